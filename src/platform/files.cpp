@@ -1,0 +1,312 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kFinderInfo = "user.com.apple.FinderInfo";
+
+std::mutex& hookMutex() {
+    static std::mutex m;
+    return m;
+}
+TypeFallback& typeFallback() {
+    static TypeFallback fn;
+    return fn;
+}
+FailureHook& failureHook() {
+    static FailureHook fn;
+    return fn;
+}
+std::string& bundleOverride() {
+    static std::string s;
+    return s;
+}
+
+std::chrono::system_clock::time_point fromTimespec(int64_t sec, int64_t nsec) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(sec) + std::chrono::nanoseconds(nsec)));
+}
+
+std::optional<std::string> finderInfo(const fs::path& p) {
+    char buf[32];
+    ssize_t n = ::getxattr(p.c_str(), kFinderInfo, buf, sizeof buf);
+    if (n < 8) return std::nullopt;
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+// Calls fn(name, value) for each user.* extended attribute of a file.
+template <class Fn>
+void forEachUserAttribute(const fs::path& p, Fn fn) {
+    char names[4096];
+    ssize_t len = ::listxattr(p.c_str(), names, sizeof names);
+    for (ssize_t i = 0; len > 0 && i < len; i += static_cast<ssize_t>(std::strlen(names + i)) + 1) {
+        const char* nm = names + i;
+        if (std::strncmp(nm, "user.", 5) != 0) continue;
+        char val[4096];
+        ssize_t vl = ::getxattr(p.c_str(), nm, val, sizeof val);
+        if (vl >= 0) fn(nm, val, static_cast<size_t>(vl));
+    }
+}
+
+FolderItem envFolder(const char* var, const char* fallbackUnderHome) {
+    const char* v = std::getenv(var);
+    if (v && *v) return FolderItem(std::string(v));
+    return FolderItem(SpecialFolder::Home().path() / fallbackUnderHome);
+}
+
+} // namespace
+
+bool FolderItem::exists() const {
+    if (isNull()) return false;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path_, ec)) && !ec;
+}
+
+bool FolderItem::isFolder() const {
+    if (isNull()) return false;
+    std::error_code ec;
+    return fs::is_directory(path_, ec);
+}
+
+bool FolderItem::isRegularFile() const {
+    if (isNull()) return false;
+    std::error_code ec;
+    return fs::is_regular_file(path_, ec);
+}
+
+bool FolderItem::isLink() const {
+    if (isNull()) return false;
+    std::error_code ec;
+    return fs::is_symlink(path_, ec);
+}
+
+FolderItem FolderItem::child(const std::string& name) const {
+    if (isNull() || name.empty() || name == "." || name == ".." ||
+        name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        return FolderItem();
+    return FolderItem(path_ / name);
+}
+
+FolderItem FolderItem::parent() const {
+    if (isNull()) return FolderItem();
+    fs::path p = path_;
+    if (!p.has_filename()) p = p.parent_path();  // trailing slash
+    fs::path par = p.parent_path();
+    if (par.empty() || par == p) return FolderItem();
+    return FolderItem(par);
+}
+
+std::string FolderItem::name() const {
+    fs::path p = path_;
+    if (!p.has_filename()) p = p.parent_path();
+    return p.filename().string();
+}
+
+std::string FolderItem::extension() const {
+    std::string n = name();
+    size_t dot = n.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    return n.substr(dot + 1);
+}
+
+std::vector<FolderItem> FolderItem::entries() const {
+    std::vector<FolderItem> out;
+    if (!isFolder()) return out;
+    std::error_code ec;
+    for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec))
+        out.emplace_back(it->path());
+    std::sort(out.begin(), out.end(),
+              [](const FolderItem& a, const FolderItem& b) { return a.name() < b.name(); });
+    return out;
+}
+
+int64_t FolderItem::length() const {
+    std::error_code ec;
+    auto n = fs::file_size(path_, ec);
+    return ec ? -1 : static_cast<int64_t>(n);
+}
+
+std::optional<std::chrono::system_clock::time_point> FolderItem::modificationDate() const {
+    struct stat st {};
+    if (isNull() || ::stat(path_.c_str(), &st) != 0) return std::nullopt;
+    return fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
+std::optional<std::chrono::system_clock::time_point> FolderItem::creationDate() const {
+    if (isNull()) return std::nullopt;
+#ifdef STATX_BTIME
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path_.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+        return fromTimespec(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+#endif
+    return modificationDate();
+}
+
+std::string FolderItem::macType() const {
+    if (isNull()) return {};
+    if (auto fi = finderInfo(path_)) {
+        std::string t = fi->substr(0, 4);
+        if (t != std::string(4, '\0')) return t;
+    }
+    std::lock_guard lock(hookMutex());
+    if (typeFallback()) return typeFallback()(extension());
+    return {};
+}
+
+std::string FolderItem::macCreator() const {
+    if (isNull()) return {};
+    if (auto fi = finderInfo(path_)) {
+        std::string c = fi->substr(4, 4);
+        if (c != std::string(4, '\0')) return c;
+    }
+    return {};
+}
+
+bool FolderItem::setMacTypeAndCreator(const std::string& type, const std::string& creator) const {
+    if (isNull()) return false;
+    std::string info(32, '\0');
+    if (auto old = finderInfo(path_)) info.replace(0, std::min<size_t>(old->size(), 32), *old);
+    for (size_t i = 0; i < 4; ++i) {
+        info[i] = i < type.size() ? type[i] : ' ';
+        info[4 + i] = i < creator.size() ? creator[i] : ' ';
+    }
+    return ::setxattr(path_.c_str(), kFinderInfo, info.data(), info.size(), 0) == 0;
+}
+
+void setTypeFallback(TypeFallback fn) {
+    std::lock_guard lock(hookMutex());
+    typeFallback() = std::move(fn);
+}
+
+namespace SpecialFolder {
+FolderItem Home() {
+    const char* h = std::getenv("HOME");
+    return FolderItem(std::string(h && *h ? h : "/"));
+}
+FolderItem Preferences() { return envFolder("XDG_CONFIG_HOME", ".config"); }
+FolderItem ApplicationSupport() { return envFolder("XDG_DATA_HOME", ".local/share"); }
+FolderItem Applications() { return Home().child("Applications"); }
+FolderItem Temporary() {
+    std::error_code ec;
+    fs::path t = fs::temp_directory_path(ec);
+    return FolderItem(ec ? fs::path("/tmp") : t);
+}
+} // namespace SpecialFolder
+
+FolderItem ExecutableFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return FolderItem();
+    return FolderItem(exe.parent_path());
+}
+
+FolderItem BundleContents() {
+    {
+        std::lock_guard lock(hookMutex());
+        if (!bundleOverride().empty()) return FolderItem(bundleOverride());
+    }
+    return ExecutableFolder().parent();
+}
+
+FolderItem BundleResources() { return BundleContents().child("Resources"); }
+
+void setBundleContentsOverride(const std::string& contentsPath) {
+    std::lock_guard lock(hookMutex());
+    bundleOverride() = contentsPath;
+}
+
+void setWriteFailureHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    failureHook() = std::move(hook);
+}
+
+bool writeShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return failureHook() && failureHook()(p);
+}
+
+std::optional<std::string> readFile(const FolderItem& f) {
+    if (f.isNull() || f.isFolder()) return std::nullopt;
+    std::ifstream in(f.path(), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return data;
+}
+
+bool writeFileAtomic(const FolderItem& f, const std::string& data) {
+    if (f.isNull() || f.isFolder()) return false;
+    if (writeShouldFail(f.path())) return false;
+    fs::path dir = f.path().parent_path();
+    if (dir.empty()) return false;
+    std::string tmpl = (dir / ("." + f.name() + ".XXXXXX")).string();
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    const char* p = data.data();
+    size_t left = data.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    // Keep the attributes (type and creator codes) of the file being replaced.
+    if (ok) {
+        forEachUserAttribute(f.path(), [fd](const char* nm, const char* val, size_t vl) {
+            ::fsetxattr(fd, nm, val, vl, 0);
+        });
+        struct stat st {};
+        if (::stat(f.path().c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+        else ::fchmod(fd, 0644);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tmpl.c_str(), f.path().c_str()) != 0) ok = false;
+    if (!ok) ::unlink(tmpl.c_str());
+    return ok;
+}
+
+bool deleteTree(const FolderItem& f) {
+    if (f.isNull()) return false;
+    if (writeShouldFail(f.path())) return false;
+    std::error_code ec;
+    auto st = fs::symlink_status(f.path(), ec);
+    if (ec || !fs::exists(st)) return false;
+    if (fs::is_directory(st)) {
+        for (const FolderItem& e : f.entries())
+            if (!deleteTree(e)) return false;
+    }
+    return fs::remove(f.path(), ec) && !ec;
+}
+
+bool copyFileWithAttributes(const FolderItem& from, const FolderItem& to) {
+    if (from.isNull() || to.isNull()) return false;
+    if (writeShouldFail(to.path())) return false;
+    std::error_code ec;
+    fs::copy_file(from.path(), to.path(), fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    forEachUserAttribute(from.path(), [&to](const char* nm, const char* val, size_t vl) {
+        ::setxattr(to.path().c_str(), nm, val, vl, 0);
+    });
+    return true;
+}
+
+} // namespace platform

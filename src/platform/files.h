@@ -1,0 +1,104 @@
+#pragma once
+// File references, special folders, Mac file codes and whole-file reading and
+// replacing.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A reference to a file or folder by its native path. An empty path is "no
+// file": it never stands for the current directory.
+class FolderItem {
+public:
+    FolderItem() = default;
+    explicit FolderItem(std::filesystem::path p) : path_(std::move(p)) {}
+    explicit FolderItem(const std::string& p) : path_(p) {}
+    explicit FolderItem(const char* p) : path_(p ? p : "") {}
+
+    bool isNull() const { return path_.empty(); }
+    explicit operator bool() const { return !isNull(); }
+
+    bool exists() const;
+    bool isFolder() const;
+    bool isRegularFile() const;
+    bool isLink() const;
+
+    // The entry `name` inside this folder. A name that is empty, equal to
+    // "." or "..", or that holds "/" or a NUL is no child: the result is null.
+    FolderItem child(const std::string& name) const;
+    FolderItem parent() const;
+    std::string name() const;            // last path component
+    std::string extension() const;       // without the dot, "" when none
+    std::string nativePath() const { return path_.string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Entries of a folder sorted by name (byte order); empty for a non-folder.
+    std::vector<FolderItem> entries() const;
+
+    int64_t length() const;  // -1 when unknown
+    std::optional<std::chrono::system_clock::time_point> modificationDate() const;
+    // Birth time when the file system keeps one, else the modification time.
+    std::optional<std::chrono::system_clock::time_point> creationDate() const;
+    // Linux cannot set a birth time: this does nothing and reports false.
+    bool setCreationDate(std::chrono::system_clock::time_point) const { return false; }
+
+    // Mac type and creator codes (four bytes each) kept in the extended
+    // attribute "user.com.apple.FinderInfo". Without the attribute the type
+    // comes from the extension through the installed fallback, the creator is "".
+    std::string macType() const;
+    std::string macCreator() const;
+    bool setMacTypeAndCreator(const std::string& type, const std::string& creator) const;
+
+    bool operator==(const FolderItem& o) const { return path_ == o.path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Extension -> type code lookup used where a file carries no FinderInfo.
+using TypeFallback = std::function<std::string(const std::string& extension)>;
+void setTypeFallback(TypeFallback fn);
+
+// Special folders (XDG on Linux).
+namespace SpecialFolder {
+FolderItem Preferences();          // $XDG_CONFIG_HOME or ~/.config
+FolderItem ApplicationSupport();   // $XDG_DATA_HOME or ~/.local/share
+FolderItem Applications();         // ~/Applications
+FolderItem Temporary();            // the system temporary folder
+FolderItem Home();
+} // namespace SpecialFolder
+
+// The folder of the running executable, and the bundle folders around it
+// (Contents/MacOS/<program> -> Contents, Contents/Resources).
+FolderItem ExecutableFolder();
+FolderItem BundleContents();
+FolderItem BundleResources();
+// Tests place the program's bundle where they like.
+void setBundleContentsOverride(const std::string& contentsPath);
+
+// Whole-file read; nothing when the file cannot be read.
+std::optional<std::string> readFile(const FolderItem& f);
+
+// Replaces a file by writing a temporary file beside it and renaming it over
+// the target. On failure the old file is untouched and false is returned.
+bool writeFileAtomic(const FolderItem& f, const std::string& data);
+
+// Test hook: when set and it answers true for a path, writes and deletions of
+// that path fail as if the disk refused them.
+using FailureHook = std::function<bool(const std::filesystem::path&)>;
+void setWriteFailureHook(FailureHook hook);
+bool writeShouldFail(const std::filesystem::path& p);
+
+// Deletes a file, or a folder with everything in it; links are removed as
+// links and never followed.
+bool deleteTree(const FolderItem& f);
+
+// Copies a file keeping its user.* extended attributes.
+bool copyFileWithAttributes(const FolderItem& from, const FolderItem& to);
+
+} // namespace platform

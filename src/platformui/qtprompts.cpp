@@ -1,0 +1,137 @@
+#include "platformui/qtprompts.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace platform {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+void makeModal(QDialog& d, WindowRef parent) {
+    d.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+QString filterFor(const std::vector<std::string>& exts) {
+    if (exts.empty()) return {};
+    QStringList pats;
+    for (const auto& e : exts) pats << "*." + q(e);
+    return pats.join(' ');
+}
+
+// Adds the accessory pop-up to a non-native file dialog.
+QComboBox* addAccessory(QFileDialog& d, const FileDialogSpec& spec) {
+    if (spec.accessoryItems.empty()) return nullptr;
+    auto* grid = qobject_cast<QGridLayout*>(d.layout());
+    if (!grid) return nullptr;
+    auto* box = new QComboBox(&d);
+    for (const auto& it : spec.accessoryItems) box->addItem(q(it));
+    box->setCurrentIndex(spec.accessorySelection);
+    int row = grid->rowCount();
+    grid->addWidget(new QLabel(q(spec.accessoryTitle), &d), row, 0);
+    grid->addWidget(box, row, 1);
+    return box;
+}
+
+std::optional<FileChoice> runFileDialog(QFileDialog& d, WindowRef parent, const FileDialogSpec& spec) {
+    d.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!spec.title.empty()) d.setWindowTitle(q(spec.title));
+    if (!spec.startFolder.empty()) d.setDirectory(q(spec.startFolder));
+    if (!spec.prompt.empty()) d.setLabelText(QFileDialog::Accept, q(spec.prompt));
+    QString filter = filterFor(spec.extensions);
+    if (!filter.isEmpty()) d.setNameFilter(filter);
+    QComboBox* acc = addAccessory(d, spec);
+    makeModal(d, parent);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    return FileChoice{d.selectedFiles().first().toStdString(), acc ? acc->currentIndex() : 0};
+}
+
+} // namespace
+
+DialogResult QtPrompts::showDialog(WindowRef parent, const DialogSpec& spec) {
+    QMessageBox box(parent);
+    box.setIcon(spec.icon == DialogIcon::Stop   ? QMessageBox::Critical
+                : spec.icon == DialogIcon::Note ? QMessageBox::Information
+                                                : QMessageBox::Warning);
+    box.setText(q(spec.message));
+    box.setInformativeText(q(spec.explanation));
+    QAbstractButton* action = nullptr;
+    QAbstractButton* cancel = nullptr;
+    QAbstractButton* alternate = nullptr;
+    if (spec.alternateButton) alternate = box.addButton(q(*spec.alternateButton), QMessageBox::DestructiveRole);
+    if (spec.cancelButton) cancel = box.addButton(q(*spec.cancelButton), QMessageBox::RejectRole);
+    if (spec.actionButton) action = box.addButton(q(*spec.actionButton), QMessageBox::AcceptRole);
+    if (!action && !cancel && !alternate) action = box.addButton(QMessageBox::Ok);
+    if (action) box.setDefaultButton(qobject_cast<QPushButton*>(action));
+    if (cancel) box.setEscapeButton(cancel);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    QAbstractButton* pressed = box.clickedButton();
+    if (pressed && pressed == alternate) return DialogResult::Alternate;
+    if (pressed && pressed == cancel) return DialogResult::Cancel;
+    if (pressed && pressed == action) return DialogResult::Action;
+    return DialogResult::None;
+}
+
+void QtPrompts::messageBox(const std::string& text) {
+    QMessageBox box;
+    box.setText(q(text));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+std::string QtPrompts::askPassword(WindowRef parent, const std::string& prompt) {
+    QDialog d(parent);
+    d.setWindowTitle("Quilmere");
+    auto* lay = new QVBoxLayout(&d);
+    auto* label = new QLabel(q(prompt), &d);
+    label->setAlignment(Qt::AlignCenter);
+    auto* field = new QLineEdit(&d);
+    field->setEchoMode(QLineEdit::Password);
+    auto* ok = new QPushButton("OK", &d);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    lay->addWidget(label);
+    lay->addWidget(field);
+    lay->addWidget(ok, 0, Qt::AlignCenter);
+    makeModal(d, parent);
+    d.exec();
+    return field->text().toStdString();
+}
+
+std::optional<FileChoice> QtPrompts::openFile(WindowRef parent, const FileDialogSpec& spec) {
+    QFileDialog d(parent);
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(d, parent, spec);
+}
+
+std::optional<FileChoice> QtPrompts::saveFile(WindowRef parent, const FileDialogSpec& spec) {
+    QFileDialog d(parent);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    if (!spec.defaultName.empty()) d.selectFile(q(spec.defaultName));
+    return runFileDialog(d, parent, spec);
+}
+
+std::optional<std::string> QtPrompts::selectFolder(WindowRef parent, const FileDialogSpec& spec) {
+    QFileDialog d(parent);
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::Directory);
+    d.setOption(QFileDialog::ShowDirsOnly, true);
+    auto r = runFileDialog(d, parent, spec);
+    if (!r) return std::nullopt;
+    return r->path;
+}
+
+} // namespace platform

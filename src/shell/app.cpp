@@ -1,0 +1,160 @@
+#include "shell/app.h"
+
+#include "foundation/globals.h"
+#include "platform/files.h"
+#include "platform/prompts.h"
+#include "shell/windows.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+namespace shell {
+
+namespace {
+std::unique_ptr<Application>& instance() {
+    static std::unique_ptr<Application> app;
+    return app;
+}
+
+constexpr const char* kMsgOwnPrefFailed =
+    "Rudadoderarezファイルの読み込みに失敗しました。プログラムを終了します。";
+constexpr const char* kMsgNotebookPrefFailed =
+    "Quilmeret初期設定ファイルの読み込みに失敗しました。プログラムを終了します。";
+} // namespace
+
+Application& App() {
+    if (!instance()) instance() = std::make_unique<Application>();
+    return *instance();
+}
+
+void ResetApp() { instance().reset(); }
+
+void Application::Quit(int status) {
+    quitRequested_ = true;
+    exitStatus_ = status;
+    if (QCoreApplication::instance()) QCoreApplication::exit(status);
+}
+
+void Application::Event_Open() { InitApp(); }
+
+void Application::InitAppVal() {
+    Globals::gCR = "\n";
+    QDate today = QDate::currentDate();
+    Globals::gYY = today.year();
+    Globals::gMM = today.month();
+    Globals::gDD = today.day();
+}
+
+bool Application::InitApp() {
+    Globals::gGetOSInfo();
+    InitAppVal();
+
+    if (!LoadPrefEx()) {
+        platform::prompts().messageBox(kMsgOwnPrefFailed);
+        Quit(0);
+        return false;
+    }
+    if (!LoadPrefQuil3() && !LoadPrefQuil2() && !LoadPrefQuil()) {
+        platform::prompts().messageBox(kMsgNotebookPrefFailed);
+        Quit(0);
+        return false;
+    }
+    OpenPrefAdd();
+
+    // Every preference is in place: a main window that a start-up question
+    // brought into being early gets its set-up now.
+    prefsComplete_ = true;
+    if (Window1Exists() && !Window1()->isSetUp()) Window1()->InitApp();
+
+    OpenDays();
+
+    if (Globals::gPref[Globals::gPref_StartPassFlg] == 1 &&
+        !GenPassDlg(Globals::gPrefS[Globals::gPrefS_StartPass])) {
+        Quit(0);
+        return false;
+    }
+    return true;
+}
+
+void Application::Event_EnableMenuItems() {
+    // The About item is always available; nothing else changes here.
+}
+
+bool Application::Event_CancelClose() {
+    CloseApp();
+    return false;
+}
+
+void Application::CloseApp() { SavePrefEx(); }
+
+bool Application::_AppleAbout_Action() {
+    ShowAboutPanel();
+    return true;
+}
+
+bool Application::_WinExch_Action() {
+    if (MainWindowIface* w = Window1()) w->showWindow();
+    return true;
+}
+
+bool Application::_WinBringAllFront_Action() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized()) w->raise();
+    return true;
+}
+
+bool Application::_HelpReadme_Action() {
+    platform::FolderItem f = platform::ExecutableFolder()
+                                 .parent()
+                                 .child("Resources")
+                                 .child("Japanese.lproj")
+                                 .child("お読み下さい.rtf");
+    if (!f.exists()) {
+        platform::prompts().messageBox("File Not Found.");
+        return true;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(f.nativePath())));
+    return true;
+}
+
+bool Application::_WinData_Action() {
+    pWinData = true;
+    if (ManagedWindow* w = Window6()) w->showWindow();
+    return true;
+}
+
+bool Application::_HelpHelp_Action() {
+    platform::FolderItem f = platform::BundleResources().child("help").child("index.html");
+    if (f.exists())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(f.nativePath())));
+    return true;
+}
+
+bool StartUp() {
+    Application& app = App();
+    app.Event_Open();
+    if (app.quitRequested()) return false;
+    // The default window: created (and set up) now unless a start-up
+    // question already brought it into being.
+    if (MainWindowIface* w = Window1()) {
+        if (!w->isSetUp()) w->InitApp();
+        w->showWindow();
+    }
+    return true;
+}
+
+int RunApplication(QApplication& qapp) {
+    // There is no menu bar without windows on this system: closing the last
+    // window ends the program through the ordinary quit path.
+    qapp.setQuitOnLastWindowClosed(true);
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, [] { App().Event_CancelClose(); });
+    if (!StartUp()) return App().exitStatus();
+    return qapp.exec();
+}
+
+} // namespace shell

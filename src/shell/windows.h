@@ -1,0 +1,46 @@
+#pragma once
+// Accessors of the windows that live in higher folders (the main window and
+// the data editor). main.cpp installs the factories at start-up; the shell
+// reaches the windows only through these.
+#include <functional>
+
+class QWidget;
+
+namespace shell {
+
+// What the shell needs of the main window and of the data editor.
+class ManagedWindow {
+public:
+    virtual ~ManagedWindow() = default;
+    virtual QWidget* widget() = 0;
+    virtual bool pMinimize() const = 0;
+    // The window's ordinary show operation (brings it to the front).
+    virtual void showWindow() = 0;
+};
+
+class MainWindowIface : public ManagedWindow {
+public:
+    // The main window's set-up; reads the preferences, so it runs only once
+    // the start-up sequence has completed them.
+    virtual void InitApp() = 0;
+    virtual bool isSetUp() const = 0;
+};
+
+using Window1Factory = std::function<MainWindowIface*()>;
+using Window6Factory = std::function<ManagedWindow*()>;
+
+void installWindow1Factory(Window1Factory f);
+void installWindow6Factory(Window6Factory f);
+
+// The single main window; created when none exists. A window created while
+// the preferences are still being read defers its set-up (see Application).
+MainWindowIface* Window1();
+bool Window1Exists();
+// The windows report their own destruction so the accessors make new ones.
+void Window1Destroyed(MainWindowIface* w);
+
+ManagedWindow* Window6();
+bool Window6Exists();
+void Window6Destroyed(ManagedWindow* w);
+
+} // namespace shell
