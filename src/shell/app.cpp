@@ -109,11 +109,9 @@ bool Application::_WinBringAllFront_Action() {
 }
 
 bool Application::_HelpReadme_Action() {
-    platform::FolderItem f = platform::ExecutableFolder()
-                                 .parent()
-                                 .child("Resources")
-                                 .child("Japanese.lproj")
-                                 .child("お読み下さい.rtf");
+    // Contents/Resources/Japanese.lproj of the bundle around the executable.
+    platform::FolderItem f =
+        platform::BundleResources().child("Japanese.lproj").child("お読み下さい.rtf");
     if (!f.exists()) {
         platform::prompts().messageBox("File Not Found.");
         return true;

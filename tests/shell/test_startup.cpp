@@ -175,3 +175,12 @@ TEST(GlobalState, StartsEmptyAndResets) {
     EXPECT_FALSE(Globals::gTagFlg);
     EXPECT_FALSE(Globals::gBigSur);
 }
+
+TEST(ReadMe, MissingDocumentSaysFileNotFound) {
+    testsupport::TempHome home;
+    ScopedScriptedPrompts prompts;
+    platform::setBundleContentsOverride(home.path() + "/Contents");
+    EXPECT_TRUE(shell::App()._HelpReadme_Action());
+    EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>{"File Not Found."});
+    platform::setBundleContentsOverride("");
+}
