@@ -1,0 +1,169 @@
+#include "carddoc/containerentries.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "foundation/enigma.h"
+#include "platform/text.h"
+
+namespace carddoc {
+
+double TextToNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digitsStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    size_t intDigits = i - digitsStart;
+    size_t fracDigits = 0;
+    if (i < text.size() && text[i] == '.') {
+        size_t j = i + 1;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+        fracDigits = j - i - 1;
+        if (intDigits + fracDigits > 0) i = j;
+    }
+    if (intDigits + fracDigits == 0) return 0.0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        size_t expStart = j;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+        if (j > expStart) i = j;
+    }
+    // from_chars takes no leading '+' and ignores the locale.
+    size_t from = start;
+    bool negative = false;
+    if (text[from] == '+' || text[from] == '-') {
+        negative = text[from] == '-';
+        ++from;
+    }
+    double value = 0.0;
+    auto res = std::from_chars(text.data() + from, text.data() + i, value, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too large: infinity; too small: zero. Tell them apart by the exponent.
+        size_t e = std::string_view(text.data() + from, i - from).find_first_of("eE");
+        bool tiny = e != std::string_view::npos && text.substr(from + e + 1, 1) == "-";
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (res.ec != std::errc()) {
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+int64_t TruncateToInteger(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+    if (value <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+int64_t TextToInteger(std::string_view text) { return TruncateToInteger(TextToNumber(text)); }
+
+std::string NthField(std::string_view text, std::string_view separator, int64_t n) {
+    if (n < 1 || separator.empty()) return n == 1 ? std::string(text) : std::string();
+    size_t start = 0;
+    for (int64_t k = 1; k < n; ++k) {
+        size_t sep = text.find(separator, start);
+        if (sep == std::string_view::npos) return std::string();
+        start = sep + separator.size();
+    }
+    size_t end = text.find(separator, start);
+    return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+}
+
+std::string EntryStream::take(size_t n) {
+    if (n > remaining()) {
+        overrun_ = true;
+        n = remaining();
+    }
+    std::string out = data_.substr(pos_, n);
+    pos_ += n;
+    return out;
+}
+
+int32_t EntryStream::readInt32() {
+    if (remaining() < 4) {
+        overrun_ = true;
+        pos_ = data_.size();
+        return 0;
+    }
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(data_[pos_ + i]);
+    pos_ += 4;
+    return static_cast<int32_t>(v);
+}
+
+std::string EntryStream::readPString() {
+    if (atEnd()) {
+        overrun_ = true;
+        return std::string();
+    }
+    size_t n = static_cast<uint8_t>(data_[pos_++]);
+    return take(n);
+}
+
+std::string EntryStream::readBlock() {
+    int64_t n = readInt32();
+    if (n > static_cast<int64_t>(remaining())) overrun_ = true;
+    return take(static_cast<size_t>(boundCount(n, 1)));
+}
+
+std::string EntryStream::readEncipheredPString() {
+    return Enigma::nDecode(readPString(), Enigma::ContentKey());
+}
+
+double EntryStream::readEncipheredDecimal() { return TextToNumber(readEncipheredPString()); }
+
+int64_t EntryStream::boundCount(int64_t count, size_t minUnitBytes) const {
+    if (count <= 0) return 0;
+    if (minUnitBytes == 0) return count;
+    int64_t most = static_cast<int64_t>(remaining() / minUnitBytes);
+    return count < most ? count : most;
+}
+
+std::vector<int64_t> EntryStream::readIntegerList() {
+    int64_t n = boundCount(TruncateToInteger(readEncipheredDecimal()), 1);
+    std::vector<int64_t> values;
+    values.reserve(static_cast<size_t>(n));
+    // Every item takes at least one byte: the list ends with the entry.
+    for (int64_t i = 0; i < n && !atEnd(); ++i) values.push_back(TruncateToInteger(readEncipheredDecimal()));
+    if (static_cast<int64_t>(values.size()) < n) overrun_ = true;
+    return values;
+}
+
+std::vector<std::string> EntryStream::readStringList() {
+    int64_t n = boundCount(TruncateToInteger(readEncipheredDecimal()), 1);
+    std::vector<std::string> values;
+    values.reserve(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n && !atEnd(); ++i) values.push_back(readEncipheredPString());
+    if (static_cast<int64_t>(values.size()) < n) overrun_ = true;
+    return values;
+}
+
+std::optional<EntryStream> OpenEntry(const platform::VolumeEntry& entry) {
+    if (!entry.exists() || entry.isFolder()) return std::nullopt;
+    auto data = entry.read();
+    if (!data) return std::nullopt;
+    return EntryStream(std::move(*data));
+}
+
+void PadToDeclaredSize(std::vector<int64_t>& values, size_t declaredSize) {
+    if (values.size() < declaredSize) values.resize(declaredSize, 0);
+}
+
+bool ContainerHeader::isKind(std::string_view k) const { return platform::EqualsCI(kind(), k); }
+
+bool ContainerHeader::enigma() const { return platform::EqualsCI(NthField(description, ":", 3), "enigma"); }
+
+std::optional<ContainerHeader> ReadContainerHeader(const platform::VolumeEntry& entry) {
+    auto stream = OpenEntry(entry);
+    if (!stream) return std::nullopt;
+    ContainerHeader h;
+    h.description = stream->readEncipheredPString();
+    h.password = stream->readEncipheredPString();
+    return h;
+}
+
+} // namespace carddoc
