@@ -1,0 +1,113 @@
+// Property lists: a value type, a binary ("bplist00") reader and writer,
+// and an XML reader.
+//
+// The binary reader checks every offset, count and reference against the
+// bounds of its input and returns std::nullopt for anything malformed,
+// truncated, cyclic (a container that reaches itself through references)
+// or nested deeper than kPlistMaxDepth. Objects that several containers
+// share are read once and shared, so reading is linear in the size of the
+// input. The writer is linear in the number of objects: strings, numbers,
+// dates, data and UIDs are uniqued by value, arrays and dictionaries by
+// identity, and offsets and references use the smallest width that fits.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// Deepest nesting of arrays and dictionaries that the readers accept and
+// the writer writes.
+inline constexpr int kPlistMaxDepth = 512;
+
+class PlistValue {
+public:
+    enum class Type { Null, Boolean, Integer, Real, Date, Data, String, Uid, Array, Dictionary };
+    using Array = std::vector<PlistValue>;
+    using Dictionary = std::vector<std::pair<QString, PlistValue>>;
+
+    PlistValue() = default;  // Null
+    static PlistValue null() { return {}; }
+    static PlistValue boolean(bool value);
+    static PlistValue integer(std::int64_t value);
+    // Values above INT64_MAX are kept as unsigned (a 16-byte int in binary).
+    static PlistValue unsignedInteger(std::uint64_t value);
+    static PlistValue real(double value);
+    // Seconds since 2001-01-01T00:00:00Z.
+    static PlistValue date(double secondsSince2001);
+    static PlistValue data(QByteArray bytes);
+    static PlistValue string(QString text);
+    static PlistValue uid(std::uint64_t value);
+    static PlistValue array(Array items);
+    // Duplicate keys: the last one wins, at the position of the first.
+    static PlistValue dictionary(Dictionary entries);
+
+    Type type() const { return m_type; }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isBoolean() const { return m_type == Type::Boolean; }
+    bool isInteger() const { return m_type == Type::Integer; }
+    bool isReal() const { return m_type == Type::Real; }
+    bool isDate() const { return m_type == Type::Date; }
+    bool isData() const { return m_type == Type::Data; }
+    bool isString() const { return m_type == Type::String; }
+    bool isUid() const { return m_type == Type::Uid; }
+    bool isArray() const { return m_type == Type::Array; }
+    bool isDictionary() const { return m_type == Type::Dictionary; }
+
+    // Scalar accessors answer a neutral value (false, 0, empty) for a value
+    // of another type.
+    bool toBool() const;
+    std::int64_t toInteger() const;        // signed view of an Integer
+    std::uint64_t toUnsigned() const;      // unsigned view of an Integer
+    bool isUnsignedBig() const;
+    double toReal() const;                 // Real or Date
+    double toDate() const;
+    std::uint64_t toUid() const;
+    QByteArray toData() const;
+    QString toString() const;
+
+    const Array& arrayItems() const;              // empty unless an Array
+    const Dictionary& dictionaryEntries() const;  // empty unless a Dictionary
+    const PlistValue* find(QStringView key) const;  // nullptr when absent
+
+    // Identity of a shared array or dictionary node (nullptr for scalars).
+    const void* nodeIdentity() const;
+
+    // Structural equality; dictionaries compare regardless of key order,
+    // integers compare by value (signed and unsigned views alike).
+    friend bool operator==(const PlistValue& a, const PlistValue& b);
+    friend bool operator!=(const PlistValue& a, const PlistValue& b) { return !(a == b); }
+
+private:
+    struct BigUnsigned { std::uint64_t value; };
+    struct DateValue { double seconds; };
+    struct UidValue { std::uint64_t value; };
+    using Storage = std::variant<std::monostate, bool, std::int64_t, BigUnsigned, double, DateValue,
+                                 QByteArray, QString, UidValue, std::shared_ptr<const Array>,
+                                 std::shared_ptr<const Dictionary>>;
+    explicit PlistValue(Type type, Storage storage) : m_type(type), m_storage(std::move(storage)) {}
+
+    Type m_type = Type::Null;
+    Storage m_storage;
+};
+
+// Binary ("bplist0?") or XML, decided by the first bytes.
+std::optional<PlistValue> readPlist(const QByteArray& bytes);
+std::optional<PlistValue> readPlist(std::string_view bytes);
+std::optional<PlistValue> readBinaryPlist(std::string_view bytes);
+std::optional<PlistValue> readXmlPlist(const QByteArray& bytes);
+
+// "bplist00" with the root as the first object. std::nullopt only when the
+// value nests deeper than kPlistMaxDepth.
+std::optional<QByteArray> writeBinaryPlist(const PlistValue& root);
+
+}  // namespace platform
