@@ -1,0 +1,611 @@
+#include "foundation/textenco.h"
+
+#include "platform/text.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/normalizer2.h>
+#include <unicode/ucsdet.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace TextEnco {
+
+namespace {
+
+enum class Enc { ShiftJIS, UTF8, UTF16, EUC, JIS };
+
+// The name table. Any name not in it stands for the default encoding.
+Enc lookup(const std::string& name) {
+    struct Row {
+        const char* name;
+        Enc enc;
+    };
+    static const Row rows[] = {
+        {"Shift-JIS", Enc::ShiftJIS}, {"UTF-8", Enc::UTF8}, {"UTF-16", Enc::UTF16},
+        {"EUC", Enc::EUC},            {"JIS", Enc::JIS},    {"デフォルト", Enc::UTF8},
+    };
+    for (const Row& r : rows)
+        if (platform::EqualsCI(name, r.name)) return r.enc;
+    return Enc::UTF8;
+}
+
+const char* internetName(Enc e) {
+    switch (e) {
+    case Enc::ShiftJIS: return "Shift_JIS";
+    case Enc::UTF8: return "UTF-8";
+    case Enc::UTF16: return "UTF-16";
+    case Enc::EUC: return "EUC-JP";
+    case Enc::JIS: return "ISO-2022-JP";
+    }
+    return "UTF-8";
+}
+
+// ICU converter names of the legacy encodings.
+constexpr const char* kIcuShiftJIS = "windows-31j";
+constexpr const char* kIcuEUC = "EUC-JP";
+constexpr const char* kIcuJIS = "ISO_2022,locale=ja,version=0";
+
+class Converter {
+public:
+    explicit Converter(const char* name) {
+        UErrorCode err = U_ZERO_ERROR;
+        cnv_ = ucnv_open(name, &err);
+        if (U_FAILURE(err) && cnv_) {
+            ucnv_close(cnv_);
+            cnv_ = nullptr;
+        }
+    }
+    ~Converter() {
+        if (cnv_) ucnv_close(cnv_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    UConverter* get() const { return cnv_; }
+    explicit operator bool() const { return cnv_ != nullptr; }
+
+private:
+    UConverter* cnv_ = nullptr;
+};
+
+// Every byte sequence the source encoding cannot read becomes one U+FFFD.
+void toUnicodeReplace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                      UConverterCallbackReason reason, UErrorCode* err) {
+    if (reason > UCNV_IRREGULAR) return;
+    *err = U_ZERO_ERROR;
+    static const UChar kReplacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
+}
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Reads bytes with an ICU converter; false when the converter is missing.
+bool decodeWith(const char* icuName, std::string_view bytes, icu::UnicodeString& out) {
+    Converter cnv(icuName);
+    if (!cnv) return false;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setToUCallBack(cnv.get(), toUnicodeReplace, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) return false;
+    out = icu::UnicodeString(bytes.data(), static_cast<int32_t>(bytes.size()), cnv.get(), err);
+    return U_SUCCESS(err);
+}
+
+// UTF-16 code units in the given byte order; an unpaired surrogate and a
+// last odd byte each become U+FFFD.
+icu::UnicodeString decodeUtf16(std::string_view b, bool bigEndian) {
+    icu::UnicodeString out;
+    auto unit = [&](size_t i) {
+        auto hi = static_cast<unsigned char>(b[bigEndian ? i : i + 1]);
+        auto lo = static_cast<unsigned char>(b[bigEndian ? i + 1 : i]);
+        return static_cast<UChar>(hi << 8 | lo);
+    };
+    size_t i = 0;
+    for (; i + 1 < b.size(); i += 2) {
+        UChar u = unit(i);
+        if (U16_IS_LEAD(u) && i + 3 < b.size() && U16_IS_TRAIL(unit(i + 2))) {
+            out.append(u).append(unit(i + 2));
+            i += 2;
+        } else if (U16_IS_SURROGATE(u)) {
+            out.append(static_cast<UChar>(0xFFFD));
+        } else {
+            out.append(u);
+        }
+    }
+    if (i < b.size()) out.append(static_cast<UChar>(0xFFFD));
+    return out;
+}
+
+bool decode(std::string_view bytes, Enc from, icu::UnicodeString& out) {
+    switch (from) {
+    case Enc::UTF8:
+        if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+        return decodeWith("UTF-8", bytes, out);
+    case Enc::UTF16: {
+        bool big = true;
+        if (startsWith(bytes, "\xFF\xFE")) {
+            big = false;
+            bytes.remove_prefix(2);
+        } else if (startsWith(bytes, "\xFE\xFF")) {
+            bytes.remove_prefix(2);
+        }
+        out = decodeUtf16(bytes, big);
+        return true;
+    }
+    case Enc::ShiftJIS: return decodeWith(kIcuShiftJIS, bytes, out);
+    case Enc::EUC: return decodeWith(kIcuEUC, bytes, out);
+    case Enc::JIS: return decodeWith(kIcuJIS, bytes, out);
+    }
+    return false;
+}
+
+bool encodeWith(const char* icuName, const icu::UnicodeString& text, std::string& out) {
+    Converter cnv(icuName);
+    if (!cnv) return false;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setSubstChars(cnv.get(), "?", 1, &err);
+    if (U_FAILURE(err)) return false;
+    // Half-width katakana have no place in ISO-2022-JP: the fallback writes
+    // their full-width forms.
+    ucnv_setFallback(cnv.get(), true);
+    int32_t need = text.extract(nullptr, 0, cnv.get(), err);
+    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return false;
+    err = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(cnv.get());
+    std::string buf(static_cast<size_t>(need) + 1, '\0');
+    int32_t got = text.extract(buf.data(), static_cast<int32_t>(buf.size()), cnv.get(), err);
+    if (U_FAILURE(err)) return false;
+    buf.resize(static_cast<size_t>(got));
+    out = std::move(buf);
+    return true;
+}
+
+// ISO-2022-JP has no half-width katakana: each run of them becomes its
+// full-width form, a voiced mark joining its letter (ﾃﾞ -> デ).
+icu::UnicodeString fullWidthKatakana(const icu::UnicodeString& text) {
+    auto halfWidth = [](UChar c) { return c >= 0xFF61 && c <= 0xFF9F; };
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(err);
+    if (U_FAILURE(err)) return text;
+    icu::UnicodeString out;
+    int32_t i = 0;
+    while (i < text.length()) {
+        if (!halfWidth(text.charAt(i))) {
+            out.append(text.charAt(i++));
+            continue;
+        }
+        int32_t start = i;
+        while (i < text.length() && halfWidth(text.charAt(i))) ++i;
+        icu::UnicodeString run = nfkc->normalize(text.tempSubStringBetween(start, i), err);
+        if (U_FAILURE(err)) return text;
+        out.append(run);
+    }
+    return out;
+}
+
+bool encode(const icu::UnicodeString& text, Enc to, std::string& out) {
+    switch (to) {
+    case Enc::UTF8:
+        out.clear();
+        text.toUTF8String(out);
+        return true;
+    case Enc::UTF16: {
+        // Big-endian without a byte-order mark.
+        out.clear();
+        out.reserve(static_cast<size_t>(text.length()) * 2);
+        for (int32_t i = 0; i < text.length(); ++i) {
+            UChar u = text.charAt(i);
+            out.push_back(static_cast<char>(u >> 8));
+            out.push_back(static_cast<char>(u & 0xFF));
+        }
+        return true;
+    }
+    case Enc::ShiftJIS: return encodeWith(kIcuShiftJIS, text, out);
+    case Enc::EUC: return encodeWith(kIcuEUC, text, out);
+    case Enc::JIS: return encodeWith(kIcuJIS, fullWidthKatakana(text), out);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The guesser.
+
+// Frequent kanji of everyday Japanese text; a reading that yields them is
+// more likely than one that yields rare ones.
+const char* const kCommonKanji =
+    "日一国会人年大十二本中長出三同時政事自行社見月分議後前民生連五発間対上部東者党地合市業内相方"
+    "四定今回新場金員九入選立開手米力学問高代明実円関決子動京全目表戦経通外最言氏現理調体化田当八"
+    "六約主題下首意法不来作性的要用制治度務強気小七成期公持野協取都和統以機平総加山思家話世受区領"
+    "多県続進正安設保改数記院女初北午指権心界支第産結百派点教報済書府活原先共得解名交資予川向際査"
+    "勝面委告軍文反元重近千考判認画海参売利組知案道信策集在件団別物側任引使求所次水半品昨論計死官"
+    "増係感特情投示変打男基私各始島直両朝革価式確村提運終挙果西勢減台広容必応演電歳住争談能無再位"
+    "置企真流格有疑口過局少放税検藤町常校料沢裁状工建語球営空職証土与急止送援供可役構木割聞身費付"
+    "施切由説転食比難防補車優夫研収断井何南石足違消境神番規術護展態導鮮備宅害配副算視条幹独警宮究"
+    "育席輸訪楽起万着乗店述残想線率病農州武声質念待試族象銀域助労例衛然早張映限親額監環験追審商葉"
+    "義伝働形景落欧担好退準賞訴辺造英被株頭技低毎医復仕去姿味負閣韓渡失移差衆個門写評課末守若脳極"
+    "種美岡影命含福蔵量望松非撃佐核観察整段横融型白深字答夜製票況音申様財港識注呼渉達良響阪帰針専"
+    "推谷古候史天階程満敗管値歌買突兵接請器士光討路悪科攻崎督授催細効図週積丸他及湾録処省旧室憲太"
+    "橋歩離岸客風紙激否周師摘材登系批郎母易健黒火戸速存花春飛殺央券赤号単盟座青破編捜竹除完降超責"
+    "並療従右修捕隊危採織森競拡故館振給屋介読弁根色友苦就迎走販園具左異歴辞将秋因献厳馬愛幅休維富"
+    "浜父遺彼般未塁貿講邦舞林装諸夏素亡劇河遣航抗冷模雄適婦鉄寄益込顔緊類児余禁印逆王返標換久短油"
+    "妻暴輪占宣背昭廃植熱宿薬伊江清習険頼僚覚吉盛船倍均億途圧芸許皇臨踏駅署抜壊債便伸留罪停興爆陸"
+    "玉源儀波創障継筋狙帯延羽努固闘精則葬乱避普散司康測豊洋静善逮婚厚喜齢囲卒迫略承浮惑崩順紀聴脱"
+    "旅絶級幸岩練押軽倒看欲犯炭汚香損遊罰腹抑浅乳曜祝誕夕昼晴曇雨雪飯飲歯払掃洗濯姉兄弟妹祖娘息孫"
+    "頁冊枚鍵暑寒暖涼漢角丸朝昼晩毎週末午前後期限締切予約連絡確認資料打合病院銀行振込給料旅行出張"
+    "帰省掃除料理映画読書散歩運動勉強試験宿題授業学校会社仕事家族友達子供誕生記念結婚引越明朝体示"
+    "設保存開閉削除編集検索置換選択文字頁件冊名黄緑紫茶灰桃雲星空海山川池島森林草花木竹鳥犬猫魚牛"
+    "馬羊虫貝";
+
+const std::set<UChar32>& commonKanji() {
+    static const std::set<UChar32> set = [] {
+        std::set<UChar32> s;
+        icu::UnicodeString u = icu::UnicodeString::fromUTF8(kCommonKanji);
+        for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) s.insert(u.char32At(i));
+        return s;
+    }();
+    return set;
+}
+
+enum class JisLevel { One, Two, Other };
+
+// The JIS X 0208 level of a kanji, found through its EUC-JP bytes.
+class JisLevels {
+public:
+    JisLevels() : cnv_(kIcuEUC) {
+        UErrorCode err = U_ZERO_ERROR;
+        if (cnv_) ucnv_setFromUCallBack(cnv_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    }
+    JisLevel of(UChar32 c) {
+        if (!cnv_) return JisLevel::Other;
+        UChar src[2];
+        int32_t n = 0;
+        UBool bad = false;
+        U16_APPEND(src, n, 2, c, bad);
+        if (bad) return JisLevel::Other;
+        char out[8];
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(cnv_.get());
+        int32_t len = ucnv_fromUChars(cnv_.get(), out, sizeof out, src, n, &err);
+        if (U_FAILURE(err) || len != 2) return JisLevel::Other;
+        auto lead = static_cast<unsigned char>(out[0]);
+        if (lead >= 0xB0 && lead <= 0xCF) return JisLevel::One;
+        if (lead >= 0xD0 && lead <= 0xF4) return JisLevel::Two;
+        return JisLevel::Other;
+    }
+
+private:
+    Converter cnv_;
+};
+
+bool isAsciiLetter(UChar32 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Half-width katakana follow the spelling rules of katakana words: small
+// vowels and small ya, yu, yo only after the letters that take them, the long
+// vowel mark and the small tsu inside a word, the voiced marks only after
+// letters that can be voiced, no word starting with ﾝ. Byte strings of other
+// encodings read as half-width katakana break these rules often.
+bool isHalfWidthKana(UChar32 c) { return c >= 0xFF66 && c <= 0xFF9F; }
+bool isHalfWidthLetter(UChar32 c) { return c >= 0xFF71 && c <= 0xFF9D; }
+
+int halfWidthScore(UChar32 c, UChar32 prev, UChar32 next) {
+    auto in = [](UChar32 x, std::initializer_list<UChar32> set) {
+        return std::find(set.begin(), set.end(), x) != set.end();
+    };
+    switch (c) {
+    case 0xFF66: return 1;  // ｦ
+    case 0xFF67: case 0xFF68: case 0xFF69: case 0xFF6A: case 0xFF6B:  // ｧｨｩｪｫ
+        return in(prev, {0xFF72, 0xFF73, 0xFF78, 0xFF7C, 0xFF81, 0xFF82, 0xFF83, 0xFF84, 0xFF86,
+                         0xFF8B, 0xFF8C, 0xFF90, 0xFF98, 0xFF9E, 0xFF9F})
+                   ? 3
+                   : -3;
+    case 0xFF6C: case 0xFF6D: case 0xFF6E:  // ｬｭｮ
+        return in(prev, {0xFF77, 0xFF7C, 0xFF81, 0xFF83, 0xFF86, 0xFF8B, 0xFF8C, 0xFF90, 0xFF98, 0xFF9E, 0xFF9F})
+                   ? 3
+                   : -3;
+    case 0xFF6F:  // ｯ
+        return isHalfWidthKana(prev) && isHalfWidthLetter(next) ? 3 : -2;
+    case 0xFF70:  // ｰ
+        return isHalfWidthKana(prev) ? 3 : -3;
+    case 0xFF9D:  // ﾝ
+        return isHalfWidthKana(prev) ? 3 : -2;
+    case 0xFF9E:  // ﾞ
+        return prev == 0xFF73 || (prev >= 0xFF76 && prev <= 0xFF84) || (prev >= 0xFF8A && prev <= 0xFF8E) ? 3 : -4;
+    case 0xFF9F:  // ﾟ
+        return prev >= 0xFF8A && prev <= 0xFF8E ? 3 : -4;
+    default: return 3;
+    }
+}
+
+// How plausible one character of a reading is in Japanese text. ASCII counts
+// 0 in every reading; characters that only junk readings produce count
+// below 0.
+int charScore(UChar32 c, UChar32 prev, UChar32 next, JisLevels& jis) {
+    if (c < 0x80) {
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return -6;
+        return 0;
+    }
+    if (c <= 0x9F) return -6;                       // C1 controls
+    if (c <= 0xBF) return 1;                        // Latin-1 signs
+    if (c <= 0x24F) return isAsciiLetter(prev) || isAsciiLetter(next) ? 6 : 2;  // Latin letters
+    if (c >= 0x370 && c <= 0x4FF) return 2;         // Greek, Cyrillic
+    if ((c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x2033) || c == 0x203B) return 5;
+    if (c >= 0x2000 && c <= 0x206F) return 1;
+    if (c >= 0x2100 && c <= 0x2BFF) return 3;       // arrows, maths, boxes, shapes
+    if (c >= 0x3000 && c <= 0x303F) return 8;       // ideographic punctuation
+    if (c >= 0x3041 && c <= 0x309F) return 10;      // hiragana
+    if (c == 0x30FB) return 8;                      // katakana middle dot
+    if (c >= 0x30A0 && c <= 0x30FF) return 9;       // katakana
+    if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) {
+        if (commonKanji().count(c)) return 9;
+        switch (jis.of(c)) {
+        case JisLevel::One: return 3;
+        case JisLevel::Two: return 1;
+        case JisLevel::Other: return -1;
+        }
+    }
+    if (c >= 0xE000 && c <= 0xF8FF) return -4;      // private use
+    if (c >= 0xFF01 && c <= 0xFF5E) return 6;       // full-width ASCII
+    if (c >= 0xFF61 && c <= 0xFF65) return 1;       // half-width punctuation
+    if (c >= 0xFF66 && c <= 0xFF9F) return halfWidthScore(c, prev, next);
+    if (c >= 0xFFE0 && c <= 0xFFE6) return 4;
+    if (c >= 0x10000) return 4;                     // beyond the BMP: emoji and the like
+    if (c == 0xFEFF || c >= 0xFFFD) return -6;
+    return 0;
+}
+
+struct Reading {
+    bool valid = false;
+    size_t errors = 0;    // sequences the encoding does not define
+    int maxSequence = 0;  // longest byte sequence of one character
+    long score = 0;
+    size_t chars = 0;
+};
+
+enum class Source { UTF8, ShiftJIS, EUC, UTF16BE };
+
+const char* icuNameOf(Source s) {
+    switch (s) {
+    case Source::UTF8: return "UTF-8";
+    case Source::ShiftJIS: return kIcuShiftJIS;
+    case Source::EUC: return kIcuEUC;
+    case Source::UTF16BE: return "UTF-16BE";
+    }
+    return "UTF-8";
+}
+
+// Reads the bytes strictly and scores the result. A reading with a sequence
+// the encoding does not define, or with a C1 control character (what stray
+// high bytes become in some tables), is not valid; such sequences are
+// counted. A character cut off at the very end is left out and no error.
+Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis) {
+    Reading r;
+    Converter cnv(icuNameOf(source));
+    if (!cnv) return r;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) return r;
+    struct Char {
+        UChar32 c;
+        unsigned char first, second;  // the character's first two bytes
+        int length;
+    };
+    std::vector<Char> chars;
+    const char* s = bytes.data();
+    const char* end = s + bytes.size();
+    while (s < end) {
+        const char* before = s;
+        err = U_ZERO_ERROR;
+        UChar32 c = ucnv_getNextUChar(cnv.get(), &s, end, &err);
+        if (err == U_TRUNCATED_CHAR_FOUND) break;
+        if (U_FAILURE(err) || (c >= 0x80 && c <= 0x9F)) {
+            ++r.errors;
+            ucnv_resetToUnicode(cnv.get());
+            if (s <= before) s = before + 1;
+            continue;
+        }
+        int length = static_cast<int>(s - before);
+        r.maxSequence = std::max(r.maxSequence, length);
+        chars.push_back({c, static_cast<unsigned char>(before[0]),
+                         static_cast<unsigned char>(length > 1 ? before[1] : 0), length});
+    }
+    r.valid = r.errors == 0;
+    r.chars = chars.size();
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const Char& ch = chars[i];
+        UChar32 prev = i > 0 ? chars[i - 1].c : 0;
+        UChar32 next = i + 1 < chars.size() ? chars[i + 1].c : 0;
+        int score = charScore(ch.c, prev, next, jis);
+        // The pairs 8E A1..DF are half-width katakana in EUC-JP and kanji in
+        // Shift-JIS. A run of them is far more often the former; a single one
+        // stays a kanji.
+        auto eucKanaPair = [&](size_t k) {
+            return k < chars.size() && chars[k].length == 2 && chars[k].first == 0x8E &&
+                   chars[k].second >= 0xA1 && chars[k].second <= 0xDF;
+        };
+        if (source == Source::ShiftJIS && eucKanaPair(i) && ((i > 0 && eucKanaPair(i - 1)) || eucKanaPair(i + 1)))
+            score = std::min(score, 2);
+        if (source == Source::EUC && isHalfWidthKana(ch.c) && score > 0 &&
+            (isHalfWidthKana(prev) || isHalfWidthKana(next)))
+            score += 2;
+        r.score += score;
+    }
+    return r;
+}
+
+bool hasJisEscape(std::string_view b) {
+    static const char* const seqs[] = {"\x1B$B", "\x1B$@", "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$(D"};
+    for (const char* s : seqs)
+        if (b.find(s) != std::string_view::npos) return true;
+    return false;
+}
+
+bool validUtf16(std::string_view b, bool bigEndian) {
+    for (size_t i = 0; i + 1 < b.size(); i += 2) {
+        auto hi = static_cast<unsigned char>(b[bigEndian ? i : i + 1]);
+        auto lo = static_cast<unsigned char>(b[bigEndian ? i + 1 : i]);
+        unsigned u = hi << 8 | lo;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 >= b.size()) return false;
+            auto hi2 = static_cast<unsigned char>(b[bigEndian ? i + 2 : i + 3]);
+            if (hi2 < 0xDC || hi2 > 0xDF) return false;
+            i += 2;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Text with zero bytes: UTF-16 whose zero high bytes show its byte order.
+std::string utf16ByZeroBytes(std::string_view b) {
+    if (b.size() % 2 != 0) return {};
+    size_t even = 0, odd = 0;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (b[i] == 0) ++(i % 2 == 0 ? even : odd);
+    if (even >= odd && validUtf16(b, true)) return "UTF-16";
+    if (odd > even && validUtf16(b, false)) return "UTF-16LE";
+    return {};
+}
+
+// The ICU detector's first confident answer among the Japanese encodings
+// and UTF-8.
+std::string icuDetector(std::string_view b) {
+    UErrorCode err = U_ZERO_ERROR;
+    UCharsetDetector* det = ucsdet_open(&err);
+    if (U_FAILURE(err) || !det) return {};
+    std::string result;
+    ucsdet_setText(det, b.data(), static_cast<int32_t>(std::min<size_t>(b.size(), 65536)), &err);
+    int32_t count = 0;
+    const UCharsetMatch** matches = U_SUCCESS(err) ? ucsdet_detectAll(det, &count, &err) : nullptr;
+    for (int32_t i = 0; matches && U_SUCCESS(err) && i < count; ++i) {
+        UErrorCode e = U_ZERO_ERROR;
+        std::string name = ucsdet_getName(matches[i], &e);
+        int32_t confidence = ucsdet_getConfidence(matches[i], &e);
+        if (U_FAILURE(e) || confidence < 10) break;
+        if (name == "Shift_JIS" || name == "EUC-JP" || name == "ISO-2022-JP" || name == "UTF-8") {
+            result = name;
+            break;
+        }
+    }
+    ucsdet_close(det);
+    return result;
+}
+
+// ASCII control characters that plain text does not hold (tab, line ends,
+// form feed and escape aside); in UTF-16 without a mark they come from the
+// low bytes of kanji.
+bool hasStrayControl(std::string_view b) {
+    for (char ch : b) {
+        auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B) || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string GuessJapaneseEncoding(std::string_view b) {
+    if (b.empty()) return {};
+    if (startsWith(b, "\xEF\xBB\xBF")) return "UTF-8";
+    if (startsWith(b, "\xFE\xFF") || startsWith(b, "\xFF\xFE")) return "UTF-16";
+
+    bool ascii = true, zero = false;
+    for (char ch : b) {
+        if (static_cast<unsigned char>(ch) >= 0x80) ascii = false;
+        if (ch == 0) zero = true;
+    }
+    if (ascii && hasJisEscape(b)) return "ISO-2022-JP";
+    if (zero) {
+        std::string u = utf16ByZeroBytes(b);
+        if (!u.empty()) return u;
+    }
+    if (ascii && !hasStrayControl(b)) return "UTF-8";
+
+    JisLevels jis;
+    Reading utf8 = readStrictly(Source::UTF8, b, jis);
+    // Multi-byte UTF-8 beyond two-byte sequences does not happen by chance.
+    if (utf8.valid && utf8.maxSequence >= 3) return "UTF-8";
+
+    Reading sjis = readStrictly(Source::ShiftJIS, b, jis);
+    Reading euc = readStrictly(Source::EUC, b, jis);
+    // On equal scores the earlier one wins: UTF-8, then Shift-JIS (the
+    // notebook application's own encoding), then EUC-JP.
+    const std::pair<const Reading*, const char*> readings[] = {
+        {&utf8, "UTF-8"}, {&sjis, "Shift_JIS"}, {&euc, "EUC-JP"}};
+    const Reading* best = nullptr;
+    std::string bestName;
+    for (const auto& [r, name] : readings) {
+        if (r->valid && (!best || r->score > best->score)) {
+            best = r;
+            bestName = name;
+        }
+    }
+    // UTF-16 without a mark (and so without ASCII) must look like Japanese
+    // text throughout, and clearly more so than any other reading: two bytes
+    // of Shift-JIS are often one plausible kanji in UTF-16 as well. Where no
+    // other reading holds, it is enough that it is not junk.
+    if (b.size() % 2 == 0) {
+        Reading utf16 = readStrictly(Source::UTF16BE, b, jis);
+        long chars = static_cast<long>(utf16.chars);
+        if (utf16.valid && chars > 0 &&
+            (best ? utf16.score >= 5 * chars && utf16.score > best->score + 6 * chars : utf16.score >= chars))
+            return "UTF-16";
+    }
+    if (best) return bestName;
+
+    // Damaged text: a reading with few bad sequences, each costing the score
+    // of a couple of characters.
+    long bestTolerant = 0;
+    for (const auto& [r, name] : readings) {
+        if (r->errors * 20 > r->chars + 20) continue;
+        long score = r->score - 20 * static_cast<long>(r->errors);
+        if (bestName.empty() || score > bestTolerant) {
+            bestTolerant = score;
+            bestName = name;
+        }
+    }
+    if (!bestName.empty()) return bestName;
+    return icuDetector(b);
+}
+
+std::string gInternetName(const std::string& name) { return internetName(lookup(name)); }
+
+std::string gEncTextEtc(const std::string& text, const std::string& from, const std::string& to) {
+    Enc src = lookup(from);
+    Enc dst = lookup(to);
+    if (std::string(internetName(src)) == internetName(dst)) return text;
+    icu::UnicodeString u;
+    if (!decode(text, src, u)) return text;
+    std::string out;
+    if (!encode(u, dst, out)) return text;
+    return out;
+}
+
+std::string gEncText(const std::string& text, const std::string& from, const std::string& to) {
+    std::string source = platform::EqualsCI(from, "Auto") ? gEncTextGetEnc(text) : from;
+    return gEncTextEtc(text, source, to);
+}
+
+std::string gEncTextGetEnc(const std::string& text) {
+    std::string guess = GuessJapaneseEncoding(text);
+    if (guess == "Shift_JIS") return "Shift-JIS";
+    if (guess == "UTF-16" || guess == "UNICODE-2-0") return "UTF-16";
+    if (guess == "UTF-8") return "UTF-8";
+    return "デフォルト";
+}
+
+std::string gEncUTF8alt(const std::string& text, const std::string& fallback) {
+    std::string guess = GuessJapaneseEncoding(text);
+    if (guess.empty()) guess = fallback;
+    if (guess == "Shift_JIS") return gEncText(text, "Shift-JIS", "UTF-8");
+    if (guess == "UTF-16" || guess == "UNICODE-2-0") return gEncText(text, "UTF-16", "UTF-8");
+    return text;
+}
+
+std::string gEncDefUTF8(const std::string& text) { return text; }
+
+} // namespace TextEnco

@@ -1,0 +1,234 @@
+#include "foundation/textenco.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kJapanese = "今日は「晴れ」です。カタカナ、ひらがな、漢字、ＡＢＣ、ー・123 abc";
+
+std::string utf8To(const std::string& text, const std::string& enc) {
+    return TextEnco::gEncText(text, "UTF-8", enc);
+}
+
+} // namespace
+
+TEST(TextEncoConversion, EveryNamedEncodingRoundTripsJapaneseText) {
+    for (const char* name : {"Shift-JIS", "UTF-8", "UTF-16", "EUC", "JIS", "デフォルト"}) {
+        std::string bytes = utf8To(kJapanese, name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        EXPECT_EQ(TextEnco::gEncText(bytes, name, "UTF-8"), kJapanese) << name;
+        // Between two legacy encodings as well.
+        EXPECT_EQ(TextEnco::gEncText(TextEnco::gEncText(bytes, name, "EUC"), "EUC", "UTF-8"), kJapanese)
+            << name;
+    }
+}
+
+TEST(TextEncoConversion, BytesOfEachEncoding) {
+    // "あ漢" in each encoding, checked by hand against the code tables.
+    struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Shift-JIS", "\x82\xA0\x8A\xBF"s},
+        {"EUC", "\xA4\xA2\xB4\xC1"s},
+        {"JIS", "\x1B$B$\"4A\x1B(B"s},
+        {"UTF-16", "\x30\x42\x6F\x22"s},  // big-endian, no byte-order mark
+        {"UTF-8", "\xE3\x81\x82\xE6\xBC\xA2"s},
+        {"デフォルト", "\xE3\x81\x82\xE6\xBC\xA2"s},
+        {"shift-jis", "\x82\xA0\x8A\xBF"s},  // names ignore case
+        {"utf-16", "\x30\x42\x6F\x22"s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8To("あ漢", c.name), c.bytes) << c.name;
+        EXPECT_EQ(TextEnco::gEncText(c.bytes, c.name, "UTF-8"), "あ漢") << c.name;
+    }
+    // Code page 932 extensions: circled digits and NEC/IBM kanji.
+    EXPECT_EQ(utf8To("①髙", "Shift-JIS"), "\x87\x40\xFB\xFC"s);
+}
+
+TEST(TextEncoConversion, SameInternetNameLeavesTheBytesAlone) {
+    std::string invalid = "\xFF\xFEnot utf-8 \x82\xA0"s;
+    EXPECT_EQ(TextEnco::gEncText(invalid, "UTF-8", "UTF-8"), invalid);
+    EXPECT_EQ(TextEnco::gEncText(invalid, "Shift-JIS", "Shift-JIS"), invalid);
+    EXPECT_EQ(TextEnco::gEncText(invalid, "UTF-16", "utf-16"), invalid);
+    // "デフォルト" and any unknown name stand for UTF-8, the default.
+    EXPECT_EQ(TextEnco::gEncText(invalid, "デフォルト", "UTF-8"), invalid);
+    EXPECT_EQ(TextEnco::gEncText(invalid, "Shift_JIS", "UTF-8"), invalid);  // not a table name
+    EXPECT_EQ(TextEnco::gEncText(invalid, "MacJapanese", "デフォルト"), invalid);
+    EXPECT_EQ(TextEnco::gInternetName("Shift_JIS"), "UTF-8");
+    EXPECT_EQ(TextEnco::gInternetName("SHIFT-JIS"), "Shift_JIS");
+    EXPECT_EQ(TextEnco::gInternetName("EUC"), "EUC-JP");
+    EXPECT_EQ(TextEnco::gInternetName("JIS"), "ISO-2022-JP");
+    // An unknown name as the target is UTF-8 too: Shift-JIS is converted.
+    EXPECT_EQ(TextEnco::gEncText("\x82\xA0"s, "Shift-JIS", "Unicode"), "あ");
+}
+
+TEST(TextEncoConversion, Utf16HonoursAByteOrderMark) {
+    EXPECT_EQ(TextEnco::gEncText("\xFE\xFF\x30\x42\x00\x41"s, "UTF-16", "UTF-8"), "あA");
+    EXPECT_EQ(TextEnco::gEncText("\xFF\xFE\x42\x30\x41\x00"s, "UTF-16", "UTF-8"), "あA");
+    EXPECT_EQ(TextEnco::gEncText("\x30\x42\x00\x41"s, "UTF-16", "UTF-8"), "あA");
+    // Characters beyond the BMP travel as surrogate pairs.
+    EXPECT_EQ(utf8To("a😀", "UTF-16"), "\x00\x61\xD8\x3D\xDE\x00"s);
+    EXPECT_EQ(TextEnco::gEncText("\x00\x61\xD8\x3D\xDE\x00"s, "UTF-16", "UTF-8"), "a😀");
+    // A UTF-8 byte-order mark is no character of the text.
+    EXPECT_EQ(TextEnco::gEncText("\xEF\xBB\xBF\xE3\x81\x82"s, "UTF-8", "Shift-JIS"), "\x82\xA0"s);
+}
+
+TEST(TextEncoConversion, InvalidBytesBecomeReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct {
+        const char* from;
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {"Shift-JIS", "\x82\xA0\xFF"s + "A"s, "あ" + r + "A"},
+        {"Shift-JIS", "\x82\xA0\x82"s, "あ" + r},                 // cut in the middle of a character
+        {"EUC", "\xA4\xA2\xA4"s, "あ" + r},
+        {"UTF-16", "\xD8\x00\x00\x41"s, r + "A"},                 // lone high surrogate
+        {"UTF-16", "\xDC\x00\x30\x42"s, r + "あ"},                // lone low surrogate
+        {"UTF-16", "\x30\x42\x00"s, "あ" + r},                    // odd byte at the end
+        {"JIS", "\x1B$B$\"\x1B(Bx\x1B$B$"s, "あx" + r},
+        {"UTF-8", "\xE3\x81\x41"s, r + "A"},                      // to Shift-JIS below
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.from) == "UTF-8") {
+            EXPECT_EQ(TextEnco::gEncText(c.bytes, c.from, "UTF-16"), "\xFF\xFD\x00\x41"s);
+            continue;
+        }
+        EXPECT_EQ(TextEnco::gEncText(c.bytes, c.from, "UTF-8"), c.utf8) << c.from;
+    }
+}
+
+TEST(TextEncoConversion, CharactersTheTargetCannotHoldBecomeQuestionMarks) {
+    EXPECT_EQ(utf8To("a😀b", "Shift-JIS"), "a?b");
+    EXPECT_EQ(utf8To("a😀b", "EUC"), "a?b");
+    EXPECT_EQ(utf8To("a😀b", "JIS"), "a?b");
+}
+
+TEST(TextEncoConversion, HalfWidthKatakanaBecomeFullWidthInJis) {
+    std::string jis = utf8To("ﾃﾞｰﾀ ﾊﾟｽ｡", "JIS");
+    EXPECT_EQ(jis.find('\x0E'), std::string::npos);  // no shift-out
+    EXPECT_EQ(TextEnco::gEncText(jis, "JIS", "UTF-8"), "データ パス。");
+    // Reading keeps half-width katakana designated with ESC ( I.
+    EXPECT_EQ(TextEnco::gEncText("\x1B(I12\x1B(B"s, "JIS", "UTF-8"), "ｱｲ");
+}
+
+TEST(TextEncoGuess, ProgramNamesOfTheGuess) {
+    struct {
+        std::string bytes;
+        const char* name;
+    } cases[] = {
+        {utf8To("日本語のテキスト", "Shift-JIS"), "Shift-JIS"},
+        {utf8To("日本語のテキスト", "UTF-8"), "UTF-8"},
+        {"\xFE\xFF" + utf8To("日本語のテキスト", "UTF-16"), "UTF-16"},
+        {utf8To("日本語のテキスト", "EUC"), "デフォルト"},  // EUC-JP has no program name here
+        {utf8To("日本語のテキスト", "JIS"), "デフォルト"},
+        {"", "デフォルト"},                                   // nothing to guess from
+        {"plain ASCII", "UTF-8"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextEnco::gEncTextGetEnc(c.bytes), c.name) << c.name;
+}
+
+TEST(TextEncoGuess, AutoConvertsFromTheGuessedEncoding) {
+    EXPECT_EQ(TextEnco::gEncText(utf8To(kJapanese, "Shift-JIS"), "Auto", "UTF-8"), kJapanese);
+    EXPECT_EQ(TextEnco::gEncText("\xFF\xFE" + std::string("\x42\x30", 2), "auto", "UTF-8"), "あ");
+    EXPECT_EQ(TextEnco::gEncText(kJapanese, "Auto", "Shift-JIS"), utf8To(kJapanese, "Shift-JIS"));
+}
+
+TEST(TextEncoGuess, Utf8AltConvertsShiftJisAndUtf16Only) {
+    const std::string font = "ヒラギノ角ゴ ProN W3";
+    EXPECT_EQ(TextEnco::gEncUTF8alt(utf8To(font, "Shift-JIS"), "Shift_JIS"), font);
+    EXPECT_EQ(TextEnco::gEncUTF8alt(font, "Shift_JIS"), font);
+    EXPECT_EQ(TextEnco::gEncUTF8alt("\xFE\xFF" + utf8To(font, "UTF-16"), "Shift_JIS"), font);
+    // EUC-JP is neither: the bytes come back as they are.
+    std::string euc = utf8To(font, "EUC");
+    EXPECT_EQ(TextEnco::gEncUTF8alt(euc, "Shift_JIS"), euc);
+    // The fallback stands in when nothing fits.
+    EXPECT_EQ(TextEnco::gEncUTF8alt("", "Shift_JIS"), "");
+}
+
+TEST(TextEncoGuess, DefUtf8KeepsEveryByte) {
+    std::string invalid = "\x82\xA0\xFF\x00z"s;
+    EXPECT_EQ(TextEnco::gEncDefUTF8(invalid), invalid);
+}
+
+// Japanese samples in every encoding, short ones included. Each row gives the
+// guess for its bytes in Shift-JIS, EUC-JP, ISO-2022-JP, UTF-8, UTF-16 with a
+// byte-order mark and UTF-16 big-endian without one.
+TEST(TextEncoGuess, JapaneseSamplesInEveryEncoding) {
+    struct Row {
+        const char* text;
+        const char* utf16NoMark;  // the guess for UTF-16 without a mark
+    };
+    const Row rows[] = {
+        // Font names.
+        {"ヒラギノ角ゴ ProN W3", "UTF-16"},
+        {"ＭＳ ゴシック", "UTF-16"},
+        {"中ゴシックＢＢＢ", "UTF-16"},
+        {"細明朝体", "UTF-16"},
+        {"明朝", "UTF-16"},
+        // One word of kana or kanji.
+        {"ひらがな", "UTF-16"},
+        {"カタカナ", "UTF-16"},
+        {"メモ", "UTF-16"},
+        {"ア", "UTF-16"},
+        {"日本語", "UTF-16"},
+        {"東京", "UTF-16"},
+        {"会議", "UTF-16"},
+        {"予定", "UTF-16"},
+        {"誕生日", "UTF-16"},
+        {"新規書類", "UTF-16"},
+        // Half-width katakana (ISO-2022-JP carries them full-width).
+        {"ﾊﾝｶｸｶﾀｶﾅ ﾃｽﾄ", "UTF-16"},
+        {"ﾃﾞｰﾀﾍﾞｰｽ", "UTF-16"},
+        {"ｷｬﾝｾﾙ", "UTF-16"},
+        {"ﾌｧｲﾙ", "UTF-16"},
+        {"ｶﾀｶﾅ", "UTF-16"},
+        {"ﾒﾓ", "UTF-16"},
+        // A sentence and a line of a card text.
+        {"今日は良い天気です。明日も晴れるでしょう。", "UTF-16"},
+        {"【予定】14:00 打ち合わせ（会議室Ａ）", "UTF-16"},
+        // Its UTF-16 bytes are all ASCII: "0B", "o\"[W", "[W".
+        {"あ", "UTF-8"},
+        {"漢字", "UTF-8"},
+        {"字", "UTF-8"},
+    };
+    for (const Row& r : rows) {
+        const std::string t = r.text;
+        EXPECT_EQ(TextEnco::GuessJapaneseEncoding(utf8To(t, "Shift-JIS")), "Shift_JIS") << t;
+        EXPECT_EQ(TextEnco::GuessJapaneseEncoding(utf8To(t, "EUC")), "EUC-JP") << t;
+        EXPECT_EQ(TextEnco::GuessJapaneseEncoding(utf8To(t, "JIS")), "ISO-2022-JP") << t;
+        EXPECT_EQ(TextEnco::GuessJapaneseEncoding(t), "UTF-8") << t;
+        EXPECT_EQ(TextEnco::GuessJapaneseEncoding("\xFE\xFF" + utf8To(t, "UTF-16")), "UTF-16") << t;
+        EXPECT_EQ(TextEnco::GuessJapaneseEncoding(utf8To(t, "UTF-16")), r.utf16NoMark) << t;
+    }
+}
+
+TEST(TextEncoGuess, AsciiMarksAndDamagedText) {
+    struct {
+        std::string bytes;
+        const char* guess;
+    } cases[] = {
+        {"Osaka", "UTF-8"},
+        {"Hello, world\r\n", "UTF-8"},
+        {"", ""},
+        {"\xEF\xBB\xBF" "abc", "UTF-8"},
+        {"\xFF\xFE" "a\0"s, "UTF-16"},
+        {"\0O\0s\0a\0k\0a"s, "UTF-16"},     // big-endian ASCII without a mark
+        {"O\0s\0a\0k\0a\0"s, "UTF-16LE"},   // little-endian without a mark
+        {"\x1B$B$\"\x1B(B"s, "ISO-2022-JP"},
+        // Shift-JIS cut in the middle of its last character, or with one bad byte.
+        {"\x82\xA0\x82\xA2\x82"s, "Shift_JIS"},
+        {"\x82\xA0\x82\xA2\x82\xA4\x82\xA6\xFF\x82\xA8\x82\xA9\x82\xAB"s, "Shift_JIS"},
+        {"\xE3\x81\x82\xE3\x81"s, "UTF-8"},
+        // Latin text in UTF-8 stays UTF-8 even where it also reads as
+        // half-width katakana.
+        {"café", "UTF-8"},
+        {"Müller", "UTF-8"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextEnco::GuessJapaneseEncoding(c.bytes), c.guess) << c.bytes;
+}
