@@ -1,41 +1,16 @@
 #include "boarddoc/holidaycode.h"
 
+#include "carddoc/containerentries.h"
+
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace boarddoc {
 
-double TextVal(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t digits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-    }
-    if (digits == 0) return 0.0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-        size_t expDigits = 0;
-        while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j, ++expDigits;
-        if (expDigits > 0) i = j;
-    }
-    const std::string number(text.substr(start, i - start));
-    const double v = std::strtod(number.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0.0;
-}
-
 namespace {
 int64_t field(std::string_view coded, size_t from, size_t length) {
     if (from >= coded.size()) return 0;
-    const double v = TextVal(coded.substr(from, length));
-    // The fields are at most four digits long, so the value always fits.
-    return static_cast<int64_t>(std::trunc(v));
+    return carddoc::TextToInteger(coded.substr(from, length));
 }
 } // namespace
 

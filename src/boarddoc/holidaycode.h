@@ -29,9 +29,4 @@ HolidayCode ParseHolidayCode(std::string_view coded);
 // weekday 0-6 where the day code uses one, and a table index 0-511.
 bool HolidayCodeUsable(const HolidayCode& code, int64_t index);
 
-// The number a text begins with, as the framework's text-to-number
-// conversion reads it: leading blanks, an optional sign, digits, an optional
-// fraction and exponent; 0 when the text begins with no number.
-double TextVal(std::string_view text);
-
 } // namespace boarddoc

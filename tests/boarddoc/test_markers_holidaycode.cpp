@@ -145,14 +145,3 @@ TEST(HolidayCode, EntriesOutsideTheTableOrTheirFieldsAreNotUsable) {
     EXPECT_FALSE(HolidayCodeUsable(ParseHolidayCode(""), 0));
     EXPECT_FALSE(HolidayCodeUsable(ParseHolidayCode("2024013670"), 0));  // weekday 7
 }
-
-TEST(HolidayCode, TextValReadsTheLeadingNumber) {
-    EXPECT_EQ(TextVal("12"), 12.0);
-    EXPECT_EQ(TextVal(""), 0.0);
-    EXPECT_EQ(TextVal("abc"), 0.0);
-    EXPECT_EQ(TextVal("  -3.5x"), -3.5);
-    EXPECT_EQ(TextVal("2.018e+3"), 2018.0);
-    EXPECT_EQ(TextVal("7e"), 7.0);
-    EXPECT_EQ(TextVal("."), 0.0);
-    EXPECT_EQ(TextVal("1e999"), 0.0);
-}
