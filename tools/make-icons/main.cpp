@@ -1,0 +1,107 @@
+// Draws the toolbar pictures: black strokes on a transparent 36 x 36 field
+// (18 points at twice the pixel density), used as template images that the
+// toolbar tints. Usage: make-icons <output folder>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kSize = 36;
+
+QPen pen() { return QPen(Qt::black, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+
+// A page with its top right corner folded.
+void page(QPainter& p) {
+    QPainterPath path;
+    path.moveTo(8, 4);
+    path.lineTo(21, 4);
+    path.lineTo(28, 11);
+    path.lineTo(28, 32);
+    path.lineTo(8, 32);
+    path.closeSubpath();
+    p.drawPath(path);
+    QPainterPath fold;
+    fold.moveTo(21, 4);
+    fold.lineTo(21, 11);
+    fold.lineTo(28, 11);
+    p.drawPath(fold);
+}
+
+void arrow(QPainter& p, qreal x, qreal from, qreal to, qreal head) {
+    p.drawLine(QPointF(x, from), QPointF(x, to));
+    const qreal dir = to < from ? 1 : -1;  // head opens away from the tip
+    p.drawLine(QPointF(x, to), QPointF(x - head, to + dir * head));
+    p.drawLine(QPointF(x, to), QPointF(x + head, to + dir * head));
+}
+
+void arrowUpDoc(QPainter& p) {
+    page(p);
+    arrow(p, 18, 27, 14, 4.5);
+}
+
+void arrowDownDoc(QPainter& p) {
+    page(p);
+    arrow(p, 18, 13, 27, 4.5);
+}
+
+void squareAndArrowUp(QPainter& p) {
+    QPainterPath box;
+    box.moveTo(12, 14);
+    box.lineTo(7, 14);
+    box.lineTo(7, 32);
+    box.lineTo(29, 32);
+    box.lineTo(29, 14);
+    box.lineTo(24, 14);
+    p.drawPath(box);
+    arrow(p, 18, 23, 3.5, 5);
+}
+
+void folder(QPainter& p) {
+    QPainterPath path;
+    path.moveTo(4, 29);
+    path.lineTo(4, 9);
+    path.lineTo(13, 9);
+    path.lineTo(16, 12);
+    path.lineTo(32, 12);
+    path.lineTo(32, 29);
+    path.closeSubpath();
+    p.drawPath(path);
+    p.drawLine(QPointF(4, 16), QPointF(32, 16));
+}
+
+bool draw(const QString& folderPath, const char* name, const std::function<void(QPainter&)>& fn) {
+    QImage img(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(pen());
+        p.setBrush(Qt::NoBrush);
+        fn(p);
+    }
+    const QString path = folderPath + "/" + QString::fromLatin1(name) + ".png";
+    if (!img.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-icons <output folder>\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    bool ok = draw(out, "arrow.up.doc", arrowUpDoc) && draw(out, "square.and.arrow.up", squareAndArrowUp) &&
+              draw(out, "arrow.down.doc", arrowDownDoc) && draw(out, "folder", folder);
+    return ok ? 0 : 1;
+}
