@@ -1,10 +1,8 @@
-// Placeholders for the day table, the about panel and the Window menu check
-// marks.
+// Placeholders for the about panel and the Window menu check marks.
 #include "shell/app.h"
 
 namespace shell {
 
-void Application::OpenDays() {}
 void Application::ShowAboutPanel() {}
 void Application::MenuCheckDoc(int64_t) {}
 

@@ -79,7 +79,9 @@ TEST_F(StartUpTest, NoNotebookPreferenceFileShowsTheSecondMessage) {
 TEST_F(StartUpTest, CompleteStartUpSetsUpTheDefaultWindowAfterThePreferences) {
     testsupport::writeTestFile(home.notebookPrefFolder().child("pref"), "");
     EXPECT_TRUE(shell::StartUp());
-    EXPECT_TRUE(prompts.shown.empty());
+    // This home has no day table: its message is the only thing shown.
+    EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>{"not found."});
+    EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(FakeMainWindow::created, 1);
     EXPECT_TRUE(windows[0]->setUp);
     EXPECT_TRUE(FakeMainWindow::prefsWereComplete);
