@@ -6,6 +6,7 @@
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -690,9 +691,18 @@ private:
             index = unique(m_dates, bits, v);
             return true;
         }
-        case PlistValue::Type::Uid:
-            index = unique(m_uids, v.toUid(), v);
+        case PlistValue::Type::Uid: {
+            // Keyed archives hold as many UIDs as objects: index them directly.
+            const std::uint64_t u = v.toUid();
+            if (u >= kDirectUids) {
+                index = unique(m_uids, u, v);
+                return true;
+            }
+            if (u >= m_uidIndex.size()) m_uidIndex.resize(std::max<size_t>(size_t(u) + 1, 2 * m_uidIndex.size()), kNone);
+            if (m_uidIndex[size_t(u)] == kNone) m_uidIndex[size_t(u)] = add(&v, nullptr);
+            index = m_uidIndex[size_t(u)];
             return true;
+        }
         case PlistValue::Type::String: {
             // The QString lives in v's storage; keep a reference to v.
             const QString s = v.toString();
@@ -728,6 +738,11 @@ private:
             const bool isArray = v.isArray();
             const size_t n = isArray ? v.arrayItems().size() : v.dictionaryEntries().size();
             const size_t refCount = isArray ? n : 2 * n;
+            // Every element may be a new object: make room once, not per object.
+            if (m_objects.capacity() < m_objects.size() + n)
+                m_objects.reserve(std::max(2 * m_objects.capacity(), m_objects.size() + n));
+            if (m_refs.capacity() < m_refs.size() + refCount)
+                m_refs.reserve(std::max(2 * m_refs.capacity(), m_refs.size() + refCount));
             const size_t refBegin = m_refs.size();
             m_refs.resize(refBegin + refCount);
             m_objects[size_t(index)].refBegin = refBegin;
@@ -792,7 +807,10 @@ private:
             }
         if (ascii) {
             appendMarker(0x50, std::uint64_t(s.size()));
-            m_out.append(s.toLatin1());
+            const qsizetype start = m_out.size();
+            m_out.resize(start + s.size());
+            char* p = m_out.data() + start;
+            for (QChar c : s) *p++ = char(c.unicode());
         } else {
             appendMarker(0x60, std::uint64_t(s.size()));
             const qsizetype start = m_out.size();
@@ -863,6 +881,8 @@ private:
     }
 
     static constexpr std::uint64_t kNone = ~std::uint64_t(0);
+    static constexpr std::uint64_t kDirectUids = std::uint64_t(1) << 24;
+    std::vector<std::uint64_t> m_uidIndex;
     std::vector<Entry> m_objects;
     std::vector<std::uint64_t> m_refs;
     QHash<QString, std::uint64_t> m_strings;

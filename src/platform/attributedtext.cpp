@@ -1,0 +1,511 @@
+#include "platform/attributedtext.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+const QString kFontKey = QStringLiteral("NSFont");
+const QString kUnderlineKey = QStringLiteral("NSUnderline");
+const QString kColorKey = QStringLiteral("NSColor");
+const QString kParagraphStyleKey = QStringLiteral("NSParagraphStyle");
+const QString kLinkKey = QStringLiteral("NSLink");
+const QString kAttachmentKey = QStringLiteral("NSAttachment");
+const QString kAttachmentPathField = QStringLiteral("QMFilePath");
+
+const QString kBoldItalicSuffix = QStringLiteral("-BoldItalic");
+const QString kBoldSuffix = QStringLiteral("-Bold");
+const QString kItalicSuffix = QStringLiteral("-Italic");
+
+bool isTypedKey(const QString& key) {
+    return key == kFontKey || key == kUnderlineKey || key == kColorKey || key == kParagraphStyleKey ||
+           key == kLinkKey || key == kAttachmentKey;
+}
+
+// A colour component as Apple writes it: up to 10 significant digits, '.'
+// as the decimal point whatever the locale.
+QByteArray component(double v) {
+    if (v == 0.0 || std::isnan(v)) v = 0.0;  // no "-0", no "nan"
+    return QByteArray::number(v, 'g', 10);
+}
+
+QString cheapSignature(const TextAttributes& a) {
+    QString s;
+    if (a.font) s += a.font->name + QString::number(a.font->size) + QChar(a.font->bold ? u'B' : u'b') +
+                     QChar(a.font->italic ? u'I' : u'i');
+    s += QLatin1Char('|');
+    if (a.underline) s += QString::number(*a.underline);
+    s += QLatin1Char('|');
+    if (a.color) s += QString::fromLatin1(component(a.color->red) + component(a.color->green) + component(a.color->blue));
+    s += QLatin1Char('|');
+    if (a.link) s += *a.link;
+    s += QLatin1Char('|') + QString::number(a.other.size());
+    return s;
+}
+
+ArchiveValue fontObject(const TextFont& font) {
+    return ArchiveValue::object(QStringLiteral("NSFont"), {QStringLiteral("NSFont"), QStringLiteral("NSObject")},
+                                {{QStringLiteral("NSName"), ArchiveValue::string(font.archivedName()), false},
+                                 {QStringLiteral("NSSize"), ArchiveValue::real(font.size), true},
+                                 {QStringLiteral("NSfFlags"), ArchiveValue::integer(font.flags), true}});
+}
+
+ArchiveValue colorObject(const TextColor& color) {
+    const QByteArray r = component(color.red), g = component(color.green), b = component(color.blue);
+    const QByteArray a = component(color.alpha);
+    const bool white = r == g && g == b;
+    QByteArray text = white ? r : r + ' ' + g + ' ' + b;
+    if (a != "1") text += ' ' + a;
+    text += '\0';
+    return ArchiveValue::object(
+        QStringLiteral("NSColor"), {QStringLiteral("NSColor"), QStringLiteral("NSObject")},
+        {{QStringLiteral("NSColorSpace"), ArchiveValue::integer(white ? 3 : 1), true},
+         {white ? QStringLiteral("NSWhite") : QStringLiteral("NSRGB"), ArchiveValue::data(text), true}});
+}
+
+ArchiveValue paragraphStyleObject(const ParagraphStyle& style) {
+    return ArchiveValue::object(QStringLiteral("NSParagraphStyle"),
+                                {QStringLiteral("NSParagraphStyle"), QStringLiteral("NSObject")},
+                                {{QStringLiteral("NSAlignment"), ArchiveValue::integer(style.alignment), true},
+                                 {QStringLiteral("NSTabStops"), ArchiveValue(), false}});
+}
+
+ArchiveValue attachmentObject(const QString& path) {
+    return ArchiveValue::object(QStringLiteral("NSTextAttachment"),
+                                {QStringLiteral("NSTextAttachment"), QStringLiteral("NSObject")},
+                                {{kAttachmentPathField, ArchiveValue::string(path), false}});
+}
+
+bool isA(const ArchiveValue& v, const char* className) {
+    return v.kind() == ArchiveValue::Kind::Object && v.classes().contains(QLatin1String(className));
+}
+
+std::optional<std::vector<double>> components(const ArchiveValue& v) {
+    if (v.kind() != ArchiveValue::Kind::Data) return std::nullopt;
+    QByteArray text = v.toData();
+    while (text.endsWith('\0')) text.chop(1);
+    std::vector<double> out;
+    for (const QByteArray& part : text.simplified().split(' ')) {
+        if (part.isEmpty()) continue;
+        bool ok = false;
+        const double d = part.toDouble(&ok);  // locale-independent
+        if (!ok) return std::nullopt;
+        out.push_back(d);
+    }
+    return out;
+}
+
+std::optional<TextColor> colorFrom(const ArchiveValue& v, int depth) {
+    if (!isA(v, "NSColor") || depth > 8) return std::nullopt;
+    const std::int64_t space = v.field(u"NSColorSpace").toInteger();
+    if (space == 1 || space == 2) {
+        const auto c = components(v.field(u"NSRGB"));
+        if (!c || (c->size() != 3 && c->size() != 4)) return std::nullopt;
+        return TextColor{(*c)[0], (*c)[1], (*c)[2], c->size() == 4 ? (*c)[3] : 1.0};
+    }
+    if (space == 3 || space == 4) {
+        const auto c = components(v.field(u"NSWhite"));
+        if (!c || (c->size() != 1 && c->size() != 2)) return std::nullopt;
+        return TextColor{(*c)[0], (*c)[0], (*c)[0], c->size() == 2 ? (*c)[1] : 1.0};
+    }
+    if (space == 5) {
+        auto c = components(v.field(u"NSCMYK"));
+        if (!c) c = components(v.field(u"NSCYMK"));
+        if (!c || (c->size() != 4 && c->size() != 5)) return std::nullopt;
+        const double k = (*c)[3];
+        return TextColor{(1 - (*c)[0]) * (1 - k), (1 - (*c)[1]) * (1 - k), (1 - (*c)[2]) * (1 - k),
+                         c->size() == 5 ? (*c)[4] : 1.0};
+    }
+    if (space == 6) return colorFrom(v.field(u"NSColor"), depth + 1);
+    return std::nullopt;
+}
+
+std::optional<TextFont> fontFrom(const ArchiveValue& v) {
+    if (!isA(v, "NSFont")) return std::nullopt;
+    const ArchiveValue name = v.field(u"NSName");
+    const ArchiveValue size = v.field(u"NSSize");
+    if (name.kind() != ArchiveValue::Kind::String || !size.isNumber()) return std::nullopt;
+    const ArchiveValue flags = v.field(u"NSfFlags");
+    return TextFont::fromArchivedName(name.toString(), size.toReal(),
+                                      flags.kind() == ArchiveValue::Kind::Integer ? flags.toInteger() : 16);
+}
+
+std::optional<TextAttributes> attributesFrom(const ArchiveValue& dict) {
+    if (dict.kind() != ArchiveValue::Kind::Dictionary) return std::nullopt;
+    TextAttributes a;
+    for (const auto& [keyValue, value] : dict.entries()) {
+        if (keyValue.kind() != ArchiveValue::Kind::String) return std::nullopt;
+        const QString key = keyValue.toString();
+        bool typed = false;
+        if (key == kFontKey) {
+            if (auto font = fontFrom(value)) {
+                a.font = *font;
+                typed = true;
+            }
+        } else if (key == kUnderlineKey) {
+            if (value.kind() == ArchiveValue::Kind::Integer) {
+                a.underline = value.toInteger();
+                typed = true;
+            }
+        } else if (key == kColorKey) {
+            if (auto color = colorFrom(value, 0)) {
+                a.color = *color;
+                typed = true;
+            }
+        } else if (key == kParagraphStyleKey) {
+            if (isA(value, "NSParagraphStyle")) {
+                const ArchiveValue alignment = value.field(u"NSAlignment");
+                a.paragraphStyle = ParagraphStyle{alignment.isNumber() ? alignment.toInteger() : 4};
+                typed = true;
+            }
+        } else if (key == kLinkKey) {
+            if (value.kind() == ArchiveValue::Kind::String) {
+                a.link = value.toString();
+                typed = true;
+            }
+        } else if (key == kAttachmentKey) {
+            if (isA(value, "NSTextAttachment")) {
+                a.attachmentPath = value.field(kAttachmentPathField).toString();
+                typed = true;
+            }
+        }
+        if (!typed) a.other.emplace_back(key, value);
+    }
+    return a;
+}
+
+// Values shared among the runs of one attributed string, as one NSFont or
+// NSColor object serves every run that uses it.
+class AttributeEncoder {
+public:
+    ArchiveValue dictionary(const TextAttributes& a) {
+        ArchiveValue::Entries entries;
+        if (a.font) entries.emplace_back(ArchiveValue::string(kFontKey), shared(fontObject(*a.font)));
+        if (a.underline) entries.emplace_back(ArchiveValue::string(kUnderlineKey), ArchiveValue::integer(*a.underline));
+        if (a.color) entries.emplace_back(ArchiveValue::string(kColorKey), shared(colorObject(*a.color)));
+        if (a.paragraphStyle)
+            entries.emplace_back(ArchiveValue::string(kParagraphStyleKey), shared(paragraphStyleObject(*a.paragraphStyle)));
+        if (a.link) entries.emplace_back(ArchiveValue::string(kLinkKey), ArchiveValue::string(*a.link));
+        if (a.attachmentPath)
+            entries.emplace_back(ArchiveValue::string(kAttachmentKey), attachmentObject(*a.attachmentPath));
+        for (const auto& [key, value] : a.other)
+            if (!isTypedKey(key) || !hasTyped(a, key)) entries.emplace_back(ArchiveValue::string(key), value);
+        return ArchiveValue::dictionary(std::move(entries));
+    }
+
+private:
+    static bool hasTyped(const TextAttributes& a, const QString& key) {
+        return (key == kFontKey && a.font) || (key == kUnderlineKey && a.underline) ||
+               (key == kColorKey && a.color) || (key == kParagraphStyleKey && a.paragraphStyle) ||
+               (key == kLinkKey && a.link) || (key == kAttachmentKey && a.attachmentPath);
+    }
+
+    ArchiveValue shared(const ArchiveValue& made) {
+        for (const auto& known : m_known)
+            if (known == made) return known;
+        m_known.push_back(made);
+        return made;
+    }
+
+    std::vector<ArchiveValue> m_known;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TextFont, TextColor, TextAttributes
+
+QString TextFont::archivedName() const {
+    if (bold && italic) return name + kBoldItalicSuffix;
+    if (bold) return name + kBoldSuffix;
+    if (italic) return name + kItalicSuffix;
+    return name;
+}
+
+TextFont TextFont::fromArchivedName(const QString& archivedName, double size, std::int64_t flags) {
+    TextFont font;
+    font.name = archivedName;
+    font.size = size;
+    font.flags = flags;
+    for (const QString* suffix : {&kBoldItalicSuffix, &kBoldSuffix, &kItalicSuffix}) {
+        if (archivedName.size() > suffix->size() && archivedName.endsWith(*suffix)) {
+            font.name = archivedName.chopped(suffix->size());
+            font.bold = suffix != &kItalicSuffix;
+            font.italic = suffix != &kBoldSuffix;
+            break;
+        }
+    }
+    return font;
+}
+
+TextColor TextColor::fromRgb8(int red, int green, int blue, int alpha) {
+    return {red / 255.0, green / 255.0, blue / 255.0, alpha / 255.0};
+}
+
+namespace {
+int to8(double v) {
+    if (!(v > 0.0)) return 0;
+    if (v >= 1.0) return 255;
+    return int(std::lround(v * 255.0));
+}
+}  // namespace
+
+int TextColor::red8() const { return to8(red); }
+int TextColor::green8() const { return to8(green); }
+int TextColor::blue8() const { return to8(blue); }
+int TextColor::alpha8() const { return to8(alpha); }
+
+bool operator==(const TextColor& a, const TextColor& b) {
+    return component(a.red) == component(b.red) && component(a.green) == component(b.green) &&
+           component(a.blue) == component(b.blue) && component(a.alpha) == component(b.alpha);
+}
+
+bool TextAttributes::isEmpty() const {
+    return !font && !underline && !color && !paragraphStyle && !link && !attachmentPath && other.empty();
+}
+
+ArchiveValue TextAttributes::value(const QString& key) const {
+    if (key == kFontKey && font) return fontObject(*font);
+    if (key == kUnderlineKey && underline) return ArchiveValue::integer(*underline);
+    if (key == kColorKey && color) return colorObject(*color);
+    if (key == kParagraphStyleKey && paragraphStyle) return paragraphStyleObject(*paragraphStyle);
+    if (key == kLinkKey && link) return ArchiveValue::string(*link);
+    if (key == kAttachmentKey && attachmentPath) return attachmentObject(*attachmentPath);
+    for (const auto& [k, v] : other)
+        if (k == key) return v;
+    return {};
+}
+
+bool operator==(const TextAttributes& a, const TextAttributes& b) {
+    if (a.font != b.font || a.underline != b.underline || a.color != b.color ||
+        a.paragraphStyle != b.paragraphStyle || a.link != b.link || a.attachmentPath != b.attachmentPath ||
+        a.other.size() != b.other.size())
+        return false;
+    for (const auto& [key, value] : a.other) {
+        auto it = std::find_if(b.other.begin(), b.other.end(), [&](const auto& e) { return e.first == key; });
+        if (it == b.other.end() || it->second != value) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// AttributedText
+
+AttributedText::AttributedText(QString text, TextAttributes attributes) : m_text(std::move(text)) {
+    if (!m_text.isEmpty()) m_runs.push_back({m_text.size(), std::move(attributes)});
+}
+
+std::optional<AttributedText> AttributedText::fromRuns(QString text, std::vector<TextRun> runs) {
+    qsizetype total = 0;
+    for (const auto& run : runs) {
+        if (run.length < 0 || run.length > text.size() - total) return std::nullopt;
+        total += run.length;
+    }
+    if (total != text.size()) return std::nullopt;
+    AttributedText result;
+    result.m_text = std::move(text);
+    result.m_runs = std::move(runs);
+    result.normalize();
+    return result;
+}
+
+AttributedText AttributedText::attachment(const QString& path, TextAttributes attributes) {
+    attributes.attachmentPath = path;
+    return AttributedText(QString(QChar(kAttachmentCharacter)), std::move(attributes));
+}
+
+const TextAttributes& AttributedText::attributesAt(qsizetype index) const {
+    static const TextAttributes none;
+    if (index < 0) return none;
+    for (const auto& run : m_runs) {
+        if (index < run.length) return run.attributes;
+        index -= run.length;
+    }
+    return none;
+}
+
+void AttributedText::normalize() {
+    std::vector<TextRun> merged;
+    merged.reserve(m_runs.size());
+    for (auto& run : m_runs) {
+        if (run.length == 0) continue;
+        if (!merged.empty() && merged.back().attributes == run.attributes) merged.back().length += run.length;
+        else merged.push_back(std::move(run));
+    }
+    m_runs = std::move(merged);
+}
+
+size_t AttributedText::splitAt(qsizetype position) {
+    qsizetype start = 0;
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+        if (position == start) return i;
+        if (position < start + m_runs[i].length) {
+            TextRun tail{start + m_runs[i].length - position, m_runs[i].attributes};
+            m_runs[i].length = position - start;
+            m_runs.insert(m_runs.begin() + qsizetype(i) + 1, std::move(tail));
+            return i + 1;
+        }
+        start += m_runs[i].length;
+    }
+    return m_runs.size();
+}
+
+AttributedText AttributedText::substring(qsizetype start, qsizetype length) const {
+    start = std::clamp<qsizetype>(start, 0, m_text.size());
+    length = std::clamp<qsizetype>(length, 0, m_text.size() - start);
+    AttributedText result;
+    result.m_text = m_text.mid(start, length);
+    qsizetype runStart = 0;
+    const qsizetype end = start + length;
+    for (const auto& run : m_runs) {
+        const qsizetype runEnd = runStart + run.length;
+        const qsizetype from = std::max(runStart, start), to = std::min(runEnd, end);
+        if (from < to) result.m_runs.push_back({to - from, run.attributes});
+        runStart = runEnd;
+        if (runStart >= end) break;
+    }
+    result.normalize();
+    return result;
+}
+
+void AttributedText::append(const AttributedText& other) {
+    m_text += other.m_text;
+    m_runs.insert(m_runs.end(), other.m_runs.begin(), other.m_runs.end());
+    normalize();
+}
+
+void AttributedText::modifyAttributes(qsizetype start, qsizetype length,
+                                      const std::function<void(TextAttributes&)>& change) {
+    start = std::clamp<qsizetype>(start, 0, m_text.size());
+    length = std::clamp<qsizetype>(length, 0, m_text.size() - start);
+    if (length == 0 || !change) return;
+    const size_t first = splitAt(start);
+    const size_t last = splitAt(start + length);
+    for (size_t i = first; i < last; ++i) change(m_runs[i].attributes);
+    normalize();
+}
+
+void AttributedText::setAttributes(qsizetype start, qsizetype length, const TextAttributes& attributes) {
+    modifyAttributes(start, length, [&](TextAttributes& a) { a = attributes; });
+}
+
+// ---------------------------------------------------------------------------
+// Archive form
+
+ArchiveValue attributedTextToArchiveObject(const AttributedText& text, bool mutableClass) {
+    ArchiveValue::Fields fields;
+    fields.push_back({QStringLiteral("NSString"), ArchiveValue::string(text.text(), mutableClass), false});
+    const auto& runs = text.runs();
+    AttributeEncoder encoder;
+    if (runs.size() == 1) {
+        fields.push_back({QStringLiteral("NSAttributes"), encoder.dictionary(runs[0].attributes), false});
+    } else if (runs.size() > 1) {
+        // One slot per distinct attribute dictionary, in order of first use;
+        // NSAttributeInfo holds (run length, slot) pairs as LEB128.
+        std::vector<const TextAttributes*> slotAttributes;
+        QHash<QString, std::vector<size_t>> buckets;
+        ArchiveValue::Items slotDicts;
+        QByteArray info;
+        auto leb128 = [&info](std::uint64_t v) {
+            while (v > 127) {
+                info.append(char(0x80 | (v & 0x7F)));
+                v >>= 7;
+            }
+            info.append(char(v));
+        };
+        for (const auto& run : runs) {
+            auto& bucket = buckets[cheapSignature(run.attributes)];
+            size_t slot = slotAttributes.size();
+            for (size_t candidate : bucket)
+                if (*slotAttributes[candidate] == run.attributes) {
+                    slot = candidate;
+                    break;
+                }
+            if (slot == slotAttributes.size()) {
+                slotAttributes.push_back(&run.attributes);
+                bucket.push_back(slot);
+                slotDicts.push_back(encoder.dictionary(run.attributes));
+            }
+            leb128(std::uint64_t(run.length));
+            leb128(slot);
+        }
+        fields.push_back({QStringLiteral("NSAttributes"), ArchiveValue::mutableArray(std::move(slotDicts)), false});
+        fields.push_back({QStringLiteral("NSAttributeInfo"), ArchiveValue::data(info, true), false});
+    }
+    const QString name = mutableClass ? QStringLiteral("NSMutableAttributedString") : QStringLiteral("NSAttributedString");
+    QStringList chain{name};
+    if (mutableClass) chain << QStringLiteral("NSAttributedString");
+    chain << QStringLiteral("NSObject");
+    return ArchiveValue::object(name, chain, std::move(fields));
+}
+
+std::optional<AttributedText> attributedTextFromArchiveObject(const ArchiveValue& object) {
+    if (object.kind() != ArchiveValue::Kind::Object) return std::nullopt;
+    const ArchiveValue string = object.field(u"NSString");
+    if (string.kind() != ArchiveValue::Kind::String && !string.isNil()) return std::nullopt;
+    QString text = string.toString();
+    if (text.isEmpty()) return AttributedText();
+
+    const ArchiveValue attributes = object.field(u"NSAttributes");
+    const ArchiveValue info = object.field(u"NSAttributeInfo");
+    if (info.isNil()) {
+        // One run: NSAttributes is a dictionary (missing: no attributes).
+        if (attributes.isNil()) return AttributedText(std::move(text));
+        auto a = attributesFrom(attributes);
+        if (!a) return std::nullopt;
+        return AttributedText(std::move(text), std::move(*a));
+    }
+    if (info.kind() != ArchiveValue::Kind::Data || attributes.kind() != ArchiveValue::Kind::Array)
+        return std::nullopt;
+    std::vector<TextAttributes> slotDicts;
+    slotDicts.reserve(attributes.items().size());
+    for (const auto& item : attributes.items()) {
+        auto a = attributesFrom(item);
+        if (!a) return std::nullopt;
+        slotDicts.push_back(std::move(*a));
+    }
+    const QByteArray bytes = info.toData();
+    qsizetype offset = 0;
+    auto readInt = [&](std::uint64_t& value) {
+        value = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            if (offset >= bytes.size()) return false;  // truncated
+            const auto byte = static_cast<unsigned char>(bytes[offset++]);
+            if (shift > 63 || (shift == 63 && (byte & 0x7E))) return false;  // beyond 64 bits
+            value |= std::uint64_t(byte & 0x7F) << shift;
+            if (byte < 0x80) return true;
+        }
+    };
+    std::vector<TextRun> runs;
+    const auto length = std::uint64_t(text.size());
+    std::uint64_t position = 0;
+    while (position < length) {
+        std::uint64_t runLength, slot;
+        if (!readInt(runLength) || !readInt(slot)) return std::nullopt;
+        if (slot >= slotDicts.size() || runLength > length - position) return std::nullopt;
+        runs.push_back({qsizetype(runLength), slotDicts[size_t(slot)]});
+        position += runLength;
+    }
+    return AttributedText::fromRuns(std::move(text), std::move(runs));
+}
+
+std::optional<QByteArray> archiveAttributedText(const AttributedText& text, bool mutableClass) {
+    return archivedData(ArchiveValue::attributedText(text, mutableClass));
+}
+
+std::optional<AttributedText> unarchiveAttributedText(std::string_view bytes) {
+    const auto root = unarchive(bytes);
+    if (!root || !root->toAttributedText()) return std::nullopt;
+    return *root->toAttributedText();
+}
+
+std::optional<AttributedText> unarchiveAttributedText(const QByteArray& bytes) {
+    return unarchiveAttributedText(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+}  // namespace platform

@@ -1,0 +1,1038 @@
+#include "platform/keyedarchive.h"
+
+#include "platform/attributedtext.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+namespace platform {
+
+struct ArchiveValue::Node {
+    ArchiveValue::Items items;
+    ArchiveValue::Entries entries;
+    std::optional<AttributedText> text;
+    QString className;
+    QStringList classes;
+    ArchiveValue::Fields fields;
+};
+
+namespace {
+
+const QString kNSObject = QStringLiteral("NSObject");
+
+QStringList defaultChain(ArchiveValue::Kind kind, bool mutableClass) {
+    using K = ArchiveValue::Kind;
+    switch (kind) {
+    case K::Nil:
+        return {};
+    case K::Null:
+        return {QStringLiteral("NSNull"), kNSObject};
+    case K::Boolean:
+    case K::Integer:
+    case K::Real:
+        return {QStringLiteral("NSNumber"), QStringLiteral("NSValue"), kNSObject};
+    case K::String:
+        return mutableClass ? QStringList{QStringLiteral("NSMutableString"), QStringLiteral("NSString"), kNSObject}
+                            : QStringList{QStringLiteral("NSString"), kNSObject};
+    case K::Data:
+        return mutableClass ? QStringList{QStringLiteral("NSMutableData"), QStringLiteral("NSData"), kNSObject}
+                            : QStringList{QStringLiteral("NSData"), kNSObject};
+    case K::Date:
+        return {QStringLiteral("NSDate"), kNSObject};
+    case K::Array:
+        return mutableClass ? QStringList{QStringLiteral("NSMutableArray"), QStringLiteral("NSArray"), kNSObject}
+                            : QStringList{QStringLiteral("NSArray"), kNSObject};
+    case K::Dictionary:
+        return mutableClass
+                   ? QStringList{QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDictionary"), kNSObject}
+                   : QStringList{QStringLiteral("NSDictionary"), kNSObject};
+    case K::AttributedText:
+        return mutableClass ? QStringList{QStringLiteral("NSMutableAttributedString"),
+                                          QStringLiteral("NSAttributedString"), kNSObject}
+                            : QStringList{QStringLiteral("NSAttributedString"), kNSObject};
+    case K::Object:
+        return {};
+    }
+    return {};
+}
+
+bool numbersEqual(const ArchiveValue& a, const ArchiveValue& b) {
+    const bool aReal = a.kind() == ArchiveValue::Kind::Real;
+    const bool bReal = b.kind() == ArchiveValue::Kind::Real;
+    if (!aReal && !bReal) return a.toInteger() == b.toInteger();
+    if (aReal && bReal) {
+        const double x = a.toReal(), y = b.toReal();
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    const double d = aReal ? a.toReal() : b.toReal();
+    const std::int64_t i = aReal ? b.toInteger() : a.toInteger();
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d != std::trunc(d)) return false;
+    return static_cast<std::int64_t>(d) == i;
+}
+
+// Keys that compare equal hash alike: numbers by their value as a double
+// (so 1, 1.0 and YES meet), strings by their units.
+size_t keyHash(const ArchiveValue& key) {
+    if (key.isNumber()) return qHash(key.toReal());
+    if (key.kind() == ArchiveValue::Kind::String) return qHash(key.toString());
+    return size_t(key.kind());
+}
+
+// For every entry, the index of the first entry with an equal key. Linear
+// apart from sorting, however many keys repeat.
+std::vector<size_t> firstEqualKeys(const ArchiveValue::Entries& entries) {
+    std::vector<size_t> first(entries.size());
+    std::vector<std::pair<size_t, size_t>> hashes;  // (hash, index)
+    hashes.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) hashes.emplace_back(keyHash(entries[i].first), i);
+    std::sort(hashes.begin(), hashes.end());
+    std::vector<size_t> distinct;
+    for (size_t i = 0; i < hashes.size();) {
+        size_t j = i;
+        distinct.clear();
+        for (; j < hashes.size() && hashes[j].first == hashes[i].first; ++j) {
+            const size_t index = hashes[j].second;
+            auto it = std::find_if(distinct.begin(), distinct.end(),
+                                   [&](size_t d) { return entries[d].first == entries[index].first; });
+            if (it != distinct.end()) {
+                first[index] = *it;
+            } else {
+                first[index] = index;
+                distinct.push_back(index);
+            }
+        }
+        i = j;
+    }
+    return first;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ArchiveValue
+
+ArchiveValue::ArchiveValue() = default;
+ArchiveValue::~ArchiveValue() = default;
+ArchiveValue::ArchiveValue(const ArchiveValue&) = default;
+ArchiveValue::ArchiveValue(ArchiveValue&&) noexcept = default;
+ArchiveValue& ArchiveValue::operator=(const ArchiveValue&) = default;
+ArchiveValue& ArchiveValue::operator=(ArchiveValue&&) noexcept = default;
+
+ArchiveValue ArchiveValue::null() {
+    ArchiveValue v;
+    v.m_kind = Kind::Null;
+    return v;
+}
+
+ArchiveValue ArchiveValue::boolean(bool value) {
+    ArchiveValue v;
+    v.m_kind = Kind::Boolean;
+    v.m_num.i = value ? 1 : 0;
+    return v;
+}
+
+ArchiveValue ArchiveValue::integer(std::int64_t value) {
+    ArchiveValue v;
+    v.m_kind = Kind::Integer;
+    v.m_num.i = value;
+    return v;
+}
+
+ArchiveValue ArchiveValue::real(double value) {
+    ArchiveValue v;
+    v.m_kind = Kind::Real;
+    v.m_num.d = value;
+    return v;
+}
+
+ArchiveValue ArchiveValue::string(QString text, bool mutableClass) {
+    ArchiveValue v;
+    v.m_kind = Kind::String;
+    v.m_mutable = mutableClass;
+    v.m_payload = std::move(text);
+    return v;
+}
+
+ArchiveValue ArchiveValue::fromUtf8(std::string_view text, bool mutableClass) {
+    return string(QString::fromUtf8(text.data(), qsizetype(text.size())), mutableClass);
+}
+
+ArchiveValue ArchiveValue::data(QByteArray bytes, bool mutableClass) {
+    ArchiveValue v;
+    v.m_kind = Kind::Data;
+    v.m_mutable = mutableClass;
+    v.m_payload = std::move(bytes);
+    return v;
+}
+
+ArchiveValue ArchiveValue::data(std::string_view bytes, bool mutableClass) {
+    return data(QByteArray(bytes.data(), qsizetype(bytes.size())), mutableClass);
+}
+
+ArchiveValue ArchiveValue::date(double secondsSince2001) {
+    ArchiveValue v;
+    v.m_kind = Kind::Date;
+    v.m_num.d = secondsSince2001;
+    return v;
+}
+
+ArchiveValue ArchiveValue::array(Items items, bool mutableClass) {
+    ArchiveValue v;
+    v.m_kind = Kind::Array;
+    v.m_mutable = mutableClass;
+    auto n = std::make_shared<Node>();
+    n->items = std::move(items);
+    v.m_payload = std::move(n);
+    return v;
+}
+
+ArchiveValue ArchiveValue::dictionary(Entries entries, bool mutableClass) {
+    ArchiveValue v;
+    v.m_kind = Kind::Dictionary;
+    v.m_mutable = mutableClass;
+    auto n = std::make_shared<Node>();
+    const std::vector<size_t> first = firstEqualKeys(entries);
+    bool duplicates = false;
+    for (size_t i = 0; i < first.size() && !duplicates; ++i) duplicates = first[i] != i;
+    if (!duplicates) {
+        n->entries = std::move(entries);
+    } else {
+        // The last value wins, at the position of the first key.
+        std::vector<size_t> position(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (first[i] == i) {
+                position[i] = n->entries.size();
+                n->entries.push_back(std::move(entries[i]));
+            } else {
+                n->entries[position[first[i]]].second = std::move(entries[i].second);
+            }
+        }
+    }
+    v.m_payload = std::move(n);
+    return v;
+}
+
+ArchiveValue ArchiveValue::attributedText(const AttributedText& text, bool mutableClass) {
+    ArchiveValue v;
+    v.m_kind = Kind::AttributedText;
+    v.m_mutable = mutableClass;
+    auto n = std::make_shared<Node>();
+    n->text = text;
+    v.m_payload = std::move(n);
+    return v;
+}
+
+ArchiveValue ArchiveValue::object(QString className, QStringList classes, Fields fields) {
+    ArchiveValue v;
+    v.m_kind = Kind::Object;
+    auto n = std::make_shared<Node>();
+    if (classes.isEmpty()) classes = QStringList{className, kNSObject};
+    n->className = std::move(className);
+    n->classes = std::move(classes);
+    n->fields = std::move(fields);
+    v.m_payload = std::move(n);
+    return v;
+}
+
+QString ArchiveValue::className() const {
+    if (m_kind == Kind::Object) return node()->className;
+    const QStringList chain = defaultChain(m_kind, m_mutable);
+    return chain.isEmpty() ? QString() : chain.front();
+}
+
+QStringList ArchiveValue::classes() const {
+    if (m_kind == Kind::Object) return node()->classes;
+    return defaultChain(m_kind, m_mutable);
+}
+
+bool ArchiveValue::toBool() const {
+    if (m_kind == Kind::Real) return m_num.d != 0.0;
+    if (m_kind == Kind::Boolean || m_kind == Kind::Integer) return m_num.i != 0;
+    return false;
+}
+
+std::int64_t ArchiveValue::toInteger() const {
+    if (m_kind == Kind::Boolean || m_kind == Kind::Integer) return m_num.i;
+    if (m_kind == Kind::Real) {
+        if (std::isnan(m_num.d)) return 0;
+        if (m_num.d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+        if (m_num.d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(m_num.d);
+    }
+    return 0;
+}
+
+std::int32_t ArchiveValue::toInt32() const {
+    if (m_kind == Kind::Real) {
+        if (std::isnan(m_num.d)) return 0;
+        if (m_num.d >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+        if (m_num.d <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+        return static_cast<std::int32_t>(m_num.d);
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(toInteger())));
+}
+
+double ArchiveValue::toReal() const {
+    if (m_kind == Kind::Real) return m_num.d;
+    if (m_kind == Kind::Boolean || m_kind == Kind::Integer) return double(m_num.i);
+    return 0.0;
+}
+
+QString ArchiveValue::toString() const { return m_kind == Kind::String ? str() : QString(); }
+
+std::string ArchiveValue::toStdString() const { return toString().toStdString(); }
+
+QByteArray ArchiveValue::toData() const { return m_kind == Kind::Data ? bytes() : QByteArray(); }
+
+double ArchiveValue::toDate() const { return m_kind == Kind::Date ? m_num.d : 0.0; }
+
+const AttributedText* ArchiveValue::toAttributedText() const {
+    return m_kind == Kind::AttributedText && node()->text ? &*node()->text : nullptr;
+}
+
+const ArchiveValue::Items& ArchiveValue::items() const {
+    static const Items empty;
+    return m_kind == Kind::Array ? node()->items : empty;
+}
+
+qsizetype ArchiveValue::count() const {
+    if (m_kind == Kind::Array) return qsizetype(node()->items.size());
+    if (m_kind == Kind::Dictionary) return qsizetype(node()->entries.size());
+    return 0;
+}
+
+ArchiveValue ArchiveValue::at(qsizetype index) const {
+    const Items& list = items();
+    if (index < 0 || size_t(index) >= list.size()) return {};
+    return list[size_t(index)];
+}
+
+const QString& ArchiveValue::str() const {
+    static const QString empty;
+    const auto* s = std::get_if<QString>(&m_payload);
+    return s ? *s : empty;
+}
+
+const QByteArray& ArchiveValue::bytes() const {
+    static const QByteArray empty;
+    const auto* b = std::get_if<QByteArray>(&m_payload);
+    return b ? *b : empty;
+}
+
+ArchiveValue::Node* ArchiveValue::node() const {
+    const auto* n = std::get_if<std::shared_ptr<Node>>(&m_payload);
+    return n ? n->get() : nullptr;
+}
+
+ArchiveValue::Node& ArchiveValue::detach() {
+    auto* n = std::get_if<std::shared_ptr<Node>>(&m_payload);
+    if (!n || !*n) {
+        m_payload = std::make_shared<Node>();
+        n = std::get_if<std::shared_ptr<Node>>(&m_payload);
+    } else if (n->use_count() > 1) {
+        *n = std::make_shared<Node>(**n);
+    }
+    return **n;
+}
+
+void ArchiveValue::append(ArchiveValue value) {
+    if (m_kind != Kind::Array) return;
+    detach().items.push_back(std::move(value));
+}
+
+const ArchiveValue::Entries& ArchiveValue::entries() const {
+    static const Entries empty;
+    return m_kind == Kind::Dictionary ? node()->entries : empty;
+}
+
+ArchiveValue ArchiveValue::value(const ArchiveValue& key) const {
+    for (const auto& entry : entries())
+        if (entry.first == key) return entry.second;
+    return {};
+}
+
+ArchiveValue ArchiveValue::value(QStringView key) const {
+    for (const auto& entry : entries())
+        if (entry.first.m_kind == Kind::String && entry.first.str() == key) return entry.second;
+    return {};
+}
+
+void ArchiveValue::insert(ArchiveValue key, ArchiveValue value) {
+    if (m_kind != Kind::Dictionary) return;
+    Entries& list = detach().entries;
+    for (auto& entry : list)
+        if (entry.first == key) {
+            entry.second = std::move(value);
+            return;
+        }
+    list.emplace_back(std::move(key), std::move(value));
+}
+
+const ArchiveValue::Fields& ArchiveValue::fields() const {
+    static const Fields empty;
+    return m_kind == Kind::Object ? node()->fields : empty;
+}
+
+ArchiveValue ArchiveValue::field(QStringView key) const {
+    for (const auto& f : fields())
+        if (f.key == key) return f.value;
+    return {};
+}
+
+bool ArchiveValue::hasField(QStringView key) const {
+    for (const auto& f : fields())
+        if (f.key == key) return true;
+    return false;
+}
+
+const void* ArchiveValue::identity() const { return node(); }
+
+bool operator==(const ArchiveValue& a, const ArchiveValue& b) {
+    using K = ArchiveValue::Kind;
+    if (a.isNumber() && b.isNumber()) return numbersEqual(a, b);
+    if (a.m_kind != b.m_kind) return false;
+    if (a.node() && a.node() == b.node()) return true;
+    switch (a.m_kind) {
+    case K::Nil:
+    case K::Null:
+        return true;
+    case K::Boolean:
+    case K::Integer:
+    case K::Real:
+        return numbersEqual(a, b);
+    case K::String:
+        return a.str() == b.str();
+    case K::Data:
+        return a.bytes() == b.bytes();
+    case K::Date:
+        return a.m_num.d == b.m_num.d;
+    case K::Array:
+        return a.node()->items == b.node()->items;
+    case K::Dictionary: {
+        const auto& x = a.node()->entries;
+        const auto& y = b.node()->entries;
+        if (x.size() != y.size()) return false;
+        // Keys are unique on both sides: each key of a must find an equal
+        // key of b with an equal value. Look them up by hash.
+        std::vector<std::pair<size_t, size_t>> hashes;  // (hash, index in y)
+        hashes.reserve(y.size());
+        for (size_t i = 0; i < y.size(); ++i) hashes.emplace_back(keyHash(y[i].first), i);
+        std::sort(hashes.begin(), hashes.end());
+        for (const auto& entry : x) {
+            const size_t h = keyHash(entry.first);
+            auto it = std::lower_bound(hashes.begin(), hashes.end(), std::make_pair(h, size_t(0)));
+            bool found = false;
+            for (; it != hashes.end() && it->first == h && !found; ++it) {
+                const auto& other = y[it->second];
+                if (other.first == entry.first) {
+                    if (other.second != entry.second) return false;
+                    found = true;
+                }
+            }
+            if (!found) return false;
+        }
+        return true;
+    }
+    case K::AttributedText:
+        return *a.node()->text == *b.node()->text;
+    case K::Object: {
+        if (a.node()->className != b.node()->className) return false;
+        const auto& x = a.node()->fields;
+        const auto& y = b.node()->fields;
+        if (x.size() != y.size()) return false;
+        for (const auto& f : x) {
+            auto it = std::find_if(y.begin(), y.end(), [&](const ArchiveValue::Field& g) { return g.key == f.key; });
+            if (it == y.end() || it->value != f.value) return false;
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Archiving
+
+namespace {
+
+const QString kClassKey = QStringLiteral("$class");
+
+class Encoder {
+public:
+    std::optional<PlistValue> run(const ArchiveValue& root) {
+        m_objects.push_back(PlistValue::string(QStringLiteral("$null")));
+        std::uint64_t rootUid;
+        if (!encode(root, 0, rootUid)) return std::nullopt;
+        PlistValue::Dictionary top;
+        top.emplace_back(QStringLiteral("$version"), PlistValue::integer(100000));
+        top.emplace_back(QStringLiteral("$objects"), PlistValue::array(std::move(m_objects)));
+        top.emplace_back(QStringLiteral("$archiver"), PlistValue::string(QStringLiteral("NSKeyedArchiver")));
+        top.emplace_back(QStringLiteral("$top"),
+                         PlistValue::dictionary({{QStringLiteral("root"), PlistValue::uid(rootUid)}}));
+        return PlistValue::dictionary(std::move(top));
+    }
+
+private:
+    std::uint64_t add(PlistValue v) {
+        m_objects.push_back(std::move(v));
+        return m_objects.size() - 1;
+    }
+
+    std::uint64_t classRef(const QStringList& chain) {
+        const QString key = chain.join(QLatin1Char('\n'));
+        auto it = m_classes.constFind(key);
+        if (it != m_classes.constEnd()) return *it;
+        PlistValue::Array names;
+        names.reserve(size_t(chain.size()));
+        for (const QString& name : chain) names.push_back(PlistValue::string(name));
+        const std::uint64_t uid =
+            add(PlistValue::dictionary({{QStringLiteral("$classname"), PlistValue::string(chain.front())},
+                                        {QStringLiteral("$classes"), PlistValue::array(std::move(names))}}));
+        m_classes.insert(key, uid);
+        return uid;
+    }
+
+    // Fills the reserved entry uid with the object dictionary, its class
+    // reference appended (after the children, as Apple's archiver does).
+    // An empty chain stands for the Foundation class of v.
+    void finish(std::uint64_t uid, PlistValue::Dictionary fields, const ArchiveValue& v,
+                const QStringList& chain = {}) {
+        std::uint64_t cls;
+        if (chain.isEmpty()) {
+            std::uint64_t& known = m_builtinClasses[size_t(v.kind())][v.isMutableClass() ? 1 : 0];
+            if (known == 0) known = classRef(v.classes());
+            cls = known;
+        } else {
+            cls = classRef(chain);
+        }
+        fields.emplace_back(kClassKey, PlistValue::uid(cls));
+        m_objects[size_t(uid)] = PlistValue::dictionary(std::move(fields));
+    }
+
+    bool refs(const ArchiveValue::Items& items, int depth, PlistValue& out) {
+        PlistValue::Array uids;
+        uids.reserve(items.size());
+        for (const auto& item : items) {
+            std::uint64_t uid;
+            if (!encode(item, depth, uid)) return false;
+            uids.push_back(PlistValue::uid(uid));
+        }
+        out = PlistValue::array(std::move(uids));
+        return true;
+    }
+
+    bool inlineValue(const ArchiveValue& v, int depth, PlistValue& out) {
+        using K = ArchiveValue::Kind;
+        switch (v.kind()) {
+        case K::Boolean:
+            out = PlistValue::boolean(v.toBool());
+            return true;
+        case K::Integer:
+            out = PlistValue::integer(v.toInteger());
+            return true;
+        case K::Real:
+            out = PlistValue::real(v.toReal());
+            return true;
+        case K::String:
+            out = PlistValue::string(v.toString());
+            return true;
+        case K::Data:
+            out = PlistValue::data(v.toData());
+            return true;
+        case K::Array:
+            if (depth >= kPlistMaxDepth) return false;
+            return refs(v.items(), depth + 1, out);
+        case K::Dictionary: {
+            if (depth >= kPlistMaxDepth) return false;
+            PlistValue::Dictionary entries;
+            for (const auto& entry : v.entries()) {
+                std::uint64_t uid;
+                if (!encode(entry.second, depth + 1, uid)) return false;
+                entries.emplace_back(entry.first.kind() == K::String ? entry.first.toString()
+                                                                      : QString::number(entry.first.toInteger()),
+                                     PlistValue::uid(uid));
+            }
+            out = PlistValue::dictionary(std::move(entries));
+            return true;
+        }
+        default: {
+            // Nil, NSNull, dates, attributed strings and objects cannot stand
+            // inline; they are referenced.
+            std::uint64_t uid;
+            if (!encode(v, depth, uid)) return false;
+            out = PlistValue::uid(uid);
+            return true;
+        }
+        }
+    }
+
+    template <typename Map, typename Key>
+    std::uint64_t unique(Map& map, const Key& key, PlistValue v) {
+        auto it = map.find(key);
+        if (it != map.end()) return it->second;
+        const std::uint64_t uid = add(std::move(v));
+        map.emplace(key, uid);
+        return uid;
+    }
+
+    bool encode(const ArchiveValue& v, int depth, std::uint64_t& uid) {
+        using K = ArchiveValue::Kind;
+        switch (v.kind()) {
+        case K::Nil:
+            uid = 0;
+            return true;
+        case K::Boolean:
+            uid = unique(m_bools, v.toBool(), PlistValue::boolean(v.toBool()));
+            return true;
+        case K::Integer:
+            uid = unique(m_ints, v.toInteger(), PlistValue::integer(v.toInteger()));
+            return true;
+        case K::Real: {
+            const double d = v.toReal();
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            uid = unique(m_reals, bits, PlistValue::real(d));
+            return true;
+        }
+        case K::String:
+            if (!v.isMutableClass()) {
+                const QString s = v.toString();
+                auto it = m_strings.constFind(s);
+                if (it != m_strings.constEnd()) {
+                    uid = *it;
+                } else {
+                    uid = add(PlistValue::string(s));
+                    m_strings.insert(s, uid);
+                }
+                return true;
+            }
+            uid = add({});
+            finish(uid, {{QStringLiteral("NS.string"), PlistValue::string(v.toString())}}, v);
+            return true;
+        case K::Data:
+            if (!v.isMutableClass()) {
+                const QByteArray b = v.toData();
+                auto it = m_datas.constFind(b);
+                if (it != m_datas.constEnd()) {
+                    uid = *it;
+                } else {
+                    uid = add(PlistValue::data(b));
+                    m_datas.insert(b, uid);
+                }
+                return true;
+            }
+            uid = add({});
+            finish(uid, {{QStringLiteral("NS.data"), PlistValue::data(v.toData())}}, v);
+            return true;
+        case K::Date:
+            uid = add({});
+            finish(uid, {{QStringLiteral("NS.time"), PlistValue::real(v.toDate())}}, v);
+            return true;
+        case K::Null:
+            // [NSNull null] is a single object.
+            if (m_null == 0) {
+                m_null = add({});
+                finish(m_null, {}, v);
+            }
+            uid = m_null;
+            return true;
+        case K::Array:
+        case K::Dictionary:
+        case K::AttributedText:
+        case K::Object: {
+            auto known = m_nodes.find(v.identity());
+            if (known != m_nodes.end()) {
+                uid = known->second;
+                return true;
+            }
+            if (depth >= kPlistMaxDepth) return false;
+            uid = add({});
+            PlistValue::Dictionary fields;
+            QStringList chain;
+            if (v.kind() == K::Array) {
+                PlistValue list;
+                if (!refs(v.items(), depth + 1, list)) return false;
+                fields.emplace_back(QStringLiteral("NS.objects"), std::move(list));
+            } else if (v.kind() == K::Dictionary) {
+                const auto& entries = v.entries();
+                PlistValue::Array keyList, valueList;
+                keyList.reserve(entries.size());
+                valueList.reserve(entries.size());
+                for (const auto& entry : entries) {
+                    std::uint64_t child;
+                    if (!encode(entry.first, depth + 1, child)) return false;
+                    keyList.push_back(PlistValue::uid(child));
+                }
+                for (const auto& entry : entries) {
+                    std::uint64_t child;
+                    if (!encode(entry.second, depth + 1, child)) return false;
+                    valueList.push_back(PlistValue::uid(child));
+                }
+                fields.emplace_back(QStringLiteral("NS.keys"), PlistValue::array(std::move(keyList)));
+                fields.emplace_back(QStringLiteral("NS.objects"), PlistValue::array(std::move(valueList)));
+            } else {
+                const ArchiveValue object = v.kind() == K::AttributedText
+                                                ? attributedTextToArchiveObject(*v.toAttributedText(),
+                                                                                v.isMutableClass())
+                                                : v;
+                chain = object.classes();
+                for (const auto& f : object.fields()) {
+                    const QString key = f.key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + f.key : f.key;
+                    PlistValue value;
+                    if (f.inlined) {
+                        if (!inlineValue(f.value, depth + 1, value)) return false;
+                    } else {
+                        std::uint64_t child;
+                        if (!encode(f.value, depth + 1, child)) return false;
+                        value = PlistValue::uid(child);
+                    }
+                    fields.emplace_back(key, std::move(value));
+                }
+            }
+            finish(uid, std::move(fields), v, chain);
+            m_nodes.emplace(v.identity(), uid);
+            return true;
+        }
+        }
+        return false;
+    }
+
+    PlistValue::Array m_objects;
+    QHash<QString, std::uint64_t> m_strings;
+    QHash<QByteArray, std::uint64_t> m_datas;
+    QHash<QString, std::uint64_t> m_classes;
+    std::unordered_map<bool, std::uint64_t> m_bools;
+    std::unordered_map<std::int64_t, std::uint64_t> m_ints;
+    std::unordered_map<std::uint64_t, std::uint64_t> m_reals;
+    std::unordered_map<const void*, std::uint64_t> m_nodes;
+    std::uint64_t m_builtinClasses[12][2] = {};
+    std::uint64_t m_null = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Unarchiving
+
+bool chainHas(const QStringList& chain, const char* name) { return chain.contains(QLatin1String(name)); }
+
+class Decoder {
+public:
+    explicit Decoder(const PlistValue::Array& objects) : m_objects(objects), m_state(objects.size(), Unvisited) {}
+
+    // height: how deep the decoded value nests (0 for scalars).
+    bool decode(std::uint64_t uid, int depth, ArchiveValue& out, int& height) {
+        height = 0;
+        if (uid == 0) {
+            out = ArchiveValue();
+            return true;
+        }
+        if (uid >= m_objects.size()) return false;
+        const size_t i = size_t(uid);
+        const PlistValue& e = m_objects[i];
+        if (!e.isDictionary()) {
+            // Bare strings, numbers and data: cheap to rebuild, never cyclic.
+            if (e.isArray() || e.isUid() || e.isNull()) return false;
+            return inlineValue(e, depth, out, height);
+        }
+        if (m_state[i] == Done) {
+            const auto& cached = m_cache.at(i);
+            if (depth + cached.second > kPlistMaxDepth) return false;
+            out = cached.first;
+            height = cached.second;
+            return true;
+        }
+        if (m_state[i] == InProgress) return false;  // a cycle
+        m_state[i] = InProgress;
+        if (!object(e, depth, out, height)) return false;
+        m_state[i] = Done;
+        m_cache.emplace(i, std::make_pair(out, height));
+        return true;
+    }
+
+    static bool classOf(const PlistValue::Array& objects, const PlistValue& entry, QStringList& chain) {
+        const PlistValue* ref = entry.find(kClassKey);
+        if (!ref || !ref->isUid() || ref->toUid() == 0 || ref->toUid() >= objects.size()) return false;
+        const PlistValue& cls = objects[size_t(ref->toUid())];
+        const PlistValue* name = cls.find(u"$classname");
+        if (!name || !name->isString() || name->toString().isEmpty()) return false;
+        chain.clear();
+        if (const PlistValue* classes = cls.find(u"$classes")) {
+            if (!classes->isArray()) return false;
+            for (const auto& c : classes->arrayItems()) {
+                if (!c.isString()) return false;
+                chain.push_back(c.toString());
+            }
+        } else {
+            // $classes is optional: the Foundation classes know their bases.
+            static const QHash<QString, QStringList> bases{
+                {QStringLiteral("NSMutableArray"), {QStringLiteral("NSArray")}},
+                {QStringLiteral("NSMutableDictionary"), {QStringLiteral("NSDictionary")}},
+                {QStringLiteral("NSMutableString"), {QStringLiteral("NSString")}},
+                {QStringLiteral("NSMutableData"), {QStringLiteral("NSData")}},
+                {QStringLiteral("NSMutableAttributedString"), {QStringLiteral("NSAttributedString")}},
+                {QStringLiteral("NSTextStorage"),
+                 {QStringLiteral("NSMutableAttributedString"), QStringLiteral("NSAttributedString")}},
+            };
+            chain = bases.value(name->toString());
+        }
+        if (chain.isEmpty() || chain.front() != name->toString()) chain.prepend(name->toString());
+        return true;
+    }
+
+    // A plain plist value that stands inline in an object's dictionary.
+    bool inlineValue(const PlistValue& v, int depth, ArchiveValue& out, int& height) {
+        height = 0;
+        switch (v.type()) {
+        case PlistValue::Type::Boolean:
+            out = ArchiveValue::boolean(v.toBool());
+            return true;
+        case PlistValue::Type::Integer:
+            out = v.isUnsignedBig() ? ArchiveValue::real(double(v.toUnsigned())) : ArchiveValue::integer(v.toInteger());
+            return true;
+        case PlistValue::Type::Real:
+            out = ArchiveValue::real(v.toReal());
+            return true;
+        case PlistValue::Type::Date:
+            out = ArchiveValue::date(v.toDate());
+            return true;
+        case PlistValue::Type::String:
+            out = ArchiveValue::string(v.toString());
+            return true;
+        case PlistValue::Type::Data:
+            out = ArchiveValue::data(v.toData());
+            return true;
+        case PlistValue::Type::Uid:
+            return decode(v.toUid(), depth, out, height);
+        case PlistValue::Type::Array: {
+            if (depth >= kPlistMaxDepth) return false;
+            ArchiveValue::Items items;
+            items.reserve(v.arrayItems().size());
+            for (const auto& item : v.arrayItems()) {
+                ArchiveValue element;
+                int h;
+                if (!inlineValue(item, depth + 1, element, h)) return false;
+                height = std::max(height, h);
+                items.push_back(std::move(element));
+            }
+            ++height;
+            out = ArchiveValue::array(std::move(items));
+            return true;
+        }
+        case PlistValue::Type::Dictionary: {
+            if (depth >= kPlistMaxDepth) return false;
+            ArchiveValue::Entries entries;
+            for (const auto& entry : v.dictionaryEntries()) {
+                ArchiveValue element;
+                int h;
+                if (!inlineValue(entry.second, depth + 1, element, h)) return false;
+                height = std::max(height, h);
+                entries.emplace_back(ArchiveValue::string(entry.first), std::move(element));
+            }
+            ++height;
+            out = ArchiveValue::dictionary(std::move(entries));
+            return true;
+        }
+        case PlistValue::Type::Null:
+            return false;
+        }
+        return false;
+    }
+
+private:
+    enum : unsigned char { Unvisited = 0, InProgress = 1, Done = 2 };
+
+    // Decodes a list of UIDs (NS.objects, NS.keys); nil elements are malformed.
+    bool uidList(const PlistValue* list, int depth, ArchiveValue::Items& out, int& height) {
+        if (!list) return true;
+        if (!list->isArray()) return false;
+        out.reserve(list->arrayItems().size());
+        for (const auto& item : list->arrayItems()) {
+            if (!item.isUid() || item.toUid() == 0) return false;
+            ArchiveValue element;
+            int h;
+            if (!decode(item.toUid(), depth, element, h)) return false;
+            height = std::max(height, h);
+            out.push_back(std::move(element));
+        }
+        return true;
+    }
+
+    bool object(const PlistValue& e, int depth, ArchiveValue& out, int& height) {
+        QStringList chain;
+        if (!classOf(m_objects, e, chain)) return false;
+        if (depth >= kPlistMaxDepth) return false;
+        const int childDepth = depth + 1;
+        int childHeight = 0;
+
+        if (chainHas(chain, "NSAttributedString")) {
+            ArchiveValue::Fields fields;
+            for (const char* key : {"NSString", "NSAttributes", "NSAttributeInfo"}) {
+                const PlistValue* ref = e.find(QString::fromLatin1(key));
+                if (!ref) continue;
+                ArchiveValue value;
+                int h;
+                if (!inlineValue(*ref, childDepth, value, h)) return false;
+                childHeight = std::max(childHeight, h);
+                fields.push_back({QString::fromLatin1(key), std::move(value), !ref->isUid()});
+            }
+            const auto text = attributedTextFromArchiveObject(ArchiveValue::object(chain.front(), chain, fields));
+            if (!text) return false;
+            out = ArchiveValue::attributedText(*text, chainHas(chain, "NSMutableAttributedString"));
+        } else if (chainHas(chain, "NSDictionary")) {
+            ArchiveValue::Items keys, values;
+            if (!uidList(e.find(u"NS.keys"), childDepth, keys, childHeight) ||
+                !uidList(e.find(u"NS.objects"), childDepth, values, childHeight) || keys.size() != values.size())
+                return false;
+            ArchiveValue::Entries entries;
+            entries.reserve(keys.size());
+            for (size_t k = 0; k < keys.size(); ++k) entries.emplace_back(std::move(keys[k]), std::move(values[k]));
+            out = ArchiveValue::dictionary(std::move(entries), chainHas(chain, "NSMutableDictionary"));
+        } else if (chainHas(chain, "NSArray")) {
+            ArchiveValue::Items items;
+            if (!uidList(e.find(u"NS.objects"), childDepth, items, childHeight)) return false;
+            out = ArchiveValue::array(std::move(items), chainHas(chain, "NSMutableArray"));
+        } else if (chainHas(chain, "NSString")) {
+            const bool mutableClass = chainHas(chain, "NSMutableString");
+            if (const PlistValue* s = e.find(u"NS.string"); s && s->isString())
+                out = ArchiveValue::string(s->toString(), mutableClass);
+            else if (const PlistValue* b = e.find(u"NS.bytes"); b && b->isData())
+                out = ArchiveValue::string(QString::fromUtf8(b->toData()), mutableClass);
+            else
+                return false;
+            return true;
+        } else if (chainHas(chain, "NSData")) {
+            const PlistValue* d = e.find(u"NS.data");
+            if (!d) return false;
+            QByteArray bytes;
+            if (d->isData()) {
+                bytes = d->toData();
+            } else if (d->isUid()) {  // one non-Apple writer references a data object
+                ArchiveValue referenced;
+                int h;
+                if (!decode(d->toUid(), childDepth, referenced, h) || referenced.kind() != ArchiveValue::Kind::Data)
+                    return false;
+                bytes = referenced.toData();
+            } else {
+                return false;
+            }
+            out = ArchiveValue::data(bytes, chainHas(chain, "NSMutableData"));
+            return true;
+        } else if (chainHas(chain, "NSDate")) {
+            const PlistValue* t = e.find(u"NS.time");
+            if (!t || !(t->isReal() || t->isInteger())) return false;
+            out = ArchiveValue::date(t->isReal() ? t->toReal() : double(t->toInteger()));
+            return true;
+        } else if (chainHas(chain, "NSNull")) {
+            out = ArchiveValue::null();
+            return true;
+        } else {
+            ArchiveValue::Fields fields;
+            for (const auto& [rawKey, raw] : e.dictionaryEntries()) {
+                if (rawKey == kClassKey) continue;
+                const QString key = rawKey.startsWith(QLatin1String("$$")) ? rawKey.mid(1) : rawKey;
+                ArchiveValue value;
+                int h;
+                if (!inlineValue(raw, childDepth, value, h)) return false;
+                childHeight = std::max(childHeight, h);
+                fields.push_back({key, std::move(value), !raw.isUid()});
+            }
+            out = ArchiveValue::object(chain.front(), chain, std::move(fields));
+        }
+        height = childHeight + 1;
+        return true;
+    }
+
+    const PlistValue::Array& m_objects;
+    std::vector<unsigned char> m_state;
+    std::unordered_map<size_t, std::pair<ArchiveValue, int>> m_cache;
+};
+
+}  // namespace
+
+std::optional<PlistValue> archivePlist(const ArchiveValue& root) {
+    Encoder encoder;
+    return encoder.run(root);
+}
+
+std::optional<QByteArray> archivedData(const ArchiveValue& root) {
+    const auto plist = archivePlist(root);
+    if (!plist) return std::nullopt;
+    return writeBinaryPlist(*plist);
+}
+
+std::optional<KeyedUnarchiver> KeyedUnarchiver::fromPlist(const PlistValue& plist) {
+    const PlistValue* archiver = plist.find(u"$archiver");
+    const PlistValue* version = plist.find(u"$version");
+    const PlistValue* top = plist.find(u"$top");
+    const PlistValue* objects = plist.find(u"$objects");
+    if (!archiver || !archiver->isString() || archiver->toString() != QLatin1String("NSKeyedArchiver"))
+        return std::nullopt;
+    if (!version || !version->isInteger() || version->isUnsignedBig() || version->toInteger() != 100000)
+        return std::nullopt;
+    if (!top || !top->isDictionary() || !objects || !objects->isArray() || objects->arrayItems().empty())
+        return std::nullopt;
+    KeyedUnarchiver unarchiver;
+    unarchiver.m_top = *top;
+    unarchiver.m_objects = *objects;
+    return unarchiver;
+}
+
+std::optional<KeyedUnarchiver> KeyedUnarchiver::open(const QByteArray& bytes) {
+    const auto plist = readPlist(bytes);
+    if (!plist) return std::nullopt;
+    return fromPlist(*plist);
+}
+
+QStringList KeyedUnarchiver::topKeys() const {
+    QStringList keys;
+    for (const auto& entry : m_top.dictionaryEntries()) keys.push_back(entry.first);
+    return keys;
+}
+
+std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
+    const PlistValue* ref = m_top.find(key);
+    if (!ref || ref->isArray() || ref->isDictionary() || ref->isNull()) return std::nullopt;
+    Decoder decoder(m_objects.arrayItems());
+    ArchiveValue out;
+    int height;
+    if (!decoder.inlineValue(*ref, 0, out, height)) return std::nullopt;
+    return out;
+}
+
+std::uint64_t KeyedUnarchiver::objectCount() const { return m_objects.arrayItems().size(); }
+
+QString KeyedUnarchiver::classNameAt(std::uint64_t uid) const {
+    const auto& objects = m_objects.arrayItems();
+    if (uid >= objects.size() || !objects[size_t(uid)].isDictionary()) return {};
+    QStringList chain;
+    if (!Decoder::classOf(objects, objects[size_t(uid)], chain)) return {};
+    return chain.front();
+}
+
+std::optional<ArchiveValue> KeyedUnarchiver::decodeObject(std::uint64_t uid) const {
+    Decoder decoder(m_objects.arrayItems());
+    ArchiveValue out;
+    int height;
+    if (!decoder.decode(uid, 0, out, height)) return std::nullopt;
+    return out;
+}
+
+std::optional<ArchiveValue> unarchive(const QByteArray& bytes) {
+    const auto unarchiver = KeyedUnarchiver::open(bytes);
+    if (!unarchiver) return std::nullopt;
+    return unarchiver->decodeTop(u"root");
+}
+
+std::optional<ArchiveValue> unarchive(std::string_view bytes) {
+    const auto plist = readPlist(bytes);
+    if (!plist) return std::nullopt;
+    const auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
+    if (!unarchiver) return std::nullopt;
+    return unarchiver->decodeTop(u"root");
+}
+
+}  // namespace platform

@@ -1,0 +1,205 @@
+// Keyed archives in the layout of Foundation's NSKeyedArchiver, on top of
+// the property-list codec.
+//
+// ArchiveValue is the object graph: the Foundation value classes (NSString,
+// NSNumber as integer/real/boolean, NSData, NSDate, NSArray, NSDictionary,
+// NSNull), attributed strings (see attributedtext.h) and, for every other
+// class, a generic object that keeps its class chain and its keyed fields.
+// Values are cheap to copy: containers share their contents and copy them
+// only when one of the sharers changes (so no value can contain itself).
+//
+// Writing follows Apple's archiver: {$version: 100000 (a 4-byte int),
+// $objects, $archiver: "NSKeyedArchiver", $top: {root: UID 1}}, $objects[0]
+// is "$null", UIDs are handed out in the order objects are first met, an
+// object's own entry is filled after its children, class dictionaries
+// {$classname, $classes} are shared and appended after the children of the
+// first object of their class. Strings, numbers and immutable data are
+// written once per distinct value; a container value that appears twice in
+// the graph (the same shared contents) is written once.
+//
+// Reading accepts binary and XML archives, checks every UID and class
+// reference, follows shared objects and back-references, and answers
+// std::nullopt for a malformed archive, a cycle among the objects being
+// decoded, or nesting deeper than kPlistMaxDepth.
+#pragma once
+
+#include "platform/bplist.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+class AttributedText;
+
+class ArchiveValue {
+public:
+    enum class Kind {
+        Nil,             // no object (UID 0)
+        Null,            // NSNull
+        Boolean,         // NSNumber made from a BOOL (a plist boolean)
+        Integer,         // NSNumber holding an integer
+        Real,            // NSNumber holding a double
+        String,          // NSString / NSMutableString
+        Data,            // NSData / NSMutableData
+        Date,            // NSDate, seconds since 2001-01-01T00:00:00Z
+        Array,           // NSArray / NSMutableArray
+        Dictionary,      // NSDictionary / NSMutableDictionary
+        AttributedText,  // NSAttributedString / NSMutableAttributedString
+        Object,          // any other class
+    };
+    struct Field;
+    using Items = std::vector<ArchiveValue>;
+    using Entries = std::vector<std::pair<ArchiveValue, ArchiveValue>>;
+    using Fields = std::vector<Field>;
+
+    ArchiveValue();  // Nil
+    ~ArchiveValue();
+    ArchiveValue(const ArchiveValue&);
+    ArchiveValue(ArchiveValue&&) noexcept;
+    ArchiveValue& operator=(const ArchiveValue&);
+    ArchiveValue& operator=(ArchiveValue&&) noexcept;
+
+    static ArchiveValue null();
+    static ArchiveValue boolean(bool value);
+    static ArchiveValue integer(std::int64_t value);
+    static ArchiveValue real(double value);
+    // mutableClass: archived as an NSMutable* object instead of the bare
+    // plist value.
+    static ArchiveValue string(QString text, bool mutableClass = false);
+    static ArchiveValue fromUtf8(std::string_view text, bool mutableClass = false);
+    static ArchiveValue data(QByteArray bytes, bool mutableClass = false);
+    static ArchiveValue data(std::string_view bytes, bool mutableClass = false);
+    static ArchiveValue date(double secondsSince2001);
+    static ArchiveValue array(Items items = {}, bool mutableClass = false);
+    static ArchiveValue mutableArray(Items items = {}) { return array(std::move(items), true); }
+    // Equal keys: the last value wins, at the position of the first key.
+    static ArchiveValue dictionary(Entries entries = {}, bool mutableClass = false);
+    static ArchiveValue mutableDictionary(Entries entries = {}) { return dictionary(std::move(entries), true); }
+    static ArchiveValue attributedText(const AttributedText& text, bool mutableClass = false);
+    // classes: the class chain from className up to "NSObject"; empty means
+    // {className, "NSObject"}.
+    static ArchiveValue object(QString className, QStringList classes, Fields fields);
+
+    Kind kind() const { return m_kind; }
+    bool isNil() const { return m_kind == Kind::Nil; }
+    bool isNumber() const { return m_kind == Kind::Boolean || m_kind == Kind::Integer || m_kind == Kind::Real; }
+    bool isMutableClass() const { return m_mutable; }
+    // The class of the value: "NSMutableArray", "NSNull", "NSNumber" for
+    // every number, "NSString" or "NSMutableString", ... (the empty text
+    // for Nil). Bare strings, numbers and immutable data are archived as
+    // plain plist values, not as objects of this class.
+    QString className() const;
+
+    // Scalar views. Numbers convert among themselves the way NSNumber does
+    // (boolValue, integerValue, intValue, doubleValue); other kinds give 0.
+    bool toBool() const;
+    std::int64_t toInteger() const;
+    std::int32_t toInt32() const;  // intValue: the low 32 bits of an integer
+    double toReal() const;
+    QString toString() const;      // String only, else empty
+    std::string toStdString() const;  // UTF-8 of toString()
+    QByteArray toData() const;     // Data only, else empty
+    double toDate() const;         // Date only, else 0
+    const AttributedText* toAttributedText() const;  // nullptr unless AttributedText
+
+    // Arrays.
+    const Items& items() const;                  // empty unless Array
+    qsizetype count() const;                     // items of an array, entries of a dictionary
+    ArchiveValue at(qsizetype index) const;      // Nil when out of range
+    void append(ArchiveValue value);             // no effect unless Array
+
+    // Dictionaries.
+    const Entries& entries() const;              // empty unless Dictionary
+    ArchiveValue value(const ArchiveValue& key) const;  // Nil when absent
+    ArchiveValue value(QStringView key) const;
+    void insert(ArchiveValue key, ArchiveValue value);  // setObject:forKey:; no effect unless Dictionary
+
+    // Generic objects (and the class chain of every container).
+    QStringList classes() const;
+    const Fields& fields() const;                // empty unless Object
+    ArchiveValue field(QStringView key) const;   // Nil when absent
+    bool hasField(QStringView key) const;
+
+    // The shared contents of a container (nullptr for scalars): equal
+    // identities are one object in an archive.
+    const void* identity() const;
+
+    // Equality as Foundation's isEqual: numbers by numeric value whatever
+    // their kind, strings by UTF-16 units, dictionaries and object fields
+    // regardless of order; the mutable/immutable flavour does not count.
+    friend bool operator==(const ArchiveValue& a, const ArchiveValue& b);
+    friend bool operator!=(const ArchiveValue& a, const ArchiveValue& b) { return !(a == b); }
+
+    struct Node;
+
+private:
+    Node& detach();
+    const QString& str() const;
+    const QByteArray& bytes() const;
+    Node* node() const;
+
+    Kind m_kind = Kind::Nil;
+    bool m_mutable = false;
+    union {
+        std::int64_t i;  // Boolean, Integer
+        double d;        // Real, Date
+    } m_num{};
+    // String: QString; Data: QByteArray; Array, Dictionary, AttributedText,
+    // Object: the shared contents.
+    std::variant<std::monostate, QString, QByteArray, std::shared_ptr<Node>> m_payload;
+};
+
+// One keyed field of a generic object. inlined: stored in the object's own
+// dictionary (as encodeInt:/encodeDouble:/encodeBool: and inline
+// NS.string/NS.data do) instead of as a UID reference. An inlined array or
+// dictionary holds UID references to its elements.
+struct ArchiveValue::Field {
+    QString key;
+    ArchiveValue value;
+    bool inlined = false;
+};
+
+// NSKeyedArchiver archivedDataWithRootObject: as a binary plist.
+// std::nullopt only when the graph nests deeper than kPlistMaxDepth.
+std::optional<QByteArray> archivedData(const ArchiveValue& root);
+// The same archive as a property-list value, before serialisation.
+std::optional<PlistValue> archivePlist(const ArchiveValue& root);
+
+// NSKeyedUnarchiver unarchiveObjectWithData: the object under $top "root".
+std::optional<ArchiveValue> unarchive(const QByteArray& bytes);
+std::optional<ArchiveValue> unarchive(std::string_view bytes);
+
+// Lower-level reading: other top keys (nibs use "IB.objectdata"), and
+// single objects of an archive whose whole graph need not be decodable.
+class KeyedUnarchiver {
+public:
+    static std::optional<KeyedUnarchiver> open(const QByteArray& bytes);
+    static std::optional<KeyedUnarchiver> fromPlist(const PlistValue& plist);
+
+    QStringList topKeys() const;
+    // The object that $top[key] references (Nil for UID 0).
+    std::optional<ArchiveValue> decodeTop(QStringView key = u"root") const;
+    std::uint64_t objectCount() const;
+    // $classname of the object at uid, or the empty text when it is no
+    // class-bearing dictionary.
+    QString classNameAt(std::uint64_t uid) const;
+    std::optional<ArchiveValue> decodeObject(std::uint64_t uid) const;
+
+private:
+    KeyedUnarchiver() = default;
+    PlistValue m_top;
+    PlistValue m_objects;
+};
+
+}  // namespace platform

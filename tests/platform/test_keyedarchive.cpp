@@ -1,0 +1,475 @@
+#include "platform/attributedtext.h"
+#include "platform/keyedarchive.h"
+#include "platform/process.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace platform;
+
+namespace {
+
+using Dict = PlistValue::Dictionary;
+using Arr = PlistValue::Array;
+using Items = ArchiveValue::Items;
+using Entries = ArchiveValue::Entries;
+
+QByteArray fixture(const char* name) {
+    QFile f(QString::fromUtf8(QM_SHARED_DIR "/fixtures/apple-archives/") + QString::fromUtf8(name));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+ArchiveValue str(const char* s) { return ArchiveValue::string(QString::fromUtf8(s)); }
+
+PlistValue pstr(const char* s) { return PlistValue::string(QString::fromUtf8(s)); }
+
+PlistValue classDict(std::initializer_list<const char*> chain) {
+    Arr names;
+    for (const char* c : chain) names.push_back(pstr(c));
+    return PlistValue::dictionary({{QStringLiteral("$classname"), pstr(*chain.begin())},
+                                   {QStringLiteral("$classes"), PlistValue::array(names)}});
+}
+
+PlistValue uids(std::initializer_list<std::uint64_t> list) {
+    Arr a;
+    for (auto u : list) a.push_back(PlistValue::uid(u));
+    return PlistValue::array(a);
+}
+
+PlistValue object(Dict fields, std::uint64_t cls) {
+    fields.emplace_back(QStringLiteral("$class"), PlistValue::uid(cls));
+    return PlistValue::dictionary(fields);
+}
+
+// A whole archive around the given $objects (index 0 "$null" is added).
+QByteArray archiveOf(Arr objects, PlistValue root = PlistValue::uid(1)) {
+    objects.insert(objects.begin(), pstr("$null"));
+    return *writeBinaryPlist(PlistValue::dictionary({
+        {QStringLiteral("$version"), PlistValue::integer(100000)},
+        {QStringLiteral("$objects"), PlistValue::array(objects)},
+        {QStringLiteral("$archiver"), pstr("NSKeyedArchiver")},
+        {QStringLiteral("$top"), PlistValue::dictionary({{QStringLiteral("root"), root}})},
+    }));
+}
+
+const PlistValue kArrayClass = classDict({"NSArray", "NSObject"});
+const PlistValue kMutableArrayClass = classDict({"NSMutableArray", "NSArray", "NSObject"});
+const PlistValue kDictionaryClass = classDict({"NSDictionary", "NSObject"});
+
+// A small archived attributed text, as the documents nest it in NSData.
+QByteArray nestedBody(int n) {
+    TextAttributes bold;
+    bold.font = TextFont{QStringLiteral("Osaka"), 12, true, false};
+    AttributedText text(QStringLiteral("ページ %1 の本文").arg(n));
+    text.setAttributes(0, 3, bold);
+    return *archiveAttributedText(text);
+}
+
+}  // namespace
+
+TEST(KeyedArchive, ArrayFixtureDecodesAndOurLayoutMatchesApples) {
+    const QByteArray xml = fixture("NSKeyedUnarchiver-ArrayTest.plist");
+    const auto value = unarchive(xml);
+    ASSERT_TRUE(value);
+    ASSERT_EQ(value->kind(), ArchiveValue::Kind::Array);
+    EXPECT_EQ(value->className(), QStringLiteral("NSArray"));
+    EXPECT_EQ(*value, ArchiveValue::array({str("baa"), str("baa"), str("black"), str("sheep")}));
+
+    // Encoding the same array gives Apple's $objects, entry for entry.
+    const auto ours = archivePlist(*value);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(*ours, *readPlist(xml));
+}
+
+TEST(KeyedArchive, ComplexFixtureDecodesAndReencodesIdentically) {
+    const QByteArray bytes = fixture("NSKeyedUnarchiver-ComplexTest.plist");
+    const auto value = unarchive(bytes);
+    ASSERT_TRUE(value);
+    ASSERT_EQ(value->kind(), ArchiveValue::Kind::Dictionary);
+    EXPECT_EQ(value->count(), 4);
+
+    const ArchiveValue array = value->value(u"array");
+    ASSERT_EQ(array.count(), 4);
+    EXPECT_EQ(array.at(0).kind(), ArchiveValue::Kind::Null);
+    EXPECT_EQ(array.at(1), str("hello"));
+    EXPECT_EQ(array.at(2), ArchiveValue::integer(34545));
+    EXPECT_EQ(array.at(3), ArchiveValue::dictionary({{str("key"), str("val")}}));
+    EXPECT_EQ(value->value(u"string"), str("hello"));
+
+    const ArchiveValue url = value->value(u"url");
+    EXPECT_EQ(url.className(), QStringLiteral("NSURL"));
+    EXPECT_EQ(url.field(u"NS.relative"), str("index.xml"));
+    EXPECT_EQ(url.field(u"NS.base").field(u"NS.relative"), str("https://www.swift.org"));
+    EXPECT_TRUE(url.field(u"NS.base").field(u"NS.base").isNil());
+    EXPECT_EQ(value->value(u"uuid").field(u"NS.uuidbytes").toData().toHex(),
+              QByteArray("71dc068e342045ff919e3a267d55ec22"));
+
+    // Re-encoding the decoded graph reproduces Apple's object table.
+    const auto ours = archivePlist(*value);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(*ours, *readPlist(bytes));
+}
+
+TEST(KeyedArchive, NibOpensAndItsObjectsDecodeOneByOne) {
+    const auto nib = KeyedUnarchiver::open(fixture("MainMenu-keyedobjects.nib"));
+    ASSERT_TRUE(nib);
+    EXPECT_EQ(nib->topKeys(), QStringList{QStringLiteral("IB.objectdata")});
+    EXPECT_EQ(nib->objectCount(), 1003u);
+    EXPECT_FALSE(nib->decodeTop(u"root"));  // a nib has no root key
+
+    int attributed = 0, fonts = 0;
+    for (std::uint64_t uid = 0; uid < nib->objectCount(); ++uid) {
+        const QString cls = nib->classNameAt(uid);
+        if (cls == QLatin1String("NSAttributedString")) {
+            ++attributed;
+            const auto v = nib->decodeObject(uid);
+            ASSERT_TRUE(v) << uid;
+            EXPECT_NE(v->toAttributedText(), nullptr);
+        } else if (cls == QLatin1String("NSFont")) {
+            ++fonts;
+            const auto v = nib->decodeObject(uid);
+            ASSERT_TRUE(v) << uid;
+            EXPECT_EQ(v->field(u"NSName").kind(), ArchiveValue::Kind::String);
+            EXPECT_EQ(v->field(u"NSSize").kind(), ArchiveValue::Kind::Real);
+        }
+    }
+    EXPECT_EQ(attributed, 4);
+    EXPECT_EQ(fonts, 4);
+    // The window and view graph refers back to itself (superviews, menus):
+    // as a whole it is cyclic and decodes as nothing.
+    EXPECT_FALSE(nib->decodeTop(u"IB.objectdata"));
+}
+
+TEST(KeyedArchive, WritesApplesLayout) {
+    const QByteArray payload("\x01\x02\x03", 3);
+    ArchiveValue page = ArchiveValue::mutableDictionary();
+    page.insert(str("1"), str("1"));
+    page.insert(str("44"), ArchiveValue::data(payload));
+    const ArchiveValue root = ArchiveValue::mutableArray({
+        ArchiveValue::mutableArray({str("ver2"), str("")}),
+        page,
+        ArchiveValue::date(1.5),
+        ArchiveValue::null(),
+        ArchiveValue::integer(-5),
+        ArchiveValue::real(2.5),
+        ArchiveValue::boolean(true),
+        ArchiveValue::string(QStringLiteral("m"), true),
+        ArchiveValue::data(payload, true),
+        ArchiveValue::null(),
+    });
+    const Arr expected{
+        pstr("$null"),
+        object({{QStringLiteral("NS.objects"), uids({2, 6, 11, 13, 15, 16, 17, 18, 20, 13})}}, 5),  // 1
+        object({{QStringLiteral("NS.objects"), uids({3, 4})}}, 5),                                 // 2
+        pstr("ver2"),                                                                               // 3
+        pstr(""),                                                                                   // 4
+        kMutableArrayClass,                                                                         // 5
+        object({{QStringLiteral("NS.keys"), uids({7, 8})}, {QStringLiteral("NS.objects"), uids({7, 9})}}, 10),
+        pstr("1"),                                                                                  // 7
+        pstr("44"),                                                                                 // 8
+        PlistValue::data(payload),                                                                  // 9
+        classDict({"NSMutableDictionary", "NSDictionary", "NSObject"}),                             // 10
+        object({{QStringLiteral("NS.time"), PlistValue::real(1.5)}}, 12),                           // 11
+        classDict({"NSDate", "NSObject"}),                                                          // 12
+        object({}, 14),                                                                             // 13
+        classDict({"NSNull", "NSObject"}),                                                          // 14
+        PlistValue::integer(-5),                                                                    // 15
+        PlistValue::real(2.5),                                                                      // 16
+        PlistValue::boolean(true),                                                                  // 17
+        object({{QStringLiteral("NS.string"), pstr("m")}}, 19),                                     // 18
+        classDict({"NSMutableString", "NSString", "NSObject"}),                                     // 19
+        object({{QStringLiteral("NS.data"), PlistValue::data(payload)}}, 21),                       // 20
+        classDict({"NSMutableData", "NSData", "NSObject"}),                                         // 21
+    };
+    const auto plist = archivePlist(root);
+    ASSERT_TRUE(plist);
+    EXPECT_EQ(*plist->find(u"$objects"), PlistValue::array(expected));
+    EXPECT_EQ(*plist->find(u"$top"), PlistValue::dictionary({{QStringLiteral("root"), PlistValue::uid(1)}}));
+    EXPECT_EQ(plist->find(u"$archiver")->toString(), QStringLiteral("NSKeyedArchiver"));
+
+    // $version is a 4-byte int, as in Apple's files.
+    const auto bytes = archivedData(root);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->contains(QByteArray::fromHex("12000186a0")));
+    EXPECT_EQ(*unarchive(*bytes), root);
+}
+
+TEST(KeyedArchive, RoundTripsEveryKindAndKeepsClassFlavours) {
+    AttributedText body(QStringLiteral("本文"));
+    const ArchiveValue shared = ArchiveValue::array({str("shared")});
+    ArchiveValue byNumber = ArchiveValue::dictionary();
+    byNumber.insert(ArchiveValue::integer(7), str("seven"));
+    byNumber.insert(ArchiveValue::real(0.5), str("half"));
+    const ArchiveValue good = ArchiveValue::mutableArray({
+        ArchiveValue::boolean(false),
+        ArchiveValue::integer(std::numeric_limits<std::int64_t>::min()),
+        ArchiveValue::integer(4294967295LL),
+        ArchiveValue::real(-0.25),
+        str("テキスト"),
+        ArchiveValue::string(QStringLiteral("mutable"), true),
+        ArchiveValue::data(QByteArray(300, 'z')),
+        ArchiveValue::date(-86400.5),
+        ArchiveValue::null(),
+        shared,
+        shared,
+        byNumber,
+        ArchiveValue::attributedText(body, true),
+        ArchiveValue::data(*archivedData(ArchiveValue::mutableArray({str("inner")}))),
+        ArchiveValue::object(QStringLiteral("NSUUID"), {},
+                             {{QStringLiteral("NS.uuidbytes"), ArchiveValue::data(QByteArray(16, '\x07')), true}}),
+    });
+    const auto bytes = archivedData(good);
+    ASSERT_TRUE(bytes);
+    const auto back = unarchive(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, good);
+    ASSERT_EQ(back->count(), good.count());
+    for (qsizetype i = 0; i < good.count(); ++i) {
+        EXPECT_EQ(back->at(i).className(), good.at(i).className()) << i;
+        EXPECT_EQ(back->at(i).kind(), good.at(i).kind()) << i;
+    }
+    EXPECT_EQ(back->at(9).identity(), back->at(10).identity());  // one object, referenced twice
+    EXPECT_EQ(back->at(11).value(ArchiveValue::integer(7)), str("seven"));
+    EXPECT_EQ(back->at(12).toAttributedText()->text(), QStringLiteral("本文"));
+    EXPECT_TRUE(back->at(12).isMutableClass());
+    const auto inner = unarchive(back->at(13).toData());
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(*inner, ArchiveValue::mutableArray({str("inner")}));
+}
+
+TEST(KeyedArchive, ValuesShareUntilChangedAndFollowNumberRules) {
+    ArchiveValue a = ArchiveValue::mutableArray({str("x")});
+    ArchiveValue b = a;
+    b.append(str("y"));
+    EXPECT_EQ(a.count(), 1);
+    EXPECT_EQ(b.count(), 2);
+    a.append(a);  // a value cannot contain itself: this appends a copy
+    EXPECT_EQ(a.at(1).count(), 1);
+
+    ArchiveValue d = ArchiveValue::dictionary({{str("k"), str("1")}, {str("k"), str("2")}});
+    EXPECT_EQ(d.count(), 1);
+    EXPECT_EQ(d.value(u"k"), str("2"));
+    d.insert(str("k"), str("3"));
+    EXPECT_EQ(d.count(), 1);
+    EXPECT_EQ(d.value(u"k"), str("3"));
+    EXPECT_TRUE(d.value(u"missing").isNil());
+    EXPECT_TRUE(a.at(5).isNil());
+
+    // NSNumber's intValue keeps the low 32 bits.
+    EXPECT_EQ(ArchiveValue::integer(2147483647).toInt32(), 2147483647);
+    EXPECT_EQ(ArchiveValue::integer(2147483648LL).toInt32(), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(ArchiveValue::integer(4294967295LL).toInt32(), -1);
+    EXPECT_EQ(ArchiveValue::integer(-1).toInt32(), -1);
+    EXPECT_EQ(ArchiveValue::real(12.9).toInteger(), 12);
+    EXPECT_EQ(ArchiveValue::integer(1), ArchiveValue::real(1.0));
+    EXPECT_EQ(ArchiveValue::integer(1), ArchiveValue::boolean(true));
+    EXPECT_NE(ArchiveValue::integer(2), ArchiveValue::real(2.5));
+    EXPECT_NE(str("1"), ArchiveValue::integer(1));
+    EXPECT_EQ(ArchiveValue::string(QStringLiteral("s"), true), str("s"));
+}
+
+TEST(KeyedArchive, RejectsMalformedArchives) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"array containing itself", archiveOf({object({{QStringLiteral("NS.objects"), uids({1})}}, 2), kArrayClass})},
+        {"two arrays containing each other",
+         archiveOf({object({{QStringLiteral("NS.objects"), uids({3})}}, 2), kArrayClass,
+                    object({{QStringLiteral("NS.objects"), uids({1})}}, 2)})},
+        {"dictionary value reaching its dictionary",
+         archiveOf({object({{QStringLiteral("NS.keys"), uids({2})}, {QStringLiteral("NS.objects"), uids({3})}}, 4),
+                    pstr("k"), object({{QStringLiteral("NS.objects"), uids({1})}}, 5), kDictionaryClass,
+                    kArrayClass})},
+        {"element beyond the objects", archiveOf({object({{QStringLiteral("NS.objects"), uids({9})}}, 2), kArrayClass})},
+        {"nil element", archiveOf({object({{QStringLiteral("NS.objects"), uids({0})}}, 2), kArrayClass})},
+        {"element that is no UID",
+         archiveOf({object({{QStringLiteral("NS.objects"), PlistValue::array({pstr("x")})}}, 2), kArrayClass})},
+        {"keys and objects of different lengths",
+         archiveOf({object({{QStringLiteral("NS.keys"), uids({2, 2})}, {QStringLiteral("NS.objects"), uids({2})}}, 3),
+                    pstr("k"), kDictionaryClass})},
+        {"object without $class", archiveOf({PlistValue::dictionary({{QStringLiteral("NS.objects"), uids({})}})})},
+        {"$class naming a string", archiveOf({object({}, 2), pstr("NSArray")})},
+        {"$class naming itself", archiveOf({object({}, 1)})},
+        {"class without $classname",
+         archiveOf({object({}, 2), PlistValue::dictionary({{QStringLiteral("$classes"), PlistValue::array({})}})})},
+        {"$classes with a number",
+         archiveOf({object({}, 2), PlistValue::dictionary({{QStringLiteral("$classname"), pstr("NSNull")},
+                                                           {QStringLiteral("$classes"),
+                                                            PlistValue::array({PlistValue::integer(1)})}})})},
+        {"mutable string without text", archiveOf({object({}, 2), classDict({"NSMutableString", "NSString", "NSObject"})})},
+        {"date without a time",
+         archiveOf({object({{QStringLiteral("NS.time"), pstr("now")}}, 2), classDict({"NSDate", "NSObject"})})},
+        {"root beyond the objects", archiveOf({pstr("x")}, PlistValue::uid(5))},
+        {"root that is a dictionary", archiveOf({pstr("x")}, PlistValue::dictionary({}))},
+        {"an array as an object", archiveOf({PlistValue::array({})})},
+        {"a UID as an object", archiveOf({PlistValue::uid(1)})},
+        {"not a plist", QByteArray("bplist00 but nothing else")},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(unarchive(c.bytes)) << c.what;
+
+    // The header checks of the unarchiver.
+    auto withTop = [](const char* archiver, PlistValue version) {
+        return *writeBinaryPlist(PlistValue::dictionary({
+            {QStringLiteral("$version"), version},
+            {QStringLiteral("$objects"), PlistValue::array({pstr("$null"), pstr("x")})},
+            {QStringLiteral("$archiver"), pstr(archiver)},
+            {QStringLiteral("$top"), PlistValue::dictionary({{QStringLiteral("root"), PlistValue::uid(1)}})},
+        }));
+    };
+    EXPECT_TRUE(unarchive(withTop("NSKeyedArchiver", PlistValue::integer(100000))));
+    EXPECT_FALSE(unarchive(withTop("NSArchiver", PlistValue::integer(100000))));
+    EXPECT_FALSE(unarchive(withTop("NSKeyedArchiver", PlistValue::integer(99999))));
+    EXPECT_FALSE(unarchive(withTop("NSKeyedArchiver", pstr("100000"))));
+    EXPECT_FALSE(unarchive(*writeBinaryPlist(PlistValue::dictionary(
+        {{QStringLiteral("$version"), PlistValue::integer(100000)}, {QStringLiteral("$archiver"), pstr("NSKeyedArchiver")}}))));
+
+    // Controls: shared (non-cyclic) references are fine, and a nil root is nil.
+    const auto sharedTwice = unarchive(archiveOf({object({{QStringLiteral("NS.objects"), uids({3, 3})}}, 2), kArrayClass,
+                                                  object({{QStringLiteral("NS.objects"), uids({})}}, 2)}));
+    ASSERT_TRUE(sharedTwice);
+    EXPECT_EQ(sharedTwice->at(0).identity(), sharedTwice->at(1).identity());
+    const auto noChain = unarchive(archiveOf({object({{QStringLiteral("NS.objects"), uids({})}}, 2),
+                                              PlistValue::dictionary({{QStringLiteral("$classname"), pstr("NSMutableArray")}})}));
+    ASSERT_TRUE(noChain);  // $classes is optional
+    EXPECT_EQ(noChain->kind(), ArchiveValue::Kind::Array);
+    EXPECT_TRUE(noChain->isMutableClass());
+    const auto nilRoot = unarchive(archiveOf({pstr("x")}, PlistValue::uid(0)));
+    ASSERT_TRUE(nilRoot);
+    EXPECT_TRUE(nilRoot->isNil());
+}
+
+TEST(KeyedArchive, LimitsNestingAndStaysLinearOnSharedGraphs) {
+    auto chain = [](int depth) {
+        Arr objects;
+        // 1 .. depth: arrays, each holding the next; the class dictionary last.
+        for (int i = 0; i < depth; ++i)
+            objects.push_back(object({{QStringLiteral("NS.objects"), uids({std::uint64_t(i + 2)})}}, depth + 2));
+        objects.push_back(pstr("end"));
+        objects.push_back(kArrayClass);
+        return archiveOf(objects);
+    };
+    EXPECT_TRUE(unarchive(chain(300)));
+    EXPECT_FALSE(unarchive(chain(kPlistMaxDepth + 1)));
+    EXPECT_FALSE(unarchive(chain(5000)));
+
+    // Each array holds the next one twice: decoding and re-encoding keep
+    // one object per array.
+    const int levels = 100;
+    Arr objects;
+    for (int i = 0; i < levels; ++i) {
+        const auto next = std::uint64_t(i + 2);
+        objects.push_back(object({{QStringLiteral("NS.objects"), uids({next, next})}}, levels + 2));
+    }
+    objects.push_back(pstr("leaf"));
+    objects.push_back(kArrayClass);
+    const auto value = unarchive(archiveOf(objects));
+    ASSERT_TRUE(value);
+    const auto again = archivePlist(*value);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->find(u"$objects")->arrayItems().size(), std::size_t(levels + 3));
+}
+
+TEST(KeyedArchive, TenThousandPageDocumentRoundTrips) {
+    // The shape of a serialized card document: header, preference arrays,
+    // and one mutable dictionary per page whose key 44 holds a nested archive.
+    Items pages;
+    pages.reserve(10000);
+    const int keys[] = {1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                        23, 31, 35, 36, 41, 42, 43, 44, 51, 52, 53, 54, 55, 56, 61};
+    for (int p = 0; p < 10000; ++p) {
+        Entries entries;
+        for (int k : keys) {
+            const ArchiveValue key = ArchiveValue::string(QString::number(k));
+            if (k == 44) entries.emplace_back(key, ArchiveValue::data(nestedBody(p)));
+            else if (k == 43) entries.emplace_back(key, ArchiveValue::string(QStringLiteral("題名 %1").arg(p)));
+            else if (k == 3) entries.emplace_back(key, ArchiveValue::string(QStringLiteral("2024/03/01 12:%1").arg(p % 60)));
+            else entries.emplace_back(key, ArchiveValue::string(QString::number((p + k) % 32)));
+        }
+        pages.push_back(ArchiveValue::mutableDictionary(std::move(entries)));
+    }
+    Items cells;
+    for (int i = 0; i < 16740; ++i) cells.push_back(ArchiveValue::integer(i % 7 == 0 ? 4294967295LL : i));
+    const ArchiveValue root = ArchiveValue::mutableArray({
+        ArchiveValue::mutableArray({str("ver2"), str("")}),
+        ArchiveValue::mutableArray(std::move(cells)),
+        ArchiveValue::mutableArray(std::move(pages)),
+    });
+    const auto bytes = archivedData(root);
+    ASSERT_TRUE(bytes);
+    const auto back = unarchive(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, root);
+    const ArchiveValue page = back->at(2).at(9876);
+    EXPECT_EQ(page.value(u"43"), ArchiveValue::string(QStringLiteral("題名 9876")));
+    const auto body = unarchiveAttributedText(page.value(u"44").toData());
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->text(), QStringLiteral("ページ 9876 の本文"));
+    EXPECT_EQ(back->at(1).at(7).toInt32(), -1);
+}
+
+TEST(KeyedArchiveCrossCheck, IndependentReadersAcceptOurArchives) {
+    TextAttributes style;
+    style.font = TextFont{QStringLiteral("Osaka"), 14};
+    style.color = TextColor::blueColor();
+    AttributedText text(QStringLiteral("abc"), style);
+    text.append(AttributedText(QStringLiteral("def")));
+    const ArchiveValue root = ArchiveValue::mutableArray({
+        ArchiveValue::mutableArray({str("ver2"), str("")}),
+        ArchiveValue::mutableArray({ArchiveValue::integer(-1), ArchiveValue::integer(100000)}),
+        ArchiveValue::mutableArray({ArchiveValue::mutableDictionary(
+            {{str("1"), str("1")}, {str("44"), ArchiveValue::data(*archiveAttributedText(text))}})}),
+        ArchiveValue::attributedText(text),
+    });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("doc.archive"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(*archivedData(root));
+    f.close();
+
+    bool ranOne = false;
+    const QString plistutil = QStandardPaths::findExecutable(QStringLiteral("plistutil"));
+    if (!plistutil.isEmpty()) {
+        ranOne = true;
+        const QString xml = dir.filePath(QStringLiteral("doc.xml"));
+        const ProcessResult r =
+            runProcess(plistutil.toStdString(), {"-i", path.toStdString(), "-o", xml.toStdString(), "-f", "xml"});
+        ASSERT_TRUE(r.ok()) << r.stdErr;
+        QFile x(xml);
+        ASSERT_TRUE(x.open(QIODevice::ReadOnly));
+        const auto fromXml = unarchive(x.readAll());
+        ASSERT_TRUE(fromXml);
+        EXPECT_EQ(*fromXml, root);
+    }
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!python.isEmpty()) {
+        ranOne = true;
+        const char* script =
+            "import plistlib, sys\n"
+            "with open(sys.argv[1], 'rb') as f: p = plistlib.load(f)\n"
+            "o = p['$objects']\n"
+            "assert p['$archiver'] == 'NSKeyedArchiver' and p['$version'] == 100000\n"
+            "assert p['$top'] == {'root': plistlib.UID(1)} and o[0] == '$null'\n"
+            "def cls(i): return o[o[i]['$class'].data]\n"
+            "assert cls(1)['$classes'] == ['NSMutableArray', 'NSArray', 'NSObject']\n"
+            "page = o[o[o[1]['NS.objects'][2].data]['NS.objects'][0].data]\n"
+            "assert cls(o[o[1]['NS.objects'][2].data]['NS.objects'][0].data)['$classname'] == 'NSMutableDictionary'\n"
+            "inner = plistlib.loads(o[page['NS.objects'][1].data])\n"
+            "a = inner['$objects'][1]\n"
+            "assert inner['$objects'][a['NSString'].data] == 'abcdef'\n"
+            "assert inner['$objects'][a['NSAttributeInfo'].data]['NS.data'] == bytes([3, 0, 3, 1])\n"
+            "print('ok')\n";
+        const ProcessResult r = runProcess(python.toStdString(), {"-c", script, path.toStdString()});
+        ASSERT_TRUE(r.ok()) << r.stdErr;
+        EXPECT_EQ(r.stdOut, "ok\n");
+    }
+    if (!ranOne) GTEST_SKIP() << "neither plistutil nor python3 is installed";
+}
