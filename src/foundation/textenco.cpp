@@ -379,7 +379,8 @@ const char* icuNameOf(Source s) {
 // Reads the bytes strictly and scores the result. A reading with a sequence
 // the encoding does not define, or with a C1 control character (what stray
 // high bytes become in some tables), is not valid; such sequences are
-// counted. A character cut off at the very end is left out and no error.
+// counted. A character cut off at the very end is left out and costs a
+// little score, no error.
 Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis) {
     Reading r;
     Converter cnv(icuNameOf(source));
@@ -399,7 +400,12 @@ Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis) {
         const char* before = s;
         err = U_ZERO_ERROR;
         UChar32 c = ucnv_getNextUChar(cnv.get(), &s, end, &err);
-        if (err == U_TRUNCATED_CHAR_FOUND) break;
+        if (err == U_TRUNCATED_CHAR_FOUND) {
+            // Text cut off inside its last character: still this encoding,
+            // but less likely than a reading that holds together.
+            r.score -= 5;
+            break;
+        }
         if (U_FAILURE(err) || (c >= 0x80 && c <= 0x9F)) {
             ++r.errors;
             ucnv_resetToUnicode(cnv.get());
