@@ -22,7 +22,9 @@ constexpr size_t kDayTableBytes = size_t{Globals::kDayRows} * Globals::kDayCols 
 void Application::OpenDays() {
     platform::FolderItem f = Globals::gGetDataFolder(kDayTableName);
     std::ifstream in;
-    if (f.exists() && !f.isFolder()) in.open(f.path(), std::ios::binary);
+    // Only a plain file (or a link to one) is opened: a pipe or a device of
+    // that name could block the start-up.
+    if (f.isRegularFile()) in.open(f.path(), std::ios::binary);
     if (!in.is_open()) {
         // Missing, a folder, or not to be opened: the table stays as it is.
         platform::prompts().messageBox(kMsgNotFound);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using platform::FolderItem;
 using platform::ScopedScriptedPrompts;
@@ -95,6 +96,13 @@ TEST_F(DayTableTest, UnopenableTableGetsTheSameMessage) {
     ASSERT_TRUE(dataFolder().child("days2").exists());
     shell::App().OpenDays();
     EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>(2, "not found."));
+    EXPECT_TRUE(tableIs(5));
+
+    // A pipe of that name is not waited on.
+    fs::remove(dataFolder().child("days2").path());
+    ASSERT_EQ(::mkfifo(dataFolder().child("days2").path().c_str(), 0600), 0);
+    shell::App().OpenDays();
+    EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>(3, "not found."));
     EXPECT_TRUE(tableIs(5));
 }
 
