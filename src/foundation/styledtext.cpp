@@ -1,10 +1,9 @@
 #include "foundation/styledtext.h"
 
+#include "foundation/textenco.h"
+#include "platform/attributedtext.h"
 #include "platform/binarystream.h"
 #include "platform/text.h"
-
-#include <unicode/ucnv.h>
-#include <unicode/unistr.h>
 
 #include <cmath>
 
@@ -66,46 +65,6 @@ StyledText decode(std::string_view bytes, platform::ByteOrder order, FontFn font
     return out;
 }
 
-bool isValidUtf8(std::string_view s) {
-    size_t i = 0, n = s.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len;
-        uint32_t cp;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
-// A font name as UTF-8: names that already are UTF-8 stay as they are, any
-// other bytes are taken as Shift_JIS (the Mac Japanese code page).
-std::string fontNameAsUtf8(const std::string& name) {
-    if (isValidUtf8(name)) return name;
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter* conv = ucnv_open("cp932", &err);
-    if (U_FAILURE(err) || !conv) return name;
-    icu::UnicodeString u(name.data(), static_cast<int32_t>(name.size()), conv, err);
-    ucnv_close(conv);
-    if (U_FAILURE(err)) return name;
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
-
 struct FontRow {
     const char* search;
     const char* result;
@@ -152,6 +111,66 @@ std::string StyledText::text() const {
     return out;
 }
 
+StyledText StyledText::fromAttributedText(const platform::AttributedText& attr,
+                                          const std::string& defaultFont) {
+    StyledText out;
+    qsizetype pos = 0;
+    for (const platform::TextRun& textRun : attr.runs()) {
+        const platform::TextAttributes& a = textRun.attributes;
+        StyleRun run;
+        run.text = attr.text().mid(pos, textRun.length).toStdString();
+        pos += textRun.length;
+        if (a.font) {
+            run.font = a.font->name.toStdString();
+            run.size = static_cast<float>(a.font->size);
+            run.bold = a.font->bold;
+            run.italic = a.font->italic;
+        } else {
+            run.font = defaultFont;
+        }
+        run.underline = a.underline.value_or(0) != 0;
+        if (a.color) {
+            const platform::TextColor& c = *a.color;
+            run.color = (uint32_t(255 - c.alpha8()) << 24) |
+                        StyleRun::rgb(uint8_t(c.red8()), uint8_t(c.green8()), uint8_t(c.blue8()));
+        }
+        // Runs that differ only in what a styled text cannot hold become one.
+        if (!out.runs.empty()) {
+            StyleRun& last = out.runs.back();
+            StyleRun probe = run;
+            probe.text = last.text;
+            if (probe == last) {
+                last.text += run.text;
+                continue;
+            }
+        }
+        out.runs.push_back(std::move(run));
+    }
+    return out;
+}
+
+platform::AttributedText StyledText::toAttributedText() const {
+    platform::AttributedText out;
+    for (const StyleRun& run : runs) {
+        platform::TextAttributes a;
+        platform::TextFont font;
+        font.name = QString::fromStdString(run.font);
+        font.size = run.size;
+        font.bold = run.bold;
+        font.italic = run.italic;
+        a.font = font;
+        if (run.underline) a.underline = 1;
+        a.color = platform::TextColor::fromRgb8(run.red(), run.green(), run.blue(),
+                                                255 - run.transparency());
+        out.append(platform::AttributedText(QString::fromStdString(run.text), a));
+    }
+    return out;
+}
+
+std::string gStyleGet(const platform::AttributedText& area) {
+    return gStyleGet(StyledText::fromAttributedText(area));
+}
+
 std::string gStyleGet(const StyledText& area) {
     return encode(area, platform::ByteOrder::Little);
 }
@@ -168,7 +187,7 @@ StyledText gStyleSetAlt(std::string_view bytes, const std::string& font) {
 }
 
 std::string gStyleSetFnameCocoa(const std::string& name) {
-    std::string utf8 = fontNameAsUtf8(name);
+    std::string utf8 = TextEnco::gEncUTF8alt(name, "Shift_JIS");
     for (const FontRow& row : kFontRows)
         if (platform::ContainsCI(utf8, row.search)) return row.result;
     return utf8;

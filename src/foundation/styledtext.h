@@ -19,6 +19,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+class AttributedText;
+}
+
 namespace Globals {
 
 // One style run of a styled text.
@@ -54,11 +58,22 @@ public:
     // The plain text of all runs, in order.
     std::string text() const;
 
+    // The styled text of an area that holds `attr`: one run per stretch of
+    // equal style (attributes a styled text cannot carry, such as links, are
+    // dropped). A run without a font gets `defaultFont` at 12 points, one
+    // without a colour black.
+    static StyledText fromAttributedText(const platform::AttributedText& attr,
+                                         const std::string& defaultFont = std::string());
+    // The attributed text an area shows for this styled text: each run with
+    // its font, colour, and NSUnderline 1 when underlined.
+    platform::AttributedText toAttributedText() const;
+
     bool operator==(const StyledText&) const = default;
 };
 
 // The card form of the styled text a text area holds.
 std::string gStyleGet(const StyledText& area);
+std::string gStyleGet(const platform::AttributedText& area);
 
 // Card form (little-endian) back to styled text, one run per record.
 StyledText gStyleSet(std::string_view bytes);
@@ -68,8 +83,8 @@ StyledText gStyleSet(std::string_view bytes);
 StyledText gStyleSetAlt(std::string_view bytes, const std::string& font);
 
 // English name of a Japanese font name (the name itself when no row of the
-// table matches). The name is first made UTF-8, assuming Shift_JIS when its
-// encoding cannot be told.
+// table matches). The name is first made UTF-8 with TextEnco::gEncUTF8alt,
+// assuming Shift_JIS when its encoding cannot be told.
 std::string gStyleSetFnameCocoa(const std::string& name);
 
 // True when the runs of a card-form byte string are not all of one style

@@ -1,5 +1,6 @@
 #include "foundation/styledtext.h"
 
+#include "platform/attributedtext.h"
 #include "platform/binarystream.h"
 #include "support/temphome.h"
 
@@ -205,4 +206,37 @@ TEST(StyledTextBytes, BuildingTheBytesTouchesNoFile) {
     Globals::gStyleGet(styled({run("abc", "osaka", 12)}));
     EXPECT_EQ(platform::readFile(style).value_or(""), "the user's own file");
     EXPECT_EQ(home.notebookPrefFolder().entries().size(), 1u);
+}
+
+TEST(StyledTextBytes, AttributedTextOfAnAreaAndBack) {
+    StyledText in = styled({
+        run("普通 ", "Osaka", 12, StyleRun::rgb(0, 0, 0)),
+        run("太字", "Osaka", 12, StyleRun::rgb(0, 0, 0), true),
+        run("斜体下線", "Hiragino Mincho ProN W3", 15, StyleRun::rgb(0x12, 0x34, 0x56), false, true, true),
+        run("𠮷", "Osaka", 18, (0x80u << 24) | StyleRun::rgb(255, 0, 0)),
+    });
+    platform::AttributedText attr = in.toAttributedText();
+    EXPECT_EQ(attr.text(), QString::fromUtf8("普通 太字斜体下線𠮷"));
+    ASSERT_EQ(attr.runs().size(), 4u);
+    const platform::TextAttributes& third = attr.runs()[2].attributes;
+    EXPECT_EQ(third.font->name, QStringLiteral("Hiragino Mincho ProN W3"));
+    EXPECT_TRUE(third.font->italic);
+    EXPECT_EQ(third.underline, std::optional<int64_t>(1));
+    EXPECT_EQ(third.color->red8(), 0x12);
+    EXPECT_FALSE(attr.runs()[0].attributes.underline);
+    EXPECT_EQ(attr.runs()[3].attributes.color->alpha8(), 0x7F);
+
+    EXPECT_EQ(StyledText::fromAttributedText(attr), in);
+    EXPECT_EQ(Globals::gStyleGet(attr), Globals::gStyleGet(in));
+
+    // Runs that differ only in what a styled text cannot hold merge; a run
+    // without font or colour gets the default font and black.
+    platform::AttributedText linked(QStringLiteral("ab"));
+    platform::TextAttributes link;
+    link.link = QStringLiteral("https://example.org/");
+    linked.append(platform::AttributedText(QStringLiteral("cd"), link));
+    StyledText plain = StyledText::fromAttributedText(linked, "Osaka");
+    ASSERT_EQ(plain.runs.size(), 1u);
+    EXPECT_EQ(plain.runs[0], run("abcd", "Osaka", 12, 0));
+    EXPECT_TRUE(StyledText::fromAttributedText(platform::AttributedText()).runs.empty());
 }

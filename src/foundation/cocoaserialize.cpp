@@ -1,0 +1,474 @@
+#include "foundation/cocoaserialize.h"
+
+#include "foundation/enigma.h"
+#include "platform/files.h"
+#include "platform/yield.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+using platform::ArchiveValue;
+
+namespace {
+
+// Seconds from 1970-01-01 to 2001-01-01 (the reference date of NSDate).
+constexpr int64_t kNSDateEpochOffset = 978307200;
+
+// The last key of a card page that holds no extra texts.
+constexpr int64_t kCardExtraCountKey = 61;
+constexpr int64_t kCardAttrTextKey = 44;
+constexpr int64_t kBoardAttrTextKey = 24;
+constexpr int64_t kBoardTagKey = 31;
+constexpr int64_t kBoardLastKey = 31;
+
+bool isCardTextKey(int64_t k) {
+    return k == 3 || k == 4 || k == 35 || k == 36 || k == 43 || k > kCardExtraCountKey;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number a text begins with (leading blanks skipped; sign, digits,
+// fraction, exponent), read independently of the locale; 0 when it begins
+// with no number.
+double leadingNumber(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    const size_t start = i;
+    size_t digits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0.0;
+    bool negativeExponent = false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) negativeExponent = s[j++] == '-';
+        if (j < s.size() && isDigit(s[j])) {
+            while (j < s.size() && isDigit(s[j])) ++j;
+            i = j;
+        }
+    }
+    std::string_view number = s.substr(start, i - start);
+    // from_chars takes no '+' in the exponent; rebuild it without one.
+    std::string text(number);
+    if (auto p = text.find("e+"); p != std::string::npos) text.erase(p + 1, 1);
+    else if (auto q = text.find("E+"); q != std::string::npos) text.erase(q + 1, 1);
+    double value = 0.0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range)
+        value = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+    else if (res.ec != std::errc())
+        value = 0.0;
+    return negative ? -value : value;
+}
+
+int64_t truncToInt64(double d) {
+    if (std::isnan(d)) return 0;
+    d = std::trunc(d);
+    if (d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+    if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
+}
+
+ArchiveValue text(const std::string& s) { return ArchiveValue::fromUtf8(s); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Record values
+
+int64_t CocoaSerialize::Value::toInt64() const {
+    if (auto p = std::get_if<int64_t>(&v_)) return *p;
+    if (auto p = std::get_if<double>(&v_)) return truncToInt64(*p);
+    if (auto p = std::get_if<std::string>(&v_)) return truncToInt64(leadingNumber(*p));
+    return 0;
+}
+
+double CocoaSerialize::Value::toDouble() const {
+    if (auto p = std::get_if<int64_t>(&v_)) return static_cast<double>(*p);
+    if (auto p = std::get_if<double>(&v_)) return *p;
+    if (auto p = std::get_if<std::string>(&v_)) return leadingNumber(*p);
+    return 0.0;
+}
+
+std::string CocoaSerialize::Value::toText() const {
+    if (auto p = std::get_if<std::string>(&v_)) return *p;
+    if (auto p = std::get_if<int64_t>(&v_)) return std::to_string(*p);
+    if (auto p = std::get_if<double>(&v_)) {
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, *p);
+        return std::string(buf, res.ptr);
+    }
+    return {};
+}
+
+CocoaSerialize::AttrHandle CocoaSerialize::Value::attrText() const {
+    if (auto p = std::get_if<AttrHandle>(&v_)) return *p;
+    return nullptr;
+}
+
+bool operator==(const CocoaSerialize::Value& a, const CocoaSerialize::Value& b) {
+    if (a.v_.index() != b.v_.index()) return false;
+    if (a.isAttrText()) {
+        const auto& x = std::get<CocoaSerialize::AttrHandle>(a.v_);
+        const auto& y = std::get<CocoaSerialize::AttrHandle>(b.v_);
+        if (!x || !y) return !x && !y;
+        return *x == *y;
+    }
+    return a.v_ == b.v_;
+}
+
+// ---------------------------------------------------------------------------
+// Writing and reading the file
+
+void CocoaSerialize::InitArray() { OutAry = ArchiveValue::mutableArray(); }
+
+bool CocoaSerialize::SaveData(const std::string& path, bool hideExtension,
+                              const std::optional<QDateTime>& created) {
+    if (path.empty()) return false;
+    std::optional<QByteArray> bytes = platform::archivedData(OutAry);
+    if (!bytes) return false;
+    if (!platform::writeFileAtomic(platform::FolderItem(path),
+                                   std::string(bytes->constData(), size_t(bytes->size()))))
+        return false;
+    SetFileAttributes(path, hideExtension, created);
+    return true;
+}
+
+void CocoaSerialize::SetFileAttributes(const std::string& path, bool hideExtension,
+                                       const std::optional<QDateTime>& created) {
+    platform::FolderItem file(path);
+    // No Linux file system keeps an extension-hidden flag: it reads as
+    // visible whatever is asked here.
+    (void)hideExtension;
+    if (!created || !created->isValid()) return;
+    ArchiveValue date = ConvDateToNSDate(*created);
+    if (date.kind() != ArchiveValue::Kind::Date) return;
+    const auto secs = static_cast<int64_t>(std::llround(date.toDate())) + kNSDateEpochOffset;
+    file.setCreationDate(std::chrono::system_clock::time_point(std::chrono::seconds(secs)));
+}
+
+ArchiveValue CocoaSerialize::ConvDateToNSDate(const QDateTime& date) {
+    if (!date.isValid()) return ArchiveValue();
+    const QTime t = date.time();
+    QDateTime local(date.date(), QTime(t.hour(), t.minute(), t.second()), Qt::LocalTime);
+    if (!local.isValid()) return ArchiveValue();
+    return ArchiveValue::date(static_cast<double>(local.toSecsSinceEpoch() - kNSDateEpochOffset));
+}
+
+ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
+    if (path.empty()) return ArchiveValue();
+    platform::FolderItem file(path);
+    if (!file.isRegularFile() || file.length() > kMaxFileBytes) return ArchiveValue();
+    std::optional<std::string> bytes = platform::readFile(file);
+    if (!bytes) return ArchiveValue();
+    return LoadBytes(*bytes);
+}
+
+ArchiveValue CocoaSerialize::LoadBytes(std::string_view bytes) {
+    std::optional<ArchiveValue> root = platform::unarchive(bytes);
+    if (!root || root->kind() != ArchiveValue::Kind::Array) return ArchiveValue();
+    return *root;
+}
+
+// ---------------------------------------------------------------------------
+// Elements
+
+namespace {
+
+// The element at index of a root array, or Nil.
+ArchiveValue elementAt(const ArchiveValue& root, int64_t index) {
+    if (root.kind() != ArchiveValue::Kind::Array || index < 0 || index >= root.count())
+        return ArchiveValue();
+    return root.at(static_cast<qsizetype>(index));
+}
+
+bool isArray(const ArchiveValue& v) { return v.kind() == ArchiveValue::Kind::Array; }
+
+} // namespace
+
+void CocoaSerialize::AddHeader(const std::string& name, const std::string& password) {
+    InitArray();
+    OutAry.append(ArchiveValue::mutableArray(
+        {text(name), text(Enigma::Encode(password, Enigma::ContentKey()))}));
+}
+
+void CocoaSerialize::RestoreHeader(const ArchiveValue& root, int64_t index, std::string& name,
+                                   std::string& password) const {
+    name.clear();
+    password.clear();
+    ArchiveValue element = elementAt(root, index);
+    if (!isArray(element)) return;
+    ArchiveValue first = element.at(0);
+    if (first.kind() == ArchiveValue::Kind::String) name = first.toStdString();
+    ArchiveValue second = element.at(1);
+    if (second.kind() == ArchiveValue::Kind::String) password = DecodeString(second.toStdString(), 2);
+}
+
+void CocoaSerialize::AddArrayInteger(const std::vector<int64_t>& values) {
+    ArchiveValue::Items items;
+    items.reserve(values.size());
+    for (int64_t v : values) {
+        items.push_back(ArchiveValue::integer(v));
+        platform::Yield();
+    }
+    OutAry.append(ArchiveValue::mutableArray(std::move(items)));
+}
+
+std::vector<int64_t>& CocoaSerialize::RestoreArrayInteger(const ArchiveValue& root, int64_t index,
+                                                          std::vector<int64_t>& values) const {
+    if (root.isNil()) {
+        std::fill(values.begin(), values.end(), 0);
+        return values;
+    }
+    ArchiveValue element = elementAt(root, index);
+    if (!isArray(element)) return values;
+    const ArchiveValue::Items& items = element.items();
+    const size_t n = std::min(values.size(), items.size());
+    for (size_t i = 0; i < n; ++i) {
+        // intValue: the low 32 bits, sign-extended into the 64-bit element.
+        if (items[i].isNumber()) values[i] = static_cast<int64_t>(items[i].toInt32());
+        platform::Yield();
+    }
+    return values;
+}
+
+void CocoaSerialize::AddArrayString(const std::vector<std::string>& values) {
+    ArchiveValue::Items items;
+    items.reserve(values.size());
+    for (const std::string& v : values) {
+        items.push_back(text(v));
+        platform::Yield();
+    }
+    OutAry.append(ArchiveValue::mutableArray(std::move(items)));
+}
+
+std::vector<std::string>& CocoaSerialize::RestoreArrayString(const ArchiveValue& root, int64_t index,
+                                                             std::vector<std::string>& values) const {
+    if (root.isNil()) {
+        std::fill(values.begin(), values.end(), std::string());
+        return values;
+    }
+    ArchiveValue element = elementAt(root, index);
+    if (!isArray(element)) return values;
+    const ArchiveValue::Items& items = element.items();
+    const size_t n = std::min(values.size(), items.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (items[i].kind() == ArchiveValue::Kind::String) values[i] = items[i].toStdString();
+        platform::Yield();
+    }
+    return values;
+}
+
+void CocoaSerialize::AddIndexTable(const DayCells& cells) {
+    ArchiveValue::Items items;
+    items.reserve(kIndexTableCount);
+    for (const auto& row : cells) {
+        for (uint32_t cell : row) items.push_back(ArchiveValue::integer(static_cast<int64_t>(cell)));
+        platform::Yield();
+    }
+    OutAry.append(ArchiveValue::mutableArray(std::move(items)));
+}
+
+CocoaSerialize::DayCells& CocoaSerialize::RestoreIndexTable(const ArchiveValue& root, int64_t index,
+                                                            DayCells& cells) const {
+    if (root.isNil()) {
+        for (auto& row : cells) row.fill(0);
+        return cells;
+    }
+    ArchiveValue element = elementAt(root, index);
+    if (!isArray(element)) return cells;
+    const ArchiveValue::Items& items = element.items();
+    const size_t n = std::min<size_t>(kIndexTableCount, items.size());
+    for (size_t k = 0; k < n; ++k) {
+        if (items[k].isNumber())
+            cells[k / Globals::kDayCols][k % Globals::kDayCols] = static_cast<uint32_t>(items[k].toInt32());
+        if (k % Globals::kDayCols == Globals::kDayCols - 1) platform::Yield();
+    }
+    return cells;
+}
+
+// ---------------------------------------------------------------------------
+// Card pages and board items
+
+namespace {
+
+enum class KeyClass { AttrText, Text, Number };
+
+ArchiveValue encodeEntry(KeyClass cls, const CocoaSerialize::Value& value, int64_t mode) {
+    switch (cls) {
+    case KeyClass::AttrText:
+        return ArchiveValue::data(CocoaSerialize::EncodeNSData(value.attrText(), mode));
+    case KeyClass::Text:
+        return text(value.toText());
+    case KeyClass::Number:
+        return text(CocoaSerialize::EncodeString(std::to_string(value.toInt64()), mode));
+    }
+    return ArchiveValue();
+}
+
+// One stored entry back into the record; entries of the wrong kind are
+// skipped.
+void decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, const ArchiveValue& value,
+                 int64_t mode) {
+    switch (cls) {
+    case KeyClass::AttrText:
+        if (value.kind() == ArchiveValue::Kind::Data)
+            record[key] = CocoaSerialize::DecodeNSData(value.toData(), mode);
+        return;
+    case KeyClass::Text:
+        if (value.kind() == ArchiveValue::Kind::String) record[key] = value.toStdString();
+        return;
+    case KeyClass::Number:
+        if (value.kind() == ArchiveValue::Kind::String)
+            record[key] = leadingNumber(CocoaSerialize::DecodeString(value.toStdString(), mode));
+        return;
+    }
+}
+
+template <typename Classify>
+ArchiveValue encodeRecord(const CocoaSerialize::Record& record, int64_t lastKey, int64_t mode,
+                          Classify classify) {
+    ArchiveValue::Entries entries;
+    // Only the keys the record holds are visited, in ascending order.
+    for (auto it = record.lower_bound(0); it != record.end() && it->first <= lastKey; ++it) {
+        entries.emplace_back(text(std::to_string(it->first)), encodeEntry(classify(it->first), it->second, mode));
+        platform::Yield();
+    }
+    return ArchiveValue::mutableDictionary(std::move(entries));
+}
+
+template <typename Classify>
+CocoaSerialize::Record decodeRecord(const ArchiveValue& dict, int64_t mode, Classify classify) {
+    CocoaSerialize::Record record;
+    if (dict.kind() != ArchiveValue::Kind::Dictionary) return record;
+    for (const auto& [key, value] : dict.entries()) {
+        if (key.kind() != ArchiveValue::Kind::String) continue;
+        const int64_t k = truncToInt64(leadingNumber(key.toStdString()));
+        decodeEntry(record, k, classify(k), value, mode);
+        platform::Yield();
+    }
+    return record;
+}
+
+KeyClass cardKeyClass(int64_t k) {
+    if (k == kCardAttrTextKey) return KeyClass::AttrText;
+    if (isCardTextKey(k)) return KeyClass::Text;
+    return KeyClass::Number;
+}
+
+KeyClass boardKeyClass(int64_t k) {
+    if (k == kBoardAttrTextKey) return KeyClass::AttrText;
+    if (k == kBoardTagKey) return KeyClass::Text;
+    return KeyClass::Number;
+}
+
+} // namespace
+
+void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode) {
+    ArchiveValue::Items items;
+    items.reserve(pages.size());
+    for (const Record& page : pages) {
+        auto extra = page.find(kCardExtraCountKey);
+        const int64_t n = extra == page.end() ? 0 : extra->second.toInt64();
+        const int64_t lastKey =
+            n > 0 ? (n > std::numeric_limits<int64_t>::max() - kCardExtraCountKey
+                         ? std::numeric_limits<int64_t>::max()
+                         : kCardExtraCountKey + n)
+                  : kCardExtraCountKey;
+        items.push_back(encodeRecord(page, lastKey, cipherMode, cardKeyClass));
+        platform::Yield();
+    }
+    OutAry.append(ArchiveValue::mutableArray(std::move(items)));
+}
+
+std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(const ArchiveValue& root,
+                                                                           int64_t index,
+                                                                           std::vector<Record>& pages,
+                                                                           int64_t cipherMode) const {
+    ArchiveValue element = elementAt(root, index);
+    if (!isArray(element)) return pages;
+    const ArchiveValue::Items& stored = element.items();
+    if (stored.empty()) return pages;
+    pages.resize(stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        pages[i] = decodeRecord(stored[i], cipherMode, cardKeyClass);
+        platform::Yield();
+    }
+    return pages;
+}
+
+void CocoaSerialize::AddDictionaryBoard(const std::vector<Record>& items, int64_t cipherMode) {
+    ArchiveValue::Items stored;
+    if (items.size() > 1) stored.reserve(items.size() - 1);
+    for (size_t i = 1; i < items.size(); ++i) {
+        stored.push_back(encodeRecord(items[i], kBoardLastKey, cipherMode, boardKeyClass));
+        platform::Yield();
+    }
+    OutAry.append(ArchiveValue::mutableArray(std::move(stored)));
+}
+
+std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(const ArchiveValue& root,
+                                                                            int64_t index,
+                                                                            std::vector<Record>& items,
+                                                                            int64_t cipherMode) const {
+    ArchiveValue element = elementAt(root, index);
+    if (!isArray(element)) return items;
+    const ArchiveValue::Items& stored = element.items();
+    if (stored.empty()) return items;
+    items.resize(stored.size() + 1);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        items[i + 1] = decodeRecord(stored[i], cipherMode, boardKeyClass);
+        platform::Yield();
+    }
+    return items;
+}
+
+// ---------------------------------------------------------------------------
+// Cipher
+
+std::string CocoaSerialize::EncodeString(const std::string& text, int64_t cipherMode) {
+    if (cipherMode == 0) return text;
+    return Enigma::nEncode(text, Enigma::ContentKey());
+}
+
+std::string CocoaSerialize::DecodeString(const std::string& text, int64_t cipherMode) {
+    switch (cipherMode) {
+    case 0: return text;
+    case 1: return Enigma::nDecode(text, Enigma::ContentKey());
+    case 2: return Enigma::Decode(text, Enigma::ContentKey());
+    default: return {};
+    }
+}
+
+QByteArray CocoaSerialize::EncodeNSData(const AttrHandle& object, int64_t cipherMode) {
+    std::optional<QByteArray> bytes =
+        object ? platform::archiveAttributedText(*object) : platform::archivedData(ArchiveValue());
+    if (!bytes) return {};
+    if (cipherMode == 0) return *bytes;
+    std::string shifted = Enigma::nEncode(std::string_view(bytes->constData(), size_t(bytes->size())),
+                                          Enigma::ContentKey());
+    return QByteArray(shifted.data(), qsizetype(shifted.size()));
+}
+
+CocoaSerialize::AttrHandle CocoaSerialize::DecodeNSData(const QByteArray& data, int64_t cipherMode) {
+    std::optional<platform::AttributedText> text;
+    if (cipherMode == 0) {
+        text = platform::unarchiveAttributedText(data);
+    } else {
+        std::string plain = Enigma::nDecode(std::string_view(data.constData(), size_t(data.size())),
+                                            Enigma::ContentKey());
+        text = platform::unarchiveAttributedText(std::string_view(plain));
+    }
+    if (!text) return nullptr;
+    return std::make_shared<platform::AttributedText>(std::move(*text));
+}

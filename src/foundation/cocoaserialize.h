@@ -1,0 +1,167 @@
+#pragma once
+// The serialized variant of card and board documents: one keyed archive
+// (NSKeyedArchiver layout) whose root object is a mutable array, each entry
+// of which is one element of the document.
+//
+// Writing: make a CocoaSerialize, AddHeader, one adding operation per
+// element in the document's order, SaveData. Reading: make one, LoadData,
+// then one restoring operation per element, naming each by its index in
+// the root array.
+//
+// Reading is safe on any input: a file that is missing, damaged, cyclic,
+// nested too deeply or not a keyed archive of an array loads as a nil root,
+// and a nil root reads as empty (no header name, no password, 0 and "" in
+// the caller's arrays, no pages or items). Inside a good archive an element
+// index beyond the root array, an element or item of the wrong kind, or a
+// stored array shorter than the caller's leaves the caller's values that it
+// cannot fill as they were.
+//
+// Cipher modes of the record elements (content key):
+//   0  clear
+//   1  numbers and nested archives through the shift form
+//   2  as 1 when writing; DecodeString reads the pair form
+//   other  EncodeString/EncodeNSData as 1, DecodeString gives ""
+#include "foundation/attributedstring.h"
+#include "foundation/globals.h"
+#include "platform/keyedarchive.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+class CocoaSerialize {
+public:
+    using AttrHandle = AttributedString::Handle;
+
+    // One value of a card page or board item record: nothing, a 64-bit
+    // integer, a double, a text (UTF-8 bytes) or an attributed-text handle.
+    // The conversions follow the framework's variant rules as the archive
+    // uses them:
+    //   toInt64   integer as is; double truncated toward zero (clamped);
+    //             text: the number it begins with, truncated; else 0
+    //   toDouble  integer or double; text: the number it begins with; else 0
+    //   toText    text as is; integer in decimal; double in shortest form
+    //             ("2024" for 2024.0); else ""
+    class Value {
+    public:
+        Value() = default;
+        Value(int v) : v_(int64_t(v)) {}
+        Value(int64_t v) : v_(v) {}
+        Value(double v) : v_(v) {}
+        Value(std::string v) : v_(std::move(v)) {}
+        Value(const char* v) : v_(std::string(v ? v : "")) {}
+        Value(AttrHandle v) : v_(std::move(v)) {}
+
+        bool isNil() const { return std::holds_alternative<std::monostate>(v_); }
+        bool isInteger() const { return std::holds_alternative<int64_t>(v_); }
+        bool isDouble() const { return std::holds_alternative<double>(v_); }
+        bool isText() const { return std::holds_alternative<std::string>(v_); }
+        bool isAttrText() const { return std::holds_alternative<AttrHandle>(v_); }
+
+        int64_t toInt64() const;
+        double toDouble() const;
+        std::string toText() const;
+        // The handle (null unless the value holds one).
+        AttrHandle attrText() const;
+
+        // Same kind and equal value; handles compare by their attributed text.
+        friend bool operator==(const Value& a, const Value& b);
+
+    private:
+        std::variant<std::monostate, int64_t, double, std::string, AttrHandle> v_;
+    };
+
+    // An integer-keyed dictionary: a card page or a board item.
+    using Record = std::map<int64_t, Value>;
+
+    // A board's day-flag table: 45 rows (years 1995 to 2039) of 372 cells.
+    using DayCells = std::array<std::array<uint32_t, Globals::kDayCols>, Globals::kDayRows>;
+
+    // Number of entries of the index-table element.
+    static constexpr int kIndexTableCount = Globals::kDayRows * Globals::kDayCols;  // 16,740
+
+    // Files larger than this are not read.
+    static constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
+
+    // The root array being collected for writing; Nil until InitArray.
+    platform::ArchiveValue OutAry;
+
+    // --- Writing the file ---------------------------------------------------
+    void InitArray();
+    // Writes OutAry as the archive's root object to path (replacing the file
+    // through a temporary file beside it), then sets the file attributes.
+    // False when the archive could not be written; an existing file is then
+    // left as it was.
+    bool SaveData(const std::string& path, bool hideExtension,
+                  const std::optional<QDateTime>& created);
+    // Extension-hidden flag and creation date. Linux keeps neither (see
+    // platform::FolderItem), so this changes nothing there; failures are not
+    // reported, as no caller acts on them.
+    void SetFileAttributes(const std::string& path, bool hideExtension,
+                           const std::optional<QDateTime>& created);
+    // The date's year, month, day, hour, minute and second as wall-clock
+    // time in the system's time zone, as an NSDate.
+    static platform::ArchiveValue ConvDateToNSDate(const QDateTime& date);
+
+    // --- Reading the file ---------------------------------------------------
+    // The root array of the archive at path, or Nil (missing, unreadable,
+    // damaged, not a keyed archive, root not an array).
+    platform::ArchiveValue LoadData(const std::string& path);
+    // The same for archive bytes already in memory.
+    static platform::ArchiveValue LoadBytes(std::string_view bytes);
+
+    // --- Elements -----------------------------------------------------------
+    // Starts a new root array whose element 0 is [name, Enigma.Encode of the
+    // password under the content key].
+    void AddHeader(const std::string& name, const std::string& password);
+    void RestoreHeader(const platform::ArchiveValue& root, int64_t index, std::string& name,
+                       std::string& password) const;
+
+    void AddArrayInteger(const std::vector<int64_t>& values);
+    // Items are read as 32-bit intValue, sign-extended: values outside
+    // -2^31..2^31-1 do not come back as written.
+    std::vector<int64_t>& RestoreArrayInteger(const platform::ArchiveValue& root, int64_t index,
+                                              std::vector<int64_t>& values) const;
+
+    void AddArrayString(const std::vector<std::string>& values);
+    std::vector<std::string>& RestoreArrayString(const platform::ArchiveValue& root, int64_t index,
+                                                 std::vector<std::string>& values) const;
+
+    void AddIndexTable(const DayCells& cells);
+    DayCells& RestoreIndexTable(const platform::ArchiveValue& root, int64_t index,
+                                DayCells& cells) const;
+
+    // Card pages: pages 0 to the last; keys 0 to 61, and 62 to 61 + n when
+    // key 61 holds n > 0. Key 44 is the page's attributed text.
+    void AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode);
+    // Resizes pages to the stored page count and fills each with a new
+    // record; an element with no pages leaves the array untouched.
+    std::vector<Record>& RestoreDictionaryCard(const platform::ArchiveValue& root, int64_t index,
+                                               std::vector<Record>& pages, int64_t cipherMode) const;
+
+    // Board items: items 1 to the last (item 0 is never stored); keys 0 to
+    // 31. Key 24 is the item's attributed text.
+    void AddDictionaryBoard(const std::vector<Record>& items, int64_t cipherMode);
+    // Resizes items to (stored item count + 1) entries and fills items 1
+    // onward with new records; item 0 stays. An element with no items
+    // leaves the array untouched.
+    std::vector<Record>& RestoreDictionaryBoard(const platform::ArchiveValue& root, int64_t index,
+                                                std::vector<Record>& items, int64_t cipherMode) const;
+
+    // --- Cipher ---------------------------------------------------------------
+    static std::string EncodeString(const std::string& text, int64_t cipherMode);
+    static std::string DecodeString(const std::string& text, int64_t cipherMode);
+    // The keyed archive of the attributed text alone, enciphered byte-wise
+    // when the mode is not 0. A null handle archives nil.
+    static QByteArray EncodeNSData(const AttrHandle& object, int64_t cipherMode);
+    // A new handle for the attributed text archived in data; null when the
+    // bytes are no archive of an attributed string.
+    static AttrHandle DecodeNSData(const QByteArray& data, int64_t cipherMode);
+};
