@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <unordered_map>
 
@@ -215,7 +216,7 @@ public:
         const std::uint64_t top = be(t + 16, 8);
         m_tableOffset = be(t + 24, 8);
         if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8) return std::nullopt;
-        if (m_numObjects < 1 || top >= m_numObjects) return std::nullopt;
+        if (m_numObjects < 1 || m_numObjects > kPlistMaxObjects || top >= m_numObjects) return std::nullopt;
         if (m_tableOffset < 9 || m_tableOffset > m_size - 32) return std::nullopt;
         // The offset table fills exactly the space between the objects and
         // the trailer.
@@ -898,13 +899,21 @@ private:
 }  // namespace
 
 std::optional<PlistValue> readBinaryPlist(std::string_view bytes) {
-    BinaryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    return reader.run();
+    try {
+        BinaryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        return reader.run();
+    } catch (const std::exception&) {  // out of memory
+        return std::nullopt;
+    }
 }
 
 std::optional<PlistValue> readXmlPlist(const QByteArray& bytes) {
-    XmlReader reader(bytes);
-    return reader.run();
+    try {
+        XmlReader reader(bytes);
+        return reader.run();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<PlistValue> readPlist(std::string_view bytes) {
@@ -917,8 +926,12 @@ std::optional<PlistValue> readPlist(const QByteArray& bytes) {
 }
 
 std::optional<QByteArray> writeBinaryPlist(const PlistValue& root) {
-    BinaryWriter writer;
-    return writer.run(root);
+    try {
+        BinaryWriter writer;
+        return writer.run(root);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace platform

@@ -3,8 +3,10 @@
 //
 // The binary reader checks every offset, count and reference against the
 // bounds of its input and returns std::nullopt for anything malformed,
-// truncated, cyclic (a container that reaches itself through references)
-// or nested deeper than kPlistMaxDepth. Objects that several containers
+// truncated, cyclic (a container that reaches itself through references),
+// nested deeper than kPlistMaxDepth or holding more than kPlistMaxObjects
+// objects; running out of memory also gives std::nullopt. No function
+// throws. Objects that several containers
 // share are read once and shared, so reading is linear in the size of the
 // input. The writer is linear in the number of objects: strings, numbers,
 // dates, data and UIDs are uniqued by value, arrays and dictionaries by
@@ -28,6 +30,9 @@ namespace platform {
 // Deepest nesting of arrays and dictionaries that the readers accept and
 // the writer writes.
 inline constexpr int kPlistMaxDepth = 512;
+// Most objects a binary plist may hold to be read (a 10,000-page document
+// holds well under a million).
+inline constexpr std::uint64_t kPlistMaxObjects = std::uint64_t(1) << 24;
 
 class PlistValue {
 public:

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 
@@ -721,7 +723,8 @@ bool chainHas(const QStringList& chain, const char* name) { return chain.contain
 
 class Decoder {
 public:
-    explicit Decoder(const PlistValue::Array& objects) : m_objects(objects), m_state(objects.size(), Unvisited) {}
+    // Work is proportional to the objects reached, not to the whole table.
+    explicit Decoder(const PlistValue::Array& objects) : m_objects(objects) {}
 
     // height: how deep the decoded value nests (0 for scalars).
     bool decode(std::uint64_t uid, int depth, ArchiveValue& out, int& height) {
@@ -738,18 +741,16 @@ public:
             if (e.isArray() || e.isUid() || e.isNull()) return false;
             return inlineValue(e, depth, out, height);
         }
-        if (m_state[i] == Done) {
-            const auto& cached = m_cache.at(i);
-            if (depth + cached.second > kPlistMaxDepth) return false;
-            out = cached.first;
-            height = cached.second;
+        if (auto cached = m_done.find(i); cached != m_done.end()) {
+            if (depth + cached->second.second > kPlistMaxDepth) return false;
+            out = cached->second.first;
+            height = cached->second.second;
             return true;
         }
-        if (m_state[i] == InProgress) return false;  // a cycle
-        m_state[i] = InProgress;
+        if (!m_inProgress.insert(i).second) return false;  // a cycle
         if (!object(e, depth, out, height)) return false;
-        m_state[i] = Done;
-        m_cache.emplace(i, std::make_pair(out, height));
+        m_inProgress.erase(i);
+        m_done.emplace(i, std::make_pair(out, height));
         return true;
     }
 
@@ -843,8 +844,6 @@ public:
     }
 
 private:
-    enum : unsigned char { Unvisited = 0, InProgress = 1, Done = 2 };
-
     // Decodes a list of UIDs (NS.objects, NS.keys); nil elements are malformed.
     bool uidList(const PlistValue* list, int depth, ArchiveValue::Items& out, int& height) {
         if (!list) return true;
@@ -947,15 +946,19 @@ private:
     }
 
     const PlistValue::Array& m_objects;
-    std::vector<unsigned char> m_state;
-    std::unordered_map<size_t, std::pair<ArchiveValue, int>> m_cache;
+    std::unordered_set<size_t> m_inProgress;
+    std::unordered_map<size_t, std::pair<ArchiveValue, int>> m_done;
 };
 
 }  // namespace
 
 std::optional<PlistValue> archivePlist(const ArchiveValue& root) {
-    Encoder encoder;
-    return encoder.run(root);
+    try {
+        Encoder encoder;
+        return encoder.run(root);
+    } catch (const std::exception&) {  // out of memory
+        return std::nullopt;
+    }
 }
 
 std::optional<QByteArray> archivedData(const ArchiveValue& root) {
@@ -996,11 +999,15 @@ QStringList KeyedUnarchiver::topKeys() const {
 std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
     const PlistValue* ref = m_top.find(key);
     if (!ref || ref->isArray() || ref->isDictionary() || ref->isNull()) return std::nullopt;
-    Decoder decoder(m_objects.arrayItems());
-    ArchiveValue out;
-    int height;
-    if (!decoder.inlineValue(*ref, 0, out, height)) return std::nullopt;
-    return out;
+    try {
+        Decoder decoder(m_objects.arrayItems());
+        ArchiveValue out;
+        int height;
+        if (!decoder.inlineValue(*ref, 0, out, height)) return std::nullopt;
+        return out;
+    } catch (const std::exception&) {  // out of memory
+        return std::nullopt;
+    }
 }
 
 std::uint64_t KeyedUnarchiver::objectCount() const { return m_objects.arrayItems().size(); }
@@ -1014,11 +1021,15 @@ QString KeyedUnarchiver::classNameAt(std::uint64_t uid) const {
 }
 
 std::optional<ArchiveValue> KeyedUnarchiver::decodeObject(std::uint64_t uid) const {
-    Decoder decoder(m_objects.arrayItems());
-    ArchiveValue out;
-    int height;
-    if (!decoder.decode(uid, 0, out, height)) return std::nullopt;
-    return out;
+    try {
+        Decoder decoder(m_objects.arrayItems());
+        ArchiveValue out;
+        int height;
+        if (!decoder.decode(uid, 0, out, height)) return std::nullopt;
+        return out;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<ArchiveValue> unarchive(const QByteArray& bytes) {

@@ -20,7 +20,8 @@
 // Reading accepts binary and XML archives, checks every UID and class
 // reference, follows shared objects and back-references, and answers
 // std::nullopt for a malformed archive, a cycle among the objects being
-// decoded, or nesting deeper than kPlistMaxDepth.
+// decoded, or nesting deeper than kPlistMaxDepth. Archiving and
+// unarchiving never throw (running out of memory gives std::nullopt).
 #pragma once
 
 #include "platform/bplist.h"

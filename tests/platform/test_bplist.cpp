@@ -297,6 +297,12 @@ TEST(BinaryPlist, RejectsMalformedObjects) {
     EXPECT_TRUE(readPlist(assemble({hex("14ffffffffffffffff8000000000000000")})));
     EXPECT_EQ(readPlist(assemble({hex("14ffffffffffffffff8000000000000000")}))->toInteger(),
               std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(readPlist(assemble({hex("223fc00000")}))->toReal(), 1.5);  // a 4-byte real
+    // A key given twice: the last value wins.
+    const auto twice = readPlist(assemble({hex("d201010203"), hex("5161"), hex("1001"), hex("1002")}));
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->dictionaryEntries().size(), 1u);
+    EXPECT_EQ(twice->find(u"a")->toInteger(), 2);
 }
 
 TEST(BinaryPlist, RejectsBadTrailers) {
@@ -337,6 +343,20 @@ TEST(BinaryPlist, RejectsBadTrailers) {
     QByteArray wrongMagic = good;
     wrongMagic[0] = 'x';
     EXPECT_FALSE(readBinaryPlist(std::string_view(wrongMagic.constData(), size_t(wrongMagic.size()))));
+    // More objects than any document holds: refused before any work. The
+    // same file with few objects (every offset at one object) is valid.
+    auto manyOffsets = [](std::uint64_t n) {
+        QByteArray bytes("bplist00\x09", 9);       // one object: true
+        bytes += QByteArray(qsizetype(n), '\x08');  // n offsets, all to it
+        bytes += QByteArray(32, '\0');
+        patchTrailer(bytes, 6, 1, 1);
+        patchTrailer(bytes, 7, 4, 1);
+        patchTrailer(bytes, 8, n, 8);
+        patchTrailer(bytes, 24, 9, 8);
+        return bytes;
+    };
+    EXPECT_TRUE(readPlist(manyOffsets(1000)));
+    EXPECT_FALSE(readPlist(manyOffsets(kPlistMaxObjects + 1)));
     // 256 objects cannot be addressed with 1-byte references.
     std::vector<QByteArray> objects{hex("af10ff")};
     for (int i = 1; i < 256; ++i) objects[0] += ref(i, 1);
