@@ -2,6 +2,7 @@
 // Accessors of the windows that live in higher folders (the main window and
 // the data editor). main.cpp installs the factories at start-up; the shell
 // reaches the windows only through these.
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -24,6 +25,12 @@ public:
     // the start-up sequence has completed them.
     virtual void InitApp() = 0;
     virtual bool isSetUp() const = 0;
+    // A Window-menu entry was chosen: check it and bring converter window k
+    // to the front; true when handled.
+    virtual bool WinDocSelected(int64_t k) {
+        (void)k;
+        return false;
+    }
 };
 
 using Window1Factory = std::function<MainWindowIface*()>;

@@ -1,0 +1,342 @@
+#include "shell/menubar.h"
+
+#include "shell/app.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPolygonF>
+#include <QTextEdit>
+
+namespace shell {
+
+namespace {
+
+MenuBar1*& instance() {
+    static MenuBar1* bar = nullptr;
+    return bar;
+}
+
+// The mark of a minimised window's item.
+QIcon diamondIcon() {
+    static QIcon icon;
+    if (icon.isNull()) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QApplication::palette().color(QPalette::WindowText));
+        p.drawPolygon(QPolygonF({QPointF(8, 3), QPointF(13, 8), QPointF(8, 13), QPointF(3, 8)}));
+        p.end();
+        icon = QIcon(pm);
+    }
+    return icon;
+}
+
+QAction::MenuRole roleOf(MenuItem::Kind kind) {
+    switch (kind) {
+    case MenuItem::Kind::Quit: return QAction::QuitRole;
+    case MenuItem::Kind::Preferences: return QAction::PreferencesRole;
+    case MenuItem::Kind::About: return QAction::AboutRole;
+    default: return QAction::NoRole;
+    }
+}
+
+} // namespace
+
+// ---- MenuItem ---------------------------------------------------------------
+
+MenuItem::MenuItem(std::string name, const QString& text, std::string shortcut, Kind kind)
+    : name_(std::move(name)), text_(text), shortcut_(std::move(shortcut)), kind_(kind) {
+    if (text_ == "-") kind_ = Kind::Separator;
+    action_ = new QAction(this);
+    action_->setObjectName(QString::fromStdString(name_));
+    action_->setSeparator(kind_ == Kind::Separator);
+    action_->setMenuRole(roleOf(kind_));
+    if (kind_ != Kind::Separator) action_->setShortcut(KeySequence());
+    sync();
+    QObject::connect(action_, &QAction::triggered, this, [this] {
+        // The model holds the check marks; undo any toggle of the action.
+        sync();
+        if (MenuBar1::Exists()) MenuBar1::Instance().DispatchItem(this, QApplication::activeWindow());
+    });
+}
+
+MenuItem::~MenuItem() = default;
+
+QKeySequence MenuItem::KeySequence() const {
+    if (shortcut_.empty()) return {};
+    QString s = QString::fromStdString(shortcut_);
+    s.replace("Cmd", "Ctrl");
+    return QKeySequence(s, QKeySequence::PortableText);
+}
+
+void MenuItem::setText(const QString& text) {
+    text_ = text;
+    sync();
+}
+
+void MenuItem::setVisible(bool v) {
+    visible_ = v;
+    sync();
+}
+
+void MenuItem::setEnabled(bool e) {
+    enabled_ = e;
+    sync();
+}
+
+void MenuItem::setChecked(bool c) {
+    checked_ = c;
+    sync();
+}
+
+void MenuItem::setDiamondOnState(bool d) {
+    diamond_ = d;
+    sync();
+}
+
+void MenuItem::sync() {
+    if (!action_) return;
+    action_->setText(text_);
+    action_->setVisible(visible_);
+    action_->setEnabled(enabled_);
+    bool check = checked_ && !diamond_;
+    action_->setCheckable(check);
+    action_->setChecked(check);
+    action_->setIcon(checked_ && diamond_ ? diamondIcon() : QIcon());
+}
+
+MenuItem* MenuItem::Item(int position) const {
+    if (position < 0 || position >= Count()) return nullptr;
+    return children_[size_t(position)].get();
+}
+
+void MenuItem::Append(std::unique_ptr<MenuItem> item) {
+    item->parent_ = this;
+    MenuItem* raw = item.get();
+    children_.push_back(std::move(item));
+    emit appended(raw);
+}
+
+MenuItem* MenuItem::Child(const std::string& name) const {
+    for (const auto& c : children_) {
+        if (c->name_ == name) return c.get();
+        if (MenuItem* found = c->Child(name)) return found;
+    }
+    return nullptr;
+}
+
+// ---- MenuBar1 ---------------------------------------------------------------
+
+MenuBar1::MenuBar1() : MenuItem("MenuBar1", QString()) {}
+
+MenuBar1& MenuBar1::Instance() {
+    if (!instance()) {
+        instance() = new MenuBar1();
+        instance()->Constructor();
+    }
+    return *instance();
+}
+
+bool MenuBar1::Exists() { return instance() != nullptr; }
+
+void MenuBar1::Reset() {
+    delete instance();
+    instance() = nullptr;
+}
+
+void MenuBar1::Constructor() {
+    Untitled0();
+    Untitled1();
+    Untitled2();
+    Untitled3();
+}
+
+namespace {
+
+void addMenu(MenuBar1& bar, const char* name, const char* caption) {
+    bar.Append(std::make_unique<MenuItem>(name, QString::fromUtf8(caption)));
+}
+
+void addItem(MenuBar1& bar, const char* menu, const char* name, const char* caption,
+             const char* shortcut = "", MenuItem::Kind kind = MenuItem::Kind::Plain) {
+    MenuItem* m = bar.Child(menu);
+    if (m) m->Append(std::make_unique<MenuItem>(name, QString::fromUtf8(caption), shortcut, kind));
+}
+
+} // namespace
+
+void MenuBar1::Untitled0() {
+    addMenu(*this, "File", "ファイル");
+    addItem(*this, "File", "FileOpenText", "テキストを開く...", "Cmd+O");
+    addItem(*this, "File", "FileOpenDoc", "書類を開く...", "Cmd+Shift+O");
+    addItem(*this, "File", "FileClose", "閉じる", "Cmd+W");
+    addItem(*this, "File", "FileSaveText", "テキストに書き出し...", "Cmd+T");
+    addItem(*this, "File", "FileQuit", "終了", "Cmd+Q", Kind::Quit);
+}
+
+void MenuBar1::Untitled1() {
+    addMenu(*this, "EditMenu", "編集");
+    addItem(*this, "EditMenu", "EditUndo", "取り消し", "Cmd+Z");
+    addItem(*this, "EditMenu", "UntitledMenu1", "-");
+    addItem(*this, "EditMenu", "EditCut", "カット", "Cmd+X");
+    addItem(*this, "EditMenu", "EditCopy", "コピー", "Cmd+C");
+    addItem(*this, "EditMenu", "EditPaste", "ペースト", "Cmd+V");
+    addItem(*this, "EditMenu", "EditClear", "削除");
+    addItem(*this, "EditMenu", "UntitledMenu0", "-");
+    addItem(*this, "EditMenu", "EditSelectAll", "すべてを選択", "Cmd+A");
+    addItem(*this, "EditMenu", "EditPreferences", "環境設定...", "", Kind::Preferences);
+    addItem(*this, "EditMenu", "AppleAbout", "Quilmeret III Zovozazorについて", "", Kind::About);
+}
+
+void MenuBar1::Untitled2() {
+    addMenu(*this, "Win", "ウィンドウ");
+    addItem(*this, "Win", "WinCollapse", "しまう", "Cmd+M");
+    addItem(*this, "Win", "WinZoom", "拡大／縮小");
+    addItem(*this, "Win", "UntitledSeparator", "-");
+    addItem(*this, "Win", "WinBringAllFront", "すべてを手前に移動");
+    addItem(*this, "Win", "UntitledItem1", "-");
+    addItem(*this, "Win", "WinExch", "Quilmeret III Vovizided");
+    addItem(*this, "Win", "WinData", "データ編集");
+    addItem(*this, "Win", "UntitledItem2", "-");
+}
+
+void MenuBar1::Untitled3() {
+    addMenu(*this, "Help", "ヘルプ");
+    addItem(*this, "Help", "HelpReadme", "お読み下さい");
+    addItem(*this, "Help", "HelpHelp", "Quilmeret III Vovizided ヘルプ");
+}
+
+QMenuBar* MenuBar1::NewMenuBar(QWidget* window) {
+    auto* bar = new QMenuBar(window);
+    bar->setObjectName("MenuBar1");
+    for (int i = 0; i < Count(); ++i) {
+        MenuItem* m = Item(i);
+        QMenu* menu = bar->addMenu(m->Text());
+        menu->setObjectName(QString::fromStdString(m->Name()));
+        for (int k = 0; k < m->Count(); ++k) menu->addAction(m->Item(k)->action());
+        QObject::connect(m, &MenuItem::appended, menu, [menu](MenuItem* it) { menu->addAction(it->action()); });
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [] { App().Event_EnableMenuItems(); });
+    }
+    return bar;
+}
+
+void MenuBar1::AddHandler(QWidget* window, const std::string& itemName, Handler handler) {
+    if (!window) return;
+    auto [it, inserted] = windowHandlers_.try_emplace(window);
+    if (inserted)
+        QObject::connect(window, &QObject::destroyed, this, [this, window] { windowHandlers_.erase(window); });
+    it->second[itemName] = std::move(handler);
+}
+
+void MenuBar1::RemoveHandlers(QWidget* window) { windowHandlers_.erase(window); }
+
+void MenuBar1::AddApplicationHandler(const std::string& itemName, Handler handler) {
+    appHandlers_[itemName] = std::move(handler);
+}
+
+bool MenuBar1::Dispatch(const std::string& itemName, QWidget* front) {
+    MenuItem* item = Child(itemName);
+    return item ? DispatchItem(item, front) : false;
+}
+
+bool MenuBar1::DispatchItem(MenuItem* item, QWidget* front) {
+    if (!item || item->isSeparator()) return false;
+    const std::string name = item->Name();
+    if (item->Event_Action()) return true;
+
+    QWidget* window = front ? front->window() : nullptr;
+    if (window) {
+        auto w = windowHandlers_.find(window);
+        if (w != windowHandlers_.end()) {
+            auto h = w->second.find(name);
+            if (h != w->second.end()) {
+                Handler handler = h->second;  // the handler may close its window
+                if (handler()) return true;
+            }
+        }
+    }
+    auto a = appHandlers_.find(name);
+    if (a != appHandlers_.end()) {
+        Handler handler = a->second;
+        if (handler()) return true;
+    }
+    if (item->kind() == Kind::Quit) {
+        QuitApplication();
+        return true;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus && window) focus = window->focusWidget();
+    return RunStandardEditCommand(name, focus);
+}
+
+// ---- accessors and application handlers --------------------------------------
+
+MenuItem* Win() { return MenuBar1::Instance().Child("Win"); }
+MenuItem* WinData() { return MenuBar1::Instance().Child("WinData"); }
+MenuItem* WinExch() { return MenuBar1::Instance().Child("WinExch"); }
+MenuItem* FileClose() { return MenuBar1::Instance().Child("FileClose"); }
+MenuItem* AppleAbout() { return MenuBar1::Instance().Child("AppleAbout"); }
+
+void _ApplicationAddMenuHandlers() {
+    MenuBar1& bar = MenuBar1::Instance();
+    bar.AddApplicationHandler("AppleAbout", [] { return App()._AppleAbout_Action(); });
+    bar.AddApplicationHandler("WinExch", [] { return App()._WinExch_Action(); });
+    bar.AddApplicationHandler("WinBringAllFront", [] { return App()._WinBringAllFront_Action(); });
+    bar.AddApplicationHandler("HelpReadme", [] { return App()._HelpReadme_Action(); });
+    bar.AddApplicationHandler("WinData", [] { return App()._WinData_Action(); });
+    bar.AddApplicationHandler("HelpHelp", [] { return App()._HelpHelp_Action(); });
+}
+
+void QuitApplication() {
+    QApplication::closeAllWindows();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        Qt::WindowType type = w->windowType();
+        if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;  // a window refused
+    }
+    App().Quit(0);
+}
+
+bool RunStandardEditCommand(const std::string& name, QWidget* target) {
+    if (!target) return false;
+    if (auto* le = qobject_cast<QLineEdit*>(target)) {
+        bool ro = le->isReadOnly();
+        if (name == "EditUndo") { if (!ro) le->undo(); }
+        else if (name == "EditCut") { if (!ro) le->cut(); else le->copy(); }
+        else if (name == "EditCopy") le->copy();
+        else if (name == "EditPaste") { if (!ro) le->paste(); }
+        else if (name == "EditClear") { if (!ro) le->del(); }
+        else if (name == "EditSelectAll") le->selectAll();
+        else return false;
+        return true;
+    }
+    auto edit = [&](auto* te) {
+        bool ro = te->isReadOnly();
+        if (name == "EditUndo") { if (!ro) te->undo(); }
+        else if (name == "EditCut") { if (!ro) te->cut(); else te->copy(); }
+        else if (name == "EditCopy") te->copy();
+        else if (name == "EditPaste") { if (!ro) te->paste(); }
+        else if (name == "EditClear") {
+            if (!ro) {
+                QTextCursor c = te->textCursor();
+                c.removeSelectedText();
+                te->setTextCursor(c);
+            }
+        } else if (name == "EditSelectAll") te->selectAll();
+        else return false;
+        return true;
+    };
+    if (auto* te = qobject_cast<QTextEdit*>(target)) return edit(te);
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(target)) return edit(pe);
+    return false;
+}
+
+} // namespace shell

@@ -1,0 +1,155 @@
+#pragma once
+// The program's one menu model, MenuBar1: the File, Edit, Window and Help
+// menus with their items, built once. Every window gets its own QMenuBar
+// built from it; all of them show the same QAction of each item, so an
+// item's caption, check mark, visibility and enabled state are the same in
+// every window, and an entry appended to the Window menu shows in every bar.
+//
+// Commands reach handlers by item name: the item's own action event first
+// (Window-menu entries), then the handler the front window registered for
+// the name, then the application's handler; the editing commands without a
+// handler act on the focused text control, and the quit item quits.
+#include <QObject>
+#include <QString>
+#include <QKeySequence>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+namespace shell {
+
+class MenuItem : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Plain, Separator, Quit, Preferences, About };
+
+    // A separator is an item whose caption is "-". Shortcuts are written
+    // in the form "Cmd+O" / "Cmd+Shift+O"; the command key is Ctrl here.
+    MenuItem(std::string name, const QString& text, std::string shortcut = {}, Kind kind = Kind::Plain);
+    ~MenuItem() override;
+
+    const std::string& Name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    QString Text() const { return text_; }
+    void setText(const QString& text);
+    const std::string& Shortcut() const { return shortcut_; }
+    QKeySequence KeySequence() const;
+    Kind kind() const { return kind_; }
+    bool isSeparator() const { return kind_ == Kind::Separator; }
+
+    bool AutoEnabled = true;
+    bool Visible() const { return visible_; }
+    void setVisible(bool v);
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool e);
+    bool Checked() const { return checked_; }
+    void setChecked(bool c);
+    // The picture of the on state: the check mark (false) or the diamond of
+    // a minimised window (true).
+    bool diamondOnState() const { return diamond_; }
+    void setDiamondOnState(bool d);
+
+    // The entry's number where the item stands for a window (WinDoc).
+    int64_t Index = 0;
+
+    // Items of a menu (positions from 0, separators and hidden items
+    // included).
+    int Count() const { return int(children_.size()); }
+    MenuItem* Item(int position) const;
+    void Append(std::unique_ptr<MenuItem> item);
+    // The first item of that name anywhere below this one.
+    MenuItem* Child(const std::string& name) const;
+    MenuItem* parentMenu() const { return parent_; }
+
+    // The item's own action event; true when it handled the command.
+    virtual bool Event_Action() { return false; }
+
+    // The one action of the item, shown by every window's menu bar.
+    QAction* action() const { return action_; }
+
+signals:
+    void appended(shell::MenuItem* item);
+
+private:
+    void sync();
+    friend class MenuBar1;
+
+    std::string name_;
+    QString text_;
+    std::string shortcut_;
+    Kind kind_;
+    bool visible_ = true, enabled_ = true, checked_ = false, diamond_ = false;
+    MenuItem* parent_ = nullptr;
+    QAction* action_ = nullptr;
+    std::vector<std::unique_ptr<MenuItem>> children_;
+};
+
+class MenuBar1 : public MenuItem {
+    Q_OBJECT
+public:
+    using Handler = std::function<bool()>;
+
+    // The single instance, built on first use (File, Edit, Window, Help).
+    static MenuBar1& Instance();
+    static bool Exists();
+    // Forgets the instance (tests start afresh); bars built from it lose
+    // their items.
+    static void Reset();
+
+    // A menu bar for one window, showing this model.
+    QMenuBar* NewMenuBar(QWidget* window);
+
+    // A window's handler for an item name; forgotten when the window goes.
+    void AddHandler(QWidget* window, const std::string& itemName, Handler handler);
+    void RemoveHandlers(QWidget* window);
+    // An application-level handler for an item name.
+    void AddApplicationHandler(const std::string& itemName, Handler handler);
+
+    // Carries out the command of the named item with `front` as the front
+    // window; true when something handled it.
+    bool Dispatch(const std::string& itemName, QWidget* front);
+    bool DispatchItem(MenuItem* item, QWidget* front);
+
+    // The four menu builders.
+    void Untitled0();
+    void Untitled1();
+    void Untitled2();
+    void Untitled3();
+
+private:
+    MenuBar1();
+    void Constructor();
+
+    std::map<QWidget*, std::map<std::string, Handler>> windowHandlers_;
+    std::map<std::string, Handler> appHandlers_;
+};
+
+// The items other parts of the program change, looked up by name in the
+// menu bar (nullptr when it holds no such item).
+MenuItem* Win();
+MenuItem* WinData();
+MenuItem* WinExch();
+MenuItem* FileClose();
+MenuItem* AppleAbout();
+
+// Binds the application's six menu commands by item name.
+void _ApplicationAddMenuHandlers();
+
+// The quit item's action: closes the windows (any of them may refuse) and
+// then quits through the application's close sequence.
+void QuitApplication();
+
+// The framework's editing command of that name (EditUndo, EditCut, EditCopy,
+// EditPaste, EditClear, EditSelectAll) on a text control; false when the
+// widget is no text control or the name no editing command.
+bool RunStandardEditCommand(const std::string& itemName, QWidget* target);
+
+} // namespace shell

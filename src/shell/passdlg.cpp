@@ -1,0 +1,91 @@
+#include "shell/passdlg.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace shell {
+
+namespace {
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(left, top, width, std::max(height, w->sizeHint().height()));
+}
+
+QFont systemFont(int points) {
+    QFont f;
+    f.setPointSize(points);
+    return f;
+}
+
+} // namespace
+
+PassDlg::PassDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("PassDlg");
+    setWindowTitle("Quilmere");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(240, 120);
+
+    staticText1_ = new QLabel(QString::fromUtf8("パスワードを入力して下さい。\n（３回までトライできます。）"), this);
+    staticText1_->setObjectName("StaticText1");
+    staticText1_->setAlignment(Qt::AlignCenter);
+    staticText1_->setFont(systemFont(12));
+    staticText1_->setGeometry(30, 10, 180, 33);
+
+    word_ = new QLineEdit(this);
+    word_->setObjectName("Word");
+    word_->setEchoMode(QLineEdit::Password);
+    word_->setFont(systemFont(12));
+    place(word_, 80, 50, 80, 22);
+
+    pushButton1_ = new QPushButton("OK", this);
+    pushButton1_->setObjectName("PushButton1");
+    pushButton1_->setDefault(true);
+    pushButton1_->setAutoDefault(true);
+    place(pushButton1_, 80, 85, 80, 20);
+    connect(pushButton1_, &QPushButton::clicked, this, &PassDlg::PushButton1_Action);
+
+    setTabOrder(word_, pushButton1_);
+    word_->setFocus();
+}
+
+PassDlg::~PassDlg() {
+    // The entry does not outlive the dialog.
+    std::fill(pText.begin(), pText.end(), '\0');
+    std::fill(pRefText.begin(), pRefText.end(), '\0');
+}
+
+void PassDlg::CheckPword() {
+    pText = word_->text().toStdString();
+    pReturn = pText == pRefText;
+}
+
+void PassDlg::PushButton1_Action() {
+    CheckPword();
+    word_->clear();
+    hide();
+}
+
+void PassDlg::closeEvent(QCloseEvent* e) {
+    if (isVisible()) e->ignore();
+    else QDialog::closeEvent(e);
+}
+
+bool PassDlg::ShowModal() {
+    setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    exec();
+    return pReturn;
+}
+
+std::string PassDlgPrompts::askPassword(platform::WindowRef parent, const std::string& prompt) {
+    PassDlg d(parent);
+    if (!prompt.empty()) d.StaticText1()->setText(QString::fromStdString(prompt));
+    d.ShowModal();
+    return d.pText;
+}
+
+} // namespace shell

@@ -1,0 +1,188 @@
+// The password prompt as a widget (offscreen), and the start-up lock's three
+// attempts through it and through scripted prompts.
+#include "platform/prompts.h"
+#include "shell/app.h"
+#include "shell/passdlg.h"
+#include "shell/windows.h"
+#include "support/temphome.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using shell::PassDlg;
+
+namespace {
+
+// Answers every PassDlg that comes up modally with the next entry (typed,
+// then OK clicked or Return pressed), counting the dialogs.
+class PasswordTyper {
+public:
+    explicit PasswordTyper(std::deque<std::string> entries, bool useReturn = false)
+        : entries_(std::move(entries)), useReturn_(useReturn) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    int dialogs = 0;
+    std::vector<std::string> shownTexts;  // what the dialogs displayed
+
+private:
+    void poll() {
+        PassDlg* d = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PassDlg*>(w); p && p->isVisible()) d = p;
+        // Each attempt is a new dialog, possibly at the address of the last one.
+        if (!d || d->property("answered").toBool() || entries_.empty()) return;
+        d->setProperty("answered", true);
+        ++dialogs;
+        d->Word()->setText(QString::fromStdString(entries_.front()));
+        entries_.pop_front();
+        shownTexts.push_back(d->Word()->displayText().toStdString());
+        shownTexts.push_back(d->StaticText1()->text().toStdString());
+        if (useReturn_) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(d->Word(), &press);
+        } else {
+            d->PushButton1()->click();
+        }
+    }
+    std::deque<std::string> entries_;
+    bool useReturn_;
+    QTimer timer_;
+};
+
+} // namespace
+
+TEST(PassDlg, DesignAndMaskedEntry) {
+    PassDlg d;
+    EXPECT_EQ(d.windowTitle(), "Quilmere");
+    EXPECT_EQ(d.size(), QSize(240, 120));
+    EXPECT_EQ(d.Word()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(d.StaticText1()->text().toStdString(), "パスワードを入力して下さい。\n（３回までトライできます。）");
+    EXPECT_EQ(d.PushButton1()->text(), "OK");
+    EXPECT_TRUE(d.PushButton1()->isDefault());
+    EXPECT_FALSE(d.pReturn);
+    d.Word()->setText("secret");
+    EXPECT_NE(d.Word()->displayText(), "secret");
+    EXPECT_EQ(d.Word()->displayText().size(), 6);
+}
+
+TEST(PassDlg, ComparesTheEntryExactly) {
+    struct {
+        const char* expected;
+        const char* entry;
+        bool match;
+    } cases[] = {
+        {"Kagi", "Kagi", true}, {"Kagi", "kagi", false}, {"Kagi", "Kagi ", false},
+        {"", "", true},         {"", "x", false},        {"鍵ｶｷﾞ", "鍵ｶｷﾞ", true},
+    };
+    for (const auto& c : cases) {
+        PassDlg d;
+        d.pRefText = c.expected;
+        PasswordTyper typer({c.entry});
+        EXPECT_EQ(d.ShowModal(), c.match) << c.expected << " / " << c.entry;
+        EXPECT_EQ(d.pReturn, c.match);
+        EXPECT_EQ(d.pText, c.entry);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(typer.dialogs, 1);
+    }
+}
+
+TEST(PassDlg, ReturnPressesOkAndEscapeDoesNothing) {
+    QWidget parent;
+    PassDlg d(&parent);
+    d.pRefText = "abc";
+    bool stillShownAfterEscape = false;
+    QTimer::singleShot(0, [&] {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&d, &esc);
+        d.close();
+        stillShownAfterEscape = d.isVisible();
+        d.Word()->setText("abc");
+        QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(d.Word(), &ret);
+    });
+    EXPECT_TRUE(d.ShowModal());
+    EXPECT_TRUE(stillShownAfterEscape);
+    EXPECT_EQ(d.windowModality(), Qt::WindowModal);  // a sheet over its parent
+}
+
+namespace {
+
+class StartLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell::installWindow1Factory([this] { return &main; });
+    }
+    void TearDown() override {
+        shell::Window1Destroyed(&main);
+        shell::installWindow1Factory(nullptr);
+    }
+    struct Main : shell::MainWindowIface {
+        QWidget w;
+        QWidget* widget() override { return &w; }
+        bool pMinimize() const override { return false; }
+        void showWindow() override {}
+        void InitApp() override {}
+        bool isSetUp() const override { return false; }
+    } main;
+    testsupport::TempHome home;
+};
+
+} // namespace
+
+TEST_F(StartLockTest, SecondAttemptGivesThePasswordWithoutAMessage) {
+    platform::ScopedScriptedPrompts prompts;
+    prompts.answerPassword("wrong");
+    prompts.answerPassword("Kagi");
+    EXPECT_TRUE(shell::App().GenPassDlg("Kagi"));
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    for (const auto& s : prompts.shown) {
+        EXPECT_EQ(s.kind, platform::ScriptedPrompts::Kind::Password);
+        EXPECT_EQ(s.parent, &main.w);  // sheets over the main window
+        // The prompt never carries the password or an entry.
+        EXPECT_EQ(s.text.find("Kagi"), std::string::npos);
+        EXPECT_EQ(s.text.find("wrong"), std::string::npos);
+    }
+    EXPECT_TRUE(prompts.messageBoxes().empty());
+}
+
+TEST_F(StartLockTest, RealDialogsGiveThreeAttempts) {
+    struct {
+        std::deque<std::string> entries;
+        bool given;
+    } cases[] = {
+        {{"Kagi"}, true},
+        {{"kagi", "Kagi"}, true},
+        {{"a", "b", "Kagi"}, true},
+        {{"a", "b", "KAGI"}, false},
+    };
+    for (auto& c : cases) {
+        platform::ScriptedPrompts messages;  // records the final message box only
+        struct Mixed : shell::PassDlgPrompts {
+            platform::ScriptedPrompts* boxes;
+            void messageBox(const std::string& t) override { boxes->messageBox(t); }
+        } mixed;
+        mixed.boxes = &messages;
+        platform::setPrompts(&mixed);
+        size_t tries = c.entries.size();
+        PasswordTyper typer(c.entries);
+        EXPECT_EQ(shell::App().GenPassDlg("Kagi"), c.given);
+        platform::setPrompts(nullptr);
+        EXPECT_EQ(typer.dialogs, int(tries));
+        // The dialogs showed their two lines and only mask characters.
+        for (size_t i = 0; i < typer.shownTexts.size(); i += 2) {
+            EXPECT_EQ(typer.shownTexts[i].find("Kagi"), std::string::npos);
+            EXPECT_EQ(typer.shownTexts[i + 1], "パスワードを入力して下さい。\n（３回までトライできます。）");
+        }
+        if (c.given) EXPECT_TRUE(messages.messageBoxes().empty());
+        else EXPECT_EQ(messages.messageBoxes(), std::vector<std::string>{"パスワードが正しくないので、終了します。"});
+    }
+}
