@@ -1,0 +1,39 @@
+#pragma once
+// The two plain-text forms of documents that the main window shows, saves
+// and hands to the converter windows.
+//
+// Card text: one block per page, in page order, lines ended by LF, header
+// fields separated by TAB, nothing quoted or escaped:
+//   event  "出来事" year month day paused done repeat carry-over notice
+//          event-number created modified / title / body / empty line
+//   memo   "メモ" reminder created modified / title / body / empty line
+//   link   "リンク" link-path created modified / link body / empty line
+// A page of any other kind gives nothing.
+//
+// Board text: one block per item, in item-number order:
+//   year TAB month TAB day / item text / empty line
+//
+// Both writers walk only the records a document holds (a page count larger
+// than the pages present stops at the last page), never fail on a record
+// that lacks a key: a card page without its kind is left out and a key it
+// lacks gives an empty field, a board item without its date or its text is
+// left out whole.
+#include <string>
+
+class CardDB;
+class BoardDB;
+
+namespace zovozazor {
+
+// The card text of a loaded card document.
+std::string CardTextOf(const CardDB& doc);
+
+// The board text of a loaded board document.
+std::string BoardTextOf(const BoardDB& doc);
+
+// A stored year, month or day as the "####" / "##" number patterns write it:
+// the whole number nearest to the value, no leading zeros, a minus sign for a
+// negative value ("0" for zero).
+std::string PatternNumber(double value);
+
+} // namespace zovozazor
