@@ -4,6 +4,8 @@
 #include "platform/files.h"
 #include "platform/yield.h"
 
+#include <QFile>
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -27,41 +29,53 @@ bool isCardTextKey(int64_t k) {
     return k == 3 || k == 4 || k == 35 || k == 36 || k == 43 || k > kCardExtraCountKey;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+template <typename Char>
+bool isDigit(Char c) { return c >= Char('0') && c <= Char('9'); }
 
 // The number a text begins with (leading blanks skipped; sign, digits,
 // fraction, exponent), read independently of the locale; 0 when it begins
-// with no number.
-double leadingNumber(std::string_view s) {
+// with no number. Works on UTF-8 bytes and on UTF-16 units alike.
+template <typename Char>
+double leadingNumberOf(std::basic_string_view<Char> s) {
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && (s[i] == Char(' ') || s[i] == Char('\t'))) ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
+    if (i < s.size() && (s[i] == Char('+') || s[i] == Char('-'))) {
+        negative = s[i] == Char('-');
         ++i;
     }
+    // Plain whole numbers, what the writers put there, need no parser.
     const size_t start = i;
+    uint64_t whole = 0;
+    while (i < s.size() && isDigit(s[i]) && i - start < 18) whole = whole * 10 + uint64_t(s[i++] - Char('0'));
+    const bool more = i < s.size() && (isDigit(s[i]) || s[i] == Char('.') || s[i] == Char('e') || s[i] == Char('E'));
+    if (i > start && !more) return negative ? -double(whole) : double(whole);
+
+    // Anything else: collect the number's characters (ASCII only) and parse.
+    i = start;
+    std::string text;
     size_t digits = 0;
-    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
+    while (i < s.size() && isDigit(s[i])) text.push_back(char(s[i++])), ++digits;
+    if (i + 1 < s.size() && s[i] == Char('.') && isDigit(s[i + 1])) {
+        text.push_back('.');
         ++i;
-        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+        while (i < s.size() && isDigit(s[i])) text.push_back(char(s[i++])), ++digits;
     }
     if (digits == 0) return 0.0;
     bool negativeExponent = false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    if (i < s.size() && (s[i] == Char('e') || s[i] == Char('E'))) {
         size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) negativeExponent = s[j++] == '-';
+        std::string exponent = "e";
+        if (j < s.size() && (s[j] == Char('+') || s[j] == Char('-'))) {
+            negativeExponent = s[j] == Char('-');
+            if (negativeExponent) exponent.push_back('-');
+            ++j;
+        }
         if (j < s.size() && isDigit(s[j])) {
-            while (j < s.size() && isDigit(s[j])) ++j;
-            i = j;
+            while (j < s.size() && isDigit(s[j])) exponent.push_back(char(s[j++]));
+            text += exponent;
         }
     }
-    std::string_view number = s.substr(start, i - start);
-    // from_chars takes no '+' in the exponent; rebuild it without one.
-    std::string text(number);
-    if (auto p = text.find("e+"); p != std::string::npos) text.erase(p + 1, 1);
-    else if (auto q = text.find("E+"); q != std::string::npos) text.erase(q + 1, 1);
     double value = 0.0;
     auto res = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range)
@@ -69,6 +83,11 @@ double leadingNumber(std::string_view s) {
     else if (res.ec != std::errc())
         value = 0.0;
     return negative ? -value : value;
+}
+
+double leadingNumber(std::string_view s) { return leadingNumberOf(s); }
+double leadingNumber(const QString& s) {
+    return leadingNumberOf(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())));
 }
 
 int64_t truncToInt64(double d) {
@@ -169,9 +188,12 @@ ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
     if (path.empty()) return ArchiveValue();
     platform::FolderItem file(path);
     if (!file.isRegularFile() || file.length() > kMaxFileBytes) return ArchiveValue();
-    std::optional<std::string> bytes = platform::readFile(file);
-    if (!bytes) return ArchiveValue();
-    return LoadBytes(*bytes);
+    // One read of the whole file (documents run to tens of megabytes).
+    QFile in(QString::fromStdString(path));
+    if (!in.open(QIODevice::ReadOnly)) return ArchiveValue();
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes) return ArchiveValue();
+    return LoadBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 ArchiveValue CocoaSerialize::LoadBytes(std::string_view bytes) {
@@ -329,8 +351,10 @@ void decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, cons
         if (value.kind() == ArchiveValue::Kind::String) record[key] = value.toStdString();
         return;
     case KeyClass::Number:
-        if (value.kind() == ArchiveValue::Kind::String)
-            record[key] = leadingNumber(CocoaSerialize::DecodeString(value.toStdString(), mode));
+        if (value.kind() != ArchiveValue::Kind::String) return;
+        // Clear texts are read where they stand; enciphered ones as bytes.
+        record[key] = mode == 0 ? leadingNumber(value.toString())
+                                : leadingNumber(CocoaSerialize::DecodeString(value.toStdString(), mode));
         return;
     }
 }
@@ -353,7 +377,7 @@ CocoaSerialize::Record decodeRecord(const ArchiveValue& dict, int64_t mode, Clas
     if (dict.kind() != ArchiveValue::Kind::Dictionary) return record;
     for (const auto& [key, value] : dict.entries()) {
         if (key.kind() != ArchiveValue::Kind::String) continue;
-        const int64_t k = truncToInt64(leadingNumber(key.toStdString()));
+        const int64_t k = truncToInt64(leadingNumber(key.toString()));
         decodeEntry(record, k, classify(k), value, mode);
         platform::Yield();
     }

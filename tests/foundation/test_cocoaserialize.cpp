@@ -240,6 +240,12 @@ TEST(CocoaSerializeValues, VariantConversions) {
     EXPECT_EQ(Value(std::string("1.5")).toDouble(), 1.5);
     EXPECT_EQ(Value(std::string(".5e")).toDouble(), 0.5);
     EXPECT_EQ(Value(std::string("1e999")).toDouble(), HUGE_VAL);
+    EXPECT_EQ(Value(std::string("-1e-999")).toDouble(), 0.0);
+    EXPECT_EQ(Value(std::string("12.")).toDouble(), 12.0);
+    EXPECT_EQ(Value(std::string("+7e2")).toDouble(), 700.0);
+    EXPECT_EQ(Value(std::string("1234567890123456789012")).toDouble(), 1234567890123456789012.0);
+    EXPECT_EQ(Value(std::string("-")).toDouble(), 0.0);
+    EXPECT_EQ(Value(std::string("e5")).toDouble(), 0.0);
     EXPECT_EQ(Value(2024.0).toText(), "2024");
     EXPECT_EQ(Value(int64_t(-12)).toText(), "-12");
     EXPECT_EQ(Value().toInt64(), 0);
