@@ -548,6 +548,16 @@ TEST(CocoaSerializeFile, ArchivesThatAreNoArrayOrHoldWrongKindsReadSafely) {
     std::vector<std::string> strs(2, "s");
     r.RestoreArrayString(root, 1, strs);
     EXPECT_EQ(strs, (std::vector<std::string>{"5", "s"}));
+    // A stored table shorter than 16,740 entries fills only its cells.
+    auto cells = std::make_unique<CocoaSerialize::DayCells>();
+    for (auto& row : *cells) row.fill(5);
+    r.RestoreIndexTable(root, 1, *cells);
+    EXPECT_EQ((*cells)[0][0], 5u);  // a text: skipped
+    EXPECT_EQ((*cells)[0][1], 6u);
+    EXPECT_EQ((*cells)[0][3], 1u);
+    EXPECT_EQ((*cells)[0][4], 0xFFFFFFFEu);  // -2.75 through intValue
+    EXPECT_EQ((*cells)[0][5], 5u);
+    EXPECT_EQ((*cells)[44][371], 5u);
     std::vector<int64_t> fromDict(2, 7);
     r.RestoreArrayInteger(root, 2, fromDict);
     r.RestoreArrayInteger(root, -1, fromDict);
