@@ -3,6 +3,7 @@
 #include "foundation/globals.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
+#include "shell/filetypes.h"
 #include "shell/windows.h"
 
 #include <QApplication>
@@ -134,6 +135,8 @@ bool Application::_HelpHelp_Action() {
 }
 
 bool StartUp() {
+    // The file-type table comes before the application object.
+    _InitFileTypes();
     Application& app = App();
     app.Event_Open();
     if (app.quitRequested()) return false;

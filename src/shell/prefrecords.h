@@ -1,0 +1,108 @@
+#pragma once
+// The record form of every preference file: enciphered preference items
+// (one length byte), numbers (decimal text in an item) and preference blocks
+// (32-bit signed length in the stream's default byte order), laid out as a
+// header item, an integer section, a string section and, in the notebook
+// application's files, a section of string pairs.
+//
+// Writers refuse a value that its record cannot hold (an item over 127
+// bytes, a block over 3,839 bytes) instead of writing a wrapped length.
+// Readers never trust the file: counts are clamped to the target arrays,
+// reading stops at the end of the data or at a record that does not fit, and
+// slots not read keep their previous values.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/binarystream.h"
+#include "platform/files.h"
+
+namespace shell {
+
+// The folder "Quilmeret初期設定" in the user's Preferences folder, which holds
+// the notebook application's preference files and the program's own.
+platform::FolderItem PrefFolder();
+
+// Largest values the two record forms hold.
+inline constexpr size_t kPrefItemMaxBytes = 127;
+inline constexpr size_t kPrefBlockMaxBytes = 3839;
+
+class PrefRecordWriter {
+public:
+    // key: the preference key (Enigma::PrefKey()) unless a test says otherwise.
+    explicit PrefRecordWriter(std::string key);
+
+    // Each answers false, writes nothing and marks the writer failed when the
+    // value does not fit its record.
+    bool writeItem(std::string_view value);
+    bool writeNumber(int64_t value);
+    bool writeBlock(std::string_view value);
+
+    bool failed() const { return failed_; }
+    const std::string& data() const { return out_.data(); }
+
+private:
+    std::string key_;
+    platform::BinaryWriter out_;
+    bool failed_ = false;
+};
+
+class PrefRecordReader {
+public:
+    // The reader keeps a view of data: keep it alive.
+    PrefRecordReader(std::string_view data, std::string key);
+    PrefRecordReader(std::string&&, std::string) = delete;
+
+    // Each answers false, and leaves `out` alone, when the record runs past
+    // the end of the data or its length is negative; the reader then stays
+    // failed and every later read fails too.
+    bool readItem(std::string& out);
+    bool readNumber(int64_t& out);
+    bool readBlock(std::string& out);
+
+    bool failed() const { return failed_; }
+    size_t remaining() const { return failed_ ? 0 : in_.remaining(); }
+
+private:
+    std::string key_;
+    platform::BinaryReader in_;
+    bool failed_ = false;
+};
+
+// The decimal number an item holds: a decimal (with optional sign, fraction
+// and exponent) truncated toward zero and clamped to 64 bits; text that is no
+// number gives 0.
+int64_t PrefNumberFromText(std::string_view text);
+
+// One preference file in memory.
+struct PrefFileLayout {
+    std::set<int> blockSlots;   // string slots stored as blocks
+    bool hasPairs = false;      // the notebook application's files
+};
+
+struct PrefFileTargets {
+    std::vector<int64_t>* ints = nullptr;
+    std::vector<std::string>* strings = nullptr;
+    std::vector<std::string>* pairs = nullptr;  // only with hasPairs
+};
+
+// What a read found, for the caller's treatment of the values it got.
+struct PrefReadResult {
+    std::string header;
+    int64_t intCount = 0;     // as the file gave it
+    int64_t stringCount = 0;
+    int64_t pairCount = 0;
+    size_t stringsRead = 0;   // string slots actually filled (from 0)
+    size_t pairsRead = 0;     // pair entries actually filled (from 0)
+    bool complete = false;    // every announced record was there
+};
+
+// Reads a whole preference file into the targets (see the header comment).
+// Pairs: a count above 0 resizes the pair array to exactly twice the count
+// (the count is first clamped to what the remaining data can hold).
+PrefReadResult ReadPrefFile(std::string_view data, const PrefFileLayout& layout,
+                            const PrefFileTargets& targets, const std::string& key);
+
+} // namespace shell
