@@ -1,0 +1,75 @@
+// The serialized variant of a board document (layout "ver1"), and the two
+// operations through which callers start a read and finish a build.
+#include "boarddoc/boarddb.h"
+
+#include "boarddoc/boarddbinternal.h"
+#include "foundation/globals.h"
+
+namespace {
+constexpr const char* kLayout = "ver1";
+
+std::optional<QDateTime> creationDate(const platform::FolderItem& file) {
+    auto when = file.creationDate();
+    if (!when) return std::nullopt;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when->time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+} // namespace
+
+void BoardDB::InitAppBclass(bool) {
+    InitPref2();
+    pRIcnt = 1;
+    if (boarddoc::IsSerialBoardFile(platform::FolderItem(pIdxPath))) {
+        LoadContentSerial(true);
+    } else {
+        // The container is only read, so its modification date stays.
+        LoadContent(true);
+    }
+}
+
+bool BoardDB::SaveBDBclass() { return SaveContentSerial(); }
+
+bool BoardDB::SaveContentSerial() {
+    if (pDoc.isNull()) return false;
+    CocoaSerialize cs;
+    std::string password;
+    if (PrefAt(pPref, pPref_PassFlg) >= 1)
+        password = !pPass.empty() ? pPass : PrefAt(Globals::gPrefS, Globals::gPrefS_StartPass);
+    cs.AddHeader(kLayout, password);
+    cs.AddArrayInteger(pPref);
+    cs.AddArrayInteger(pPref2);
+    cs.AddArrayInteger(pPref3);
+    cs.AddArrayString(pPrefS);
+    cs.AddArrayString(pPrefS2);
+    cs.AddArrayString(pPrefS3);
+    cs.AddIndexTable(pCflg);
+    cs.AddDictionaryBoard(pRItem, PrefAt(pPref, pPref_CipherMode));
+    // Linux keeps no extension-hidden flag: every file shows its extension.
+    const bool extensionVisible = true;
+    return cs.SaveData(pDoc.nativePath(), !extensionVisible, pDateC);
+}
+
+int64_t BoardDB::LoadContentSerial(bool) {
+    pDoc = platform::FolderItem(pIdxPath);
+    pExtn = true;
+    pDateC = creationDate(pDoc);
+    pDocName = pDoc.name();
+
+    CocoaSerialize cs;
+    const platform::ArchiveValue root = cs.LoadData(pIdxPath);
+    std::string name;
+    cs.RestoreHeader(root, 0, name, pPass);
+    if (name != kLayout) return 0;
+
+    pPref.resize(kPrefSerialSize);
+    cs.RestoreArrayInteger(root, 1, pPref);
+    cs.RestoreArrayInteger(root, 2, pPref2);
+    cs.RestoreArrayInteger(root, 3, pPref3);
+    cs.RestoreArrayString(root, 4, pPrefS);
+    cs.RestoreArrayString(root, 5, pPrefS2);
+    cs.RestoreArrayString(root, 6, pPrefS3);
+    cs.RestoreIndexTable(root, 7, pCflg);
+    cs.RestoreDictionaryBoard(root, 8, pRItem, PrefAt(pPref, pPref_CipherMode));
+    pRIcnt = static_cast<int64_t>(pRItem.size());
+    return 0;
+}
