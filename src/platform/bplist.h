@@ -32,7 +32,7 @@ namespace platform {
 inline constexpr int kPlistMaxDepth = 512;
 // Most objects a binary plist may hold to be read (a 10,000-page document
 // holds well under a million).
-inline constexpr std::uint64_t kPlistMaxObjects = std::uint64_t(1) << 24;
+inline constexpr std::uint64_t kPlistMaxObjects = std::uint64_t(1) << 22;
 
 class PlistValue {
 public:

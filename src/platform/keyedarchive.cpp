@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -678,10 +679,12 @@ private:
                 fields.emplace_back(QStringLiteral("NS.keys"), PlistValue::array(std::move(keyList)));
                 fields.emplace_back(QStringLiteral("NS.objects"), PlistValue::array(std::move(valueList)));
             } else {
-                const ArchiveValue object = v.kind() == K::AttributedText
-                                                ? attributedTextToArchiveObject(*v.toAttributedText(),
-                                                                                v.isMutableClass())
-                                                : v;
+                // The object form of an attributed string is made here; it
+                // stays alive with the encoder so that the identities of its
+                // parts are never reused by later values.
+                if (v.kind() == K::AttributedText)
+                    m_made.push_back(attributedTextToArchiveObject(*v.toAttributedText(), v.isMutableClass()));
+                const ArchiveValue& object = v.kind() == K::AttributedText ? m_made.back() : v;
                 chain = object.classes();
                 for (const auto& f : object.fields()) {
                     const QString key = f.key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + f.key : f.key;
@@ -711,7 +714,8 @@ private:
     std::unordered_map<bool, std::uint64_t> m_bools;
     std::unordered_map<std::int64_t, std::uint64_t> m_ints;
     std::unordered_map<std::uint64_t, std::uint64_t> m_reals;
-    std::unordered_map<const void*, std::uint64_t> m_nodes;
+    std::unordered_map<const void*, std::uint64_t> m_nodes;  // identities of values alive during run()
+    std::deque<ArchiveValue> m_made;  // stable addresses while more are added
     std::uint64_t m_builtinClasses[12][2] = {};
     std::uint64_t m_null = 0;
 };

@@ -234,6 +234,28 @@ TEST(AttributedText, RoundTripsThroughItsArchive) {
     EXPECT_FALSE(unarchiveAttributedText(*archivedData(ArchiveValue::array({str(QStringLiteral("x"))}))));
 }
 
+TEST(AttributedText, ManyAttributedStringsInOneArchiveKeepTheirOwnAttributes) {
+    // Each text's font and colour objects are made while it is archived;
+    // none may be mistaken for another's.
+    ArchiveValue::Items items;
+    for (int i = 0; i < 200; ++i) {
+        TextAttributes a;
+        a.font = TextFont{QStringLiteral("Font%1").arg(i % 7), double(8 + i % 13), i % 2 == 0, i % 3 == 0};
+        a.color = TextColor{(i % 5) / 4.0, (i % 11) / 10.0, 0.5, 1};
+        a.paragraphStyle = ParagraphStyle{i % 5};
+        if (i % 4 == 0)  // an attribute that is itself an attributed string
+            a.other = {{QStringLiteral("NSToolTip"),
+                        ArchiveValue::attributedText(AttributedText(QStringLiteral("tip %1").arg(i), fontAttrs("Tip", i)))}};
+        AttributedText t(QStringLiteral("text %1").arg(i), a);
+        t.modifyAttributes(0, 2, [i](TextAttributes& b) { b.underline = i; });
+        items.push_back(ArchiveValue::attributedText(t));
+    }
+    const ArchiveValue all = ArchiveValue::array(items);
+    const auto back = unarchive(*archivedData(all));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, all);
+}
+
 TEST(AttributedText, ArchiveLayoutFollowsApple) {
     // Empty text: only NSString.
     auto objects = objectsOf(*archiveAttributedText(AttributedText()));
