@@ -1,0 +1,129 @@
+// Pages from card text: one header line of TAB-separated fields, a title
+// and the styled body.
+//
+// The header forms that the card text writer produces are read as well as
+// the builder's own labels, so that a document written as text and read
+// back keeps its values:
+//   carry-over   "繰り上げあり" (1) and "繰り上げ日数N日" (N days)
+//   notice days  "予告なし" (0), "予告日数N日" (all of N), otherwise the
+//                fifth character of the field read as a number
+//   reminder     "リマインダーに表示あり" and "リマインダに表示する"
+//   link body    the body's plain text, or, when the body is empty, the
+//                title line (where the writer puts the link body)
+#include "carddoc/carddb.h"
+
+#include <QString>
+
+#include "carddoc/carddbinternal.h"
+#include "carddoc/containerentries.h"
+#include "foundation/attributedstring.h"
+#include "foundation/styledtext.h"
+
+namespace {
+
+using carddoc::NthField;
+using carddoc::TextToInteger;
+using carddoc::TextToNumber;
+
+constexpr std::string_view kNoticePrefix = "予告日数";
+constexpr std::string_view kCarryPrefix = "繰り上げ日数";
+
+std::string field(const std::string& header, int n) { return NthField(header, "\t", n); }
+
+bool startsWith(const std::string& s, std::string_view prefix) {
+    return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+int64_t repeatCode(const std::string& name) {
+    static const char* const kNames[] = {"毎週", "毎隔週", "毎月", "毎隔月", "毎年", "毎月末", "毎年末"};
+    for (int i = 0; i < 7; ++i)
+        if (name == kNames[i]) return i + 1;
+    return 0;
+}
+
+int64_t carryOver(const std::string& f) {
+    if (f == "繰り上げあり") return 1;
+    if (startsWith(f, kCarryPrefix)) return TextToInteger(f.substr(kCarryPrefix.size()));
+    return 0;
+}
+
+int64_t noticeDays(const std::string& f) {
+    if (f == "予告なし") return 0;
+    if (startsWith(f, kNoticePrefix)) return TextToInteger(f.substr(kNoticePrefix.size()));
+    // The fifth character (not byte) alone.
+    QString chars = QString::fromStdString(f);
+    qsizetype at = 0;
+    for (int c = 0; c < 4 && at < chars.size(); ++c) at += chars[at].isHighSurrogate() ? 2 : 1;
+    if (at >= chars.size()) return 0;
+    qsizetype len = chars[at].isHighSurrogate() ? 2 : 1;
+    return TextToInteger(chars.mid(at, len).toStdString());
+}
+
+bool reminder(const std::string& f) { return f == "リマインダーに表示あり" || f == "リマインダに表示する"; }
+
+std::string orNow(const std::string& f) { return f.empty() ? carddoc::NowDateText() : f; }
+
+} // namespace
+
+void CardDB::AddNewPage(const std::string& header, const std::string& title,
+                        const platform::AttributedText& area) {
+    using namespace CardPage;
+    if (header.empty()) return;
+    std::string style = Globals::gStyleGet(area);
+
+    pPage.resize(static_cast<size_t>(pMxPage) + 1);
+    Record& p = pPage[static_cast<size_t>(pMxPage)];
+    p = Record();
+    pKmax = 0;
+
+    const std::string kind = field(header, 1);
+    auto common = [&](int64_t kindCode) {
+        p[pgKind] = Value(kindCode);
+        p[pgStyleData] = Value(style);
+        p[pgTitle] = Value(title);
+        p[pgAttrText] = Value(AttributedString::gAttrStringGetPtr(area));
+        for (int64_t k = pgField14; k <= pgField16; ++k) p[k] = Value(int64_t(0));
+    };
+    auto undated = [&] {
+        p[pgEventNumber] = Value(int64_t(0));
+        p[pgYear] = Value(int64_t(1995));
+        p[pgMonth] = Value(int64_t(1));
+        p[pgDay] = Value(int64_t(1));
+        for (int64_t k = pgDone; k <= pgNoticeDays; ++k) p[k] = Value(int64_t(0));
+        p[pgCreated] = Value(orNow(field(header, 3)));
+        p[pgModified] = Value(field(header, 4));
+    };
+
+    if (kind == "出来事") {
+        common(kEvent);
+        p[pgEventNumber] = Value(TextToNumber(field(header, 10)));
+        p[pgYear] = Value(TextToNumber(field(header, 2)));
+        p[pgMonth] = Value(TextToNumber(field(header, 3)));
+        p[pgDay] = Value(TextToNumber(field(header, 4)));
+        p[pgPaused] = Value(int64_t(field(header, 5) == "一時停止" ? 1 : 0));
+        p[pgDone] = Value(int64_t(field(header, 6) == "完了" ? 1 : 0));
+        p[pgRepeat] = Value(repeatCode(field(header, 7)));
+        p[pgCarryOver] = Value(carryOver(field(header, 8)));
+        p[pgNoticeDays] = Value(noticeDays(field(header, 9)));
+        p[pgReminder] = Value(int64_t(0));
+        p[pgLinkPath] = Value(std::string());
+        p[pgLinkBody] = Value(std::string());
+        p[pgCreated] = Value(orNow(field(header, 11)));
+        p[pgModified] = Value(field(header, 12));
+    } else if (kind == "メモ") {
+        common(kMemo);
+        undated();
+        p[pgReminder] = Value(int64_t(reminder(field(header, 2)) ? 1 : 0));
+        p[pgLinkPath] = Value(std::string());
+        p[pgLinkBody] = Value(std::string());
+    } else if (kind == "リンク") {
+        common(kLink);
+        undated();
+        p[pgReminder] = Value(int64_t(0));
+        p[pgLinkPath] = Value(field(header, 2));
+        std::string body = area.text().toStdString();
+        p[pgLinkBody] = Value(body.empty() ? title : body);
+    }
+    p[pgExtraCount] = Value(int64_t(0));
+    ++pMxPage;
+}
