@@ -1,0 +1,273 @@
+// The serialized variant: save, load, layouts "ver1" and "ver2", the
+// password rule, the cipher mode and the date repair.
+#include "carddoc/carddb.h"
+#include "foundation/attributedstring.h"
+#include "foundation/cocoaserialize.h"
+#include "foundation/globals.h"
+#include "foundation/styledtext.h"
+#include "platform/prompts.h"
+#include "support/carddocbuilder.h"
+#include "support/temphome.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace CardPage;
+using platform::FolderItem;
+using testsupport::CardTextPage;
+
+namespace {
+
+std::vector<CardTextPage> threePages() {
+    return {
+        {"出来事\t2021\t5\t3\t一時停止\t完了\t毎週\t繰り上げあり\t予告日数4日\t9\t2021.5.1 / 8:0:0\t2021.5.2 / 9:0:0", "会議",
+         testsupport::SampleStyledBody("午前", "十時").toAttributedText()},
+        {"メモ\tリマインダーに表示あり\t2021.5.1 / 8:0:0\t", "メモ帳", platform::AttributedText(QStringLiteral("line1\nline2"))},
+        {"リンク\t/home/user/plan.txt", "", platform::AttributedText(QStringLiteral("/home/user"))},
+    };
+}
+
+class SerialTest : public ::testing::Test {
+protected:
+    FolderItem file(const std::string& name = "doc.qmcs") const { return FolderItem(home.path() + "/" + name); }
+    CardDB loadFrom(const FolderItem& f) {
+        CardDB doc;
+        doc.pPath = f.nativePath();
+        doc.InitAppClass(true, false);
+        return doc;
+    }
+    std::string headerPassword(const FolderItem& f) {
+        CocoaSerialize cs;
+        auto root = cs.LoadData(f.nativePath());
+        std::string name, password;
+        cs.RestoreHeader(root, 0, name, password);
+        EXPECT_EQ(name, "ver2");
+        return password;
+    }
+
+    testsupport::TempHome home;
+    platform::ScopedScriptedPrompts prompts;
+};
+
+} // namespace
+
+TEST_F(SerialTest, ABuiltDocumentIsWrittenAndReadBack) {
+    for (int64_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        CardDB built;
+        testsupport::BuildCardDoc(built, threePages());
+        built.pPref[1] = 5;  // replaced by pInitPage
+        built.pPref[10] = mode;
+        built.pPref2[12] = 34;
+        built.pPrefS[5] = "五";
+        built.pDoc = file();
+        ASSERT_TRUE(built.SaveFileClass());
+        EXPECT_EQ(built.pPref[2], 3);
+        EXPECT_EQ(built.pPref[1], 0);
+
+        CardDB doc = loadFrom(file());
+        EXPECT_EQ(doc.pPref, built.pPref);
+        EXPECT_EQ(doc.pPref2, built.pPref2);
+        EXPECT_EQ(doc.pPrefS, built.pPrefS);
+        EXPECT_EQ(doc.pPass, "");
+        EXPECT_EQ(doc.pDocName, "doc.qmcs");
+        EXPECT_EQ(doc.pDoc, file());
+        EXPECT_TRUE(doc.pExtn);
+        EXPECT_TRUE(doc.pDateC);
+        ASSERT_EQ(doc.pPage.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            for (const auto& [key, value] : built.pPage[i]) {
+                ASSERT_TRUE(doc.pPage[i].count(key)) << key;
+                const auto& back = doc.pPage[i].at(key);
+                if (key == pgAttrText) {
+                    EXPECT_TRUE(AttributedString::gAttrStringCompare(back.attrText(), value.attrText()));
+                } else if (key == pgStyleData) {
+                    EXPECT_TRUE(back.isDouble());  // the body travels in key 44
+                } else if (value.isText()) {
+                    EXPECT_EQ(back.toText(), value.toText()) << key;
+                } else {
+                    EXPECT_TRUE(back.isDouble()) << key;
+                    EXPECT_EQ(back.toDouble(), value.toDouble()) << key;
+                }
+            }
+        }
+        EXPECT_EQ(doc.pPage[0].at(pgCarryOver).toDouble(), 1.0);
+        EXPECT_EQ(doc.pPage[0].at(pgNoticeDays).toDouble(), 4.0);
+        EXPECT_EQ(doc.pPage[2].at(pgLinkBody).toText(), "/home/user");
+        EXPECT_TRUE(prompts.shown.empty());
+    }
+}
+
+TEST_F(SerialTest, ThePasswordRuleOfTheWriter) {
+    Globals::gPrefS[Globals::gPrefS_StartPass] = "start";
+    struct Case {
+        int64_t flag;
+        std::string pass;
+        std::string stored;
+    } cases[] = {{1, "own", "own"}, {1, "", "start"}, {0, "own", ""}, {-1, "own", ""}};
+    for (const auto& c : cases) {
+        CardDB doc;
+        testsupport::BuildCardDoc(doc, threePages());
+        doc.pPref[9] = c.flag;
+        doc.pPass = c.pass;
+        doc.pDoc = file();
+        ASSERT_TRUE(doc.SaveFileClass());
+        EXPECT_EQ(headerPassword(file()), c.stored) << c.flag << " " << c.pass;
+        CardDB back = loadFrom(file());
+        EXPECT_EQ(back.pPass, c.stored);
+    }
+}
+
+TEST_F(SerialTest, Version1AndUnknownVersions) {
+    // "ver1": header, pPref, pPrefS, pages; no pPref2.
+    CardDB source;
+    testsupport::BuildCardDoc(source, threePages());
+    std::vector<int64_t> pref(51, 0);
+    pref[2] = 3;
+    pref[7] = 70;
+    std::vector<std::string> prefS(21);
+    prefS[1] = "Osaka";
+    CocoaSerialize cs;
+    cs.AddHeader("ver1", "");
+    cs.AddArrayInteger(pref);
+    cs.AddArrayString(prefS);
+    cs.AddDictionaryCard(source.pPage, 0);
+    ASSERT_TRUE(cs.SaveData(file("one.qmcs").nativePath(), false, std::nullopt));
+    CardDB one = loadFrom(file("one.qmcs"));
+    EXPECT_EQ(one.pPref[7], 70);
+    EXPECT_EQ(one.pPref2, std::vector<int64_t>(21, 0));
+    EXPECT_EQ(one.pPrefS[1], "Osaka");
+    ASSERT_EQ(one.pPage.size(), 3u);
+    EXPECT_EQ(one.pPage[1].at(pgTitle).toText(), "メモ帳");
+    EXPECT_EQ(one.pPref[2], 3);
+
+    // Another version name: only the file facts and the password are read.
+    CocoaSerialize other;
+    other.AddHeader("ver9", "pw");
+    other.AddArrayInteger(pref);
+    ASSERT_TRUE(other.SaveData(file("nine.qmcs").nativePath(), false, std::nullopt));
+    CardDB nine = loadFrom(file("nine.qmcs"));
+    EXPECT_EQ(nine.pPass, "pw");
+    EXPECT_EQ(nine.pDocName, "nine.qmcs");
+    EXPECT_EQ(nine.pPref, std::vector<int64_t>(51, 0));
+    EXPECT_EQ(nine.pPage.size(), 1u);
+
+    // No pages stored: the page list stays, and nothing is rendered.
+    CocoaSerialize empty;
+    empty.AddHeader("ver2", "");
+    empty.AddArrayInteger(pref);  // claims three pages
+    empty.AddArrayInteger(std::vector<int64_t>(21, 1));
+    empty.AddArrayString(prefS);
+    empty.AddDictionaryCard({}, 0);
+    ASSERT_TRUE(empty.SaveData(file("empty.qmcs").nativePath(), false, std::nullopt));
+    CardDB none = loadFrom(file("empty.qmcs"));
+    EXPECT_EQ(none.pPage.size(), 1u);
+    EXPECT_EQ(none.pPref[2], 0);
+    EXPECT_EQ(none.pPref2[20], 1);
+
+    // A file that is no archive reads nothing.
+    testsupport::writeTestFile(file("junk.qmcs"), "junk");
+    CardDB junk = loadFrom(file("junk.qmcs"));
+    EXPECT_EQ(junk.pPref, std::vector<int64_t>(51, 0));
+    EXPECT_EQ(junk.pDocName, "junk.qmcs");
+    EXPECT_EQ(junk.LoadContentSerial(file("absent.qmcs").nativePath(), true), 0);
+}
+
+TEST_F(SerialTest, ADocumentWithoutPagesIsWrittenWithNone) {
+    CardDB built;
+    testsupport::BuildCardDoc(built, {});
+    built.pDoc = file();
+    ASSERT_TRUE(built.SaveFileClass());
+    EXPECT_EQ(built.pPref[2], 0);
+    CardDB back = loadFrom(file());
+    EXPECT_EQ(back.pPref[2], 0);
+    EXPECT_EQ(testsupport::CardText(back), "");
+}
+
+TEST_F(SerialTest, SavingReportsFailureAndKeepsTheOldFile) {
+    CardDB first;
+    testsupport::BuildCardDoc(first, threePages());
+    first.pDoc = file();
+    ASSERT_TRUE(first.SaveFileClass());
+    auto before = platform::readFile(file());
+    ASSERT_TRUE(before);
+
+    CardDB second;
+    testsupport::BuildCardDoc(second, {threePages()[1]});
+    second.pDoc = file();
+    platform::setWriteFailureHook([](const std::filesystem::path&) { return true; });
+    EXPECT_FALSE(second.SaveFileClass());
+    EXPECT_FALSE(second.SaveFile2("ignored"));
+    platform::setWriteFailureHook(nullptr);
+    EXPECT_EQ(platform::readFile(file()), before);
+
+    CardDB none;
+    EXPECT_FALSE(none.SaveFileClass());  // no target file
+
+    // SaveFile2 writes to pDoc, never to the name it is given.
+    EXPECT_TRUE(second.SaveFile2(home.path() + "/other.qmcs"));
+    EXPECT_FALSE(FolderItem(home.path() + "/other.qmcs").exists());
+    EXPECT_EQ(loadFrom(file()).pPref[2], 1);
+}
+
+TEST_F(SerialTest, RepairDayInfoRewritesYearsInFloatingPointNotation) {
+    CardDB doc;
+    doc.pPage.resize(4);
+    doc.pPage[0][pgCreated] = CardDB::Value("2.018e+3");
+    doc.pPage[0][pgModified] = CardDB::Value("2021.5.3 / 9:5:0");
+    doc.pPage[1][pgCreated] = CardDB::Value("abce+3");
+    doc.pPage[2][pgCreated] = CardDB::Value(2018.0);  // a number converts to "2018": no notation
+    doc.pPage[2][pgTitle] = CardDB::Value("t");
+    doc.RepairDayInfo();
+    EXPECT_EQ(doc.pPage[0].at(pgCreated).toText(), "2018.-.- / -:-:-");
+    EXPECT_EQ(doc.pPage[0].at(pgModified).toText(), "2021.5.3 / 9:5:0");
+    EXPECT_EQ(doc.pPage[1].at(pgCreated).toText(), "0.-.- / -:-:-");
+    EXPECT_FALSE(doc.pPage[1].count(pgModified));
+    EXPECT_TRUE(doc.pPage[2].at(pgCreated).isDouble());
+    EXPECT_TRUE(doc.pPage[3].empty());
+}
+
+TEST_F(SerialTest, EncipheredPagesNeedTheirMode) {
+    CardDB built;
+    testsupport::BuildCardDoc(built, threePages());
+    built.pPref[10] = 1;
+    built.pDoc = file();
+    ASSERT_TRUE(built.SaveFileClass());
+    // Read in the wrong mode, the numbers stay enciphered.
+    CocoaSerialize cs;
+    auto root = cs.LoadData(file().nativePath());
+    std::vector<CocoaSerialize::Record> pages;
+    cs.RestoreDictionaryCard(root, 4, pages, 0);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[1].at(pgTitle).toText(), "メモ帳");  // texts are never enciphered
+    EXPECT_NE(pages[0].at(pgYear).toDouble(), 2021.0);
+    CardDB doc = loadFrom(file());
+    EXPECT_EQ(doc.pPage[0].at(pgYear).toDouble(), 2021.0);
+    EXPECT_EQ(doc.pPage[1].at(pgReminder).toDouble(), 1.0);
+}
+
+TEST_F(SerialTest, DamagedArchivesLoadWhatTheyCan) {
+    CardDB built;
+    testsupport::BuildCardDoc(built, threePages());
+    built.pDoc = file();
+    ASSERT_TRUE(built.SaveFileClass());
+    const std::string good = *platform::readFile(file());
+    std::mt19937 rng(77);
+    for (int round = 0; round < 150; ++round) {
+        std::string bad = good;
+        if (round % 3 == 0) {
+            bad.resize(rng() % bad.size());
+        } else {
+            for (int i = 0; i < 4; ++i) bad[rng() % bad.size()] = static_cast<char>(rng());
+        }
+        testsupport::writeTestFile(file("bad.qmcs"), bad);
+        CardDB doc;
+        doc.pPath = file("bad.qmcs").nativePath();
+        prompts.answers.clear();
+        if (!doc.CheckPasswd()) continue;
+        doc.InitAppClass(true, false);
+        ASSERT_GE(doc.pPref.size(), 51u);
+        ASSERT_LE(doc.pPref[2], static_cast<int64_t>(doc.pPage.size()));
+        testsupport::CardText(doc);
+    }
+}
