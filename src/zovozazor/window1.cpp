@@ -1,47 +1,321 @@
+// The main window's form, geometry, set-up and window events.
 #include "zovozazor/window1.h"
 
+#include "chrome/popupcocoa.h"
+#include "foundation/globals.h"
 #include "shell/app.h"
+#include "shell/menubar.h"
+#include "shell/windowmenu.h"
+#include "zovozazor/doclist.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+#include <algorithm>
 
 namespace zovozazor {
+
+namespace {
+
+// A live resize counts as completed once no further resize came for this
+// long.
+constexpr int kResizeSettleMs = 150;
+constexpr int kFontPoints = 12;
+constexpr const char* kColumnWidths = "30%,25%,25%,20%,0,0";
+
+const QColor kLabelColour(89, 89, 89);
+
+// A stored size or position as a widget coordinate.
+int clampToInt(int64_t v) { return int(std::clamp<int64_t>(v, -Window1::kMaximumSize, Window1::kMaximumSize)); }
+
+void setLabelColour(QLabel* label) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, kLabelColour);
+    label->setPalette(p);
+}
+
+} // namespace
 
 Window1::Window1() {
     setObjectName("Window1");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(shell::kAppName);
-    resize(800, 600);
-    // The Open event: the set-up runs now when the preferences are complete,
-    // else the start-up sequence runs it once they are.
-    if (shell::App().prefsComplete()) InitApp();
+
+    // The menu bar is the program's one menu model.
+    QMenuBar* bar = shell::MenuBar1::Instance().NewMenuBar(this);
+    setMenuBar(bar);
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this] { Event_EnableMenuItems(); });
+
+    content_ = new QWidget(this);
+    content_->setObjectName("Content");
+    QFont f = content_->font();
+    f.setPointSize(kFontPoints);
+    content_->setFont(f);
+    content_->setMinimumSize(kDesignWidth, kDesignHeight);
+    content_->setMaximumSize(kMaximumSize, kMaximumSize);
+    setCentralWidget(content_);
+    _CreateControls0();
+    content_->installEventFilter(this);
+
+    resizeDone_ = new QTimer(this);
+    resizeDone_->setSingleShot(true);
+    resizeDone_->setInterval(kResizeSettleMs);
+    connect(resizeDone_, &QTimer::timeout, this, [this] { Event_Resized(); });
+
+    AddMenuHandlers();
+    setContentSize(kDesignWidth, kDesignHeight);
+
+    if (shell::App().prefsComplete()) Event_Open();
 }
 
 Window1::~Window1() { shell::Window1Destroyed(this); }
 
+void Window1::_CreateControls0() {
+    listbox1_ = new DocList(content_);
+    listbox1_->setObjectName("Listbox1");
+    listbox1_->setColumnCount(6);
+    listbox1_->setHeaderLabels({"　ファイル名", "　作成日", "　修正日", "サイズ　", "パス", "フラグ"});
+    listbox1_->setGeometry(0, kListTop, 611, 127);
+    listbox1_->cellBackgroundPaint = [this](QPainter& g, int64_t row, int column) {
+        return Listbox1_CellBackgroundPaint(g, row, column);
+    };
+    connect(listbox1_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* row) { Listbox1_ExpandRow(row); });
+    connect(listbox1_, &QTreeWidget::itemSelectionChanged, this, [this] { Listbox1_Change(); });
+    connect(listbox1_, &QTreeWidget::itemDoubleClicked, this, [this] { Listbox1_DoubleClick(); });
+
+    editField1_ = new QPlainTextEdit(content_);
+    editField1_->setObjectName("EditField1");
+    editField1_->setGeometry(0, 156, 611, 291);
+    editField1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editField1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editField1_->setTabChangesFocus(true);
+    QPalette p = editField1_->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    editField1_->setPalette(p);
+
+    canvas1_ = new QWidget(content_);
+    canvas1_->setObjectName("Canvas1");
+    canvas1_->setGeometry(0, 151, 611, 6);
+    canvas1_->setFocusPolicy(Qt::NoFocus);
+    canvas1_->setAttribute(Qt::WA_TranslucentBackground);
+
+    // The folder copy's worker; it runs nothing until the copy exists.
+    thread1_ = new QThread(this);
+    thread1_->setObjectName("Thread1");
+
+    staticText1_ = new QLabel(QStringLiteral("フォルダの場所："), content_);
+    staticText1_->setObjectName("StaticText1");
+    staticText1_->setGeometry(180, 2, 100, 20);
+    staticText1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    staticText1_->setAutoFillBackground(true);
+    setLabelColour(staticText1_);
+
+    staticText2_ = new QLabel(QStringLiteral("Untitled"), content_);
+    staticText2_->setObjectName("StaticText2");
+    staticText2_->setGeometry(280, 2, 330, 20);
+    staticText2_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    staticText2_->setAutoFillBackground(true);
+    setLabelColour(staticText2_);
+
+    popupMenu1_ = new chrome::PopupCocoa(content_);
+    popupMenu1_->setObjectName("PopupMenu1");
+    popupMenu1_->setGeometry(10, 2, 160, 20);
+    popupMenu1_->PopupStyle = 12;
+    popupMenu1_->ArrowPosition = 2;
+    popupMenu1_->TextAlignment = 2;
+    connect(popupMenu1_, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+
+    setTabOrder(listbox1_, editField1_);
+    setTabOrder(editField1_, popupMenu1_);
+}
+
+shell::MenuItem* Window1::FileSaveText() const { return shell::MenuBar1::Instance().Child("FileSaveText"); }
+shell::MenuItem* Window1::WinExch() const { return shell::WinExch(); }
+shell::MenuItem* Window1::Win() const { return shell::Win(); }
+
+// ---- Geometry -----------------------------------------------------------------
+
+int Window1::Width() const { return content_->width(); }
+int Window1::Height() const { return content_->height(); }
+
+void Window1::setContentSize(int width, int height) {
+    width = std::clamp(width, kDesignWidth, kMaximumSize);
+    height = std::clamp(height, kDesignHeight, kMaximumSize);
+    // A hidden window gets no resize events: lay the window out now so the
+    // content's size is current before and after.
+    auto settle = [this] {
+        if (QLayout* l = layout()) {
+            l->invalidate();
+            l->activate();
+        }
+    };
+    settle();
+    resize(this->width() + width - content_->width(), this->height() + height - content_->height());
+    settle();
+}
+
+void Window1::setWidth(int width) { setContentSize(width, Height()); }
+void Window1::setHeight(int height) { setContentSize(Width(), height); }
+
+int Window1::Top() const { return geometry().y(); }
+
+void Window1::setTop(int top) {
+    const int frameTop = geometry().y() - frameGeometry().y();
+    move(frameGeometry().x(), top - frameTop);
+}
+
+void Window1::layoutWidths() {
+    const int w = Width();
+    // The list and the text view are one point wider than the content.
+    listbox1_->resize(w + 1, listbox1_->height());
+    editField1_->resize(w + 1, editField1_->height());
+    staticText2_->resize(std::max(0, w - staticText2_->x()), staticText2_->height());
+}
+
+// ---- Set-up ---------------------------------------------------------------------
+
+void Window1::Event_Open() { InitApp(); }
+
+void Window1::InitApp() {
+    if (pOpenFlg) return;
+    InitVal();
+    GetDocFolder();
+    InitWinInfo();
+    InitToolbar();
+    pOpenFlg = true;
+    // Size changes of the set-up itself are not the user's.
+    resizeDone_->stop();
+}
+
+void Window1::InitVal() {
+    listbox1_->headerItem()->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
+    listbox1_->setColumnWidths(kColumnWidths);
+    staticText2_->setText(QString());
+    editField1_->setReadOnly(true);
+    pSepY = listbox1_->y() + listbox1_->height() - 1;
+    SetSeparatorOut();
+}
+
+void Window1::SetSeparatorOut() { canvas1_->move(canvas1_->x(), kCanvasParkedTop); }
+
+void Window1::InitWinInfo() {
+    if (Globals::gBigSur && Top() < 53) setTop(58);
+    const int64_t storedWidth = Globals::gPrefEx[Globals::gPrefEx_WinWidth];
+    const int64_t storedHeight = Globals::gPrefEx[Globals::gPrefEx_WinHeight];
+    if (storedWidth > 0) setWidth(clampToInt(storedWidth));
+    if (storedHeight > 0) setHeight(clampToInt(storedHeight));
+    InitWinGeo();
+
+    const int64_t sepLine = Globals::gPrefEx[Globals::gPrefEx_SepLine];
+    if (sepLine > 0) {
+        // Heights that would come out below zero are 0.
+        const int listTop = listbox1_->y();
+        const int listHeight = std::max(0, clampToInt(sepLine) - listTop);
+        listbox1_->resize(listbox1_->width(), listHeight);
+        editField1_->move(editField1_->x(), listTop + listHeight + kSplitGap);
+        editField1_->resize(editField1_->width(), std::max(0, Height() - editField1_->y() - kBottomMargin));
+        pSepY = listTop + listHeight - 1;
+    }
+}
+
+void Window1::InitWinGeo() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect whole = screen->geometry();
+    const QRect visible = screen->availableGeometry();
+    const int menuBarHeight = visible.top() - whole.top();
+    const int titleBarHeight = frameGeometry().height() - geometry().height();
+    setTop(whole.top() + menuBarHeight + titleBarHeight + 5);
+    setHeight(Height() - titleBarHeight);
+}
+
+// ---- Window events ------------------------------------------------------------------
+
+void Window1::Event_Resizing() {
+    layoutWidths();
+    editField1_->resize(editField1_->width(), std::max(0, Height() - editField1_->y() - kBottomMargin));
+}
+
+void Window1::Event_Resized() {
+    layoutWidths();
+    editField1_->resize(editField1_->width(), std::max(0, Height() - editField1_->y() - kBottomMargin));
+    canvas1_->resize(editField1_->width(), canvas1_->height());
+    if (pOpenFlg) {
+        Globals::gPrefEx[Globals::gPrefEx_WinWidth] = Width();
+        Globals::gPrefEx[Globals::gPrefEx_WinHeight] = Height();
+    }
+}
+
+void Window1::Event_Activate() { shell::App().MenuCheckDoc(0); }
+
+void Window1::Event_Deactivate() {}
+
+void Window1::Event_Minimize() {
+    pMinimize_ = true;
+    Globals::gSetMenuOnStateImage(WinExch(), true);
+}
+
+void Window1::Event_Restore() {
+    if (!pMinimize_) return;
+    pMinimize_ = false;
+    Globals::gSetMenuOnStateImage(WinExch(), false);
+}
+
 void Window1::showWindow() {
-    show();
+    if (isMinimized()) showNormal();
+    else show();
     raise();
     activateWindow();
 }
 
-void Window1::InitApp() { pOpenFlg = true; }
-
-void Window1::Event_Minimize() { pMinimize_ = true; }
-
-void Window1::Event_Restore() {
-    if (pMinimize_) pMinimize_ = false;
+bool Window1::WinDocSelected(int64_t index) {
+    shell::App().MenuCheckDoc(index + 3);
+    if (index >= 0 && index < int64_t(pWin2.size()) && pWin2[size_t(index)]) {
+        QWidget* w = pWin2[size_t(index)];
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+    return true;
 }
-
-void Window1::Event_Activate() { shell::App().MenuCheckDoc(0); }
 
 void Window1::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange) {
         if (isMinimized()) Event_Minimize();
         else Event_Restore();
-    } else if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
-        Event_Activate();
+    } else if (e->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) {
+            Event_Activate();
+            Event_EnableMenuItems();
+        } else {
+            Event_Deactivate();
+        }
     }
     QMainWindow::changeEvent(e);
+}
+
+bool Window1::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == content_ && e->type() == QEvent::Resize) {
+        Event_Resizing();
+        // Only a visible window is resized by the user; the pending resize
+        // of its first showing is the set-up's.
+        if (isVisible()) resizeDone_->start();
+    } else if (e->type() == QEvent::LayoutRequest && watched != content_) {
+        // The toolbar laid out anew (another arrangement, new items).
+        syncToolbarControls();
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 shell::MainWindowIface* CreateWindow1() { return new Window1(); }

@@ -1,33 +1,210 @@
 #pragma once
-// The main window.
+// The main window, the program's default window: a folder pop-up with the
+// listed folder's path, the document-folder list, a split bar, and a
+// read-only text view showing the selected document as text; the main
+// toolbar above the content. One instance at a time, reached through
+// shell::Window1().
+//
+// Geometry is that of the content area (the central widget): Width() and
+// Height() are the content's size, control positions are measured from its
+// top-left corner, and the design is 610 x 466 (also the minimum).
+//
+// Documents need no widget of the window: they keep their styled text as
+// attributed-text values, so the window has no off-view scratch text area.
+#include "platform/files.h"
 #include "shell/windows.h"
 
 #include <QMainWindow>
+#include <QPixmap>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPainter;
+class QPlainTextEdit;
+class QThread;
+class QTimer;
+class QTreeWidgetItem;
+
+namespace chrome {
+class MenuItem;
+class PopupCocoa;
+class SegmentedControl;
+} // namespace chrome
+
+namespace shell {
+class MenuItem;
+}
 
 namespace zovozazor {
+
+class DocList;
 
 class Window1 : public QMainWindow, public shell::MainWindowIface {
     Q_OBJECT
 public:
+    // The design.
+    static constexpr int kDesignWidth = 610;
+    static constexpr int kDesignHeight = 466;
+    static constexpr int kMaximumSize = 32000;
+    static constexpr int kListTop = 25;
+    static constexpr int kBottomMargin = 19;   // below the text view
+    static constexpr int kSplitGap = 4;        // list bottom to text view top
+    static constexpr int kCanvasParkedTop = -100;
+    static constexpr int kOddRowColour = 0xEDF3FE;  // RGB (237, 243, 254)
+
+    // Toolbar tags.
+    static constexpr int kTagOpenText = 101;
+    static constexpr int kTagOpenDoc = 102;
+    static constexpr int kTagExport = 105;
+    static constexpr int kTagCopyFolder = 108;
+
+    // Columns of the document list.
+    static constexpr int kColName = 0;
+    static constexpr int kColCreated = 1;
+    static constexpr int kColModified = 2;
+    static constexpr int kColSize = 3;
+    static constexpr int kColPath = 4;
+    static constexpr int kColKind = 5;
+
+    // Builds the form; runs the set-up at once when the preferences are
+    // complete (otherwise the start-up sequence runs it once they are).
     Window1();
     ~Window1() override;
 
+    // --- What the shell sees -------------------------------------------------
     QWidget* widget() override { return this; }
     bool pMinimize() const override { return pMinimize_; }
     void showWindow() override;
     void InitApp() override;
     bool isSetUp() const override { return pOpenFlg; }
+    bool WinDocSelected(int64_t index) override;
 
+    // --- Controls --------------------------------------------------------------
+    DocList* Listbox1() const { return listbox1_; }
+    QPlainTextEdit* EditField1() const { return editField1_; }
+    QWidget* Canvas1() const { return canvas1_; }
+    QThread* Thread1() const { return thread1_; }
+    QLabel* StaticText1() const { return staticText1_; }
+    QLabel* StaticText2() const { return staticText2_; }
+    chrome::PopupCocoa* PopupMenu1() const { return popupMenu1_; }
+
+    // Items of the menu bar the window uses (nullptr when there is none).
+    shell::MenuItem* FileSaveText() const;
+    shell::MenuItem* WinExch() const;
+    shell::MenuItem* Win() const;
+
+    // --- Content geometry --------------------------------------------------------
+    int Width() const;
+    int Height() const;
+    void setWidth(int width);
+    void setHeight(int height);
+    // The window's top (below its frame) in screen coordinates.
+    int Top() const;
+    void setTop(int top);
+
+    // --- Set-up and window events ---------------------------------------------------
+    void Event_Open();
+    void InitVal();
+    void InitWinInfo();
+    void InitWinGeo();
+    void SetSeparatorOut();
+    void Event_Resizing();
+    void Event_Resized();
+    void Event_Activate();
+    void Event_Deactivate();
     void Event_Minimize();
     void Event_Restore();
-    void Event_Activate();
 
-    bool pOpenFlg = false;
+    // --- Document folder list ----------------------------------------------------------
+    void GetDocFolder();
+    void PopupMenu1_Change();
+    void MakeListRoot(const platform::FolderItem& folder);
+    void Listbox1_ExpandRow(QTreeWidgetItem* row);
+    void ExpRow(QTreeWidgetItem* row);
+    // Lists one level of folder as the children of row.
+    void MakeList(QTreeWidgetItem* row, const platform::FolderItem& folder);
+    // 1 board, 2 card, 31 serialized board, 32 serialized card, 0 anything else.
+    static int64_t MakeListKind(const platform::FolderItem& file);
+    // The row picture for a kind code, or for a folder (-1).
+    static QPixmap MakeListIcon(int64_t kind);
+    bool Listbox1_CellBackgroundPaint(QPainter& g, int64_t row, int column);
+    // Texts of the date and size columns.
+    static QString DateText(const platform::FolderItem& file, bool created);
+    static QString SizeText(int64_t bytes);
+    // The shown name of a document (its extension hidden where the file
+    // system says so).
+    static QString ShownName(const platform::FolderItem& file);
+
+    // --- Conversion and export --------------------------------------------------------------
+    void Listbox1_Change();
+    void Listbox1_DoubleClick();
+    void CngBinToText(const std::string& path, int64_t kind);
+    void SetText(const std::string& name, const std::string& text);
+    void PutText(const std::string& text);
+    void OpenFileDoc();
+    std::string GetBin_Card(const platform::FolderItem& file);
+    std::string GetBin_Board(const platform::FolderItem& file);
+
+    // --- Menus and toolbar -----------------------------------------------------------------------
+    void AddMenuHandlers();
+    void Event_EnableMenuItems();
+    bool _EditPreferences_Action();
+    bool _FileOpenText_Action();
+    bool _FileSaveText_Action();
+    bool _WinCollapse_Action();
+    bool _WinZoom_Action();
+    bool _FileOpenDoc_Action();
+    void InitToolbar();
+    void ToolbarItemClicked(QObject* sender);
+    bool MenuItemClicked(chrome::MenuItem* item);
+    void ToolbarItemEnabled(bool openText, bool openDoc, bool exportText, bool copyFolder);
+    chrome::SegmentedControl* ToolbarItemGetButton(int64_t tag);
+
+    // --- Commands of the converter windows, the folder copy and the
+    // preferences dialog, which come with their own parts of the window.
+    // Until then they open nothing and change nothing (see window1_pending.cpp).
+    virtual void GenEditWin(const std::string& name, const std::string& text);
+    void OpenFileText2();
+    void ShowPrefDlg();
+    void CopyToCloud();
+
+    // --- Properties ----------------------------------------------------------------------------------
+    std::vector<QWidget*> pWin2;     // converter windows opened from here, by number
+    bool pSepFlg = false;
+    int64_t pSepYtmp = 0;
+    int64_t pSepDY = 0;
+    bool pSepFlgM = false;
+    int64_t pSepY = 0;               // y of the split line
+    bool pFlg1 = false;
+    bool pFlg2 = false;
+    platform::FolderItem pFI;
+    bool pOpenFlg = false;           // the set-up has finished
+    std::array<bool, 11> pEnabled{}; // toolbar item enabled by tag - 100
 
 protected:
     void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void _CreateControls0();
+    void layoutWidths();
+    void syncToolbarControls();
+    void setContentSize(int width, int height);
+    int64_t kindOfRow(int64_t row) const;
+
+    QWidget* content_ = nullptr;
+    DocList* listbox1_ = nullptr;
+    QPlainTextEdit* editField1_ = nullptr;
+    QWidget* canvas1_ = nullptr;
+    QThread* thread1_ = nullptr;
+    QLabel* staticText1_ = nullptr;
+    QLabel* staticText2_ = nullptr;
+    chrome::PopupCocoa* popupMenu1_ = nullptr;
+    QTimer* resizeDone_ = nullptr;
     bool pMinimize_ = false;
 };
 

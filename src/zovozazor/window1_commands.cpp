@@ -1,0 +1,144 @@
+// The main window's menu commands and its toolbar: the six commands it
+// handles, the export command's enabled state, the toolbar with its click
+// and menu-validation handlers and the items' enabled states.
+#include "zovozazor/window1.h"
+
+#include "chrome/cocoatoolbar.h"
+#include "chrome/toolbar.h"
+#include "platform/prompts.h"
+#include "platform/yield.h"
+#include "shell/menubar.h"
+#include "zovozazor/doclist.h"
+
+#include <QPlainTextEdit>
+
+namespace zovozazor {
+
+namespace {
+constexpr const char* kMsgUnknownSender = "No Define";
+} // namespace
+
+void Window1::AddMenuHandlers() {
+    shell::MenuBar1& bar = shell::MenuBar1::Instance();
+    bar.AddHandler(this, "EditPreferences", [this] { return _EditPreferences_Action(); });
+    bar.AddHandler(this, "FileOpenText", [this] { return _FileOpenText_Action(); });
+    bar.AddHandler(this, "FileSaveText", [this] { return _FileSaveText_Action(); });
+    bar.AddHandler(this, "WinCollapse", [this] { return _WinCollapse_Action(); });
+    bar.AddHandler(this, "WinZoom", [this] { return _WinZoom_Action(); });
+    bar.AddHandler(this, "FileOpenDoc", [this] { return _FileOpenDoc_Action(); });
+}
+
+void Window1::Event_EnableMenuItems() {
+    shell::MenuItem* item = FileSaveText();
+    if (!item) return;
+    const int64_t r = listbox1_->ListIndex();
+    item->setEnabled(r >= 0 && kindOfRow(r) > 0);
+}
+
+bool Window1::_EditPreferences_Action() {
+    ShowPrefDlg();
+    return true;
+}
+
+bool Window1::_FileOpenText_Action() {
+    OpenFileText2();
+    return true;
+}
+
+bool Window1::_FileSaveText_Action() {
+    PutText(editField1_->toPlainText().toStdString());
+    return true;
+}
+
+bool Window1::_WinCollapse_Action() {
+    showMinimized();
+    return true;
+}
+
+bool Window1::_WinZoom_Action() {
+    showMaximized();
+    return true;
+}
+
+bool Window1::_FileOpenDoc_Action() {
+    OpenFileDoc();
+    return true;
+}
+
+void Window1::InitToolbar() {
+    // The toolbar sits outside the content, which keeps its size.
+    const int w = Width(), h = Height();
+    chrome::CocoaToolBar(
+        this, [this](QObject* sender) { ToolbarItemClicked(sender); },
+        [this](chrome::MenuItem* item) { return MenuItemClicked(item); });
+    setContentSize(w, h);
+    // Items the user adds later take the recorded states.
+    if (chrome::NativeToolbar* toolbar = chrome::toolbarOf(this)) toolbar->installEventFilter(this);
+    ToolbarItemEnabled(true, true, false, true);
+}
+
+void Window1::ToolbarItemClicked(QObject* sender) {
+    int64_t tag = 0;
+    if (auto* control = qobject_cast<chrome::SegmentedControl*>(sender)) {
+        tag = control->tagForSegment(control->selectedSegment());
+        control->setSelectedForSegment(false, 0);
+    } else if (auto* item = qobject_cast<chrome::MenuItem*>(sender)) {
+        tag = item->tag();
+    } else {
+        platform::prompts().messageBox(kMsgUnknownSender);
+        return;
+    }
+    switch (tag) {
+    case kTagOpenText: OpenFileText2(); break;
+    case kTagOpenDoc: OpenFileDoc(); break;
+    case kTagExport: PutText(editField1_->toPlainText().toStdString()); break;
+    case kTagCopyFolder: CopyToCloud(); break;
+    default: break;
+    }
+}
+
+bool Window1::MenuItemClicked(chrome::MenuItem* item) {
+    if (!item) return true;
+    const int tag = item->tag();
+    if (tag >= 101 && tag <= 108) return pEnabled[size_t(tag - 100)];
+    return true;
+}
+
+chrome::SegmentedControl* Window1::ToolbarItemGetButton(int64_t tag) {
+    chrome::NativeToolbar* toolbar = chrome::toolbarOf(this);
+    if (!toolbar) return nullptr;
+    for (chrome::ToolbarItem* item : toolbar->visibleItems()) {
+        auto* control = qobject_cast<chrome::SegmentedControl*>(item->view());
+        if (control && control->tagForSegment(0) == tag) return control;
+        platform::Yield();
+    }
+    return nullptr;
+}
+
+void Window1::ToolbarItemEnabled(bool openText, bool openDoc, bool exportText, bool copyFolder) {
+    const std::pair<int, bool> states[] = {
+        {kTagOpenText, openText}, {kTagOpenDoc, openDoc}, {kTagExport, exportText}, {kTagCopyFolder, copyFolder}};
+    for (const auto& [tag, on] : states) {
+        if (chrome::SegmentedControl* control = ToolbarItemGetButton(tag)) control->setEnabledForSegment(on, 0);
+        pEnabled[size_t(tag - 100)] = on;
+    }
+    syncToolbarControls();
+    if (chrome::NativeToolbar* toolbar = chrome::toolbarOf(this)) toolbar->validateVisibleItems();
+}
+
+// The recorded states reach every item's control, also one that is in the
+// overflow menu now or that the user adds later.
+void Window1::syncToolbarControls() {
+    chrome::NativeToolbar* toolbar = chrome::toolbarOf(this);
+    if (!toolbar) return;
+    for (chrome::ToolbarItem* item : toolbar->items()) {
+        auto* control = qobject_cast<chrome::SegmentedControl*>(item->view());
+        if (!control) continue;
+        const int tag = control->tagForSegment(0);
+        if (tag < 101 || tag > 108) continue;
+        const bool on = pEnabled[size_t(tag - 100)];
+        if (control->isEnabledForSegment(0) != on) control->setEnabledForSegment(on, 0);
+    }
+}
+
+} // namespace zovozazor

@@ -1,0 +1,136 @@
+// Documents to text: the selected document shown in the text view, the
+// shown text saved as a text file, and a document's text handed to a
+// converter window (double click, open-document command).
+#include "zovozazor/window1.h"
+
+#include "boarddoc/boarddb.h"
+#include "carddoc/carddb.h"
+#include "platform/prompts.h"
+#include "shell/filetypes.h"
+#include "zovozazor/doclist.h"
+#include "zovozazor/doctext.h"
+
+#include <QPlainTextEdit>
+
+namespace zovozazor {
+
+namespace {
+
+constexpr const char* kMsgNoInputFile = "入力ファイルを取得できませんでした。";
+constexpr const char* kMsgNotSaved = "ファイルを書き出せませんでした。 = ";
+constexpr const char* kUntitledText = "名称未設定.txt";
+
+// The number a cell's text begins with (an optional sign and digits); text
+// that is no number reads as 0.
+int64_t leadingNumber(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    int64_t v = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+        v = v * 10 + (t[i].unicode() - '0');
+        if (v > 1'000'000'000) break;
+    }
+    return negative ? -v : v;
+}
+
+bool isBoardKind(int64_t kind) { return kind == 1 || kind == 31; }
+bool isCardKind(int64_t kind) { return kind == 2 || kind == 32; }
+
+// A file named by an absolute native path; anything else names no file.
+platform::FolderItem fileAt(const std::string& path) {
+    if (path.empty() || path.front() != '/') return {};
+    return platform::FolderItem(path);
+}
+
+} // namespace
+
+int64_t Window1::kindOfRow(int64_t row) const { return leadingNumber(listbox1_->Cell(row, kColKind)); }
+
+void Window1::Listbox1_Change() {
+    const int64_t r = listbox1_->ListIndex();
+    if (r < 0 || kindOfRow(r) <= 0) {
+        editField1_->setPlainText(QString());
+        ToolbarItemEnabled(true, true, false, true);
+        Event_EnableMenuItems();
+        return;
+    }
+    const int64_t kind = kindOfRow(r);
+    if (isBoardKind(kind) || isCardKind(kind)) CngBinToText(listbox1_->Cell(r, kColPath).toStdString(), kind);
+    ToolbarItemEnabled(true, true, true, true);
+    Event_EnableMenuItems();
+}
+
+void Window1::CngBinToText(const std::string& path, int64_t kind) {
+    if (path.empty()) return;
+    const platform::FolderItem f = fileAt(path);
+    if (!f.exists()) {
+        platform::prompts().messageBox(kMsgNoInputFile);
+        return;
+    }
+    if (isBoardKind(kind)) SetText(f.name(), GetBin_Board(f));
+    else if (isCardKind(kind)) SetText(f.name(), GetBin_Card(f));
+}
+
+void Window1::SetText(const std::string& /*name*/, const std::string& text) {
+    editField1_->setPlainText(QString::fromStdString(text));
+}
+
+void Window1::Listbox1_DoubleClick() {
+    const int64_t r = listbox1_->ListIndex();
+    if (r < 0 || kindOfRow(r) <= 0) return;
+    GenEditWin(listbox1_->Cell(r, kColName).toStdString(), editField1_->toPlainText().toStdString());
+}
+
+void Window1::PutText(const std::string& text) {
+    platform::FileDialogSpec spec;
+    const int64_t r = listbox1_->ListIndex();
+    spec.defaultName = r > 0 ? listbox1_->Cell(r, kColName).toStdString() + ".txt" : std::string(kUntitledText);
+    // The plain-text file type of the file-type table.
+    std::string extension = "txt";
+    if (FileTypes::FileTypeRef type = FileTypes::TextPlain(); type && type->Extensions.size() > 1)
+        extension = type->Extensions.substr(1);
+    spec.extensions = {extension};
+
+    const std::optional<platform::FileChoice> choice = platform::prompts().saveFile(this, spec);
+    if (!choice || choice->path.empty()) return;
+    // The text as it is, in UTF-8, replacing the file in one step; a failed
+    // write leaves an existing file as it was and says so.
+    const platform::FolderItem f = fileAt(choice->path);
+    if (f.isNull() || !platform::writeFileAtomic(f, text)) platform::prompts().messageBox(kMsgNotSaved + choice->path);
+}
+
+void Window1::OpenFileDoc() {
+    const std::optional<platform::FileChoice> choice = platform::prompts().openFile(this, platform::FileDialogSpec{});
+    if (!choice || choice->path.empty()) return;
+    const platform::FolderItem f = fileAt(choice->path);
+    if (!f.exists()) {
+        platform::prompts().messageBox(kMsgNoInputFile);
+        return;
+    }
+    const int64_t kind = MakeListKind(f);
+    std::string text;
+    if (isBoardKind(kind)) text = GetBin_Board(f);
+    else if (isCardKind(kind)) text = GetBin_Card(f);
+    else return;
+    GenEditWin(f.name(), text);
+}
+
+std::string Window1::GetBin_Card(const platform::FolderItem& file) {
+    CardDB doc;
+    doc.pPath = file.nativePath();
+    if (!doc.CheckPasswd()) return {};
+    doc.InitAppClass(true, false);
+    return CardTextOf(doc);
+}
+
+std::string Window1::GetBin_Board(const platform::FolderItem& file) {
+    BoardDB doc;
+    doc.pIdxPath = file.nativePath();
+    if (!doc.CheckPasswd()) return {};
+    doc.InitAppBclass(false);
+    return BoardTextOf(doc);
+}
+
+} // namespace zovozazor

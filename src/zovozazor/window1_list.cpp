@@ -1,0 +1,206 @@
+// The main window's document-folder list: the listed folder as the first
+// row, sub-folders read when their rows expand, card and board documents of
+// both variants with their dates, sizes, paths and kind codes, and the
+// folder pop-up that lists another folder.
+#include "zovozazor/window1.h"
+
+#include "chrome/popupcocoa.h"
+#include "foundation/filehelpers.h"
+#include "foundation/globals.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "platform/yield.h"
+#include "shell/pictures.h"
+#include "zovozazor/doclist.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QSignalBlocker>
+
+#include <filesystem>
+
+namespace zovozazor {
+
+namespace {
+
+constexpr const char* kMsgFolderNotFound = "指定されたフォルダが見つかりません。";
+constexpr const char* kChooseFolder = "フォルダを選択…";
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The folder a stored native path names. An empty or relative path names
+// nothing (it never stands for the current directory): such a folder is
+// missing.
+platform::FolderItem folderAt(const std::string& path) {
+    if (path.empty() || path.front() != '/') return {};
+    return platform::FolderItem(path);
+}
+
+// The item an entry stands for, links followed; null when a link leads
+// nowhere.
+platform::FolderItem resolved(const platform::FolderItem& entry) {
+    if (!entry.isLink()) return entry;
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::canonical(entry.path(), ec);
+    if (ec) return {};
+    return platform::FolderItem(target);
+}
+
+// Two native paths of the same folder ("/a/b" and "/a/b/").
+bool sameFolderPath(const platform::FolderItem& a, const platform::FolderItem& b) {
+    if (a.isNull() || b.isNull()) return false;
+    auto norm = [](const std::filesystem::path& p) {
+        std::string s = p.lexically_normal().string();
+        while (s.size() > 1 && s.back() == '/') s.pop_back();
+        return s;
+    };
+    return norm(a.path()) == norm(b.path());
+}
+
+// Nothing on this system records a hidden extension: every name shows whole.
+bool extensionVisible(const platform::FolderItem&) { return true; }
+
+QTreeWidgetItem* newFolderRow(const platform::FolderItem& folder) {
+    auto* row = new QTreeWidgetItem();
+    row->setText(Window1::kColName, qs(folder.name()));
+    row->setIcon(Window1::kColName, Window1::MakeListIcon(-1));
+    row->setText(Window1::kColPath, qs(folder.nativePath()));
+    row->setText(Window1::kColKind, QStringLiteral("0"));
+    row->setTextAlignment(Window1::kColSize, Qt::AlignRight | Qt::AlignVCenter);
+    row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return row;
+}
+
+} // namespace
+
+void Window1::GetDocFolder() {
+    const std::string& chosen = Globals::gPrefExS[Globals::gPrefExS_DocFolder];
+    const platform::FolderItem folder =
+        folderAt(!chosen.empty() ? chosen : Globals::gPrefS[Globals::gPrefS_DocFolderPosix]);
+    staticText2_->setText(qs(folder.nativePath()));
+    MakeListRoot(folder);
+    popupMenu1_->addItem(qs(folder.name()));
+    popupMenu1_->insertSeparator(1);
+    popupMenu1_->addItem(QString::fromUtf8(kChooseFolder));
+    popupMenu1_->setCurrentIndex(0);
+}
+
+void Window1::MakeListRoot(const platform::FolderItem& folder) {
+    listbox1_->clear();
+    QTreeWidgetItem* row = newFolderRow(folder);
+    listbox1_->addTopLevelItem(row);
+    // Expanding raises the expand event, which lists the folder.
+    row->setExpanded(true);
+}
+
+void Window1::Listbox1_ExpandRow(QTreeWidgetItem* row) { ExpRow(row); }
+
+void Window1::ExpRow(QTreeWidgetItem* row) {
+    if (!row) return;
+    MakeList(row, folderAt(row->text(kColPath).toStdString()));
+}
+
+void Window1::MakeList(QTreeWidgetItem* row, const platform::FolderItem& folder) {
+    if (!row) return;
+    if (!folder.isFolder()) {
+        platform::prompts().messageBox(kMsgFolderNotFound);
+        if (!folder.nativePath().empty()) platform::prompts().messageBox(folder.nativePath());
+        return;
+    }
+    // Each expansion reads the folder afresh, in its enumeration order.
+    QList<QTreeWidgetItem*> rows;
+    for (const platform::FolderItem& entry : folder.entries()) {
+        const platform::FolderItem item = resolved(entry);
+        if (item.isNull() || !item.exists()) {
+            // A link to nothing, or an entry gone since the folder was read.
+        } else if (item.isFolder()) {
+            rows.append(newFolderRow(item));
+        } else {
+            const int64_t kind = MakeListKind(item);
+            if (kind > 0) {
+                auto* doc = new QTreeWidgetItem();
+                doc->setText(kColName, ShownName(item));
+                doc->setIcon(kColName, MakeListIcon(kind));
+                doc->setText(kColCreated, DateText(item, true));
+                doc->setText(kColModified, DateText(item, false));
+                doc->setText(kColSize, SizeText(item.length()));
+                doc->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
+                doc->setText(kColPath, qs(item.nativePath()));
+                doc->setText(kColKind, QString::number(kind));
+                rows.append(doc);
+            }
+        }
+        platform::Yield();
+    }
+    row->addChildren(rows);
+}
+
+int64_t Window1::MakeListKind(const platform::FolderItem& file) {
+    const std::string extension = Globals::gExtractExtention(file);
+    if (platform::EqualsCI(extension, "qmbs")) return 31;
+    if (platform::EqualsCI(extension, "qmcs")) return 32;
+    if (Globals::gFileMatch(file, "vTz8", "Brd3")) return 1;
+    if (Globals::gFileMatch(file, "vTz8", "Crd3")) return 2;
+    return 0;
+}
+
+QPixmap Window1::MakeListIcon(int64_t kind) {
+    switch (kind) {
+    case -1: return Globals::gOSVer < 1010 ? shell::folderM() : shell::folderY();
+    case 1:
+    case 31: return shell::naviboard();
+    case 2:
+    case 32: return shell::navicard();
+    default: return shell::fileAny();
+    }
+}
+
+QString Window1::ShownName(const platform::FolderItem& file) {
+    const std::string name = file.name();
+    if (extensionVisible(file)) return qs(name);
+    std::string body, extension;
+    Globals::gExtractBodyAndExtn(name, body, extension);
+    return qs(body);
+}
+
+QString Window1::DateText(const platform::FolderItem& file, bool created) {
+    const auto when = created ? file.creationDate() : file.modificationDate();
+    if (!when) return {};
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when->time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    return QLocale().toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           local.time().toString(QStringLiteral("HH:mm"));
+}
+
+QString Window1::SizeText(int64_t bytes) {
+    if (bytes < 0) return {};
+    return QString::number(bytes / 1000) + QLatin1Char('K');
+}
+
+bool Window1::Listbox1_CellBackgroundPaint(QPainter& g, int64_t row, int /*column*/) {
+    if (row % 2 != 0) g.fillRect(QRect(0, 0, listbox1_->width(), 24), QColor::fromRgb(QRgb(kOddRowColour)));
+    return false;
+}
+
+void Window1::PopupMenu1_Change() {
+    if (popupMenu1_->currentIndex() <= 1) return;
+    const std::optional<std::string> chosen = platform::prompts().selectFolder(this, platform::FileDialogSpec{});
+    const platform::FolderItem folder = chosen ? folderAt(*chosen) : platform::FolderItem();
+    if (!folder.isNull()) {
+        {
+            const QSignalBlocker quiet(popupMenu1_);
+            popupMenu1_->removeItem(0);
+            popupMenu1_->insertItem(0, qs(folder.name()));
+        }
+        staticText2_->setText(qs(folder.nativePath()));
+        MakeListRoot(folder);
+        std::string& setting = Globals::gPrefExS[Globals::gPrefExS_DocFolder];
+        if (sameFolderPath(folder, folderAt(Globals::gPrefS[Globals::gPrefS_DocFolderPosix]))) setting.clear();
+        else setting = folder.nativePath();
+    }
+    popupMenu1_->setCurrentIndex(0);
+}
+
+} // namespace zovozazor

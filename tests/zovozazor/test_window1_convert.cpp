@@ -1,0 +1,268 @@
+// Documents of both kinds and both variants turned into text by selecting
+// them in the list; the export of the shown text; the text handed on by a
+// double click and by the open-document command.
+#include "window1_fixture.h"
+
+#include "chrome/toolbar.h"
+#include "support/boarddocbuilder.h"
+#include "support/carddocbuilder.h"
+
+using w1test::RecordingWindow1;
+using w1test::Window1Test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kNoInput = "入力ファイルを取得できませんでした。";
+const std::string kRefused = "パスワードが一致しないため、書類を開けませんでした。";
+
+const std::string kSerialCardText =
+    "出来事\t2021\t5\t3\t一時停止なし\t未完了\t毎年\t繰り上げなし\t予告日数3日\t7\t2021.5.1 / 9:0:0\t2021.5.2 / 9:0:0\n"
+    "会議\n議題:\n予算\n\n"
+    "メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t\n覚え書き\n\n\n";
+
+const std::string kContainerCardText =
+    "出来事\t2021\t5\t3\t一時停止なし\t完了\t毎年\t繰り上げ日数2日\t予告日数12日\t4\t2021.5.3 / 9:5:0\t2021.5.4 / 10:0:0\n"
+    "タイトル\n本文です。\n太字\n\n";
+
+const std::string kContainerBoardText = "2021\t3\t5\nMeeting\n\n2020\t12\t24\nShopping\nDinner\n\n";
+const std::string kSerialBoardText = "2022\t1\t2\n新年会\n\n2021\t12\t31\n大掃除\n\n終わり\n\n";
+
+class ConvertTest : public Window1Test {
+protected:
+    void SetUp() override {
+        Window1Test::SetUp();
+        using testsupport::CardTextPage;
+        ASSERT_TRUE(testsupport::WriteSerialCardDoc(
+            platform::FolderItem(root_ / "card.qmcs"),
+            {CardTextPage{"出来事\t2021\t5\t3\t一時停止なし\t未完了\t毎年\t繰り上げなし\t予告日数3日\t7\t2021.5.1 / "
+                          "9:0:0\t2021.5.2 / 9:0:0",
+                          "会議", platform::AttributedText(QStringLiteral("議題:\n予算"))},
+             CardTextPage{"メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t", "覚え書き", platform::AttributedText()}}));
+        ASSERT_TRUE(testsupport::WriteSerialCardDoc(
+            platform::FolderItem(root_ / "locked.qmcs"),
+            {CardTextPage{"メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t", "秘密", platform::AttributedText(QStringLiteral("中身"))}},
+            "kagi"));
+
+        testsupport::ContainerCardDoc card;
+        testsupport::ContainerPage page;
+        page.eventNumber = 4;
+        page.modified = "2021.5.4 / 10:0:0";
+        page.done = 1;
+        page.repeat = 5;
+        page.carryOver = 2;
+        page.noticeDays = 12;
+        page.title = "タイトル";
+        page.styleData = Globals::gStyleGet(testsupport::SampleStyledBody("本文です。\n", "太字"));
+        card.pages.push_back(page);
+        ASSERT_TRUE(card.writeTo(platform::FolderItem(root_ / "card.qmc")));
+
+        testsupport::ContainerBoardDoc board;
+        board.addItem(2021, 3, 5, "Meeting").addItem(2020, 12, 24, "Shopping\nDinner");
+        ASSERT_TRUE(board.writeTo(platform::FolderItem(root_ / "board.qmb")));
+        ASSERT_TRUE(testsupport::WriteSerialBoard(platform::FolderItem(root_ / "board.qmbs"),
+                                                  {{2022, 1, 2, "新年会"}, {2021, 12, 31, "大掃除\n\n終わり"}}));
+        fs::create_directories(root_ / "folder");
+        listFolder(root_);
+    }
+
+    void select(RecordingWindow1& w, const std::string& name) {
+        const int64_t r = rowNamed(w, name);
+        ASSERT_GE(r, 0) << name;
+        w.Listbox1()->setListIndex(r);
+    }
+};
+
+} // namespace
+
+TEST_F(ConvertTest, SelectingADocumentShowsItsTextAndEnablesExport) {
+    RecordingWindow1& w = openShown();
+    struct Case {
+        const char* name;
+        const std::string& text;
+    } cases[] = {{"card.qmcs", kSerialCardText},
+                 {"card.qmc", kContainerCardText},
+                 {"board.qmb", kContainerBoardText},
+                 {"board.qmbs", kSerialBoardText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.ToolbarItemEnabled(false, false, false, false);
+        select(w, c.name);
+        EXPECT_EQ(shownText(w), c.text);
+        EXPECT_TRUE(w.pEnabled[1] && w.pEnabled[2] && w.pEnabled[5] && w.pEnabled[8]);
+        EXPECT_TRUE(w.ToolbarItemGetButton(105)->isEnabledForSegment(0));
+        EXPECT_TRUE(w.FileSaveText()->Enabled());
+    }
+    EXPECT_TRUE(prompts_.shown.empty());
+
+    // The first row and folder rows empty the view and disable only export.
+    for (const char* name : {"docs", "folder"}) {
+        select(w, "card.qmcs");
+        select(w, name);
+        EXPECT_EQ(shownText(w), "") << name;
+        EXPECT_TRUE(w.pEnabled[1] && w.pEnabled[2] && !w.pEnabled[5] && w.pEnabled[8]) << name;
+        EXPECT_FALSE(w.FileSaveText()->Enabled());
+    }
+    // No selection: the same.
+    select(w, "board.qmb");
+    w.Listbox1()->setListIndex(-1);
+    EXPECT_EQ(shownText(w), "");
+    EXPECT_FALSE(w.pEnabled[5]);
+}
+
+TEST_F(ConvertTest, EveryConversionReadsTheDocumentAfresh) {
+    RecordingWindow1& w = open();
+    select(w, "board.qmbs");
+    EXPECT_EQ(shownText(w), kSerialBoardText);
+    ASSERT_TRUE(testsupport::WriteSerialBoard(platform::FolderItem(root_ / "board.qmbs"), {{2023, 4, 1, "changed"}}));
+    select(w, "docs");
+    select(w, "board.qmbs");
+    EXPECT_EQ(shownText(w), "2023\t4\t1\nchanged\n\n");
+}
+
+TEST_F(ConvertTest, AMissingFileLeavesTheTextAndStillEnablesExport) {
+    RecordingWindow1& w = open();
+    select(w, "card.qmcs");
+    fs::remove(root_ / "board.qmb");
+    w.ToolbarItemEnabled(true, true, false, true);
+    select(w, "board.qmb");
+    EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{kNoInput});
+    EXPECT_EQ(shownText(w), kSerialCardText);
+    EXPECT_TRUE(w.pEnabled[5]);
+
+    // An empty path converts nothing and says nothing.
+    prompts_.shown.clear();
+    w.CngBinToText("", 32);
+    // A relative path names no file.
+    w.CngBinToText("card.qmcs", 32);
+    EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{kNoInput});
+    EXPECT_EQ(shownText(w), kSerialCardText);
+}
+
+TEST_F(ConvertTest, PasswordsAreAskedThroughThePrompts) {
+    RecordingWindow1& w = open();
+    prompts_.answerPassword("wrong");
+    prompts_.answerPassword("kagi");
+    select(w, "locked.qmcs");
+    EXPECT_EQ(shownText(w), "メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t\n秘密\n中身\n\n");
+
+    // Refused three times: the document's message, an empty view, export on.
+    select(w, "card.qmcs");
+    prompts_.shown.clear();
+    for (const char* p : {"a", "b", "KAGI"}) prompts_.answerPassword(p);
+    select(w, "locked.qmcs");
+    EXPECT_EQ(shownText(w), "");
+    EXPECT_TRUE(w.pEnabled[5]);
+    size_t passwordPrompts = 0;
+    std::vector<std::string> dialogs;
+    for (const auto& s : prompts_.shown) {
+        passwordPrompts += s.kind == platform::ScriptedPrompts::Kind::Password;
+        if (s.kind == platform::ScriptedPrompts::Kind::Dialog) dialogs.push_back(s.text);
+    }
+    EXPECT_EQ(passwordPrompts, 3u);
+    EXPECT_EQ(dialogs, std::vector<std::string>{kRefused});
+}
+
+TEST_F(ConvertTest, ExportWritesTheShownTextUnderTheSuggestedName) {
+    RecordingWindow1& w = open();
+    select(w, "card.qmcs");
+    const fs::path out = root_ / "out.txt";
+    prompts_.answerFile(platform::FileChoice{out.string(), 0});
+    w.PutText(w.EditField1()->toPlainText().toStdString());
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].kind, platform::ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(prompts_.shown[0].parent, &w);
+    EXPECT_EQ(prompts_.shown[0].explanation, "card.qmcs.txt");  // the suggested name
+    EXPECT_EQ(w1test::readAll(out), kSerialCardText);          // UTF-8, no byte-order mark
+
+    // The first row, or no row: the untitled name. An empty text: an empty file.
+    for (int64_t row : {0, -1}) {
+        w.Listbox1()->setListIndex(row);
+        prompts_.answerFile(platform::FileChoice{out.string(), 0});
+        w.PutText("");
+        EXPECT_EQ(prompts_.shown.back().explanation, "名称未設定.txt");
+        EXPECT_TRUE(fs::exists(out));
+        EXPECT_EQ(fs::file_size(out), 0u);
+    }
+
+    // Cancelled: nothing written.
+    w1test::writeFile(out, "kept");
+    prompts_.answerFile(std::nullopt);
+    w.PutText("new");
+    EXPECT_EQ(w1test::readAll(out), "kept");
+    EXPECT_TRUE(prompts_.messageBoxes().empty());
+}
+
+TEST_F(ConvertTest, AFailedExportSaysSoAndKeepsTheOldFile) {
+    RecordingWindow1& w = open();
+    const fs::path out = root_ / "出力.txt";
+    w1test::writeFile(out, "old contents");
+    platform::setWriteFailureHook([&](const fs::path& p) { return p.parent_path() == root_; });
+    prompts_.answerFile(platform::FileChoice{out.string(), 0});
+    w.PutText("日本語のテキスト");
+    EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{"ファイルを書き出せませんでした。 = " + out.string()});
+    EXPECT_EQ(w1test::readAll(out), "old contents");
+}
+
+TEST_F(ConvertTest, DoubleClickHandsTheShownTextOn) {
+    RecordingWindow1& w = open();
+    select(w, "board.qmb");
+    QTreeWidgetItem* row = w.Listbox1()->rowItem(w.Listbox1()->ListIndex());
+    emit w.Listbox1()->itemDoubleClicked(row, 0);
+    ASSERT_EQ(w.opened.size(), 1u);
+    EXPECT_EQ(w.opened[0].name, "board.qmb");
+    EXPECT_EQ(w.opened[0].text, kContainerBoardText);
+
+    // The text as shown, not the document read again.
+    fs::remove(root_ / "board.qmb");
+    w.Listbox1_DoubleClick();
+    ASSERT_EQ(w.opened.size(), 2u);
+    EXPECT_EQ(w.opened[1].text, kContainerBoardText);
+
+    // Folder rows, the first row and no row: nothing.
+    for (const char* name : {"folder", "docs"}) {
+        select(w, name);
+        w.Listbox1_DoubleClick();
+    }
+    w.Listbox1()->setListIndex(-1);
+    w.Listbox1_DoubleClick();
+    EXPECT_EQ(w.opened.size(), 2u);
+}
+
+TEST_F(ConvertTest, OpenDocumentCommandHandsADocumentsTextOn) {
+    RecordingWindow1& w = open();
+    select(w, "folder");
+    w.ToolbarItemEnabled(true, true, false, true);
+    w1test::writeFile(root_ / "plain.txt", "not a document");
+
+    struct Case {
+        std::optional<fs::path> file;
+        std::vector<std::string> passwords;
+        std::optional<std::string> text;  // nothing: no window
+    } cases[] = {
+        {std::nullopt, {}, std::nullopt},                // cancelled
+        {root_ / "plain.txt", {}, std::nullopt},         // no document: nothing, no message
+        {root_ / "card.qmcs", {}, kSerialCardText},
+        {root_ / "board.qmb", {}, kContainerBoardText},
+        {root_ / "locked.qmcs", {"x", "y", "z"}, ""},   // refused: an empty text
+    };
+    size_t opened = 0;
+    for (const Case& c : cases) {
+        prompts_.answerFile(c.file ? std::optional<platform::FileChoice>(platform::FileChoice{c.file->string(), 0})
+                                   : std::nullopt);
+        for (const auto& p : c.passwords) prompts_.answerPassword(p);
+        w.OpenFileDoc();
+        if (c.text) {
+            ASSERT_EQ(w.opened.size(), ++opened);
+            EXPECT_EQ(w.opened.back().name, c.file->filename().string());
+            EXPECT_EQ(w.opened.back().text, *c.text);
+        } else {
+            EXPECT_EQ(w.opened.size(), opened);
+        }
+    }
+    EXPECT_TRUE(prompts_.messageBoxes().empty());
+    // The list, the view and the toolbar are as they were.
+    EXPECT_EQ(w.Listbox1()->Cell(w.Listbox1()->ListIndex(), 0), "folder");
+    EXPECT_EQ(shownText(w), "");
+    EXPECT_FALSE(w.pEnabled[5]);
+}
