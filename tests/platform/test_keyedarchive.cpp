@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 using namespace platform;
 
@@ -374,6 +375,35 @@ TEST(KeyedArchive, LimitsNestingAndStaysLinearOnSharedGraphs) {
     const auto again = archivePlist(*value);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->find(u"$objects")->arrayItems().size(), std::size_t(levels + 3));
+}
+
+TEST(KeyedArchive, SurvivesRandomDamage) {
+    // Damage anywhere (trailer, markers, UIDs, class dictionaries, run
+    // information) must give a value or nothing, never a crash or a hang.
+    TextAttributes a;
+    a.font = TextFont{QStringLiteral("Osaka"), 12, true};
+    a.color = TextColor::fromRgb8(1, 2, 3);
+    AttributedText text(QStringLiteral("abc def ghi"), a);
+    text.modifyAttributes(4, 3, [](TextAttributes& b) { b.underline = 1; });
+    const QByteArray seeds[] = {
+        *archivedData(ArchiveValue::mutableArray({ArchiveValue::attributedText(text),
+                                                  ArchiveValue::mutableDictionary({{str("1"), str("2")}}),
+                                                  ArchiveValue::date(3), ArchiveValue::null()})),
+        fixture("NSAttributedString.archive"),
+        fixture("NSKeyedUnarchiver-ComplexTest.plist"),
+    };
+    std::mt19937 random(99);
+    for (const QByteArray& seed : seeds) {
+        ASSERT_TRUE(unarchive(seed));
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray damaged = seed;
+            const int flips = 1 + int(random() % 3);
+            for (int k = 0; k < flips; ++k)
+                damaged[qsizetype(random() % std::uint32_t(damaged.size()))] = char(random() & 0xFF);
+            if (const auto v = unarchive(damaged)) (void)archivedData(*v);
+        }
+    }
+    SUCCEED();
 }
 
 TEST(KeyedArchive, TenThousandPageDocumentRoundTrips) {
