@@ -29,6 +29,7 @@
 #include <QDateTime>
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -52,8 +53,9 @@ public:
     class Value {
     public:
         Value() = default;
-        Value(int v) : v_(int64_t(v)) {}
-        Value(int64_t v) : v_(v) {}
+        // Any whole number (bool as 0 or 1) is held as a 64-bit integer.
+        template <std::integral T>
+        Value(T v) : v_(static_cast<int64_t>(v)) {}
         Value(double v) : v_(v) {}
         Value(std::string v) : v_(std::move(v)) {}
         Value(const char* v) : v_(std::string(v ? v : "")) {}

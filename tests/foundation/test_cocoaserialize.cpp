@@ -230,6 +230,9 @@ TEST(CocoaSerializeCipher, ModesOfTheFourOperations) {
 
 TEST(CocoaSerializeValues, VariantConversions) {
     EXPECT_EQ(Value(int64_t(-5)).toInt64(), -5);
+    EXPECT_EQ(Value(5LL), Value(int64_t(5)));
+    EXPECT_EQ(Value(uint32_t(0xFFFFFFFFu)).toInt64(), 4294967295LL);
+    EXPECT_EQ(Value(true), Value(int64_t(1)));
     EXPECT_EQ(Value(2.9).toInt64(), 2);
     EXPECT_EQ(Value(-2.9).toInt64(), -2);
     EXPECT_EQ(Value(1e300).toInt64(), INT64_MAX);
