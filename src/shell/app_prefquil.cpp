@@ -5,11 +5,12 @@
 
 #include "foundation/abspath.h"
 #include "foundation/enigma.h"
+#include "foundation/folderitemex.h"
 #include "foundation/globals.h"
+#include "foundation/textenco.h"
 #include "platform/prompts.h"
 #include "platform/yield.h"
 #include "shell/filetypes.h"
-#include "shell/prefconvert.h"
 #include "shell/prefrecords.h"
 
 #include <filesystem>
@@ -100,7 +101,7 @@ bool Application::LoadPrefQuil3() {
     for (int s : {kBlockFurtherFolder, kBlockDocFolder}) {
         std::string& slot = Globals::gPrefS[static_cast<size_t>(s)];
         if (slot.empty()) continue;
-        std::string p = PosixToColonPath(Globals::gAbsPath_ex(slot));
+        std::string p = FolderItemEx::gPosixAbs(Globals::gAbsPath_ex(slot));
         if (p.empty()) platform::prompts().messageBox(kMsgUnresolved + std::to_string(s));
         slot = p;
     }
@@ -131,7 +132,7 @@ bool Application::LoadPrefQuil2() {
         PrefReadResult r = readNotebookFile(*data, strings);
         for (size_t i = 0; i < r.stringsRead; ++i) {
             if (i == kBlockAppFolder || i == kBlockFurtherFolder || i == kBlockDocFolder) continue;
-            Globals::gPrefS[i] = ShiftJisToUtf8(strings[i]);
+            Globals::gPrefS[i] = TextEnco::gEncText(strings[i], "Shift-JIS", "UTF-8");
         }
     }
 
@@ -194,7 +195,7 @@ void Application::OpenPrefAdd() {
     std::string& posix = s[Globals::gPrefS_DocFolderPosix];
     if (!doc.empty() && posix.empty()) {
         // The second and first generations leave a native path in slot 19.
-        posix = doc.front() == '/' ? doc : ColonToPosixPath(doc);
+        posix = doc.front() == '/' ? doc : FolderItemEx::gAbsPosix(doc);
     }
 }
 

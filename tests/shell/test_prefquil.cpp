@@ -1,10 +1,10 @@
 #include "foundation/abspath.h"
 #include "foundation/enigma.h"
+#include "foundation/folderitemex.h"
 #include "foundation/globals.h"
 #include "platform/prompts.h"
 #include "shell/app.h"
 #include "shell/filetypes.h"
-#include "shell/prefconvert.h"
 #include "shell/prefrecords.h"
 #include "shell/windows.h"
 #include "support/prefwriter.h"
@@ -104,8 +104,8 @@ TEST_F(NotebookPrefTest, ThirdGenerationFillsItsSlots) {
     EXPECT_EQ(Globals::gPrefS[9], "Kagi");
     EXPECT_EQ(Globals::gPrefS[13], "Data");
     EXPECT_EQ(Globals::gPrefS[17], s.strings[17]);  // kept as path data
-    EXPECT_EQ(Globals::gPrefS[18], shell::PosixToColonPath(further));
-    EXPECT_EQ(Globals::gPrefS[19], shell::PosixToColonPath(docs));
+    EXPECT_EQ(Globals::gPrefS[18], FolderItemEx::gPosixAbs(further));
+    EXPECT_EQ(Globals::gPrefS[19], FolderItemEx::gPosixAbs(docs));
     EXPECT_EQ(Globals::gPrefS[22], "Osaka");
     EXPECT_EQ(Globals::gPrefS[40], "s40");
     EXPECT_EQ(Globals::gPrefS3, (std::vector<std::string>{"a", "1", "b", "2"}));
@@ -113,7 +113,8 @@ TEST_F(NotebookPrefTest, ThirdGenerationFillsItsSlots) {
 
     // Completion turns the colon path back into the folder's POSIX path.
     shell::App().OpenPrefAdd();
-    EXPECT_EQ(Globals::gPrefS[39], shell::ColonToPosixPath(Globals::gPrefS[19]));
+    EXPECT_EQ(Globals::gPrefS[39], FolderItemEx::gAbsPosix(Globals::gPrefS[19]));
+    EXPECT_EQ(Globals::gPrefS[39], docs + "/");  // the folder again, on the boot volume
 }
 
 TEST_F(NotebookPrefTest, UnresolvedFolderIsReportedAndEmptied) {
@@ -249,7 +250,7 @@ TEST_F(NotebookPrefTest, CompletionFillsDefaultsAndSlashForms) {
     Globals::gPrefS[19] = "HD:Users:me:Docs:";
     shell::App().OpenPrefAdd();
     EXPECT_EQ(Globals::gPrefS[22], "Osaka");
-    EXPECT_EQ(Globals::gPrefS[39], shell::ColonToPosixPath("HD:Users:me:Docs:"));
+    EXPECT_EQ(Globals::gPrefS[39], FolderItemEx::gAbsPosix("HD:Users:me:Docs:"));
 }
 
 namespace {
