@@ -29,7 +29,9 @@ namespace {
 // A live resize counts as completed once no further resize came for this
 // long.
 constexpr int kResizeSettleMs = 150;
-constexpr int kFontPoints = 12;
+// The design's 12-point system font: its points are the geometry's units,
+// so on this system it is 12 pixels high.
+constexpr int kFontPixels = 12;
 constexpr const char* kColumnWidths = "30%,25%,25%,20%,0,0";
 
 const QColor kLabelColour(89, 89, 89);
@@ -59,7 +61,7 @@ Window1::Window1() {
     content_ = new QWidget(this);
     content_->setObjectName("Content");
     QFont f = content_->font();
-    f.setPointSize(kFontPoints);
+    f.setPixelSize(kFontPixels);
     content_->setFont(f);
     content_->setMinimumSize(kDesignWidth, kDesignHeight);
     content_->setMaximumSize(kMaximumSize, kMaximumSize);
