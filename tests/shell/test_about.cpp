@@ -14,6 +14,14 @@ using shell::AboutPanel;
 
 namespace {
 
+// A quit asked for earlier in this test program (no event loop was running
+// to end) leaves every later modal loop ending at once; one pass of the
+// application's own loop clears it.
+void clearPendingQuit() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 struct Seen {
     bool modal = false;
     std::string version, kind, maker, title;
@@ -60,6 +68,7 @@ TEST(AboutPanel, DesignTexts) {
 }
 
 TEST(AboutPanel, ShowsTheVersionAndEndsOnAClickOrClose) {
+    clearPendingQuit();
     testsupport::TempHome home;
     for (bool byClick : {true, false, true}) {
         Seen s = showAboutAndEnd(byClick);

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using shell::MenuBar1;
@@ -206,6 +207,9 @@ TEST_F(MenuBarTest, QuitItemQuitsWithoutAHandlerOfItsOwn) {
     EXPECT_TRUE(MenuBar1::Instance().Dispatch("FileQuit", nullptr));
     EXPECT_TRUE(shell::App().quitRequested());
     EXPECT_EQ(shell::App().exitStatus(), 0);
+    // No event loop was running to end: leave none of later tests' loops ending.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 TEST_F(MenuBarTest, EditingCommandsActOnTheFocusedTextControl) {

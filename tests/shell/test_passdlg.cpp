@@ -20,6 +20,14 @@ using shell::PassDlg;
 
 namespace {
 
+// A quit asked for earlier in this test program (no event loop was running
+// to end) leaves every later modal loop ending at once; one pass of the
+// application's own loop clears it.
+void clearPendingQuit() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 // Answers every PassDlg that comes up modally with the next entry (typed,
 // then OK clicked or Return pressed), counting the dialogs.
 class PasswordTyper {
@@ -75,6 +83,7 @@ TEST(PassDlg, DesignAndMaskedEntry) {
 }
 
 TEST(PassDlg, ComparesTheEntryExactly) {
+    clearPendingQuit();
     struct {
         const char* expected;
         const char* entry;
@@ -96,6 +105,7 @@ TEST(PassDlg, ComparesTheEntryExactly) {
 }
 
 TEST(PassDlg, ReturnPressesOkAndEscapeDoesNothing) {
+    clearPendingQuit();
     QWidget parent;
     PassDlg d(&parent);
     d.pRefText = "abc";
@@ -155,6 +165,7 @@ TEST_F(StartLockTest, SecondAttemptGivesThePasswordWithoutAMessage) {
 }
 
 TEST_F(StartLockTest, RealDialogsGiveThreeAttempts) {
+    clearPendingQuit();
     struct {
         std::deque<std::string> entries;
         bool given;

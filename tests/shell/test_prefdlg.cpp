@@ -22,6 +22,14 @@ using shell::PrefDlg;
 
 namespace {
 
+// A quit asked for earlier in this test program (no event loop was running
+// to end) leaves every later modal loop ending at once; one pass of the
+// application's own loop clears it.
+void clearPendingQuit() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 // Runs the main window's use of the dialog; `act` works on it while it is up.
 struct Opened {
     int row1 = -1, row2 = -1;
@@ -81,6 +89,7 @@ TEST(PrefDlg, DesignAndToolbar) {
 }
 
 TEST(PrefDlg, SettingsToRowsAndBack) {
+    clearPendingQuit();
     testsupport::TempHome home;
     auto& in = Globals::gPrefEx[Globals::gPrefEx_InEnc];
     auto& out = Globals::gPrefEx[Globals::gPrefEx_OutEnc];
@@ -112,6 +121,7 @@ TEST(PrefDlg, SettingsToRowsAndBack) {
 }
 
 TEST(PrefDlg, CancelEscapeAndCloseChangeNothing) {
+    clearPendingQuit();
     testsupport::TempHome home;
     auto& in = Globals::gPrefEx[Globals::gPrefEx_InEnc];
     auto& out = Globals::gPrefEx[Globals::gPrefEx_OutEnc];
