@@ -22,7 +22,7 @@ constexpr const char* kHeaderMismatch = "ヘッダーが一致しません。(BD
 // The steps after a password was found: the start-up password, or up to
 // three prompts.
 int64_t checkPassword(BoardDB& doc, const std::string& password) {
-    if (boarddoc::MatchesStartupPassword(password)) return 1;
+    if (carddoc::MatchesStartupPassword(password)) return 1;
     if (doc.DocPassChk(password)) return 1;
     Globals::gCautionDlg1(boarddoc::MainWindow(), kRefused, "");
     return -1;
@@ -208,7 +208,7 @@ bool BoardDB::LoadContentItem(const platform::VolumeEntry& entry, bool enigma) {
         std::string body = s->readBlock();
         if (enigma) body = Enigma::nDecode(body, Enigma::ContentKey());
         bool changed = false;
-        r[riStyleData] = Value(boarddoc::UnifyRunLineEnds(body, changed));
+        r[riStyleData] = Value(carddoc::UnifyRunLineEnds(body, changed));
         r[riField22] = Value(s->readBlock());
 
         pRItem[static_cast<size_t>(i)] = std::move(r);

@@ -39,16 +39,6 @@ bool IsSerialCardFile(const platform::FolderItem& file) {
     return platform::EqualsCI(Globals::gExtractExtention(file), "qmcs");
 }
 
-bool MatchesStartupPassword(const std::string& password) {
-    // Only a start-up password that is switched on has been typed by the
-    // user; otherwise a document protected with the same text is asked for.
-    if (Globals::gPref.size() <= static_cast<size_t>(Globals::gPref_StartPassFlg) ||
-        Globals::gPrefS.size() <= static_cast<size_t>(Globals::gPrefS_StartPass))
-        return false;
-    return Globals::gPref[Globals::gPref_StartPassFlg] == 1 &&
-           password == Globals::gPrefS[Globals::gPrefS_StartPass];
-}
-
 } // namespace carddoc
 
 bool CardDB::CheckPasswd() {

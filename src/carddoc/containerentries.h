@@ -114,4 +114,15 @@ struct ContainerHeader {
 // Reads the header entry; nothing when it does not open.
 std::optional<ContainerHeader> ReadContainerHeader(const platform::VolumeEntry& entry);
 
+// The styled-text byte string with the line ends inside each run's text
+// unified to LF (CR LF and lone CR). The flags, size, colour and font name
+// of a run are left alone, whatever bytes they hold; a record cut short at
+// the end is kept as it is. `changed` tells whether anything changed.
+std::string UnifyRunLineEnds(std::string_view styleData, bool& changed);
+
+// Whether the start-up password is switched on (the user typed it at
+// start-up) and equals `password` exactly. A document protected with that
+// password then opens without asking.
+bool MatchesStartupPassword(const std::string& password);
+
 } // namespace carddoc
