@@ -1,7 +1,9 @@
 // The program: the Qt application, the real dialogs, the window accessors,
 // then the application's start-up and event loop.
-#include "platformui/qtprompts.h"
+#include "chrome/openpanel.h"
 #include "shell/app.h"
+#include "shell/menubar.h"
+#include "shell/passdlg.h"
 #include "shell/windows.h"
 #include "zovozazor/window1.h"
 
@@ -12,10 +14,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(shell::kAppName);
     QApplication::setApplicationVersion(shell::kAppVersion);
 
-    platform::QtPrompts prompts;
+    shell::PassDlgPrompts prompts;
     platform::setPrompts(&prompts);
+    chrome::InstallOpenDialogWithAview();
 
     shell::installWindow1Factory(&zovozazor::CreateWindow1);
+
+    // The menu bar, then the application's menu commands bound by item name.
+    shell::MenuBar1::Instance();
+    shell::_ApplicationAddMenuHandlers();
 
     int status = shell::RunApplication(qapp);
     platform::setPrompts(nullptr);

@@ -1,9 +1,11 @@
 #include "shell/app.h"
 
+#include "foundation/abspath.h"
 #include "foundation/globals.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "shell/filetypes.h"
+#include "shell/menubar.h"
 #include "shell/windows.h"
 
 #include <QApplication>
@@ -52,6 +54,8 @@ void Application::InitAppVal() {
 }
 
 bool Application::InitApp() {
+    // A helper tool that fails shows its message once in the whole start-up.
+    Globals::HelperToolMessageScope toolMessages;
     Globals::gGetOSInfo();
     InitAppVal();
 
@@ -83,7 +87,7 @@ bool Application::InitApp() {
 }
 
 void Application::Event_EnableMenuItems() {
-    // The About item is always available; nothing else changes here.
+    if (MenuItem* about = AppleAbout()) about->setEnabled(true);
 }
 
 bool Application::Event_CancelClose() {

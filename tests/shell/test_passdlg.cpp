@@ -1,9 +1,11 @@
 // The password prompt as a widget (offscreen), and the start-up lock's three
 // attempts through it and through scripted prompts.
+#include "foundation/globals.h"
 #include "platform/prompts.h"
 #include "shell/app.h"
 #include "shell/passdlg.h"
 #include "shell/windows.h"
+#include "support/prefwriter.h"
 #include "support/temphome.h"
 
 #include <QApplication>
@@ -195,5 +197,64 @@ TEST_F(StartLockTest, RealDialogsGiveThreeAttempts) {
         }
         if (c.given) EXPECT_TRUE(messages.messageBoxes().empty());
         else EXPECT_EQ(messages.messageBoxes(), std::vector<std::string>{"パスワードが正しくないので、終了します。"});
+    }
+}
+
+namespace {
+
+// Start-up from preference files with the start-up password switched on.
+class StartUpPasswordTest : public StartLockTest {
+protected:
+    void writeNotebookPrefs(int64_t passFlag, const std::string& password) {
+        testsupport::PrefFileSpec nb = testsupport::NotebookPrefSpec();
+        nb.ints[Globals::gPref_StartPassFlg] = passFlag;
+        nb.strings[Globals::gPrefS_StartPass] = password;
+        testsupport::WritePrefFile(home.notebookPrefFolder().child("pref2"), nb);
+    }
+};
+
+} // namespace
+
+TEST_F(StartUpPasswordTest, AcceptedOnTheFirstSecondOrThirdTry) {
+    writeNotebookPrefs(1, "Kagi");
+    for (size_t wrong = 0; wrong < 3; ++wrong) {
+        shell::ResetApp();
+        platform::ScopedScriptedPrompts prompts;
+        for (size_t i = 0; i < wrong; ++i) prompts.answerPassword("kagi");
+        prompts.answerPassword("Kagi");
+        EXPECT_TRUE(shell::StartUp()) << wrong;
+        EXPECT_FALSE(shell::App().quitRequested());
+        size_t asked = 0;
+        for (const auto& s : prompts.shown) asked += s.kind == platform::ScriptedPrompts::Kind::Password;
+        EXPECT_EQ(asked, wrong + 1);
+        // (The day table of this bare home is missing and says so.)
+        for (const auto& m : prompts.messageBoxes()) EXPECT_EQ(m, "not found.");
+    }
+}
+
+TEST_F(StartUpPasswordTest, ThreeWrongAnswersEndTheProgramWithStatusZero) {
+    writeNotebookPrefs(1, "Kagi");
+    platform::ScopedScriptedPrompts prompts;
+    for (const char* e : {"", "KAGI", "Kagi "}) prompts.answerPassword(e);
+    EXPECT_FALSE(shell::StartUp());
+    EXPECT_TRUE(shell::App().quitRequested());
+    EXPECT_EQ(shell::App().exitStatus(), 0);
+    // Three prompts, then the message, and nothing after it.
+    ASSERT_GE(prompts.shown.size(), 4u);
+    size_t n = prompts.shown.size();
+    for (size_t i = n - 4; i < n - 1; ++i) EXPECT_EQ(prompts.shown[i].kind, platform::ScriptedPrompts::Kind::Password);
+    EXPECT_EQ(prompts.shown[n - 1].kind, platform::ScriptedPrompts::Kind::MessageBox);
+    EXPECT_EQ(prompts.shown[n - 1].text, "パスワードが正しくないので、終了します。");
+    clearPendingQuit();
+}
+
+TEST_F(StartUpPasswordTest, OnlyTheValueOneAsks) {
+    for (int64_t flag : {0, 2, -1}) {
+        writeNotebookPrefs(flag, "Kagi");
+        shell::ResetApp();
+        platform::ScopedScriptedPrompts prompts;
+        EXPECT_TRUE(shell::StartUp()) << flag;
+        for (const auto& sh : prompts.shown)
+            EXPECT_NE(sh.kind, platform::ScriptedPrompts::Kind::Password) << flag;
     }
 }
