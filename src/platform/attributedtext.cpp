@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -31,21 +32,22 @@ bool isTypedKey(const QString& key) {
 // as the decimal point whatever the locale.
 QByteArray component(double v) {
     if (v == 0.0 || std::isnan(v)) v = 0.0;  // no "-0", no "nan"
-    return QByteArray::number(v, 'g', 10);
+    if (v == 0.0) return QByteArrayLiteral("0");
+    if (v == 1.0) return QByteArrayLiteral("1");
+    char buf[40];
+    const auto result = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
+    return QByteArray(buf, qsizetype(result.ptr - buf));
 }
 
-QString cheapSignature(const TextAttributes& a) {
-    QString s;
-    if (a.font) s += a.font->name + QString::number(a.font->size) + QChar(a.font->bold ? u'B' : u'b') +
-                     QChar(a.font->italic ? u'I' : u'i');
-    s += QLatin1Char('|');
-    if (a.underline) s += QString::number(*a.underline);
-    s += QLatin1Char('|');
-    if (a.color) s += QString::fromLatin1(component(a.color->red) + component(a.color->green) + component(a.color->blue));
-    s += QLatin1Char('|');
-    if (a.link) s += *a.link;
-    s += QLatin1Char('|') + QString::number(a.other.size());
-    return s;
+// Attribute sets that are equal have equal signatures (colours, whose
+// equality is by archived text, are left out).
+size_t signature(const TextAttributes& a) {
+    size_t h = qHash(a.other.size());
+    if (a.font) h = qHashMulti(h, a.font->name, a.font->size, a.font->bold, a.font->italic, a.font->flags);
+    if (a.underline) h = qHashMulti(h, *a.underline, 1);
+    if (a.link) h = qHashMulti(h, *a.link);
+    if (a.attachmentPath) h = qHashMulti(h, *a.attachmentPath, 2);
+    return h;
 }
 
 ArchiveValue fontObject(const TextFont& font) {
@@ -185,11 +187,12 @@ class AttributeEncoder {
 public:
     ArchiveValue dictionary(const TextAttributes& a) {
         ArchiveValue::Entries entries;
-        if (a.font) entries.emplace_back(ArchiveValue::string(kFontKey), shared(fontObject(*a.font)));
+        if (a.font) entries.emplace_back(ArchiveValue::string(kFontKey), shared(m_fonts, *a.font, fontObject));
         if (a.underline) entries.emplace_back(ArchiveValue::string(kUnderlineKey), ArchiveValue::integer(*a.underline));
-        if (a.color) entries.emplace_back(ArchiveValue::string(kColorKey), shared(colorObject(*a.color)));
+        if (a.color) entries.emplace_back(ArchiveValue::string(kColorKey), shared(m_colors, *a.color, colorObject));
         if (a.paragraphStyle)
-            entries.emplace_back(ArchiveValue::string(kParagraphStyleKey), shared(paragraphStyleObject(*a.paragraphStyle)));
+            entries.emplace_back(ArchiveValue::string(kParagraphStyleKey),
+                                 shared(m_styles, *a.paragraphStyle, paragraphStyleObject));
         if (a.link) entries.emplace_back(ArchiveValue::string(kLinkKey), ArchiveValue::string(*a.link));
         if (a.attachmentPath)
             entries.emplace_back(ArchiveValue::string(kAttachmentKey), attachmentObject(*a.attachmentPath));
@@ -205,14 +208,18 @@ private:
                (key == kLinkKey && a.link) || (key == kAttachmentKey && a.attachmentPath);
     }
 
-    ArchiveValue shared(const ArchiveValue& made) {
-        for (const auto& known : m_known)
-            if (known == made) return known;
-        m_known.push_back(made);
-        return made;
+    template <typename T>
+    static ArchiveValue shared(std::vector<std::pair<T, ArchiveValue>>& known, const T& value,
+                               ArchiveValue (*make)(const T&)) {
+        for (const auto& k : known)
+            if (k.first == value) return k.second;
+        known.emplace_back(value, make(value));
+        return known.back().second;
     }
 
-    std::vector<ArchiveValue> m_known;
+    std::vector<std::pair<TextFont, ArchiveValue>> m_fonts;
+    std::vector<std::pair<TextColor, ArchiveValue>> m_colors;
+    std::vector<std::pair<ParagraphStyle, ArchiveValue>> m_styles;
 };
 
 }  // namespace
@@ -261,6 +268,7 @@ int TextColor::blue8() const { return to8(blue); }
 int TextColor::alpha8() const { return to8(alpha); }
 
 bool operator==(const TextColor& a, const TextColor& b) {
+    if (a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha) return true;
     return component(a.red) == component(b.red) && component(a.green) == component(b.green) &&
            component(a.blue) == component(b.blue) && component(a.alpha) == component(b.alpha);
 }
@@ -408,7 +416,7 @@ ArchiveValue attributedTextToArchiveObject(const AttributedText& text, bool muta
         // One slot per distinct attribute dictionary, in order of first use;
         // NSAttributeInfo holds (run length, slot) pairs as LEB128.
         std::vector<const TextAttributes*> slotAttributes;
-        QHash<QString, std::vector<size_t>> buckets;
+        QHash<size_t, std::vector<size_t>> buckets;
         ArchiveValue::Items slotDicts;
         QByteArray info;
         auto leb128 = [&info](std::uint64_t v) {
@@ -419,7 +427,7 @@ ArchiveValue attributedTextToArchiveObject(const AttributedText& text, bool muta
             info.append(char(v));
         };
         for (const auto& run : runs) {
-            auto& bucket = buckets[cheapSignature(run.attributes)];
+            auto& bucket = buckets[signature(run.attributes)];
             size_t slot = slotAttributes.size();
             for (size_t candidate : bucket)
                 if (*slotAttributes[candidate] == run.attributes) {

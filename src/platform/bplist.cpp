@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 namespace platform {
@@ -600,302 +601,299 @@ unsigned widthFor(std::uint64_t value) {
     return 8;
 }
 
-// Smallest of 1, 2, 4, 8 whose range holds every value below `limit` and
-// `limit` itself (what the reader demands of the trailer).
-unsigned sizeFor(std::uint64_t limit) { return widthFor(limit); }
-
-class BinaryWriter {
+// Writes a PlistValue tree in pre-order (a container before its children,
+// a dictionary's keys before its values), as Apple's writer does.
+class TreeWriter {
 public:
-    std::optional<QByteArray> run(const PlistValue& root) {
-        std::uint64_t top;
-        if (!flatten(root, 0, top)) return std::nullopt;
-        const std::uint64_t numObjects = m_objects.size();
-        m_refSize = sizeFor(numObjects);
+    explicit TreeWriter(BinaryPlistBuilder& out) : m_out(out) {}
 
-        m_out.reserve(qsizetype(64 + numObjects * 8));
-        m_out.append("bplist00", 8);
-        std::vector<std::uint64_t> offsets;
-        offsets.reserve(m_objects.size());
-        for (const Entry& e : m_objects) {
-            offsets.push_back(std::uint64_t(m_out.size()));
-            write(e);
-        }
-        const std::uint64_t tableOffset = std::uint64_t(m_out.size());
-        const unsigned offsetSize = sizeFor(tableOffset);
-        for (std::uint64_t off : offsets) appendBE(off, offsetSize);
-        char trailer[32] = {};
-        trailer[6] = char(offsetSize);
-        trailer[7] = char(m_refSize);
-        m_out.append(trailer, 8);
-        appendBE(numObjects, 8);
-        appendBE(top, 8);
-        appendBE(tableOffset, 8);
-        return m_out;
-    }
-
-private:
-    struct Entry {
-        const PlistValue* value = nullptr;  // nullptr: a dictionary key
-        const QString* key = nullptr;
-        size_t refBegin = 0;
-        size_t refCount = 0;
-    };
-
-    std::uint64_t add(const PlistValue* value, const QString* key) {
-        m_objects.push_back(Entry{value, key, 0, 0});
-        return m_objects.size() - 1;
-    }
-
-    std::uint64_t stringIndex(const QString& s, const PlistValue* value) {
-        auto it = m_strings.constFind(s);
-        if (it != m_strings.constEnd()) return *it;
-        const std::uint64_t index = add(value, value ? nullptr : &s);
-        m_strings.insert(s, index);
-        return index;
-    }
-
-    template <typename Map, typename Key>
-    std::uint64_t unique(Map& map, const Key& key, const PlistValue& v) {
-        auto it = map.find(key);
-        if (it != map.end()) return it->second;
-        const std::uint64_t index = add(&v, nullptr);
-        map.emplace(key, index);
-        return index;
-    }
-
-    bool flatten(const PlistValue& v, int depth, std::uint64_t& index) {
+    bool write(const PlistValue& v, int depth, BinaryPlistBuilder::Ref& ref) {
         switch (v.type()) {
-        case PlistValue::Type::Null:
-            if (m_null == kNone) m_null = add(&v, nullptr);
-            index = m_null;
-            return true;
-        case PlistValue::Type::Boolean: {
-            std::uint64_t& slot = v.toBool() ? m_true : m_false;
-            if (slot == kNone) slot = add(&v, nullptr);
-            index = slot;
-            return true;
-        }
+        case PlistValue::Type::Null: ref = m_out.null(); return true;
+        case PlistValue::Type::Boolean: ref = m_out.boolean(v.toBool()); return true;
         case PlistValue::Type::Integer:
-            index = v.isUnsignedBig() ? unique(m_bigs, v.toUnsigned(), v) : unique(m_ints, v.toInteger(), v);
+            ref = v.isUnsignedBig() ? m_out.unsignedInteger(v.toUnsigned()) : m_out.integer(v.toInteger());
             return true;
-        case PlistValue::Type::Real: {
-            std::uint64_t bits;
-            const double d = v.toReal();
-            std::memcpy(&bits, &d, 8);
-            index = unique(m_reals, bits, v);
-            return true;
-        }
-        case PlistValue::Type::Date: {
-            std::uint64_t bits;
-            const double d = v.toDate();
-            std::memcpy(&bits, &d, 8);
-            index = unique(m_dates, bits, v);
-            return true;
-        }
-        case PlistValue::Type::Uid: {
-            // Keyed archives hold as many UIDs as objects: index them directly.
-            const std::uint64_t u = v.toUid();
-            if (u >= kDirectUids) {
-                index = unique(m_uids, u, v);
-                return true;
-            }
-            if (u >= m_uidIndex.size()) m_uidIndex.resize(std::max<size_t>(size_t(u) + 1, 2 * m_uidIndex.size()), kNone);
-            if (m_uidIndex[size_t(u)] == kNone) m_uidIndex[size_t(u)] = add(&v, nullptr);
-            index = m_uidIndex[size_t(u)];
+        case PlistValue::Type::Real: ref = m_out.real(v.toReal()); return true;
+        case PlistValue::Type::Date: ref = m_out.date(v.toDate()); return true;
+        case PlistValue::Type::Data: {
+            const QByteArray b = v.toData();
+            ref = m_out.data(b);
             return true;
         }
         case PlistValue::Type::String: {
-            // The QString lives in v's storage; keep a reference to v.
             const QString s = v.toString();
-            auto it = m_strings.constFind(s);
-            if (it != m_strings.constEnd()) {
-                index = *it;
-            } else {
-                index = add(&v, nullptr);
-                m_strings.insert(s, index);
-            }
+            ref = m_out.string(s);
             return true;
         }
-        case PlistValue::Type::Data: {
-            const QByteArray b = v.toData();
-            auto it = m_datas.constFind(b);
-            if (it != m_datas.constEnd()) {
-                index = *it;
-            } else {
-                index = add(&v, nullptr);
-                m_datas.insert(b, index);
-            }
-            return true;
-        }
+        case PlistValue::Type::Uid: ref = m_out.uid(v.toUid()); return true;
         case PlistValue::Type::Array:
         case PlistValue::Type::Dictionary: {
+            // The same shared node is written once.
             auto known = m_containers.find(v.nodeIdentity());
             if (known != m_containers.end()) {
-                index = known->second;
+                ref = known->second;
                 return true;
             }
             if (depth >= kPlistMaxDepth) return false;
-            index = add(&v, nullptr);
-            const bool isArray = v.isArray();
-            const size_t n = isArray ? v.arrayItems().size() : v.dictionaryEntries().size();
-            const size_t refCount = isArray ? n : 2 * n;
-            // Every element may be a new object: make room once, not per object.
-            if (m_objects.capacity() < m_objects.size() + n)
-                m_objects.reserve(std::max(2 * m_objects.capacity(), m_objects.size() + n));
-            if (m_refs.capacity() < m_refs.size() + refCount)
-                m_refs.reserve(std::max(2 * m_refs.capacity(), m_refs.size() + refCount));
-            const size_t refBegin = m_refs.size();
-            m_refs.resize(refBegin + refCount);
-            m_objects[size_t(index)].refBegin = refBegin;
-            m_objects[size_t(index)].refCount = refCount;
-            if (isArray) {
+            if (v.isArray()) {
                 const auto& items = v.arrayItems();
-                for (size_t k = 0; k < n; ++k) {
-                    std::uint64_t child;
-                    if (!flatten(items[k], depth + 1, child)) return false;
-                    m_refs[refBegin + k] = child;
+                ref = m_out.array(items.size());
+                for (size_t k = 0; k < items.size(); ++k) {
+                    BinaryPlistBuilder::Ref child;
+                    if (!write(items[k], depth + 1, child)) return false;
+                    m_out.setItem(ref, k, child);
                 }
             } else {
                 const auto& entries = v.dictionaryEntries();
-                for (size_t k = 0; k < n; ++k) m_refs[refBegin + k] = stringIndex(entries[k].first, nullptr);
-                for (size_t k = 0; k < n; ++k) {
-                    std::uint64_t child;
-                    if (!flatten(entries[k].second, depth + 1, child)) return false;
-                    m_refs[refBegin + n + k] = child;
+                ref = m_out.dictionary(entries.size());
+                for (size_t k = 0; k < entries.size(); ++k) m_out.setItem(ref, k, m_out.string(entries[k].first));
+                for (size_t k = 0; k < entries.size(); ++k) {
+                    BinaryPlistBuilder::Ref child;
+                    if (!write(entries[k].second, depth + 1, child)) return false;
+                    m_out.setItem(ref, entries.size() + k, child);
                 }
             }
-            m_containers.emplace(v.nodeIdentity(), index);
+            m_containers.emplace(v.nodeIdentity(), ref);
             return true;
         }
         }
         return false;
     }
 
-    void appendBE(std::uint64_t value, unsigned width) {
-        char buf[8];
-        for (unsigned i = 0; i < width; ++i) buf[i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
-        m_out.append(buf, width);
-    }
-
-    void appendInt(std::uint64_t value) {
-        const unsigned w = widthFor(value);
-        m_out.append(char(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3)));
-        appendBE(value, w);
-    }
-
-    void appendMarker(unsigned char high, std::uint64_t count) {
-        if (count < 15) {
-            m_out.append(char(high | count));
-        } else {
-            m_out.append(char(high | 0x0F));
-            appendInt(count);
-        }
-    }
-
-    void appendDouble(unsigned char marker, double d) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        m_out.append(char(marker));
-        appendBE(bits, 8);
-    }
-
-    void writeString(const QString& s) {
-        bool ascii = true;
-        for (QChar c : s)
-            if (c.unicode() >= 0x80) {
-                ascii = false;
-                break;
-            }
-        if (ascii) {
-            appendMarker(0x50, std::uint64_t(s.size()));
-            const qsizetype start = m_out.size();
-            m_out.resize(start + s.size());
-            char* p = m_out.data() + start;
-            for (QChar c : s) *p++ = char(c.unicode());
-        } else {
-            appendMarker(0x60, std::uint64_t(s.size()));
-            const qsizetype start = m_out.size();
-            m_out.resize(start + 2 * s.size());
-            char* p = m_out.data() + start;
-            for (QChar c : s) {
-                *p++ = char(c.unicode() >> 8);
-                *p++ = char(c.unicode() & 0xFF);
-            }
-        }
-    }
-
-    void write(const Entry& e) {
-        if (!e.value) {
-            writeString(*e.key);
-            return;
-        }
-        const PlistValue& v = *e.value;
-        switch (v.type()) {
-        case PlistValue::Type::Null:
-            m_out.append(char(0x00));
-            break;
-        case PlistValue::Type::Boolean:
-            m_out.append(char(v.toBool() ? 0x09 : 0x08));
-            break;
-        case PlistValue::Type::Integer:
-            if (v.isUnsignedBig()) {
-                m_out.append(char(0x14));
-                appendBE(0, 8);
-                appendBE(v.toUnsigned(), 8);
-            } else if (v.toInteger() < 0) {
-                m_out.append(char(0x13));
-                appendBE(v.toUnsigned(), 8);
-            } else {
-                appendInt(v.toUnsigned());
-            }
-            break;
-        case PlistValue::Type::Real:
-            appendDouble(0x23, v.toReal());
-            break;
-        case PlistValue::Type::Date:
-            appendDouble(0x33, v.toDate());
-            break;
-        case PlistValue::Type::Data: {
-            const QByteArray b = v.toData();
-            appendMarker(0x40, std::uint64_t(b.size()));
-            m_out.append(b);
-            break;
-        }
-        case PlistValue::Type::String:
-            writeString(v.toString());
-            break;
-        case PlistValue::Type::Uid: {
-            const std::uint64_t u = v.toUid();
-            const unsigned w = widthFor(u);
-            m_out.append(char(0x80 | (w - 1)));
-            appendBE(u, w);
-            break;
-        }
-        case PlistValue::Type::Array:
-        case PlistValue::Type::Dictionary: {
-            const std::uint64_t n = v.isArray() ? e.refCount : e.refCount / 2;
-            appendMarker(v.isArray() ? 0xA0 : 0xD0, n);
-            for (size_t k = 0; k < e.refCount; ++k) appendBE(m_refs[e.refBegin + k], m_refSize);
-            break;
-        }
-        }
-    }
-
-    static constexpr std::uint64_t kNone = ~std::uint64_t(0);
-    static constexpr std::uint64_t kDirectUids = std::uint64_t(1) << 24;
-    std::vector<std::uint64_t> m_uidIndex;
-    std::vector<Entry> m_objects;
-    std::vector<std::uint64_t> m_refs;
-    QHash<QString, std::uint64_t> m_strings;
-    QHash<QByteArray, std::uint64_t> m_datas;
-    std::unordered_map<std::int64_t, std::uint64_t> m_ints;
-    std::unordered_map<std::uint64_t, std::uint64_t> m_bigs, m_reals, m_dates, m_uids;
-    std::unordered_map<const void*, std::uint64_t> m_containers;
-    std::uint64_t m_null = kNone, m_true = kNone, m_false = kNone;
-    unsigned m_refSize = 1;
-    QByteArray m_out;
+private:
+    BinaryPlistBuilder& m_out;
+    std::unordered_map<const void*, BinaryPlistBuilder::Ref> m_containers;
 };
 
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// BinaryPlistBuilder
+
+BinaryPlistBuilder::BinaryPlistBuilder() = default;
+
+void BinaryPlistBuilder::appendBE(std::uint64_t value, unsigned width) {
+    for (unsigned i = 0; i < width; ++i) m_scalars.push_back(char((value >> (8 * (width - 1 - i))) & 0xFF));
+}
+
+void BinaryPlistBuilder::appendCount(unsigned char high, std::uint64_t count) {
+    if (count < 15) {
+        m_scalars.push_back(char(high | count));
+    } else {
+        m_scalars.push_back(char(high | 0x0F));
+        const unsigned w = widthFor(count);
+        m_scalars.push_back(char(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3)));
+        appendBE(count, w);
+    }
+}
+
+// The encoded scalar sits at the end of m_scalars from `start`: either an
+// equal one exists (the new bytes are dropped) or it becomes a new object.
+BinaryPlistBuilder::Ref BinaryPlistBuilder::unique(size_t start) {
+    const char* bytes = m_scalars.data() + start;
+    const size_t length = m_scalars.size() - start;
+    const std::uint32_t hash = std::uint32_t(qHashBits(bytes, length, 0x9E3779B9u));
+    if (m_table.empty() || 2 * (m_uniqued + 1) > m_table.size()) grow();
+    const size_t mask = m_table.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint32_t entry = m_table[i];
+        if (entry == 0) {
+            const Ref ref = Ref(m_slots.size());
+            m_slots.push_back(Slot{start, std::uint32_t(length), hash, Slot::Scalar});
+            m_table[i] = ref + 1;
+            ++m_uniqued;
+            return ref;
+        }
+        const Slot& slot = m_slots[entry - 1];
+        if (slot.hash == hash && slot.length == length && std::memcmp(m_scalars.data() + slot.start, bytes, length) == 0) {
+            m_scalars.resize(start);
+            return entry - 1;
+        }
+    }
+}
+
+void BinaryPlistBuilder::grow() {
+    std::vector<std::uint32_t> table(m_table.empty() ? 64 : 2 * m_table.size(), 0);
+    const size_t mask = table.size() - 1;
+    for (std::uint32_t entry : m_table) {
+        if (entry == 0) continue;
+        size_t i = m_slots[entry - 1].hash & mask;
+        while (table[i] != 0) i = (i + 1) & mask;
+        table[i] = entry;
+    }
+    m_table = std::move(table);
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::null() {
+    const size_t start = m_scalars.size();
+    m_scalars.push_back('\x00');
+    return unique(start);
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::boolean(bool value) {
+    const size_t start = m_scalars.size();
+    m_scalars.push_back(value ? '\x09' : '\x08');
+    return unique(start);
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::integer(std::int64_t value) {
+    const size_t start = m_scalars.size();
+    if (value < 0) {
+        m_scalars.push_back('\x13');
+        appendBE(std::uint64_t(value), 8);
+    } else {
+        const unsigned w = widthFor(std::uint64_t(value));
+        m_scalars.push_back(char(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3)));
+        appendBE(std::uint64_t(value), w);
+    }
+    return unique(start);
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::unsignedInteger(std::uint64_t value) {
+    if (value <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) return integer(std::int64_t(value));
+    const size_t start = m_scalars.size();
+    m_scalars.push_back('\x14');
+    appendBE(0, 8);
+    appendBE(value, 8);
+    return unique(start);
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::real(double value) {
+    const size_t start = m_scalars.size();
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    m_scalars.push_back('\x23');
+    appendBE(bits, 8);
+    return unique(start);
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::date(double secondsSince2001) {
+    const size_t start = m_scalars.size();
+    std::uint64_t bits;
+    std::memcpy(&bits, &secondsSince2001, 8);
+    m_scalars.push_back('\x33');
+    appendBE(bits, 8);
+    return unique(start);
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::string(QStringView text) {
+    const size_t start = m_scalars.size();
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        appendCount(0x50, std::uint64_t(text.size()));
+        const size_t at = m_scalars.size();
+        m_scalars.resize(at + size_t(text.size()));
+        char* p = m_scalars.data() + at;
+        for (QChar c : text) *p++ = char(c.unicode());
+    } else {
+        appendCount(0x60, std::uint64_t(text.size()));
+        const size_t at = m_scalars.size();
+        m_scalars.resize(at + 2 * size_t(text.size()));
+        char* p = m_scalars.data() + at;
+        for (QChar c : text) {
+            *p++ = char(c.unicode() >> 8);
+            *p++ = char(c.unicode() & 0xFF);
+        }
+    }
+    return unique(start);
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::data(QByteArrayView bytes) {
+    const size_t start = m_scalars.size();
+    appendCount(0x40, std::uint64_t(bytes.size()));
+    m_scalars.append(bytes.data(), size_t(bytes.size()));
+    return unique(start);
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::uid(std::uint64_t value) {
+    const size_t start = m_scalars.size();
+    const unsigned w = widthFor(value);
+    m_scalars.push_back(char(0x80 | (w - 1)));
+    appendBE(value, w);
+    return unique(start);
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::container(bool isArray, size_t refCount) {
+    const Ref ref = Ref(m_slots.size());
+    m_slots.push_back(Slot{m_refs.size(), std::uint32_t(refCount), 0, isArray ? Slot::Array : Slot::Dictionary});
+    m_refs.resize(m_refs.size() + refCount, 0);
+    return ref;
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::array(size_t count) { return container(true, count); }
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::dictionary(size_t count) { return container(false, 2 * count); }
+
+void BinaryPlistBuilder::setItem(Ref container, size_t slot, Ref item) {
+    m_refs[m_slots[container].start + slot] = item;
+}
+
+std::optional<QByteArray> BinaryPlistBuilder::finish(Ref top) {
+    const std::uint64_t numObjects = m_slots.size();
+    if (top >= numObjects) return std::nullopt;
+    const unsigned refSize = widthFor(numObjects);
+    // The exact size first, so that the bytes are written once.
+    auto containerSize = [&](const Slot& s) {
+        const std::uint64_t n = s.kind == Slot::Dictionary ? s.length / 2 : s.length;
+        return std::uint64_t(1) + (n < 15 ? 0 : 1 + widthFor(n)) + std::uint64_t(s.length) * refSize;
+    };
+    std::uint64_t tableOffset = 8;
+    for (const Slot& s : m_slots) tableOffset += s.kind != Slot::Scalar ? containerSize(s) : s.length;
+    const unsigned offsetSize = widthFor(tableOffset);
+    const std::uint64_t total = tableOffset + numObjects * offsetSize + 32;
+    if (total > std::uint64_t(std::numeric_limits<qsizetype>::max())) return std::nullopt;
+
+    QByteArray out(qsizetype(total), Qt::Uninitialized);
+    unsigned char* p = reinterpret_cast<unsigned char*>(out.data());
+    auto put = [&p](std::uint64_t value, unsigned width) {
+        for (unsigned i = 0; i < width; ++i) *p++ = (unsigned char)((value >> (8 * (width - 1 - i))) & 0xFF);
+    };
+    std::memcpy(p, "bplist00", 8);
+    p += 8;
+    unsigned char* offsets = reinterpret_cast<unsigned char*>(out.data()) + tableOffset;
+    std::uint64_t at = 8;
+    for (const Slot& s : m_slots) {
+        unsigned char* q = offsets;
+        for (unsigned i = 0; i < offsetSize; ++i) *q++ = (unsigned char)((at >> (8 * (offsetSize - 1 - i))) & 0xFF);
+        offsets += offsetSize;
+        if (s.kind != Slot::Scalar) {
+            const bool isArray = s.kind == Slot::Array;
+            const std::uint64_t n = isArray ? s.length : s.length / 2;
+            const unsigned char high = isArray ? 0xA0 : 0xD0;
+            if (n < 15) {
+                *p++ = (unsigned char)(high | n);
+            } else {
+                *p++ = (unsigned char)(high | 0x0F);
+                const unsigned w = widthFor(n);
+                *p++ = (unsigned char)(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3));
+                put(n, w);
+            }
+            for (std::uint32_t k = 0; k < s.length; ++k) put(m_refs[s.start + k], refSize);
+            at += containerSize(s);
+        } else {
+            std::memcpy(p, m_scalars.data() + s.start, s.length);
+            p += s.length;
+            at += s.length;
+        }
+    }
+    p = offsets;
+    std::memset(p, 0, 6);
+    p += 6;
+    *p++ = (unsigned char)offsetSize;
+    *p++ = (unsigned char)refSize;
+    put(numObjects, 8);
+    put(top, 8);
+    put(tableOffset, 8);
+    return out;
+}
+
+namespace {
 }  // namespace
 
 std::optional<PlistValue> readBinaryPlist(std::string_view bytes) {
@@ -927,8 +925,11 @@ std::optional<PlistValue> readPlist(const QByteArray& bytes) {
 
 std::optional<QByteArray> writeBinaryPlist(const PlistValue& root) {
     try {
-        BinaryWriter writer;
-        return writer.run(root);
+        BinaryPlistBuilder builder;
+        TreeWriter writer(builder);
+        BinaryPlistBuilder::Ref top;
+        if (!writer.write(root, 0, top)) return std::nullopt;
+        return builder.finish(top);
     } catch (const std::exception&) {
         return std::nullopt;
     }

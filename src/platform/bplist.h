@@ -14,12 +14,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -114,5 +116,55 @@ std::optional<PlistValue> readXmlPlist(const QByteArray& bytes);
 // "bplist00" with the root as the first object. std::nullopt only when the
 // value nests deeper than kPlistMaxDepth.
 std::optional<QByteArray> writeBinaryPlist(const PlistValue& root);
+
+// The binary writer underneath, for writers that produce their objects
+// directly. Objects are numbered in the order they are added; strings,
+// numbers, dates, data and UIDs are uniqued by value (an equal one gives
+// the same reference). A container is added with its size before its
+// children, whose references are filled in with setItem: a dictionary of
+// n entries has its keys in slots 0..n-1 and its values in n..2n-1.
+class BinaryPlistBuilder {
+public:
+    using Ref = std::uint32_t;
+
+    BinaryPlistBuilder();
+
+    Ref null();
+    Ref boolean(bool value);
+    Ref integer(std::int64_t value);
+    Ref unsignedInteger(std::uint64_t value);
+    Ref real(double value);
+    Ref date(double secondsSince2001);
+    Ref string(QStringView text);
+    Ref data(QByteArrayView bytes);
+    Ref uid(std::uint64_t value);
+    Ref array(size_t count);
+    Ref dictionary(size_t count);
+    void setItem(Ref container, size_t slot, Ref item);
+    std::size_t objectCount() const { return m_slots.size(); }
+
+    // The whole file, with `top` as the root object.
+    std::optional<QByteArray> finish(Ref top);
+
+private:
+    struct Slot {
+        enum Kind : std::uint8_t { Scalar, Array, Dictionary };
+        std::uint64_t start;    // scalars: offset of the encoded bytes; containers: first reference
+        std::uint32_t length;   // scalars: encoded length; containers: number of references
+        std::uint32_t hash;     // scalars
+        Kind kind;
+    };
+    Ref container(bool isArray, size_t refCount);
+    Ref unique(size_t start);
+    void grow();
+    void appendBE(std::uint64_t value, unsigned width);
+    void appendCount(unsigned char high, std::uint64_t count);
+
+    std::string m_scalars;               // encoded scalar objects, back to back
+    std::vector<Slot> m_slots;           // one per object, in object order
+    std::vector<Ref> m_refs;             // references of the containers
+    std::vector<std::uint32_t> m_table;  // open addressing over scalars: object + 1, 0 empty
+    std::size_t m_uniqued = 0;
+};
 
 }  // namespace platform

@@ -199,9 +199,16 @@ ArchiveValue ArchiveValue::dictionary(Entries entries, bool mutableClass) {
     v.m_kind = Kind::Dictionary;
     v.m_mutable = mutableClass;
     auto n = std::make_shared<Node>();
-    const std::vector<size_t> first = firstEqualKeys(entries);
     bool duplicates = false;
-    for (size_t i = 0; i < first.size() && !duplicates; ++i) duplicates = first[i] != i;
+    std::vector<size_t> first;
+    if (entries.size() <= 16) {
+        for (size_t i = 0; i < entries.size() && !duplicates; ++i)
+            for (size_t j = i + 1; j < entries.size() && !duplicates; ++j) duplicates = entries[i].first == entries[j].first;
+        if (duplicates) first = firstEqualKeys(entries);
+    } else {
+        first = firstEqualKeys(entries);
+        for (size_t i = 0; i < first.size() && !duplicates; ++i) duplicates = first[i] != i;
+    }
     if (!duplicates) {
         n->entries = std::move(entries);
     } else {
@@ -465,102 +472,287 @@ namespace {
 
 const QString kClassKey = QStringLiteral("$class");
 
+// The archive is made in two steps. The encoder numbers the objects as
+// Apple's archiver does and records each $objects entry compactly; the
+// entries are then written either straight into a binary plist or into a
+// PlistValue.
 class Encoder {
 public:
-    std::optional<PlistValue> run(const ArchiveValue& root) {
-        m_objects.push_back(PlistValue::string(QStringLiteral("$null")));
-        std::uint64_t rootUid;
-        if (!encode(root, 0, rootUid)) return std::nullopt;
+    // One value inside an object's dictionary.
+    struct Value {
+        enum Kind : std::uint8_t { Uid, Bool, Int, Real, String, Data, UidList, StringList, UidDict };
+        Kind kind = Uid;
+        std::uint64_t number = 0;  // Uid, Bool, Int (two's complement), Real (bits)
+        QString text;              // String
+        QByteArray bytes;          // Data
+        std::uint32_t listBegin = 0, listLength = 0;  // UidList, UidDict: m_uids; StringList, UidDict: m_strings
+        std::uint32_t stringBegin = 0;
+    };
+    struct Field {
+        QString key;
+        Value value;
+    };
+    struct Entry {
+        bool isObject = false;     // a dictionary with fields; else the bare scalar `value`
+        Value value;
+        std::uint32_t fieldBegin = 0, fieldCount = 0;
+    };
+
+    bool run(const ArchiveValue& root) {
+        m_entries.reserve(64);
+        Value null;
+        null.kind = Value::String;
+        null.text = QStringLiteral("$null");
+        m_entries.push_back(Entry{false, null, 0, 0});
+        return encode(root, 0, m_root);
+    }
+
+    std::optional<QByteArray> binary() const {
+        BinaryPlistBuilder b;
+        using Ref = BinaryPlistBuilder::Ref;
+        const Ref top = b.dictionary(4);
+        b.setItem(top, 0, b.string(u"$version"));
+        b.setItem(top, 1, b.string(u"$objects"));
+        b.setItem(top, 2, b.string(u"$archiver"));
+        b.setItem(top, 3, b.string(u"$top"));
+        b.setItem(top, 4, b.integer(100000));
+        const Ref objects = b.array(m_entries.size());
+        b.setItem(top, 5, objects);
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const Entry& e = m_entries[i];
+            if (!e.isObject) {
+                b.setItem(objects, i, binaryValue(b, e.value));
+                continue;
+            }
+            const Ref dict = b.dictionary(e.fieldCount);
+            b.setItem(objects, i, dict);
+            for (std::uint32_t k = 0; k < e.fieldCount; ++k)
+                b.setItem(dict, k, b.string(m_fields[e.fieldBegin + k].key));
+            for (std::uint32_t k = 0; k < e.fieldCount; ++k)
+                b.setItem(dict, e.fieldCount + k, binaryValue(b, m_fields[e.fieldBegin + k].value));
+        }
+        b.setItem(top, 6, b.string(u"NSKeyedArchiver"));
+        const Ref rootDict = b.dictionary(1);
+        b.setItem(top, 7, rootDict);
+        b.setItem(rootDict, 0, b.string(u"root"));
+        b.setItem(rootDict, 1, b.uid(m_root));
+        return b.finish(top);
+    }
+
+    PlistValue plist() const {
+        PlistValue::Array objects;
+        objects.reserve(m_entries.size());
+        for (const Entry& e : m_entries) {
+            if (!e.isObject) {
+                objects.push_back(plistValue(e.value));
+                continue;
+            }
+            PlistValue::Dictionary fields;
+            fields.reserve(e.fieldCount);
+            for (std::uint32_t k = 0; k < e.fieldCount; ++k) {
+                const Field& f = m_fields[e.fieldBegin + k];
+                fields.emplace_back(f.key, plistValue(f.value));
+            }
+            objects.push_back(PlistValue::dictionary(std::move(fields)));
+        }
         PlistValue::Dictionary top;
         top.emplace_back(QStringLiteral("$version"), PlistValue::integer(100000));
-        top.emplace_back(QStringLiteral("$objects"), PlistValue::array(std::move(m_objects)));
+        top.emplace_back(QStringLiteral("$objects"), PlistValue::array(std::move(objects)));
         top.emplace_back(QStringLiteral("$archiver"), PlistValue::string(QStringLiteral("NSKeyedArchiver")));
         top.emplace_back(QStringLiteral("$top"),
-                         PlistValue::dictionary({{QStringLiteral("root"), PlistValue::uid(rootUid)}}));
+                         PlistValue::dictionary({{QStringLiteral("root"), PlistValue::uid(m_root)}}));
         return PlistValue::dictionary(std::move(top));
     }
 
 private:
-    std::uint64_t add(PlistValue v) {
-        m_objects.push_back(std::move(v));
-        return m_objects.size() - 1;
+    BinaryPlistBuilder::Ref binaryValue(BinaryPlistBuilder& b, const Value& v) const {
+        using Ref = BinaryPlistBuilder::Ref;
+        switch (v.kind) {
+        case Value::Uid: return b.uid(v.number);
+        case Value::Bool: return b.boolean(v.number != 0);
+        case Value::Int: return b.integer(std::int64_t(v.number));
+        case Value::Real: {
+            double d;
+            std::memcpy(&d, &v.number, 8);
+            return b.real(d);
+        }
+        case Value::String: return b.string(v.text);
+        case Value::Data: return b.data(v.bytes);
+        case Value::UidList: {
+            const Ref list = b.array(v.listLength);
+            for (std::uint32_t k = 0; k < v.listLength; ++k) b.setItem(list, k, b.uid(m_uids[v.listBegin + k]));
+            return list;
+        }
+        case Value::StringList: {
+            const Ref list = b.array(v.listLength);
+            for (std::uint32_t k = 0; k < v.listLength; ++k) b.setItem(list, k, b.string(m_strings[v.stringBegin + k]));
+            return list;
+        }
+        case Value::UidDict: {
+            const Ref dict = b.dictionary(v.listLength);
+            for (std::uint32_t k = 0; k < v.listLength; ++k) b.setItem(dict, k, b.string(m_strings[v.stringBegin + k]));
+            for (std::uint32_t k = 0; k < v.listLength; ++k)
+                b.setItem(dict, v.listLength + k, b.uid(m_uids[v.listBegin + k]));
+            return dict;
+        }
+        }
+        return b.null();
     }
 
+    PlistValue plistValue(const Value& v) const {
+        switch (v.kind) {
+        case Value::Uid: return PlistValue::uid(v.number);
+        case Value::Bool: return PlistValue::boolean(v.number != 0);
+        case Value::Int: return PlistValue::integer(std::int64_t(v.number));
+        case Value::Real: {
+            double d;
+            std::memcpy(&d, &v.number, 8);
+            return PlistValue::real(d);
+        }
+        case Value::String: return PlistValue::string(v.text);
+        case Value::Data: return PlistValue::data(v.bytes);
+        case Value::UidList: {
+            PlistValue::Array list;
+            for (std::uint32_t k = 0; k < v.listLength; ++k) list.push_back(PlistValue::uid(m_uids[v.listBegin + k]));
+            return PlistValue::array(std::move(list));
+        }
+        case Value::StringList: {
+            PlistValue::Array list;
+            for (std::uint32_t k = 0; k < v.listLength; ++k) list.push_back(PlistValue::string(m_strings[v.stringBegin + k]));
+            return PlistValue::array(std::move(list));
+        }
+        case Value::UidDict: {
+            PlistValue::Dictionary dict;
+            for (std::uint32_t k = 0; k < v.listLength; ++k)
+                dict.emplace_back(m_strings[v.stringBegin + k], PlistValue::uid(m_uids[v.listBegin + k]));
+            return PlistValue::dictionary(std::move(dict));
+        }
+        }
+        return {};
+    }
+
+    static Value uidValue(std::uint64_t uid) {
+        Value v;
+        v.kind = Value::Uid;
+        v.number = uid;
+        return v;
+    }
+
+    static Value scalarValue(const ArchiveValue& a) {
+        Value v;
+        switch (a.kind()) {
+        case ArchiveValue::Kind::Boolean:
+            v.kind = Value::Bool;
+            v.number = a.toBool() ? 1 : 0;
+            break;
+        case ArchiveValue::Kind::Integer:
+            v.kind = Value::Int;
+            v.number = std::uint64_t(a.toInteger());
+            break;
+        case ArchiveValue::Kind::Real:
+        case ArchiveValue::Kind::Date: {
+            const double d = a.kind() == ArchiveValue::Kind::Date ? a.toDate() : a.toReal();
+            v.kind = Value::Real;
+            std::memcpy(&v.number, &d, 8);
+            break;
+        }
+        case ArchiveValue::Kind::String:
+            v.kind = Value::String;
+            v.text = a.toString();
+            break;
+        default:
+            v.kind = Value::Data;
+            v.bytes = a.toData();
+            break;
+        }
+        return v;
+    }
+
+    std::uint64_t addEntry(Entry e) {
+        m_entries.push_back(std::move(e));
+        return m_entries.size() - 1;
+    }
+
+    // An object entry whose fields are filled in later (after its children).
+    std::uint64_t addObject(std::uint32_t fieldCount) {
+        Entry e;
+        e.isObject = true;
+        e.fieldBegin = std::uint32_t(m_fields.size());
+        e.fieldCount = fieldCount;
+        m_fields.resize(m_fields.size() + fieldCount);
+        return addEntry(std::move(e));
+    }
+
+    Field& fieldOf(std::uint64_t uid, std::uint32_t k) { return m_fields[m_entries[size_t(uid)].fieldBegin + k]; }
+
     std::uint64_t classRef(const QStringList& chain) {
-        const QString key = chain.join(QLatin1Char('\n'));
+        const QString key = chain.size() == 1 ? chain.front() : chain.join(QLatin1Char('\n'));
         auto it = m_classes.constFind(key);
         if (it != m_classes.constEnd()) return *it;
-        PlistValue::Array names;
-        names.reserve(size_t(chain.size()));
-        for (const QString& name : chain) names.push_back(PlistValue::string(name));
-        const std::uint64_t uid =
-            add(PlistValue::dictionary({{QStringLiteral("$classname"), PlistValue::string(chain.front())},
-                                        {QStringLiteral("$classes"), PlistValue::array(std::move(names))}}));
+        const std::uint64_t uid = addObject(2);
+        Value names;
+        names.kind = Value::StringList;
+        names.stringBegin = std::uint32_t(m_strings.size());
+        names.listLength = std::uint32_t(chain.size());
+        for (const QString& name : chain) m_strings.push_back(name);
+        Value name;
+        name.kind = Value::String;
+        name.text = chain.front();
+        fieldOf(uid, 0) = Field{QStringLiteral("$classname"), std::move(name)};
+        fieldOf(uid, 1) = Field{QStringLiteral("$classes"), std::move(names)};
         m_classes.insert(key, uid);
         return uid;
     }
 
-    // Fills the reserved entry uid with the object dictionary, its class
-    // reference appended (after the children, as Apple's archiver does).
-    // An empty chain stands for the Foundation class of v.
-    void finish(std::uint64_t uid, PlistValue::Dictionary fields, const ArchiveValue& v,
-                const QStringList& chain = {}) {
-        std::uint64_t cls;
-        if (chain.isEmpty()) {
-            std::uint64_t& known = m_builtinClasses[size_t(v.kind())][v.isMutableClass() ? 1 : 0];
-            if (known == 0) known = classRef(v.classes());
-            cls = known;
-        } else {
-            cls = classRef(chain);
-        }
-        fields.emplace_back(kClassKey, PlistValue::uid(cls));
-        m_objects[size_t(uid)] = PlistValue::dictionary(std::move(fields));
+    std::uint64_t builtinClass(const ArchiveValue& v) {
+        std::uint64_t& known = m_builtinClasses[size_t(v.kind())][v.isMutableClass() ? 1 : 0];
+        if (known == 0) known = classRef(v.classes());
+        return known;
     }
 
-    bool refs(const ArchiveValue::Items& items, int depth, PlistValue& out) {
-        PlistValue::Array uids;
-        uids.reserve(items.size());
-        for (const auto& item : items) {
-            std::uint64_t uid;
-            if (!encode(item, depth, uid)) return false;
-            uids.push_back(PlistValue::uid(uid));
+    // A list of references: the slots are taken first, the children fill them.
+    bool uidList(const ArchiveValue::Items& items, int depth, Value& out) {
+        out.kind = Value::UidList;
+        out.listBegin = std::uint32_t(m_uids.size());
+        out.listLength = std::uint32_t(items.size());
+        m_uids.resize(m_uids.size() + items.size());
+        for (size_t k = 0; k < items.size(); ++k) {
+            std::uint64_t child;
+            if (!encode(items[k], depth, child)) return false;
+            m_uids[out.listBegin + k] = child;
         }
-        out = PlistValue::array(std::move(uids));
         return true;
     }
 
-    bool inlineValue(const ArchiveValue& v, int depth, PlistValue& out) {
+    bool inlineValue(const ArchiveValue& v, int depth, Value& out) {
         using K = ArchiveValue::Kind;
         switch (v.kind()) {
         case K::Boolean:
-            out = PlistValue::boolean(v.toBool());
-            return true;
         case K::Integer:
-            out = PlistValue::integer(v.toInteger());
-            return true;
         case K::Real:
-            out = PlistValue::real(v.toReal());
-            return true;
         case K::String:
-            out = PlistValue::string(v.toString());
-            return true;
         case K::Data:
-            out = PlistValue::data(v.toData());
+            out = scalarValue(v);
             return true;
         case K::Array:
             if (depth >= kPlistMaxDepth) return false;
-            return refs(v.items(), depth + 1, out);
+            return uidList(v.items(), depth + 1, out);
         case K::Dictionary: {
             if (depth >= kPlistMaxDepth) return false;
-            PlistValue::Dictionary entries;
-            for (const auto& entry : v.entries()) {
+            const auto& entries = v.entries();
+            out.kind = Value::UidDict;
+            out.listBegin = std::uint32_t(m_uids.size());
+            out.stringBegin = std::uint32_t(m_strings.size());
+            out.listLength = std::uint32_t(entries.size());
+            m_uids.resize(m_uids.size() + entries.size());
+            for (const auto& entry : entries)
+                m_strings.push_back(entry.first.kind() == K::String ? entry.first.toString()
+                                                                    : QString::number(entry.first.toInteger()));
+            for (size_t k = 0; k < entries.size(); ++k) {
                 std::uint64_t uid;
-                if (!encode(entry.second, depth + 1, uid)) return false;
-                entries.emplace_back(entry.first.kind() == K::String ? entry.first.toString()
-                                                                      : QString::number(entry.first.toInteger()),
-                                     PlistValue::uid(uid));
+                if (!encode(entries[k].second, depth + 1, uid)) return false;
+                m_uids[out.listBegin + k] = uid;
             }
-            out = PlistValue::dictionary(std::move(entries));
             return true;
         }
         default: {
@@ -568,18 +760,27 @@ private:
             // inline; they are referenced.
             std::uint64_t uid;
             if (!encode(v, depth, uid)) return false;
-            out = PlistValue::uid(uid);
+            out = uidValue(uid);
             return true;
         }
         }
     }
 
     template <typename Map, typename Key>
-    std::uint64_t unique(Map& map, const Key& key, PlistValue v) {
+    std::uint64_t unique(Map& map, const Key& key, const ArchiveValue& v) {
         auto it = map.find(key);
         if (it != map.end()) return it->second;
-        const std::uint64_t uid = add(std::move(v));
+        const std::uint64_t uid = addEntry(Entry{false, scalarValue(v), 0, 0});
         map.emplace(key, uid);
+        return uid;
+    }
+
+    // An object with one inline value and its class.
+    std::uint64_t simpleObject(const ArchiveValue& v, const QString& key, Value value) {
+        const std::uint64_t uid = addObject(2);
+        const std::uint64_t cls = builtinClass(v);
+        fieldOf(uid, 0) = Field{key, std::move(value)};
+        fieldOf(uid, 1) = Field{kClassKey, uidValue(cls)};
         return uid;
     }
 
@@ -590,32 +791,31 @@ private:
             uid = 0;
             return true;
         case K::Boolean:
-            uid = unique(m_bools, v.toBool(), PlistValue::boolean(v.toBool()));
+            uid = unique(m_bools, v.toBool(), v);
             return true;
         case K::Integer:
-            uid = unique(m_ints, v.toInteger(), PlistValue::integer(v.toInteger()));
+            uid = unique(m_ints, v.toInteger(), v);
             return true;
         case K::Real: {
             const double d = v.toReal();
             std::uint64_t bits;
             std::memcpy(&bits, &d, 8);
-            uid = unique(m_reals, bits, PlistValue::real(d));
+            uid = unique(m_reals, bits, v);
             return true;
         }
         case K::String:
             if (!v.isMutableClass()) {
                 const QString s = v.toString();
-                auto it = m_strings.constFind(s);
-                if (it != m_strings.constEnd()) {
+                auto it = m_stringUids.constFind(s);
+                if (it != m_stringUids.constEnd()) {
                     uid = *it;
                 } else {
-                    uid = add(PlistValue::string(s));
-                    m_strings.insert(s, uid);
+                    uid = addEntry(Entry{false, scalarValue(v), 0, 0});
+                    m_stringUids.insert(s, uid);
                 }
                 return true;
             }
-            uid = add({});
-            finish(uid, {{QStringLiteral("NS.string"), PlistValue::string(v.toString())}}, v);
+            uid = simpleObject(v, QStringLiteral("NS.string"), scalarValue(v));
             return true;
         case K::Data:
             if (!v.isMutableClass()) {
@@ -624,23 +824,22 @@ private:
                 if (it != m_datas.constEnd()) {
                     uid = *it;
                 } else {
-                    uid = add(PlistValue::data(b));
+                    uid = addEntry(Entry{false, scalarValue(v), 0, 0});
                     m_datas.insert(b, uid);
                 }
                 return true;
             }
-            uid = add({});
-            finish(uid, {{QStringLiteral("NS.data"), PlistValue::data(v.toData())}}, v);
+            uid = simpleObject(v, QStringLiteral("NS.data"), scalarValue(v));
             return true;
         case K::Date:
-            uid = add({});
-            finish(uid, {{QStringLiteral("NS.time"), PlistValue::real(v.toDate())}}, v);
+            uid = simpleObject(v, QStringLiteral("NS.time"), scalarValue(v));
             return true;
         case K::Null:
             // [NSNull null] is a single object.
             if (m_null == 0) {
-                m_null = add({});
-                finish(m_null, {}, v);
+                m_null = addObject(1);
+                const std::uint64_t cls = builtinClass(v);
+                fieldOf(m_null, 0) = Field{kClassKey, uidValue(cls)};
             }
             uid = m_null;
             return true;
@@ -654,30 +853,36 @@ private:
                 return true;
             }
             if (depth >= kPlistMaxDepth) return false;
-            uid = add({});
-            PlistValue::Dictionary fields;
-            QStringList chain;
             if (v.kind() == K::Array) {
-                PlistValue list;
-                if (!refs(v.items(), depth + 1, list)) return false;
-                fields.emplace_back(QStringLiteral("NS.objects"), std::move(list));
+                uid = addObject(2);
+                Value list;
+                if (!uidList(v.items(), depth + 1, list)) return false;
+                const std::uint64_t cls = builtinClass(v);
+                fieldOf(uid, 0) = Field{QStringLiteral("NS.objects"), std::move(list)};
+                fieldOf(uid, 1) = Field{kClassKey, uidValue(cls)};
             } else if (v.kind() == K::Dictionary) {
+                uid = addObject(3);
                 const auto& entries = v.entries();
-                PlistValue::Array keyList, valueList;
-                keyList.reserve(entries.size());
-                valueList.reserve(entries.size());
-                for (const auto& entry : entries) {
+                Value keys, values;
+                keys.kind = values.kind = Value::UidList;
+                keys.listBegin = std::uint32_t(m_uids.size());
+                values.listBegin = keys.listBegin + std::uint32_t(entries.size());
+                keys.listLength = values.listLength = std::uint32_t(entries.size());
+                m_uids.resize(m_uids.size() + 2 * entries.size());
+                for (size_t k = 0; k < entries.size(); ++k) {
                     std::uint64_t child;
-                    if (!encode(entry.first, depth + 1, child)) return false;
-                    keyList.push_back(PlistValue::uid(child));
+                    if (!encode(entries[k].first, depth + 1, child)) return false;
+                    m_uids[keys.listBegin + k] = child;
                 }
-                for (const auto& entry : entries) {
+                for (size_t k = 0; k < entries.size(); ++k) {
                     std::uint64_t child;
-                    if (!encode(entry.second, depth + 1, child)) return false;
-                    valueList.push_back(PlistValue::uid(child));
+                    if (!encode(entries[k].second, depth + 1, child)) return false;
+                    m_uids[values.listBegin + k] = child;
                 }
-                fields.emplace_back(QStringLiteral("NS.keys"), PlistValue::array(std::move(keyList)));
-                fields.emplace_back(QStringLiteral("NS.objects"), PlistValue::array(std::move(valueList)));
+                const std::uint64_t cls = builtinClass(v);
+                fieldOf(uid, 0) = Field{QStringLiteral("NS.keys"), std::move(keys)};
+                fieldOf(uid, 1) = Field{QStringLiteral("NS.objects"), std::move(values)};
+                fieldOf(uid, 2) = Field{kClassKey, uidValue(cls)};
             } else {
                 // The object form of an attributed string is made here; it
                 // stays alive with the encoder so that the identities of its
@@ -685,21 +890,24 @@ private:
                 if (v.kind() == K::AttributedText)
                     m_made.push_back(attributedTextToArchiveObject(*v.toAttributedText(), v.isMutableClass()));
                 const ArchiveValue& object = v.kind() == K::AttributedText ? m_made.back() : v;
-                chain = object.classes();
-                for (const auto& f : object.fields()) {
-                    const QString key = f.key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + f.key : f.key;
-                    PlistValue value;
+                const auto& fields = object.fields();
+                uid = addObject(std::uint32_t(fields.size() + 1));
+                for (size_t k = 0; k < fields.size(); ++k) {
+                    const auto& f = fields[k];
+                    Value value;
                     if (f.inlined) {
                         if (!inlineValue(f.value, depth + 1, value)) return false;
                     } else {
                         std::uint64_t child;
                         if (!encode(f.value, depth + 1, child)) return false;
-                        value = PlistValue::uid(child);
+                        value = uidValue(child);
                     }
-                    fields.emplace_back(key, std::move(value));
+                    fieldOf(uid, std::uint32_t(k)) =
+                        Field{f.key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + f.key : f.key, std::move(value)};
                 }
+                const std::uint64_t cls = classRef(object.classes());
+                fieldOf(uid, std::uint32_t(fields.size())) = Field{kClassKey, uidValue(cls)};
             }
-            finish(uid, std::move(fields), v, chain);
             m_nodes.emplace(v.identity(), uid);
             return true;
         }
@@ -707,8 +915,12 @@ private:
         return false;
     }
 
-    PlistValue::Array m_objects;
-    QHash<QString, std::uint64_t> m_strings;
+    std::vector<Entry> m_entries;   // $objects
+    std::vector<Field> m_fields;    // fields of the object entries
+    std::vector<std::uint64_t> m_uids;
+    std::vector<QString> m_strings;
+    std::uint64_t m_root = 0;
+    QHash<QString, std::uint64_t> m_stringUids;
     QHash<QByteArray, std::uint64_t> m_datas;
     QHash<QString, std::uint64_t> m_classes;
     std::unordered_map<bool, std::uint64_t> m_bools;
@@ -959,16 +1171,21 @@ private:
 std::optional<PlistValue> archivePlist(const ArchiveValue& root) {
     try {
         Encoder encoder;
-        return encoder.run(root);
+        if (!encoder.run(root)) return std::nullopt;
+        return encoder.plist();
     } catch (const std::exception&) {  // out of memory
         return std::nullopt;
     }
 }
 
 std::optional<QByteArray> archivedData(const ArchiveValue& root) {
-    const auto plist = archivePlist(root);
-    if (!plist) return std::nullopt;
-    return writeBinaryPlist(*plist);
+    try {
+        Encoder encoder;
+        if (!encoder.run(root)) return std::nullopt;
+        return encoder.binary();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<KeyedUnarchiver> KeyedUnarchiver::fromPlist(const PlistValue& plist) {

@@ -199,6 +199,8 @@ TEST(KeyedArchive, WritesApplesLayout) {
     ASSERT_TRUE(bytes);
     EXPECT_TRUE(bytes->contains(QByteArray::fromHex("12000186a0")));
     EXPECT_EQ(*unarchive(*bytes), root);
+    // The direct binary form is the plist form written out.
+    EXPECT_EQ(*bytes, *writeBinaryPlist(*plist));
 }
 
 TEST(KeyedArchive, RoundTripsEveryKindAndKeepsClassFlavours) {
@@ -227,6 +229,7 @@ TEST(KeyedArchive, RoundTripsEveryKindAndKeepsClassFlavours) {
     });
     const auto bytes = archivedData(good);
     ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, *writeBinaryPlist(*archivePlist(good)));
     const auto back = unarchive(*bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, good);
