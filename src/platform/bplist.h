@@ -6,11 +6,11 @@
 // truncated, cyclic (a container that reaches itself through references),
 // nested deeper than kPlistMaxDepth or holding more than kPlistMaxObjects
 // objects; running out of memory also gives std::nullopt. No function
-// throws. Objects that several containers
-// share are read once and shared, so reading is linear in the size of the
-// input. The writer is linear in the number of objects: strings, numbers,
-// dates, data and UIDs are uniqued by value, arrays and dictionaries by
-// identity, and offsets and references use the smallest width that fits.
+// throws. Objects that several containers share are read once and shared,
+// so reading is linear in the size of the input. The writer is linear in
+// the number of objects: strings, numbers, dates, data and UIDs are
+// uniqued by value, arrays and dictionaries by identity, and offsets and
+// references use the smallest width that fits.
 #pragma once
 
 #include <QByteArray>
