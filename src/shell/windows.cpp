@@ -1,5 +1,7 @@
 #include "shell/windows.h"
 
+#include "shell/app.h"
+
 namespace shell {
 
 namespace {
@@ -25,7 +27,14 @@ void installWindow1Factory(Window1Factory f) { factory1() = std::move(f); }
 void installWindow6Factory(Window6Factory f) { factory6() = std::move(f); }
 
 MainWindowIface* Window1() {
-    if (!window1() && factory1()) window1() = factory1()();
+    if (!window1() && factory1()) {
+        // Known to the accessor before its Open event runs, so the set-up
+        // reaches this window and never makes a second one. A window made
+        // while the preferences are still being read waits for the start-up
+        // sequence to set it up.
+        window1() = factory1()();
+        if (window1() && App().prefsComplete() && !window1()->isSetUp()) window1()->InitApp();
+    }
     return window1();
 }
 bool Window1Exists() { return window1() != nullptr; }

@@ -39,8 +39,8 @@ using Window6Factory = std::function<ManagedWindow*()>;
 void installWindow1Factory(Window1Factory f);
 void installWindow6Factory(Window6Factory f);
 
-// The single main window; created when none exists. A window created while
-// the preferences are still being read defers its set-up (see Application).
+// The single main window; created when none exists, then set up (its Open
+// event) once the start-up sequence has completed the preferences.
 MainWindowIface* Window1();
 bool Window1Exists();
 // The windows report their own destruction so the accessors make new ones.

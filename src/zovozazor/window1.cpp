@@ -76,8 +76,7 @@ Window1::Window1() {
 
     AddMenuHandlers();
     setContentSize(kDesignWidth, kDesignHeight);
-
-    if (shell::App().prefsComplete()) Event_Open();
+    // The Open event (the set-up) is run by the accessor shell::Window1().
 }
 
 Window1::~Window1() { shell::Window1Destroyed(this); }

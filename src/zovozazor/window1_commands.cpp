@@ -8,6 +8,7 @@
 #include "platform/prompts.h"
 #include "platform/yield.h"
 #include "shell/menubar.h"
+#include "shell/prefdlg.h"
 #include "zovozazor/doclist.h"
 
 #include <QPlainTextEdit>
@@ -39,6 +40,10 @@ bool Window1::_EditPreferences_Action() {
     ShowPrefDlg();
     return true;
 }
+
+// The preferences dialog over the two text-encoding settings; they reach the
+// preference file at quit.
+void Window1::ShowPrefDlg() { shell::RunPrefDlg(this); }
 
 bool Window1::_FileOpenText_Action() {
     OpenFileText2();

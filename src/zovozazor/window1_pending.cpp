@@ -15,9 +15,6 @@ void Window1::GenEditWin(const std::string& /*name*/, const std::string& /*text*
 // Pending: the open panel for a text file with its text-encoding choice.
 void Window1::OpenFileText2() {}
 
-// Pending: the preferences dialog for the two text-encoding settings.
-void Window1::ShowPrefDlg() {}
-
 // Pending: the copy of the document folder on the worker thread.
 void Window1::CopyToCloud() {}
 

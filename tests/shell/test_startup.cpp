@@ -17,10 +17,7 @@ struct FakeMainWindow : shell::MainWindowIface {
     static inline int created = 0;
     static inline bool prefsWereComplete = false;
     bool setUp = false;
-    FakeMainWindow() {
-        ++created;
-        if (shell::App().prefsComplete()) InitApp();
-    }
+    FakeMainWindow() { ++created; }
     QWidget* widget() override { return nullptr; }
     bool pMinimize() const override { return false; }
     void showWindow() override {}

@@ -7,10 +7,14 @@
 #include "chrome/toolbar.h"
 #include "shell/app.h"
 #include "shell/windowmenu.h"
+#include "shell/prefdlg.h"
+#include "foundation/globals.h"
 
 #include <QLabel>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
+#include <QApplication>
 
 using w1test::Window1Test;
 using zovozazor::Window1;
@@ -208,8 +212,19 @@ TEST_F(Window1Test, MenuCommandsOfTheMainWindow) {
     EXPECT_EQ(prompts_.shown[1].kind, platform::ScriptedPrompts::Kind::OpenFile);
     // Commands whose windows come later do nothing visible.
     EXPECT_TRUE(bar.Dispatch("FileOpenText", &w));
-    EXPECT_TRUE(bar.Dispatch("EditPreferences", &w));
     EXPECT_EQ(prompts_.shown.size(), 2u);
+    // The preferences command runs the preferences dialog; leaving it with
+    // its cancel button keeps the settings.
+    Globals::gPrefEx[Globals::gPrefEx_InEnc] = 2;
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<shell::PrefDlg*>(QApplication::activeModalWidget());
+        dialogShown = d != nullptr;
+        if (d) d->close();
+    });
+    EXPECT_TRUE(bar.Dispatch("EditPreferences", &w));
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(Globals::gPrefEx[Globals::gPrefEx_InEnc], 2);
 
     EXPECT_TRUE(bar.Dispatch("WinZoom", &w));
     QApplication::processEvents();
