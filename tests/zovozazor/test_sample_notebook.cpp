@@ -69,7 +69,7 @@ protected:
         unsetenv("XDG_DATA_HOME");
         const fs::path contents = fs::path(home_.path()) / "App.app" / "Contents";
         fs::create_directories(contents);
-        fs::create_directory_symlink(fs::path(QM_TEST_DATA_DIR).parent_path().parent_path() / "resources",
+        fs::create_directory_symlink(fs::path(QM_RESOURCES_DIR),
                                      contents / "Resources");
         platform::setBundleContentsOverride(contents.string());
         shell::installWindow1Factory(&zovozazor::CreateWindow1);

@@ -52,7 +52,7 @@ protected:
         const std::filesystem::path contents = std::filesystem::path(home_.path()) / "App.app" / "Contents";
         std::filesystem::create_directories(contents);
         std::filesystem::create_directory_symlink(
-            std::filesystem::path(QM_TEST_DATA_DIR).parent_path().parent_path() / "resources", contents / "Resources");
+            std::filesystem::path(QM_RESOURCES_DIR), contents / "Resources");
         platform::setBundleContentsOverride(contents.string());
         shell::installWindow1Factory([] { return new RecordingWindow1(); });
         root_ = std::filesystem::path(home_.path()) / "docs";
