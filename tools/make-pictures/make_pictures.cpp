@@ -1,4 +1,5 @@
-// Draws the program's list and preferences pictures as PNG files.
+// Draws the program's pictures as PNG files: the list and preferences
+// pictures here, the toolbar pictures in toolbar_pictures.cpp.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -90,6 +91,8 @@ void gear(const QString& file, int size, QColor color) {
 
 } // namespace
 
+bool drawToolbarPictures(const QString& out);
+
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
@@ -104,5 +107,5 @@ int main(int argc, char** argv) {
     page(dir + "navicard.png", QColor(80, 160, 90), false);
     gear(dir + "advanced.png", 32, QColor(100, 100, 105));
     gear(dir + "advanced2L.png", 64, QColor(80, 80, 85));
-    return 0;
+    return drawToolbarPictures(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

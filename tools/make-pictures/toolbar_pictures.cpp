@@ -1,7 +1,6 @@
 // Draws the toolbar pictures: black strokes on a transparent 36 x 36 field
 // (18 points at twice the pixel density), used as template images that the
-// toolbar tints. Usage: make-icons <output folder>
-#include <QGuiApplication>
+// toolbar tints.
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -94,14 +93,7 @@ bool draw(const QString& folderPath, const char* name, const std::function<void(
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-icons <output folder>\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    bool ok = draw(out, "arrow.up.doc", arrowUpDoc) && draw(out, "square.and.arrow.up", squareAndArrowUp) &&
-              draw(out, "arrow.down.doc", arrowDownDoc) && draw(out, "folder", folder);
-    return ok ? 0 : 1;
+bool drawToolbarPictures(const QString& out) {
+    return draw(out, "arrow.up.doc", arrowUpDoc) && draw(out, "square.and.arrow.up", squareAndArrowUp) &&
+           draw(out, "arrow.down.doc", arrowDownDoc) && draw(out, "folder", folder);
 }
