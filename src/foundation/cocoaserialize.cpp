@@ -415,19 +415,31 @@ void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t
     OutAry.append(ArchiveValue::mutableArray(std::move(items)));
 }
 
+namespace {
+
+// Fills `out` from position `first` on with the records stored in `element`
+// (card pages from 0, board items from 1). An element that is no array, or
+// an empty one, leaves `out` as it was.
+template <typename Classify>
+void restoreRecords(const ArchiveValue& element, std::vector<CocoaSerialize::Record>& out, size_t first,
+                    int64_t cipherMode, Classify classify) {
+    if (!isArray(element)) return;
+    const ArchiveValue::Items& stored = element.items();
+    if (stored.empty()) return;
+    out.resize(stored.size() + first);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        out[i + first] = decodeRecord(stored[i], cipherMode, classify);
+        platform::Yield();
+    }
+}
+
+} // namespace
+
 std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(const ArchiveValue& root,
                                                                            int64_t index,
                                                                            std::vector<Record>& pages,
                                                                            int64_t cipherMode) const {
-    ArchiveValue element = elementAt(root, index);
-    if (!isArray(element)) return pages;
-    const ArchiveValue::Items& stored = element.items();
-    if (stored.empty()) return pages;
-    pages.resize(stored.size());
-    for (size_t i = 0; i < stored.size(); ++i) {
-        pages[i] = decodeRecord(stored[i], cipherMode, cardKeyClass);
-        platform::Yield();
-    }
+    restoreRecords(elementAt(root, index), pages, 0, cipherMode, cardKeyClass);
     return pages;
 }
 
@@ -445,15 +457,7 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(cons
                                                                             int64_t index,
                                                                             std::vector<Record>& items,
                                                                             int64_t cipherMode) const {
-    ArchiveValue element = elementAt(root, index);
-    if (!isArray(element)) return items;
-    const ArchiveValue::Items& stored = element.items();
-    if (stored.empty()) return items;
-    items.resize(stored.size() + 1);
-    for (size_t i = 0; i < stored.size(); ++i) {
-        items[i + 1] = decodeRecord(stored[i], cipherMode, boardKeyClass);
-        platform::Yield();
-    }
+    restoreRecords(elementAt(root, index), items, 1, cipherMode, boardKeyClass);
     return items;
 }
 

@@ -759,23 +759,18 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::unsignedInteger(std::uint64_t value)
     return unique(start);
 }
 
-BinaryPlistBuilder::Ref BinaryPlistBuilder::real(double value) {
+BinaryPlistBuilder::Ref BinaryPlistBuilder::double8(unsigned char marker, double value) {
     const size_t start = m_scalars.size();
     std::uint64_t bits;
     std::memcpy(&bits, &value, 8);
-    m_scalars.push_back('\x23');
+    m_scalars.push_back(static_cast<char>(marker));
     appendBE(bits, 8);
     return unique(start);
 }
 
-BinaryPlistBuilder::Ref BinaryPlistBuilder::date(double secondsSince2001) {
-    const size_t start = m_scalars.size();
-    std::uint64_t bits;
-    std::memcpy(&bits, &secondsSince2001, 8);
-    m_scalars.push_back('\x33');
-    appendBE(bits, 8);
-    return unique(start);
-}
+BinaryPlistBuilder::Ref BinaryPlistBuilder::real(double value) { return double8(0x23, value); }
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::date(double secondsSince2001) { return double8(0x33, secondsSince2001); }
 
 BinaryPlistBuilder::Ref BinaryPlistBuilder::string(QStringView text) {
     const size_t start = m_scalars.size();

@@ -156,6 +156,8 @@ private:
     };
     Ref container(bool isArray, size_t refCount);
     Ref unique(size_t start);
+    // An 8-byte real under the given marker (real or date).
+    Ref double8(unsigned char marker, double value);
     void grow();
     void appendBE(std::uint64_t value, unsigned width);
     void appendCount(unsigned char high, std::uint64_t count);
