@@ -1,0 +1,50 @@
+#pragma once
+// The two text readers of the converter windows: card text back into the
+// pages of a card document and board text back into the items of a board
+// document. They need no widget: the hidden hand-over area that carries
+// each body to the document is the attributed text HandOverText makes.
+//
+// The text reaching the readers has its line ends unified to the platform
+// line end (Globals::gCR, LF when unset); the readers split at that line
+// end and never look at the piece after the last one. Neither reader saves:
+// the caller sets the document's pDoc and saves it.
+//
+// Card text: a header line (see IsCardHeaderLine) starts a card; the line
+// after it is the title, the lines up to the next header line are the body,
+// except the last of them (the closing blank line), which is dropped. Lines
+// before the first header line are dropped.
+//
+// Board text: a day line (year 1995-2039, month 1-12, day 1-31 in its first
+// three TAB fields, each read as its leading number) starts a day block;
+// the lines up to the next day line, less the last one, are that day's item
+// text. Lines before the first day line are dropped.
+#include <string>
+
+#include "platform/attributedtext.h"
+
+class CardDB;
+class BoardDB;
+
+namespace importer {
+
+// The hand-over style: plain text in "System" 12 points, plain, black.
+platform::AttributedText HandOverText(const std::string& text);
+
+// True when the line is a card-text header line: its text before the first
+// TAB (all of it when it has none) is "出来事", "メモ" or "リンク". Given a
+// whole text, this is also the card-text test of the converter window.
+bool IsCardHeaderLine(const std::string& line);
+
+// Appends the pages of card text to doc (set up with InitAppClassEx), in
+// header-line order.
+void PutCardText(const std::string& text, CardDB& doc);
+
+// Adds the day blocks of board text to board (set up with InitAppBclassEx),
+// one BoardDB::AddRDB call per day line with the empty tag, so a later block
+// for the same day replaces (or, when empty, removes) the earlier item.
+// Polls board.pCancel, when set, before every line: false when the run was
+// cancelled (the board then holds the blocks read so far and should not be
+// saved), true when it read the whole text.
+bool PutBoardText(const std::string& text, BoardDB& board);
+
+} // namespace importer
