@@ -1,18 +1,144 @@
 #include "importer/textreaders.h"
 
+#include <vector>
+
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "carddoc/containerentries.h"
+#include "foundation/globals.h"
+#include "platform/yield.h"
 
 namespace importer {
 
-platform::AttributedText HandOverText(const std::string& text) {
-    return platform::AttributedText(QString::fromStdString(text));
+namespace {
+
+using Lines = std::vector<std::string_view>;
+
+std::string lineEnd() { return Globals::gCR.empty() ? std::string("\n") : Globals::gCR; }
+
+// Calls read(line) for every piece of text that a line end follows, in
+// order, until read answers false. The piece after the last line end is
+// never read: text from a writer ends with a line end, and a last line
+// without one is taken as unfinished. False when read stopped the walk.
+template <typename Read>
+bool forEachEndedLine(std::string_view text, std::string_view eol, Read read) {
+    size_t start = 0;
+    for (size_t end = text.find(eol); end != std::string_view::npos; end = text.find(eol, start)) {
+        if (!read(text.substr(start, end - start))) return false;
+        start = end + eol.size();
+    }
+    return true;
 }
 
-bool IsCardHeaderLine(const std::string&) { return false; }
+// Lines [first, last) joined with eol between them, none after the last.
+// Sized once, so a long block costs no more than its length.
+std::string joinLines(const Lines& lines, size_t first, size_t last, std::string_view eol) {
+    if (first >= last) return {};
+    size_t size = (last - first - 1) * eol.size();
+    for (size_t i = first; i < last; ++i) size += lines[i].size();
+    std::string out;
+    out.reserve(size);
+    for (size_t i = first; i < last; ++i) {
+        if (i > first) out += eol;
+        out += lines[i];
+    }
+    return out;
+}
 
-void PutCardText(const std::string&, CardDB&) {}
+// The date in the first three TAB fields of a line, each field read as its
+// leading number cut toward zero (0 for a missing field or one that does
+// not start with a number).
+struct DayFields {
+    int64_t year = 0, month = 0, day = 0;
 
-bool PutBoardText(const std::string&, BoardDB&) { return true; }
+    explicit DayFields(std::string_view line)
+        : year(field(line, 1)), month(field(line, 2)), day(field(line, 3)) {}
+
+    // Only the ranges count: 30 February is a day line, and it has a cell.
+    bool isDayLine() const { return BoardDay::InTable(year, month, day); }
+
+private:
+    static int64_t field(std::string_view line, int n) {
+        return carddoc::TextToInteger(carddoc::NthField(line, "\t", n));
+    }
+};
+
+} // namespace
+
+platform::AttributedText HandOverText(const std::string& text) {
+    platform::TextAttributes style;
+    platform::TextFont font;
+    font.name = QStringLiteral("System");
+    font.size = 12.0;
+    style.font = font;
+    style.color = platform::TextColor::blackColor();
+    return platform::AttributedText(QString::fromStdString(text), style);
+}
+
+bool IsCardHeaderLine(std::string_view line) {
+    const std::string_view label = line.substr(0, line.find('\t'));
+    return label == "出来事" || label == "メモ" || label == "リンク";
+}
+
+void PutCardText(std::string_view text, CardDB& doc) {
+    const std::string eol = lineEnd();
+    std::string_view header;  // empty until the first header line
+    Lines collected;
+
+    // The lines after a header: the title, the body and the closing line,
+    // which belongs to no field. With fewer than two there is no title.
+    auto finishCard = [&] {
+        if (header.empty()) return;  // lines before the first header line
+        const size_t n = collected.size();
+        const std::string title = n >= 2 ? std::string(collected[0]) : std::string();
+        const std::string body = n >= 2 ? joinLines(collected, 1, n - 1, eol) : std::string();
+        doc.AddNewPage(std::string(header), title, HandOverText(body));
+    };
+
+    forEachEndedLine(text, eol, [&](std::string_view line) {
+        if (IsCardHeaderLine(line)) {
+            finishCard();
+            header = line;
+            collected.clear();
+        } else {
+            collected.push_back(line);
+        }
+        platform::Yield();
+        return true;
+    });
+    finishCard();
+}
+
+bool PutBoardText(std::string_view text, BoardDB& board) {
+    const std::string eol = lineEnd();
+    DayFields previous{std::string_view()};  // 0, 0, 0 until a day line is met
+    Lines collected;
+
+    // The lines after a day line, less the last (the blank separator), are
+    // the day's item; AddRDB ignores 0, 0, 0 and an empty text for a free day.
+    auto finishDay = [&] {
+        const size_t n = collected.size();
+        const std::string block = n >= 2 ? joinLines(collected, 0, n - 1, eol) : std::string();
+        board.AddRDB(previous.year, previous.month, previous.day, HandOverText(block), std::string());
+    };
+
+    const bool finished = forEachEndedLine(text, eol, [&](std::string_view line) {
+        if (board.pCancel && board.pCancel->cancelled()) return false;
+        const DayFields day(line);
+        if (day.isDayLine()) {
+            // Lines before the first day line never reach the board.
+            if (previous.isDayLine()) finishDay();
+            previous = day;
+            collected.clear();
+        } else {
+            collected.push_back(line);
+        }
+        platform::Yield();
+        return true;
+    });
+    if (!finished) return false;
+    finishDay();
+    return true;
+}
 
 } // namespace importer

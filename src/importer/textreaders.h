@@ -19,6 +19,7 @@
 // the lines up to the next day line, less the last one, are that day's item
 // text. Lines before the first day line are dropped.
 #include <string>
+#include <string_view>
 
 #include "platform/attributedtext.h"
 
@@ -33,11 +34,11 @@ platform::AttributedText HandOverText(const std::string& text);
 // True when the line is a card-text header line: its text before the first
 // TAB (all of it when it has none) is "出来事", "メモ" or "リンク". Given a
 // whole text, this is also the card-text test of the converter window.
-bool IsCardHeaderLine(const std::string& line);
+bool IsCardHeaderLine(std::string_view line);
 
 // Appends the pages of card text to doc (set up with InitAppClassEx), in
 // header-line order.
-void PutCardText(const std::string& text, CardDB& doc);
+void PutCardText(std::string_view text, CardDB& doc);
 
 // Adds the day blocks of board text to board (set up with InitAppBclassEx),
 // one BoardDB::AddRDB call per day line with the empty tag, so a later block
@@ -45,6 +46,6 @@ void PutCardText(const std::string& text, CardDB& doc);
 // Polls board.pCancel, when set, before every line: false when the run was
 // cancelled (the board then holds the blocks read so far and should not be
 // saved), true when it read the whole text.
-bool PutBoardText(const std::string& text, BoardDB& board);
+bool PutBoardText(std::string_view text, BoardDB& board);
 
 } // namespace importer

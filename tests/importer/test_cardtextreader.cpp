@@ -1,0 +1,124 @@
+// Card text back into card pages: which lines are header lines, how the
+// lines after a header split into title, body and the dropped closing line,
+// and the style every body takes.
+#include "carddoc/carddb.h"
+#include "foundation/attributedstring.h"
+#include "foundation/styledtext.h"
+#include "importer/textreaders.h"
+#include "support/temphome.h"
+
+#include <gtest/gtest.h>
+
+using namespace CardPage;
+
+namespace {
+
+struct Page {
+    std::string created;  // the header's third field names the header in these tests
+    std::string title;
+    std::string body;
+    friend bool operator==(const Page&, const Page&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const Page& p) {
+        return os << "{" << p.created << " | " << p.title << " | " << p.body << "}";
+    }
+};
+
+// A memo header line whose created field is `id`.
+std::string memo(const std::string& id) { return "メモ\tリマインダに表示しない\t" + id + "\t"; }
+
+std::vector<Page> pagesOf(const CardDB& doc) {
+    std::vector<Page> out;
+    for (int64_t i = 0; i < doc.pMxPage; ++i) {
+        const CardDB::Record& p = doc.pPage[size_t(i)];
+        out.push_back({p.at(pgCreated).toText(), p.at(pgTitle).toText(),
+                       AttributedString::gAttrStringText(p.at(pgAttrText).attrText())});
+    }
+    return out;
+}
+
+std::vector<Page> read(const std::string& text) {
+    CardDB doc;
+    doc.InitAppClassEx();
+    importer::PutCardText(text, doc);
+    return pagesOf(doc);
+}
+
+} // namespace
+
+TEST(CardTextReaderTest, HeaderLinesAreTheThreeLabelsBeforeTheFirstTab) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"出来事\t2024\t5\t3", true},   {"メモ\tリマインダに表示する", true}, {"リンク\t/tmp/a", true},
+        {"メモ", true},                 {"リンク\t", true},                   {" メモ\tx", false},
+        {"メモ \tx", false},            {"メモX\tx", false},                  {"\tメモ", false},
+        {"", false},                    {"2024\t5\t3", false},                {"メモ\n\tx", false},
+        {"出来事出来事", false},
+    };
+    for (const auto& [line, header] : cases) EXPECT_EQ(importer::IsCardHeaderLine(line), header) << line;
+}
+
+TEST(CardTextReaderTest, LinesAfterAHeaderGiveTitleBodyAndADroppedClosingLine) {
+    const std::string h1 = memo("H1"), h2 = memo("H2");
+    const std::vector<std::pair<std::string, std::vector<Page>>> cases = {
+        // The worked example: nine pieces, the ninth empty and never read.
+        {h1 + "\nT1\nB1a\nB1b\n\n" + h2 + "\nT2\n\n", {{"H1", "T1", "B1a\nB1b"}, {"H2", "T2", ""}}},
+        // A body line right before the next header is the closing line.
+        {h1 + "\nT1\nB1\n" + h2 + "\nT2\n\n", {{"H1", "T1", ""}, {"H2", "T2", ""}}},
+        // Header after header; header with its title line only.
+        {h1 + "\n" + h2 + "\nT2\n\n", {{"H1", "", ""}, {"H2", "T2", ""}}},
+        {h1 + "\nT1\n" + h2 + "\nT2\n\n", {{"H1", "", ""}, {"H2", "T2", ""}}},
+        // The piece after the last line end is never read.
+        {h1 + "\nT1\nB1\n\n" + h2 + "\nT2\nB2", {{"H1", "T1", "B1"}, {"H2", "", ""}}},
+        {h1, {}},
+        {h1 + "\n", {{"H1", "", ""}}},
+        {"", {}},
+        {"\n\n\n", {}},
+        // Lines before the first header never reach a page.
+        {"intro\nmore\n" + h1 + "\nT1\n\n", {{"H1", "T1", ""}}},
+        // Empty lines inside a body and line ends at its end survive.
+        {h1 + "\nT1\na\n\nb\n\n\n", {{"H1", "T1", "a\n\nb\n"}}},
+        // The label alone is a header; near-labels are ordinary lines.
+        {h1 + "\nT1\n メモ\tx\nメモX\ty\n\n", {{"H1", "T1", " メモ\tx\nメモX\ty"}}},
+        // Missing TABs and odd fields do not stop the page; the builder reads by position.
+        {"出来事2024 5 3\n" + h1 + "\nT1\n\n", {{"H1", "T1", ""}}},
+        // Pages come in the order of their header lines.
+        {memo("3") + "\nc\n\n" + memo("1") + "\na\n\n" + memo("2") + "\nb\n\n",
+         {{"3", "c", ""}, {"1", "a", ""}, {"2", "b", ""}}},
+    };
+    testsupport::TempHome home;
+    for (const auto& [text, pages] : cases) EXPECT_EQ(read(text), pages) << text;
+
+    const std::vector<Page> alone = read("メモ\nT1\nB1\n\n");
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].title, "T1");
+    EXPECT_EQ(alone[0].body, "B1");
+}
+
+TEST(CardTextReaderTest, EveryBodyTakesTheHandOverStyle) {
+    testsupport::TempHome home;
+    CardDB doc;
+    doc.InitAppClassEx();
+    importer::PutCardText(memo("a") + "\nT\nfirst line\nsecond line\n\n" + memo("b") + "\nT\n\n", doc);
+    ASSERT_EQ(doc.pMxPage, 2);
+    for (const std::string body : {"first line\nsecond line", ""}) {
+        const CardDB::Record& p = doc.pPage[body.empty() ? 1 : 0];
+        const platform::AttributedText& attr = *p.at(pgAttrText).attrText();
+        EXPECT_EQ(attr, importer::HandOverText(body));
+        EXPECT_EQ(p.at(pgStyleData).toText(), Globals::gStyleGet(importer::HandOverText(body)));
+    }
+    const platform::AttributedText area = importer::HandOverText("x");
+    ASSERT_EQ(area.runs().size(), 1u);
+    const platform::TextAttributes& a = area.runs()[0].attributes;
+    ASSERT_TRUE(a.font && a.color);
+    EXPECT_EQ(a.font->name, "System");
+    EXPECT_EQ(a.font->size, 12.0);
+    EXPECT_FALSE(a.font->bold || a.font->italic || a.underline.value_or(0));
+    EXPECT_EQ(*a.color, platform::TextColor::blackColor());
+}
+
+TEST(CardTextReaderTest, TheLineEndIsThePlatformLineEnd) {
+    testsupport::TempHome home;
+    Globals::gCR = "\r";
+    EXPECT_EQ(read(memo("H") + "\rT\ra\rb\r\r"), (std::vector<Page>{{"H", "T", "a\rb"}}));
+    // An LF is then text like any other.
+    EXPECT_EQ(read(memo("H") + "\nT\n\n"), std::vector<Page>{});
+}
