@@ -115,14 +115,14 @@ TEST_F(TextRoundTripTest, CardTextWithEveryWrittenLabelComesBack) {
 TEST_F(TextRoundTripTest, BoardTextWithEveryItemShapeComesBack) {
     const fs::path original = fs::path(home.path()) / "original.qmbs";
     ASSERT_TRUE(testsupport::WriteSerialBoard(FolderItem(original), {
-                                                                         {2021, 3, 5, "Meeting"},
-                                                                         {2020, 12, 24, "Shopping\nDinner"},
-                                                                         {1995, 1, 1, "first day"},
-                                                                         {2039, 12, 31, "last day"},
-                                                                         {2021, 2, 30, "no such day"},
-                                                                         {2022, 6, 1, "a\n\nb\n\n"},
-                                                                         {2022, 6, 2, "2040\t1\t1 is text\n"},
-                                                                     }));
+        {2021, 3, 5, "Meeting"},
+        {2020, 12, 24, "Shopping\nDinner"},
+        {1995, 1, 1, "first day"},
+        {2039, 12, 31, "last day"},
+        {2021, 2, 30, "no such day"},
+        {2022, 6, 1, "a\n\nb\n\n"},
+        {2022, 6, 2, "2040\t1\t1 is text\n"},
+    }));
     const std::string text = boardTextOf(original);
     EXPECT_EQ(text.rfind("2021\t3\t5\nMeeting\n\n2020\t12\t24\n", 0), 0u);
     EXPECT_EQ(boardTextThroughReader(text), text);
