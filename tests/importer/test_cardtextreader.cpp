@@ -78,7 +78,7 @@ TEST(CardTextReaderTest, LinesAfterAHeaderGiveTitleBodyAndADroppedClosingLine) {
         {h1 + "\nT1\na\n\nb\n\n\n", {{"H1", "T1", "a\n\nb\n"}}},
         // The label alone is a header; near-labels are ordinary lines.
         {h1 + "\nT1\n メモ\tx\nメモX\ty\n\n", {{"H1", "T1", " メモ\tx\nメモX\ty"}}},
-        // Missing TABs and odd fields do not stop the page; the builder reads by position.
+        // A label run together with its fields is no header line (here: before the first one).
         {"出来事2024 5 3\n" + h1 + "\nT1\n\n", {{"H1", "T1", ""}}},
         // Pages come in the order of their header lines.
         {memo("3") + "\nc\n\n" + memo("1") + "\na\n\n" + memo("2") + "\nb\n\n",
@@ -87,10 +87,13 @@ TEST(CardTextReaderTest, LinesAfterAHeaderGiveTitleBodyAndADroppedClosingLine) {
     testsupport::TempHome home;
     for (const auto& [text, pages] : cases) EXPECT_EQ(read(text), pages) << text;
 
-    const std::vector<Page> alone = read("メモ\nT1\nB1\n\n");
-    ASSERT_EQ(alone.size(), 1u);
-    EXPECT_EQ(alone[0].title, "T1");
-    EXPECT_EQ(alone[0].body, "B1");
+    // Labels alone and damaged fields still make pages; the builder reads fields by position.
+    for (const std::string header : {"メモ", "出来事", "リンク", "出来事\t99999999999999999999\t-5\tabc\t\t\t\t\t\t\t\t\t\t"}) {
+        const std::vector<Page> alone = read(header + "\nT1\nB1\n\n");
+        ASSERT_EQ(alone.size(), 1u) << header;
+        EXPECT_EQ(alone[0].title, "T1");
+        EXPECT_EQ(alone[0].body, "B1");
+    }
 }
 
 TEST(CardTextReaderTest, EveryBodyTakesTheHandOverStyle) {
