@@ -212,6 +212,14 @@ TEST_F(DataFileTest, SaveReplacesTheFileWholeAndKeepsItsTypeAndCreator) {
     EXPECT_EQ(file("gone").macType(), "pref");
 }
 
+TEST_F(DataFileTest, SaveThroughALinkRewritesTheFileItNames) {
+    const platform::FolderItem target = put(CkidFile({"元"}), "target");
+    std::filesystem::create_symlink(target.path(), file("link").path());
+    ASSERT_TRUE(WriteCkid(file("link"), {"新"}, "save").ok());
+    EXPECT_TRUE(file("link").isLink());
+    EXPECT_EQ(bytesOf(target), CkidFile({"新"}));
+}
+
 TEST_F(DataFileTest, AFailedWriteReportsFailureAndLeavesTheOldFile) {
     const platform::FolderItem f = put(CkidFile({"元"}));
     platform::setWriteFailureHook([&](const std::filesystem::path& p) { return p == f.path(); });
