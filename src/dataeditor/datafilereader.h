@@ -63,6 +63,9 @@ public:
     size_t remaining() const { return in_.remaining(); }
 
 private:
+    // Whether n bytes are left; when not, the reader moves to the end.
+    bool has(size_t n);
+
     std::shared_ptr<const std::string> bytes_;  // on the heap: the view survives a move
     std::string key_;
     platform::BinaryReader in_;
