@@ -32,7 +32,8 @@ DataFileReader::DataFileReader(std::string bytes, DataKind kind, std::string key
       kind_(kind) {}
 
 std::optional<DataFileReader> DataFileReader::open(const platform::FolderItem& file, DataKind kind) {
-    if (file.isNull() || file.isFolder()) return std::nullopt;
+    // Only a plain file: a pipe or a device could keep the read waiting.
+    if (!file.isRegularFile()) return std::nullopt;
     std::optional<std::string> bytes = platform::readFile(file);
     if (!bytes) return std::nullopt;
     return DataFileReader(std::move(*bytes), kind);

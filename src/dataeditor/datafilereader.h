@@ -36,7 +36,8 @@ public:
     explicit DataFileReader(std::string bytes, DataKind kind);
     DataFileReader(std::string bytes, DataKind kind, std::string key);
 
-    // Reads the whole file; nothing when it cannot be read.
+    // Reads the whole file; nothing when it is no plain file (through
+    // links) or cannot be read.
     static std::optional<DataFileReader> open(const platform::FolderItem& file, DataKind kind);
 
     // Reads and checks the header record (letter case ignored): true for the

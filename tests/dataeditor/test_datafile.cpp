@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace dataeditor;
 using testsupport::CkidFile;
@@ -236,6 +237,8 @@ TEST_F(DataFileTest, UnreadableFilesAndCancelledLoads) {
     EXPECT_EQ(LoadCkid(file("missing"), rows), LoadStatus::CannotOpen);
     EXPECT_EQ(LoadCkid(home_.home(), rows), LoadStatus::CannotOpen);
     EXPECT_EQ(LoadCkid(platform::FolderItem(), rows), LoadStatus::CannotOpen);
+    ASSERT_EQ(::mkfifo(file("pipe").path().c_str(), 0600), 0);
+    EXPECT_EQ(LoadCkid(file("pipe"), rows), LoadStatus::CannotOpen);
     EXPECT_EQ(rows, std::vector<std::string>{"前"});
 
     // A cancel stops after the record being read; what was read stays.
