@@ -8,7 +8,9 @@
 // The reader never trusts the file: a record or number that runs past the
 // end of the data reads as "truncated" and ends the reading; a record whose
 // characters are not a pair-form cipher text reads as "undecodable" and is
-// passed over (the reader moves on to the next record).
+// passed over (the reader moves on to the next record). A count read from
+// the file is the caller's to bound before it allocates: remaining() tells
+// how many bytes are left (a text record takes at least 1, an Int16 2).
 #include <cstdint>
 #include <memory>
 #include <optional>
