@@ -1,0 +1,97 @@
+#include "dataeditor/datafile.h"
+
+#include "dataeditor/datafilereader.h"
+#include "dataeditor/datafilewriter.h"
+
+#include <functional>
+
+namespace dataeditor {
+
+namespace {
+
+using Record = DataFileReader::Record;
+
+// The common road of both list files: header check, then every record up to
+// the end of the file, each non-empty text handed to addRow. Rows are only
+// replaced once the header is accepted.
+template <typename Row>
+LoadStatus loadRecords(const platform::FolderItem& file, DataKind kind, std::vector<Row>& rows,
+                       const platform::CancelToken* cancel, const std::function<Row(std::string&&)>& makeRow) {
+    std::optional<DataFileReader> in = DataFileReader::open(file, kind);
+    if (!in) return LoadStatus::CannotOpen;
+    if (!in->readHeader()) return LoadStatus::WrongFile;
+    std::vector<Row> read;
+    LoadStatus status = LoadStatus::Loaded;
+    while (!in->atEnd()) {
+        std::string text;
+        const Record r = in->readText(text);
+        if (r == Record::Truncated) break;
+        if (r == Record::Ok && !text.empty()) read.push_back(makeRow(std::move(text)));
+        platform::Yield();
+        if (cancel && cancel->cancelled()) {
+            status = LoadStatus::Cancelled;
+            break;
+        }
+    }
+    rows = std::move(read);
+    return status;
+}
+
+WordRow splitWordRecord(std::string&& text) {
+    WordRow row;
+    const size_t tab = text.find('\t');
+    if (tab == std::string::npos) {
+        row.item = std::move(text);
+        return row;
+    }
+    row.item = text.substr(0, tab);
+    const size_t second = text.find('\t', tab + 1);
+    row.tag = text.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
+    return row;
+}
+
+// Every record is checked before the file is touched: a text the length
+// byte cannot hold would corrupt every record after it.
+template <typename Row>
+WriteResult writeRecords(const platform::FolderItem& file, DataKind kind, const std::vector<Row>& rows,
+                         const std::string& mode, const std::function<std::optional<std::string>(const Row&)>& recordOf) {
+    DataFileWriter out(kind);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<std::string> text = recordOf(rows[i]);
+        if (text && !out.writeText(*text)) return {WriteResult::Status::RowTooLong, static_cast<int64_t>(i)};
+    }
+    if (!out.commit(file, mode)) return {WriteResult::Status::Failed, -1};
+    return {};
+}
+
+} // namespace
+
+LoadStatus LoadCkid(const platform::FolderItem& file, std::vector<std::string>& rows,
+                    const platform::CancelToken* cancel) {
+    return loadRecords<std::string>(file, DataKind::Ckid, rows, cancel,
+                                    [](std::string&& text) { return std::move(text); });
+}
+
+LoadStatus LoadWord(const platform::FolderItem& file, std::vector<WordRow>& rows,
+                    const platform::CancelToken* cancel) {
+    return loadRecords<WordRow>(file, DataKind::Word, rows, cancel, &splitWordRecord);
+}
+
+WriteResult WriteCkid(const platform::FolderItem& file, const std::vector<std::string>& rows,
+                      const std::string& mode) {
+    return writeRecords<std::string>(file, DataKind::Ckid, rows, mode,
+                                     [](const std::string& row) -> std::optional<std::string> {
+                                         if (row.empty()) return std::nullopt;  // empty items are not stored
+                                         return row;
+                                     });
+}
+
+WriteResult WriteWord(const platform::FolderItem& file, const std::vector<WordRow>& rows,
+                      const std::string& mode) {
+    return writeRecords<WordRow>(file, DataKind::Word, rows, mode,
+                                 [](const WordRow& row) -> std::optional<std::string> {
+                                     return row.item + "\t" + row.tag;
+                                 });
+}
+
+} // namespace dataeditor

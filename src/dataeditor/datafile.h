@@ -1,0 +1,65 @@
+#pragma once
+// The item-list ("ckid") and word-list ("word") files, read into and written
+// from plain rows; the window puts the rows into its lists.
+//
+// The loaders show no message: they answer what happened, and the window
+// shows WrongFileMessage(kind) for WrongFile (and its own message for
+// CannotOpen). On WrongFile and CannotOpen the rows are left as they were; on
+// Loaded and Cancelled they are replaced by what was read.
+//
+// Damaged files load what is sound: a record that runs past the end of the
+// file ends the reading, a record that does not decode is skipped.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dataeditor/datakind.h"
+#include "platform/files.h"
+#include "platform/yield.h"
+
+namespace dataeditor {
+
+// One row of the word list: the item and its tag. Stored as item, TAB, tag.
+struct WordRow {
+    std::string item, tag;
+    bool operator==(const WordRow&) const = default;
+};
+
+enum class LoadStatus {
+    Loaded,      // header accepted, every sound record read
+    WrongFile,   // the header is not the kind's (or does not decode)
+    CannotOpen,  // the file cannot be read
+    Cancelled,   // the token was set: the rows read so far are kept
+};
+
+// Item list: one row per non-empty record, in file order.
+LoadStatus LoadCkid(const platform::FolderItem& file, std::vector<std::string>& rows,
+                    const platform::CancelToken* cancel = nullptr);
+// Word list: one row per non-empty record; the record is split at TABs into
+// the item (before the first), the tag (between the first and the second);
+// text after a second TAB is dropped.
+LoadStatus LoadWord(const platform::FolderItem& file, std::vector<WordRow>& rows,
+                    const platform::CancelToken* cancel = nullptr);
+
+struct WriteResult {
+    enum class Status {
+        Ok,
+        RowTooLong,  // a row's record would exceed 127 bytes: nothing written
+        Failed,      // the file could not be written: the old file stays
+    };
+    Status status = Status::Ok;
+    int64_t row = -1;  // RowTooLong: the first such row (index into rows)
+    bool ok() const { return status == Status::Ok; }
+};
+
+// Writes the current form ("ckid3", UTF-8 texts). Empty rows are not stored.
+// Every row is checked before anything is written. Mode as in
+// DataFileWriter::commit: "save" keeps the existing file's type and creator,
+// any other mode creates a "PrefFile".
+WriteResult WriteCkid(const platform::FolderItem& file, const std::vector<std::string>& rows,
+                      const std::string& mode);
+// Writes the current form ("word3"): every row, empty ones as a lone TAB.
+WriteResult WriteWord(const platform::FolderItem& file, const std::vector<WordRow>& rows,
+                      const std::string& mode);
+
+} // namespace dataeditor

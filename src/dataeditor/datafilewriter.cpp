@@ -1,0 +1,50 @@
+#include "dataeditor/datafilewriter.h"
+
+#include "foundation/enigma.h"
+#include "platform/text.h"
+#include "shell/filetypes.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace dataeditor {
+
+bool IsSaveMode(const std::string& mode) { return platform::EqualsCI(mode, "save"); }
+
+DataFileWriter::DataFileWriter(DataKind kind) : DataFileWriter(kind, Enigma::PrefKey()) {}
+
+DataFileWriter::DataFileWriter(DataKind kind, std::string key) : key_(std::move(key)) {
+    writeText(CurrentHeader(kind));
+}
+
+bool DataFileWriter::writeText(std::string_view text) {
+    if (text.size() > kMaxRecordBytes) {
+        failed_ = true;
+        return false;
+    }
+    const std::string cipher = Enigma::Encode(text, key_);
+    out_.writeUInt8(static_cast<uint8_t>(cipher.size()));
+    out_.writeBytes(cipher);
+    return true;
+}
+
+bool DataFileWriter::writeNumber(int64_t value) { return writeText(std::to_string(value)); }
+
+void DataFileWriter::writeInt32(int32_t value) { out_.writeInt32(value); }
+void DataFileWriter::writeInt16(int16_t value) { out_.writeInt16(value); }
+
+bool DataFileWriter::commit(const platform::FolderItem& file, const std::string& mode) const {
+    if (failed_ || file.isNull()) return false;
+    // The atomic replace carries the old file's attributes, among them its
+    // type and creator, over to the new one; a shorter file leaves no tail.
+    if (IsSaveMode(mode) && file.isRegularFile()) {
+        // A rewrite in place goes through a link to the file it names
+        // instead of putting a plain file in the link's place.
+        std::error_code ec;
+        const std::filesystem::path target = file.isLink() ? std::filesystem::canonical(file.path(), ec) : file.path();
+        return platform::writeFileAtomic(ec ? file : platform::FolderItem(target), out_.data());
+    }
+    return FileTypes::CreateBinaryFile(file, "PrefFile", out_.data());
+}
+
+} // namespace dataeditor

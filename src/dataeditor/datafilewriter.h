@@ -1,0 +1,57 @@
+#pragma once
+// Writing a data file: the writer collects the header record in the current
+// form and the kind's records in memory, and commit() replaces the file in
+// one step. Nothing reaches the disk before commit(), so a caller that finds
+// a value too long can drop the writer and leave the file as it was.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dataeditor/datakind.h"
+#include "platform/binarystream.h"
+#include "platform/files.h"
+
+namespace dataeditor {
+
+// The longest plain text of one record: its cipher text (two characters a
+// byte) must fit the one-byte length.
+inline constexpr size_t kMaxRecordBytes = 127;
+
+class DataFileWriter {
+public:
+    // Starts with the kind's current-form header record ("ckid3" ...). key:
+    // the preference key (Enigma::PrefKey()) unless a test says otherwise.
+    explicit DataFileWriter(DataKind kind);
+    DataFileWriter(DataKind kind, std::string key);
+
+    // One text record. A text over kMaxRecordBytes is refused: false, nothing
+    // written, and the writer counts as failed.
+    bool writeText(std::string_view text);
+    // A number as a decimal text record.
+    bool writeNumber(int64_t value);
+    // Big-endian numbers between records.
+    void writeInt32(int32_t value);
+    void writeInt16(int16_t value);
+
+    bool failed() const { return failed_; }
+    const std::string& data() const { return out_.data(); }
+
+    // Replaces the file with the collected bytes, atomically (a failure
+    // leaves the old file whole). Mode "save" (letter case ignored) rewrites
+    // an existing file (through a link, the file it names) and keeps its
+    // Mac type and creator; any other mode,
+    // and "save" of a file that no longer exists, creates the file with the
+    // type "PrefFile". False, and the file untouched, when the writer has
+    // failed or the write fails.
+    bool commit(const platform::FolderItem& file, const std::string& mode) const;
+
+private:
+    std::string key_;
+    platform::BinaryWriter out_;
+    bool failed_ = false;
+};
+
+// Whether mode asks for a rewrite of the existing file.
+bool IsSaveMode(const std::string& mode);
+
+} // namespace dataeditor
