@@ -60,6 +60,19 @@ void squareAndArrowUp(QPainter& p) {
     arrow(p, 18, 23, 3.5, 5);
 }
 
+// A tray with an arrow coming down into it: saving into a document.
+void squareAndArrowDown(QPainter& p) {
+    QPainterPath box;
+    box.moveTo(12, 14);
+    box.lineTo(7, 14);
+    box.lineTo(7, 32);
+    box.lineTo(29, 32);
+    box.lineTo(29, 14);
+    box.lineTo(24, 14);
+    p.drawPath(box);
+    arrow(p, 18, 3.5, 24, 5);
+}
+
 void folder(QPainter& p) {
     QPainterPath path;
     path.moveTo(4, 29);
@@ -95,5 +108,6 @@ bool draw(const QString& folderPath, const char* name, const std::function<void(
 
 bool drawToolbarPictures(const QString& out) {
     return draw(out, "arrow.up.doc", arrowUpDoc) && draw(out, "square.and.arrow.up", squareAndArrowUp) &&
-           draw(out, "arrow.down.doc", arrowDownDoc) && draw(out, "folder", folder);
+           draw(out, "arrow.down.doc", arrowDownDoc) && draw(out, "folder", folder) &&
+           draw(out, "square.and.arrow.down", squareAndArrowDown);
 }
