@@ -84,15 +84,8 @@ std::unique_ptr<ToolbarItem> CocoaToolBar2::setToolItemSCbutton(ToolbarTarget* t
                                                                 const QString& toolTip, const QString& symbolName,
                                                                 const QString& imageName,
                                                                 const QString& imageExtension, int tag) {
-    SegmentItemSpec spec;
-    spec.identifier = identifier;
-    spec.label = label;
-    spec.paletteLabel = paletteLabel;
-    spec.toolTip = toolTip;
-    spec.symbolName = symbolName;
-    spec.imageName = imageName;
-    spec.imageExtension = imageExtension;
-    spec.tag = tag;
+    SegmentItemSpec spec = segmentItemSpec(identifier, label, paletteLabel, toolTip, symbolName, imageName,
+                                           imageExtension, tag);
     spec.controlSize = QSize(40, 24);
     spec.segmentWidth = 36;
     spec.configureMenuForm = false;
