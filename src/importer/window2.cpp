@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace importer {
 
@@ -112,7 +113,13 @@ void Window2::setTitle(const std::string& title) {
 
 void Window2::setText(const std::string& text) { editField1_->setPlainText(enteringText(text)); }
 
-std::string Window2::text() const { return editField1_->toPlainText().toStdString(); }
+// The characters as they stand: the plain-text form would turn no-break
+// spaces into spaces.
+std::string Window2::text() const {
+    QString t = editField1_->document()->toRawText();
+    t.replace(QChar::ParagraphSeparator, QChar('\n'));
+    return t.toStdString();
+}
 
 void Window2::wChanged(bool flag) {
     pChanged = flag;

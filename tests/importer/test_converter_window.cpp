@@ -56,8 +56,8 @@ TEST(ConverterText, KindsFollowTheFirstFieldAndTheOpeningBytes) {
 }
 
 TEST_F(ConverterTest, AnOpenedWindowHoldsItsTextUnchangedUnderItsTitleAndEntry) {
-    Window2& a = open("notes.txt", "\xEF\xBB\xBF" "一行目\r\n二行目\r三行目\n");
-    EXPECT_EQ(a.text(), "一行目\n二行目\n三行目\n");  // mark dropped, line ends unified
+    Window2& a = open("notes.txt", "\xEF\xBB\xBF" "一行目\r\n二行目\r三行目\u00A0\tTAB\n");
+    EXPECT_EQ(a.text(), "一行目\n二行目\n三行目\u00A0\tTAB\n");  // mark dropped, line ends unified
     EXPECT_EQ(a.title(), "notes");
     EXPECT_FALSE(a.pChanged);
     EXPECT_FALSE(a.isWindowModified());
@@ -173,6 +173,8 @@ TEST_F(ConverterTest, ClosingTheSecondOfThreeWindowsKeepsTheThirdsEntryWorking) 
     EXPECT_TRUE(entry(2)->Visible());
     EXPECT_EQ(entry(2)->Text(), "c");
 
+    first.Event_Activate();
+    EXPECT_TRUE(entry(0)->Checked());
     third.hide();
     EXPECT_TRUE(shell::MenuBar1::Instance().DispatchItem(entry(2), &first));
     EXPECT_TRUE(third.isVisible());
