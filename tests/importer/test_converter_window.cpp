@@ -255,6 +255,14 @@ TEST_F(ConverterTest, TheSuggestedNameIsTheTitleAndTheKindsExtensionIsAdded) {
     prompts_.answerSave(target("保存先"));
     EXPECT_EQ(w.PutBin(w.text()), Result::Written);
     EXPECT_EQ(prompts_.saveSpecs.back().defaultName, "予定");
+    EXPECT_EQ(prompts_.saveSpecs.back().startFolder, "");
+
+    // The dialog starts in "Conv Test" beside the application when there is one.
+    const fs::path conv = fs::path(home_.path()) / "Conv Test";
+    fs::create_directories(conv);
+    prompts_.answerFile(std::nullopt);
+    EXPECT_EQ(w.PutBin(w.text()), Result::Cancelled);
+    EXPECT_EQ(prompts_.saveSpecs.back().startFolder, conv.string());
     EXPECT_TRUE(fs::exists(target("保存先.qmcs")));
     EXPECT_TRUE(w.pChanged);  // a conversion leaves the mark
 }
