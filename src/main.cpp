@@ -1,7 +1,9 @@
 // The program: the Qt application, the real dialogs, the window accessors,
 // then the application's start-up and event loop.
 #include "chrome/openpanel.h"
+#include "importer/window2.h"
 #include "shell/app.h"
+#include "shell/converterwindows.h"
 #include "shell/menubar.h"
 #include "shell/passdlg.h"
 #include "shell/windows.h"
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
     chrome::InstallOpenDialogWithAview();
 
     shell::installWindow1Factory(&zovozazor::CreateWindow1);
+    shell::installWindow2Factory([] { return new importer::Window2(); });
 
     // The menu bar, then the application's menu commands bound by item name.
     shell::MenuBar1::Instance();

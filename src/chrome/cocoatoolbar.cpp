@@ -97,15 +97,8 @@ std::unique_ptr<ToolbarItem> CocoaToolBar::setToolItemSCbutton(ToolbarTarget* ta
                                                                const QString& toolTip, const QString& symbolName,
                                                                const QString& imageName,
                                                                const QString& imageExtension, int tag) {
-    SegmentItemSpec spec;
-    spec.identifier = identifier;
-    spec.paletteLabel = paletteLabel;
-    spec.label = label;
-    spec.toolTip = toolTip;
-    spec.symbolName = symbolName;
-    spec.imageName = imageName;
-    spec.imageExtension = imageExtension;
-    spec.tag = tag;
+    SegmentItemSpec spec = segmentItemSpec(identifier, label, paletteLabel, toolTip, symbolName, imageName,
+                                           imageExtension, tag);
     spec.controlSize = QSize(35, 24);
     spec.segmentWidth = 31;
     spec.configureMenuForm = true;

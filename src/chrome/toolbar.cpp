@@ -321,6 +321,21 @@ std::unique_ptr<ToolbarItem> makeSegmentItem(ToolbarTarget* target, const Segmen
     return item;
 }
 
+SegmentItemSpec segmentItemSpec(const QString& identifier, const QString& label, const QString& paletteLabel,
+                                const QString& toolTip, const QString& symbolName, const QString& imageName,
+                                const QString& imageExtension, int tag) {
+    SegmentItemSpec spec;
+    spec.identifier = identifier;
+    spec.label = label;
+    spec.paletteLabel = paletteLabel;
+    spec.toolTip = toolTip;
+    spec.symbolName = symbolName;
+    spec.imageName = imageName;
+    spec.imageExtension = imageExtension;
+    spec.tag = tag;
+    return spec;
+}
+
 QMenu* makeMenuDummy(const QString& /*identifier*/) {
     auto* menu = new QMenu;
     menu->addSeparator();

@@ -358,6 +358,11 @@ struct SegmentItemSpec {
     bool configureMenuForm = true;
 };
 std::unique_ptr<ToolbarItem> makeSegmentItem(ToolbarTarget* target, const SegmentItemSpec& spec);
+// The spec of a plain item from the texts, pictures and tag its kind's item
+// builder is given; size and menu form are the family's defaults.
+SegmentItemSpec segmentItemSpec(const QString& identifier, const QString& label, const QString& paletteLabel,
+                                const QString& toolTip, const QString& symbolName, const QString& imageName,
+                                const QString& imageExtension, int tag);
 
 // A menu with one separator, for a plain item's segment.
 QMenu* makeMenuDummy(const QString& identifier);

@@ -28,11 +28,16 @@ int64_t AppendWinDoc(const QString& title) {
     return index;
 }
 
-void HideWinDoc(int64_t k) {
+namespace {
+void setWinDocVisible(int64_t k, bool visible) {
     MenuItem* win = Win();
     if (!win || k < 0 || k > win->Count() - kFixedItems - 1) return;
-    win->Item(int(k) + kFixedItems)->setVisible(false);
+    win->Item(int(k) + kFixedItems)->setVisible(visible);
 }
+} // namespace
+
+void HideWinDoc(int64_t k) { setWinDocVisible(k, false); }
+void ShowWinDoc(int64_t k) { setWinDocVisible(k, true); }
 
 // Window codes: 0 the main window, 1 the data editor, k + 3 converter window
 // k (entry at position k + 8). A minimised window's item keeps its diamond.

@@ -24,6 +24,8 @@ public:
 int64_t AppendWinDoc(const QString& title);
 // Hides entry k (the converter window k closed); it keeps its position.
 void HideWinDoc(int64_t k);
+// Shows entry k again (its window was shown again).
+void ShowWinDoc(int64_t k);
 
 } // namespace shell
 

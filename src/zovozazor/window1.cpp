@@ -4,6 +4,7 @@
 #include "chrome/popupcocoa.h"
 #include "foundation/globals.h"
 #include "shell/app.h"
+#include "shell/converterwindows.h"
 #include "shell/menubar.h"
 #include "shell/windowmenu.h"
 #include "zovozazor/doclist.h"
@@ -75,6 +76,9 @@ Window1::Window1() {
     connect(resizeDone_, &QTimer::timeout, this, [this] { Event_Resized(); });
 
     AddMenuHandlers();
+    // Converter windows outlive a closed main window; their entries still
+    // reach them from this one.
+    pWin2 = shell::ConverterWindows();
     setContentSize(kDesignWidth, kDesignHeight);
     // The Open event (the set-up) is run by the accessor shell::Window1().
 }

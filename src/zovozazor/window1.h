@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,16 +165,28 @@ public:
     void ToolbarItemEnabled(bool openText, bool openDoc, bool exportText, bool copyFolder);
     chrome::SegmentedControl* ToolbarItemGetButton(int64_t tag);
 
-    // --- Commands of the converter windows, the folder copy and the
-    // preferences dialog, which come with their own parts of the window.
-    // Until then they open nothing and change nothing (see window1_pending.cpp).
+    // --- Converter windows (window1_edit.cpp) ----------------------------------------------------
+    // Opens a converter window titled with name less its extension, holding
+    // text, unchanged, with its Window-menu entry; its number is its entry's.
     virtual void GenEditWin(const std::string& name, const std::string& text);
+    // The file's text in the named encoding (TextEnco's names), each line
+    // followed by one LF (CR, LF and CR LF end a line; an empty file gives one
+    // LF); bytes invalid in the encoding become U+FFFD. Nothing when the file
+    // cannot be read.
+    static std::optional<std::string> GetText(const platform::FolderItem& file, const std::string& encoding);
+    // The open panel with the encoding choice, as a sheet; returns at once.
     void OpenFileText2();
+    // Its answer: the encoding row (0 UTF-8, 1 UTF-16, 2 Shift JIS, 3 EUC-JP)
+    // and the file's path; (-1, "") when cancelled.
+    void OpenFileText2Action(int64_t index, const std::string& path);
+
+    // --- The folder copy, which comes with its own part of the window; until
+    // then it copies nothing (see window1_pending.cpp).
     void ShowPrefDlg();
     void CopyToCloud();
 
     // --- Properties ----------------------------------------------------------------------------------
-    std::vector<QWidget*> pWin2;     // converter windows opened from here, by number
+    std::vector<QWidget*> pWin2;     // converter windows of this run, by number
     bool pSepFlg = false;
     int64_t pSepYtmp = 0;
     int64_t pSepDY = 0;

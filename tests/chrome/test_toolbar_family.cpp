@@ -24,7 +24,8 @@ void writePicture(const std::string& path, QColor colour) {
 } // namespace
 
 TEST_F(ChromeTest, TheCommittedPicturesLoad) {
-    for (const char* name : {"arrow.up.doc.png", "square.and.arrow.up.png", "arrow.down.doc.png", "folder.png"}) {
+    for (const char* name : {"arrow.up.doc.png", "square.and.arrow.up.png", "arrow.down.doc.png", "folder.png",
+                              "square.and.arrow.down.png"}) {
         chrome::ToolbarImage img = chrome::applicationImageNamed(name);
         ASSERT_FALSE(img.isNull()) << name;
         EXPECT_GE(img.pixmap.width(), 18) << name;

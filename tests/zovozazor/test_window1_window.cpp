@@ -210,9 +210,12 @@ TEST_F(Window1Test, MenuCommandsOfTheMainWindow) {
     EXPECT_TRUE(bar.Dispatch("FileOpenDoc", &w));
     ASSERT_EQ(prompts_.shown.size(), 2u);
     EXPECT_EQ(prompts_.shown[1].kind, platform::ScriptedPrompts::Kind::OpenFile);
-    // Commands whose windows come later do nothing visible.
+    // The open-text command's panel answers from the event loop.
+    prompts_.answerFile(std::nullopt);
     EXPECT_TRUE(bar.Dispatch("FileOpenText", &w));
-    EXPECT_EQ(prompts_.shown.size(), 2u);
+    QApplication::processEvents();
+    ASSERT_EQ(prompts_.shown.size(), 3u);
+    EXPECT_EQ(prompts_.shown[2].kind, platform::ScriptedPrompts::Kind::OpenFile);
     // The preferences command runs the preferences dialog; leaving it with
     // its cancel button keeps the settings.
     Globals::gPrefEx[Globals::gPrefEx_InEnc] = 2;
@@ -237,7 +240,7 @@ TEST_F(Window1Test, MenuCommandsOfTheMainWindow) {
     // With another window in front the main window's handlers do not run.
     QWidget other;
     EXPECT_FALSE(bar.Dispatch("FileSaveText", &other));
-    EXPECT_EQ(prompts_.shown.size(), 2u);
+    EXPECT_EQ(prompts_.shown.size(), 3u);
 }
 
 TEST_F(Window1Test, ToolbarStartsWithExportDisabled) {

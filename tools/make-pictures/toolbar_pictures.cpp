@@ -48,7 +48,8 @@ void arrowDownDoc(QPainter& p) {
     arrow(p, 18, 13, 27, 4.5);
 }
 
-void squareAndArrowUp(QPainter& p) {
+// A tray open at the top, with a gap for an arrow.
+void tray(QPainter& p) {
     QPainterPath box;
     box.moveTo(12, 14);
     box.lineTo(7, 14);
@@ -57,7 +58,17 @@ void squareAndArrowUp(QPainter& p) {
     box.lineTo(29, 14);
     box.lineTo(24, 14);
     p.drawPath(box);
+}
+
+void squareAndArrowUp(QPainter& p) {
+    tray(p);
     arrow(p, 18, 23, 3.5, 5);
+}
+
+// A tray with an arrow coming down into it: saving into a document.
+void squareAndArrowDown(QPainter& p) {
+    tray(p);
+    arrow(p, 18, 3.5, 24, 5);
 }
 
 void folder(QPainter& p) {
@@ -95,5 +106,6 @@ bool draw(const QString& folderPath, const char* name, const std::function<void(
 
 bool drawToolbarPictures(const QString& out) {
     return draw(out, "arrow.up.doc", arrowUpDoc) && draw(out, "square.and.arrow.up", squareAndArrowUp) &&
-           draw(out, "arrow.down.doc", arrowDownDoc) && draw(out, "folder", folder);
+           draw(out, "arrow.down.doc", arrowDownDoc) && draw(out, "folder", folder) &&
+           draw(out, "square.and.arrow.down", squareAndArrowDown);
 }

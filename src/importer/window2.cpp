@@ -1,0 +1,227 @@
+// The converter window's form, its text and change mark, its close question,
+// its menu handlers, its Window-menu entry and its toolbar hook.
+#include "importer/window2.h"
+
+#include "chrome/cocoatoolbar2.h"
+#include "foundation/caution.h"
+#include "platform/prompts.h"
+#include "shell/app.h"
+#include "shell/menubar.h"
+#include "shell/windowmenu.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+namespace importer {
+
+namespace {
+
+constexpr const char* kMsgChanged = "内容が変更されています。書類に変換して保存しますか？";
+constexpr const char* kDontSave = "保存しない";
+constexpr const char* kCancel = "キャンセル";
+constexpr const char* kSave = "保存";
+constexpr const char* kMsgUnknownSender = "No Define";
+
+// The design's 12-point system font is 12 pixels high here, as in the main
+// window.
+constexpr int kFontPixels = 12;
+// The text area overhangs the content by one point left, top and right and
+// leaves the bottom 19 points free.
+constexpr int kBottomGap = 19;
+
+// A title shows literally next to the change mark.
+QString escapedTitle(const std::string& title) {
+    return QString::fromStdString(title).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
+           QStringLiteral("[*]");
+}
+
+// Text as it enters the window: no byte-order mark in front, LF line ends.
+QString enteringText(const std::string& text) {
+    QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    if (t.startsWith(QChar(0xFEFF))) t.remove(0, 1);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QChar('\r'), QChar('\n'));
+    return t;
+}
+
+// Keeps the text area bound to the content's four edges.
+class Content : public QWidget {
+public:
+    explicit Content(QWidget* parent) : QWidget(parent) {}
+    QPlainTextEdit* area = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (area) area->setGeometry(-1, -1, width() + 2, std::max(0, height() - kBottomGap + 1));
+    }
+};
+
+} // namespace
+
+Window2::Window2() {
+    setObjectName("Window2");
+    setWindowTitle(escapedTitle(title_));
+    setMinimumSize(kMinimumSize, kMinimumSize);
+    setMaximumSize(kMaximumSize, kMaximumSize);
+
+    QMenuBar* bar = shell::MenuBar1::Instance().NewMenuBar(this);
+    setMenuBar(bar);
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this] { Event_EnableMenuItems(); });
+
+    _CreateControls0();
+    AddMenuHandlers();
+    Event_Open();
+    resize(kDesignWidth, kDesignHeight);
+}
+
+Window2::~Window2() = default;
+
+void Window2::_CreateControls0() {
+    auto* content = new Content(this);
+    content->setObjectName("Content");
+    QFont f = content->font();
+    f.setPixelSize(kFontPixels);
+    content->setFont(f);
+    setCentralWidget(content);
+
+    editField1_ = new QPlainTextEdit(content);
+    editField1_->setObjectName("EditField1");
+    editField1_->setGeometry(-1, -1, 562, 402);
+    editField1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editField1_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    editField1_->setTabChangesFocus(true);
+    editField1_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette p = editField1_->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    editField1_->setPalette(p);
+    content->area = editField1_;
+    connect(editField1_, &QPlainTextEdit::textChanged, this, [this] { EditField1_TextChange(); });
+}
+
+// ---- Text, title, change mark --------------------------------------------------
+
+void Window2::setTitle(const std::string& title) {
+    title_ = title;
+    setWindowTitle(escapedTitle(title));
+}
+
+void Window2::setText(const std::string& text) { editField1_->setPlainText(enteringText(text)); }
+
+// The characters as they stand: the plain-text form would turn no-break
+// spaces into spaces.
+std::string Window2::text() const {
+    QString t = editField1_->document()->toRawText();
+    t.replace(QChar::ParagraphSeparator, QChar('\n'));
+    return t.toStdString();
+}
+
+void Window2::wChanged(bool flag) {
+    pChanged = flag;
+    setWindowModified(flag);
+}
+
+void Window2::EditField1_TextChange() { wChanged(true); }
+
+void Window2::showWindow() {
+    if (isMinimized()) showNormal();
+    else show();
+    raise();
+    activateWindow();
+}
+
+// ---- Events ------------------------------------------------------------------------
+
+void Window2::Event_Open() { InitToolbar(); }
+
+void Window2::Event_Activate() { shell::App().MenuCheckDoc(pNo + 3); }
+
+void Window2::Event_EnableMenuItems() {
+    if (shell::MenuItem* item = shell::FileClose()) item->setEnabled(true);
+}
+
+bool Window2::Event_CancelClose() {
+    if (!pChanged) {
+        DisableDocMenu(pNo);
+        return false;
+    }
+    const int64_t answer = Globals::gCautionDlg(this, 3, kDontSave, kCancel, kSave, kMsgChanged, "");
+    if (answer == 1) return true;
+    // "保存" closes the window only once the text is safe in a document;
+    // otherwise the window stays with its text, as on "キャンセル".
+    if (answer == 2 && PutBin(text()) != PutBinResult::Written) return true;
+    DisableDocMenu(pNo);
+    return false;
+}
+
+void Window2::DisableDocMenu(int64_t n) { shell::HideWinDoc(n); }
+
+void Window2::closeEvent(QCloseEvent* e) {
+    if (Event_CancelClose()) e->ignore();
+    else e->accept();  // hidden: the window and its text are kept
+}
+
+void Window2::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        Event_Activate();
+        Event_EnableMenuItems();
+    }
+    QMainWindow::changeEvent(e);
+}
+
+// A window shown again (through its entry) has its entry back.
+void Window2::showEvent(QShowEvent* e) {
+    shell::ShowWinDoc(pNo);
+    QMainWindow::showEvent(e);
+}
+
+void Window2::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) pCancel.cancel();
+    QMainWindow::keyPressEvent(e);
+}
+
+// ---- Menus and toolbar -----------------------------------------------------------------
+
+void Window2::AddMenuHandlers() {
+    shell::MenuBar1& bar = shell::MenuBar1::Instance();
+    bar.AddHandler(this, "WinCollapse", [this] { return _WinCollapse_Action(); });
+    bar.AddHandler(this, "WinZoom", [this] { return _WinZoom_Action(); });
+    bar.AddHandler(this, "FileClose", [this] { return _FileClose_Action(); });
+}
+
+bool Window2::_FileClose_Action() {
+    close();
+    return true;
+}
+
+bool Window2::_WinCollapse_Action() {
+    showMinimized();
+    return true;
+}
+
+bool Window2::_WinZoom_Action() {
+    if (isMaximized()) showNormal();
+    else showMaximized();
+    return true;
+}
+
+void Window2::InitToolbar() {
+    chrome::CocoaToolBar2(this, [this](QObject* sender) { ToolbarItemClicked(sender); });
+}
+
+void Window2::ToolbarItemClicked(QObject* sender) {
+    auto* control = qobject_cast<chrome::SegmentedControl*>(sender);
+    if (!control) {
+        platform::prompts().messageBox(kMsgUnknownSender);
+        return;
+    }
+    control->setSelectedForSegment(false, 0);
+    PutBin(text());
+}
+
+} // namespace importer

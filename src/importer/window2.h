@@ -1,0 +1,124 @@
+#pragma once
+// The converter window: one opened text (card, board or iCalendar text) in an
+// editable text area, turned into a new serialized card or board document by
+// its toolbar button or by the answer "保存" to its close question.
+//
+// The main window makes converter windows through shell::NewWindow2() and
+// keeps them for the whole run: closing one hides it (and its Window-menu
+// entry) and keeps its text and change mark, so its entry can show it again.
+//
+// The readers put each page's or day's body into a plain attributed text of
+// their own (importer::HandOverText), so the window needs no hidden styled
+// text area and two conversions never share one.
+#include "platform/files.h"
+#include "platform/yield.h"
+#include "shell/converterwindows.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QPlainTextEdit;
+
+namespace importer {
+
+class Window2 : public QMainWindow, public shell::ConverterWindowIface {
+    Q_OBJECT
+public:
+    static constexpr int kDesignWidth = 560;
+    static constexpr int kDesignHeight = 420;
+    static constexpr int kMinimumSize = 64;
+    static constexpr int kMaximumSize = 32000;
+
+    // The kinds of text PutBin tells apart.
+    enum class TextKind { None, Card, Board, ICal };
+
+    // What a conversion came to.
+    enum class PutBinResult {
+        Written,     // a new document was written
+        Refused,     // the text is of no known kind (the caution was shown)
+        Cancelled,   // the user cancelled a dialog
+        Failed,      // reading or writing failed (a caution was shown)
+        Busy,        // another conversion is running; nothing was done
+        NotWritten,  // iCalendar text: its conversion writes nothing yet
+    };
+
+    // Builds the form, runs the Open event; the window stays hidden until
+    // its creator shows it.
+    Window2();
+    ~Window2() override;
+
+    // --- What the main window sees -------------------------------------------------
+    QWidget* widget() override { return this; }
+    bool pMinimize() const override { return isMinimized(); }
+    void showWindow() override;
+    void setTitle(const std::string& title) override;
+    std::string title() const override { return title_; }
+    void setText(const std::string& text) override;
+    std::string text() const override;
+    void wChanged(bool flag) override;
+    bool changed() const override { return pChanged; }
+    void setNo(int64_t n) override { pNo = n; }
+    int64_t no() const override { return pNo; }
+
+    QPlainTextEdit* EditField1() const { return editField1_; }
+
+    // --- Events and menu handlers ---------------------------------------------------------
+    void Event_Open();
+    void Event_Activate();
+    void Event_EnableMenuItems();
+    // The close question; true refuses the close.
+    bool Event_CancelClose();
+    void EditField1_TextChange();
+    void AddMenuHandlers();
+    bool _FileClose_Action();
+    bool _WinCollapse_Action();
+    bool _WinZoom_Action();
+    void InitToolbar();
+    void ToolbarItemClicked(QObject* sender);
+    // Hides Window-menu entry n (this window's, closed).
+    void DisableDocMenu(int64_t n);
+
+    // --- Conversion --------------------------------------------------------------------------
+    static TextKind ClassifyText(const std::string& text);
+    // Classifies text, asks for the target file and writes the document.
+    // One conversion runs at a time in the whole program: a call while
+    // another runs does nothing and answers Busy.
+    PutBinResult PutBin(const std::string& text);
+    PutBinResult PutBin_Card(const platform::FolderItem& file, const std::string& text);
+    PutBinResult PutBin_Board(const platform::FolderItem& file, const std::string& text);
+    // iCalendar text through the scratch file. The reader that turns it into
+    // a document is not part of the program yet: after the scratch file has
+    // been made (or its caution shown) nothing is written and the answer is
+    // NotWritten (or Failed).
+    PutBinResult PutBin_iCal(const platform::FolderItem& file, bool isCard, const std::string& text);
+    // The options of an iCalendar conversion: 1 card document, 2 board
+    // document, 0 cancelled. Its dialog is not part of the program yet; until
+    // it is, the stored choice (entry gPrefEx_IcsKind) answers.
+    int64_t GenICalDlg();
+    static bool conversionRunning();
+
+    // --- Properties ---------------------------------------------------------------------------
+    bool pChanged = false;
+    int64_t pNo = 0;
+    // Escape during a long conversion asks the board builder to stop.
+    platform::CancelToken pCancel;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void _CreateControls0();
+    std::optional<platform::FolderItem> askTarget(bool card);
+    PutBinResult saved(bool ok, const platform::FolderItem& file);
+
+    QPlainTextEdit* editField1_ = nullptr;
+    std::string title_ = "Untitled";
+};
+
+} // namespace importer

@@ -1,0 +1,163 @@
+// The conversion of a converter window's text into a new serialized card or
+// board document: the kind of the text, the save dialog, the builders and
+// the savers, one conversion at a time.
+#include "importer/window2.h"
+
+#include "boarddoc/boarddb.h"
+#include "carddoc/carddb.h"
+#include "foundation/caution.h"
+#include "foundation/globals.h"
+#include "importer/scratchfile.h"
+#include "importer/textreaders.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "shell/filetypes.h"
+
+namespace importer {
+
+namespace {
+
+constexpr const char* kMsgFormat = "データの形式が適正でないため、変換できません。";
+constexpr const char* kMsgFormatHint = "書類の場合は書式、データの場合はファイル名を見直して下さい。";
+constexpr const char* kMsgScratch = "処理に必要な一時ファイルの取得に失敗しました。";
+constexpr const char* kMsgNotSaved = "ファイルを書き出せませんでした。";
+constexpr const char* kConvFolder = "Conv Test";
+constexpr double kFirstYear = 1995;
+constexpr double kLastYear = 2039;
+
+bool gRunning = false;
+
+// Marks the one conversion of the program as running for its lifetime.
+class RunGuard {
+public:
+    RunGuard() { gRunning = true; }
+    ~RunGuard() { gRunning = false; }
+};
+
+// The number a text begins with (an optional sign, digits and a fraction);
+// 0 when it begins with none.
+double leadingReal(const std::string& s) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    double v = 0;
+    bool digits = false;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, digits = true) v = v * 10 + (s[i] - '0');
+    if (i < s.size() && s[i] == '.') {
+        double scale = 0.1;
+        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10, digits = true) v += (s[i] - '0') * scale;
+    }
+    if (!digits) return 0;
+    return negative ? -v : v;
+}
+
+// The extension of a file type without its dot.
+std::string extensionOf(const FileTypes::FileTypeRef& type) {
+    if (!type || type->Extensions.size() < 2) return {};
+    return type->Extensions.substr(1);
+}
+
+// The folder "Conv Test" beside the application, when there is one.
+std::string convFolder() {
+    const platform::FolderItem app = platform::BundleContents().parent();
+    const platform::FolderItem f = app.isNull() ? platform::FolderItem() : app.parent().child(kConvFolder);
+    return f.isFolder() ? f.nativePath() : std::string();
+}
+
+} // namespace
+
+bool Window2::conversionRunning() { return gRunning; }
+
+Window2::TextKind Window2::ClassifyText(const std::string& text) {
+    if (IsCardHeaderLine(text)) return TextKind::Card;
+    const std::string first = text.substr(0, text.find('\t'));
+    const double v = leadingReal(first);
+    if (v >= kFirstYear && v <= kLastYear) return TextKind::Board;
+    if (platform::EqualsCI(text.substr(0, 6), "BEGIN:")) return TextKind::ICal;
+    return TextKind::None;
+}
+
+Window2::PutBinResult Window2::PutBin(const std::string& text) {
+    // A second conversion (another window's button, a close question, a
+    // command) while one runs inside its dialogs does nothing.
+    if (gRunning) return PutBinResult::Busy;
+    RunGuard running;
+
+    const TextKind kind = ClassifyText(text);
+    if (kind == TextKind::None) {
+        Globals::gCautionDlg1(this, kMsgFormat, kMsgFormatHint);
+        return PutBinResult::Refused;
+    }
+    bool card = kind == TextKind::Card;
+    if (kind == TextKind::ICal) {
+        const int64_t choice = GenICalDlg();
+        if (choice == 0) return PutBinResult::Cancelled;
+        card = choice == 1;
+    }
+    const std::optional<platform::FolderItem> file = askTarget(card);
+    if (!file) return PutBinResult::Cancelled;
+    switch (kind) {
+    case TextKind::Card: return PutBin_Card(*file, text);
+    case TextKind::Board: return PutBin_Board(*file, text);
+    default: return PutBin_iCal(*file, card, text);
+    }
+}
+
+// The save dialog over the window: the title as the name, the serialized
+// kind's extension (added when the name chosen has none).
+std::optional<platform::FolderItem> Window2::askTarget(bool card) {
+    const std::string extension = extensionOf(card ? FileTypes::CardExtSerial() : FileTypes::BoardExtSerial());
+    platform::FileDialogSpec spec;
+    spec.startFolder = convFolder();
+    spec.defaultName = title_;
+    if (!extension.empty()) spec.extensions = {extension};
+    const std::optional<platform::FileChoice> choice = platform::prompts().saveFile(this, spec);
+    if (!choice || choice->path.empty() || choice->path.front() != '/') return std::nullopt;
+    platform::FolderItem file(choice->path);
+    if (file.extension().empty() && !extension.empty()) file = platform::FolderItem(choice->path + "." + extension);
+    return file;
+}
+
+Window2::PutBinResult Window2::saved(bool ok, const platform::FolderItem& file) {
+    if (ok) return PutBinResult::Written;
+    Globals::gCautionDlg1(this, kMsgNotSaved, file.nativePath());
+    return PutBinResult::Failed;
+}
+
+Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, const std::string& text) {
+    CardDB doc;
+    doc.InitAppClassEx();
+    PutCardText(text, doc);
+    doc.pDoc = file;
+    return saved(doc.SaveFileClass(), file);
+}
+
+Window2::PutBinResult Window2::PutBin_Board(const platform::FolderItem& file, const std::string& text) {
+    BoardDB board;
+    board.InitAppBclassEx();
+    pCancel.reset();
+    board.pCancel = &pCancel;
+    const bool whole = PutBoardText(text, board);
+    board.pCancel = nullptr;
+    if (!whole) return PutBinResult::Cancelled;
+    board.pDoc = file;
+    return saved(board.SaveBDBclass(), file);
+}
+
+Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& /*file*/, bool /*isCard*/,
+                                           const std::string& text) {
+    ScratchFile scratch;
+    if (!scratch.make(text)) {
+        Globals::gCautionDlg1(this, kMsgScratch, "");
+        return PutBinResult::Failed;
+    }
+    // The iCalendar reader is not part of the program yet: no document is
+    // written, and the scratch file goes with `scratch`.
+    return PutBinResult::NotWritten;
+}
+
+int64_t Window2::GenICalDlg() {
+    return Globals::gPrefEx[Globals::gPrefEx_IcsKind] == 1 ? 2 : 1;
+}
+
+} // namespace importer

@@ -1,0 +1,41 @@
+#include "shell/converterwindows.h"
+
+namespace shell {
+
+namespace {
+
+Window2Factory& factory() {
+    static Window2Factory f;
+    return f;
+}
+
+std::vector<QPointer<QWidget>>& registry() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+} // namespace
+
+void installWindow2Factory(Window2Factory f) { factory() = std::move(f); }
+
+ConverterWindowIface* NewWindow2() { return factory() ? factory()() : nullptr; }
+
+void RegisterConverterWindow(int64_t n, QWidget* window) {
+    if (n < 0) return;
+    auto& windows = registry();
+    if (size_t(n) >= windows.size()) windows.resize(size_t(n) + 1);
+    windows[size_t(n)] = window;
+}
+
+std::vector<QWidget*> ConverterWindows() {
+    std::vector<QWidget*> out;
+    for (const QPointer<QWidget>& w : registry()) out.push_back(w.data());
+    return out;
+}
+
+void DeleteConverterWindows() {
+    for (QPointer<QWidget>& w : registry()) delete w.data();
+    registry().clear();
+}
+
+} // namespace shell

@@ -1,0 +1,90 @@
+// Converter windows from the main window: a text file read in the encoding
+// chosen in the open panel, or a document's text, opened in a new converter
+// window with its Window-menu entry.
+#include "zovozazor/window1.h"
+
+#include "chrome/openpanel.h"
+#include "foundation/filehelpers.h"
+#include "foundation/textenco.h"
+#include "platform/prompts.h"
+#include "shell/converterwindows.h"
+#include "shell/windowmenu.h"
+
+#include <QString>
+
+namespace zovozazor {
+
+namespace {
+
+constexpr const char* kMsgNotOpened = "File not Opened. = ";
+constexpr int kModeTextFile = 0;
+
+// The encoding of an open-panel row, by TextEnco's names; any other row
+// names none and reads as the default encoding.
+std::string encodingOfRow(int64_t index) {
+    switch (index) {
+    case 0: return "UTF-8";
+    case 1: return "UTF-16";
+    case 2: return "Shift-JIS";
+    case 3: return "EUC";
+    default: return "デフォルト";
+    }
+}
+
+// Every line followed by one LF; the piece after the last line end is a
+// line when it is not empty, and a text without any line is one empty line.
+std::string linesWithLF(const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QChar('\r'), QChar('\n'));
+    if (t.isEmpty() || !t.endsWith(QChar('\n'))) t += QChar('\n');
+    return t.toStdString();
+}
+
+} // namespace
+
+void Window1::GenEditWin(const std::string& name, const std::string& text) {
+    shell::ConverterWindowIface* w = shell::NewWindow2();
+    if (!w) return;
+    std::string body, extension;
+    Globals::gExtractBodyAndExtn(name, body, extension);
+    w->setTitle(body);
+    w->setText(text);
+    w->wChanged(false);
+    // The window's number is its entry's, also when an earlier main window
+    // opened converter windows.
+    int64_t n = shell::AppendWinDoc(QString::fromStdString(body));
+    if (n < 0) n = int64_t(pWin2.size());
+    w->setNo(n);
+    shell::RegisterConverterWindow(n, w->widget());
+    if (size_t(n) >= pWin2.size()) pWin2.resize(size_t(n) + 1, nullptr);
+    pWin2[size_t(n)] = w->widget();
+    w->showWindow();
+}
+
+std::optional<std::string> Window1::GetText(const platform::FolderItem& file, const std::string& encoding) {
+    const std::optional<std::string> bytes = platform::readFile(file);
+    if (!bytes) return std::nullopt;
+    const std::string utf8 = TextEnco::gEncText(*bytes, encoding, "UTF-8");
+    // Bytes that are no UTF-8 (a file read in its own encoding) become U+FFFD.
+    return linesWithLF(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+
+void Window1::OpenFileText2() {
+    chrome::AccessoryPanel(kModeTextFile, this,
+                           [this](int64_t index, const std::string& path) { OpenFileText2Action(index, path); });
+}
+
+void Window1::OpenFileText2Action(int64_t index, const std::string& path) {
+    if (index == -1 && path.empty()) return;
+    const platform::FolderItem file = path.empty() || path.front() != '/' ? platform::FolderItem() : platform::FolderItem(path);
+    std::optional<std::string> text;
+    if (file.exists()) text = GetText(file, encodingOfRow(index));
+    if (!text) {
+        platform::prompts().messageBox(kMsgNotOpened + path);
+        return;
+    }
+    GenEditWin(file.name(), *text);
+}
+
+} // namespace zovozazor

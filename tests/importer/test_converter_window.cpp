@@ -1,0 +1,322 @@
+// The converter window: text kinds, opening, the close question with its
+// three answers, the Window-menu entries, the toolbar button, the save
+// dialog, failed writes, the scratch file and one conversion at a time.
+#include "support/converterfixture.h"
+
+#include "chrome/cocoatoolbar2.h"
+#include "chrome/toolbar.h"
+#include "shell/app.h"
+
+#include <QMenu>
+
+namespace fs = std::filesystem;
+using convtest::ConverterTest;
+using importer::Window2;
+using Result = Window2::PutBinResult;
+using Kind = Window2::TextKind;
+
+namespace {
+
+constexpr const char* kCardText = "メモ\tリマインダに表示しない\t2024.6.1 / 7:0:0\t2024.6.1 / 7:0:0\n買い物\n牛乳\n\n";
+constexpr const char* kBoardText = "2024\t3\t3\nひな祭り。\n\n";
+constexpr const char* kICalText = "BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:会議\nEND:VEVENT\nEND:VCALENDAR\n";
+constexpr const char* kMsgFormat = "データの形式が適正でないため、変換できません。";
+constexpr const char* kMsgScratch = "処理に必要な一時ファイルの取得に失敗しました。";
+constexpr const char* kMsgChanged = "内容が変更されています。書類に変換して保存しますか？";
+
+chrome::SegmentedControl* convertButton(Window2& w) {
+    chrome::NativeToolbar* tb = chrome::toolbarOf(&w);
+    if (!tb || tb->items().isEmpty()) return nullptr;
+    return qobject_cast<chrome::SegmentedControl*>(tb->items().first()->view());
+}
+
+} // namespace
+
+TEST(ConverterText, KindsFollowTheFirstFieldAndTheOpeningBytes) {
+    const struct {
+        const char* text;
+        Kind kind;
+    } cases[] = {
+        {"", Kind::None},
+        {"出来事\t2024\t4\t15\n", Kind::Card},
+        {"リンク\t/home/x\n", Kind::Card},
+        {"メモ", Kind::Card},                      // no TAB: the whole text
+        {"メモ\n本文\tTAB\n", Kind::None},          // the first field holds the line end
+        {"2024\t1\t1\n", Kind::Board},
+        {"1995.5\t1\t1\n", Kind::Board},
+        {"2039.5\t1\t1\n", Kind::None},
+        {"1994\t1\t1\n", Kind::None},
+        {"2040\t1\t1\n", Kind::None},
+        {"BEGIN:VCALENDAR\n", Kind::ICal},
+        {"begin:vcalendar\n", Kind::ICal},
+        {"\nBEGIN:VCALENDAR\n", Kind::None},
+        {"メモ帳", Kind::None},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Window2::ClassifyText(c.text), c.kind) << c.text;
+}
+
+TEST_F(ConverterTest, AnOpenedWindowHoldsItsTextUnchangedUnderItsTitleAndEntry) {
+    Window2& a = open("notes.txt", "\xEF\xBB\xBF" "一行目\r\n二行目\r三行目\u00A0\tTAB\n");
+    EXPECT_EQ(a.text(), "一行目\n二行目\n三行目\u00A0\tTAB\n");  // mark dropped, line ends unified
+    EXPECT_EQ(a.title(), "notes");
+    EXPECT_FALSE(a.pChanged);
+    EXPECT_FALSE(a.isWindowModified());
+    EXPECT_TRUE(a.isVisible());
+    EXPECT_EQ(a.pNo, 0);
+    EXPECT_EQ(entry(0)->Text(), "notes");
+
+    const struct {
+        const char* name;
+        const char* title;
+    } titles[] = {{"archive.tar.gz", "archive.tar"}, {"Plan.2024", "Plan.2024"}, {".profile", ""}};
+    for (size_t i = 0; i < std::size(titles); ++i) {
+        Window2& w = open(titles[i].name, "x\n");
+        EXPECT_EQ(w.title(), titles[i].title);
+        EXPECT_EQ(w.pNo, int64_t(i) + 1);
+        EXPECT_EQ(entry(w.pNo)->Text().toStdString(), titles[i].title);
+    }
+
+    edit(a, "追記");
+    EXPECT_TRUE(a.pChanged);
+    EXPECT_TRUE(a.isWindowModified());
+}
+
+TEST_F(ConverterTest, TheCloseQuestionClosesOnlyWhenTheTextIsSafeOrGivenUp) {
+    struct Case {
+        const char* label;
+        bool edited;
+        const char* text;
+        std::function<void(ConverterTest&, convtest::RecordingPrompts&, const std::string& file)> script;
+        bool closes;
+        std::vector<std::string> cautions;
+        bool written;
+    };
+    using P = convtest::RecordingPrompts;
+    const Case cases[] = {
+        {"unedited", false, kCardText, nullptr, true, {}, false},
+        {"保存しない", true, kCardText,
+         [](ConverterTest&, P& p, const std::string&) { p.answerDialog(platform::DialogResult::Alternate); }, true,
+         {kMsgChanged}, false},
+        {"キャンセル", true, kCardText,
+         [](ConverterTest&, P& p, const std::string&) { p.answerDialog(platform::DialogResult::Cancel); }, false,
+         {kMsgChanged}, false},
+        {"保存, written", true, kCardText,
+         [](ConverterTest&, P& p, const std::string& f) {
+             p.answerDialog(platform::DialogResult::Action);
+             p.answerSave(f);
+         },
+         true, {kMsgChanged}, true},
+        {"保存, save dialog cancelled", true, kCardText,
+         [](ConverterTest&, P& p, const std::string&) {
+             p.answerDialog(platform::DialogResult::Action);
+             p.answerFile(std::nullopt);
+         },
+         false, {kMsgChanged}, false},
+        {"保存, text refused", true, "ただのメモ\n",
+         [](ConverterTest&, P& p, const std::string&) {
+             p.answerDialog(platform::DialogResult::Action);
+             p.answerDialog(platform::DialogResult::Action);  // the format caution's 閉じる
+         },
+         false, {kMsgChanged, kMsgFormat}, false},
+        {"保存, write failed", true, kBoardText,
+         [](ConverterTest&, P& p, const std::string& f) {
+             p.answerDialog(platform::DialogResult::Action);
+             p.answerSave(f);
+             p.answerDialog(platform::DialogResult::Action);
+             platform::setWriteFailureHook([f](const fs::path& path) { return path.string() == f; });
+         },
+         false, {kMsgChanged, "ファイルを書き出せませんでした。"}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = target("doc" + std::to_string(n++) + ".qmcs");
+        convtest::writeOld(file);
+        Window2& w = open("doc.txt", c.text);
+        w.showWindow();
+        if (c.edited) w.wChanged(true);
+        prompts_.shown.clear();
+        prompts_.answers.clear();
+        if (c.script) c.script(*this, prompts_, file);
+
+        w.close();
+        platform::setWriteFailureHook(nullptr);
+        EXPECT_EQ(!w.isVisible(), c.closes);
+        EXPECT_EQ(!entry(w.pNo)->Visible(), c.closes);
+        EXPECT_EQ(prompts_.cautions(), c.cautions);
+        EXPECT_EQ(w.pChanged, c.edited);  // neither closing nor a conversion clears it
+        EXPECT_EQ(convtest::readAll(file) != "old", c.written);
+        if (!c.closes) EXPECT_EQ(w.text(), c.text);
+    }
+    // A failed write names the file.
+    EXPECT_EQ(prompts_.shown.back().explanation, target("doc6.qmcs"));
+}
+
+TEST_F(ConverterTest, CancellingTheCloseQuestionStopsAQuit) {
+    Window2& w = open("doc.txt", kCardText);
+    w.wChanged(true);
+    prompts_.answerDialog(platform::DialogResult::Cancel);
+    shell::QuitApplication();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(shell::App().quitRequested());
+}
+
+TEST_F(ConverterTest, ClosingTheSecondOfThreeWindowsKeepsTheThirdsEntryWorking) {
+    Window2& first = open("a.txt", "1\n");
+    Window2& second = open("b.txt", "2\n");
+    Window2& third = open("c.txt", "3\n");
+    edit(second, "編集");
+    prompts_.answerDialog(platform::DialogResult::Alternate);  // 保存しない
+    second.close();
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_FALSE(entry(1)->Visible());
+    EXPECT_TRUE(entry(2)->Visible());
+    EXPECT_EQ(entry(2)->Text(), "c");
+
+    first.Event_Activate();
+    EXPECT_TRUE(entry(0)->Checked());
+    third.hide();
+    EXPECT_TRUE(shell::MenuBar1::Instance().DispatchItem(entry(2), &first));
+    EXPECT_TRUE(third.isVisible());
+    EXPECT_TRUE(entry(2)->Checked());
+    EXPECT_FALSE(entry(0)->Checked());
+
+    // The closed window was hidden with its text and mark: its number shows
+    // it again, entry and all.
+    EXPECT_TRUE(main().WinDocSelected(1));
+    EXPECT_TRUE(second.isVisible());
+    EXPECT_EQ(second.text(), "2\n編集");
+    EXPECT_TRUE(second.isWindowModified());
+    EXPECT_TRUE(entry(1)->Visible());
+}
+
+TEST_F(ConverterTest, AMainWindowMadeLaterReachesTheConverterWindowsOfAnEarlierOne) {
+    Window2& w = open("a.txt", "1\n");
+    w.hide();
+    delete &main();
+    EXPECT_TRUE(main().WinDocSelected(0));
+    EXPECT_TRUE(w.isVisible());
+    Window2& next = open("b.txt", "2\n");
+    EXPECT_EQ(next.pNo, 1);
+}
+
+TEST_F(ConverterTest, EachToolbarButtonConvertsItsOwnWindowsText) {
+    const int64_t before = chrome::CocoaToolBar2::WinCount();
+    Window2& a = open("first.txt", kCardText);
+    Window2& b = open("second.txt", kBoardText);
+    EXPECT_EQ(chrome::CocoaToolBar2::WinCount(), before + 2);
+    ASSERT_NE(convertButton(a), nullptr);
+    ASSERT_NE(convertButton(b), nullptr);
+    EXPECT_EQ(convertButton(a)->tagForSegment(0), before);
+    EXPECT_EQ(convertButton(b)->tagForSegment(0), before + 1);
+    EXPECT_EQ(chrome::CocoaToolBar2::WinInst().at(before + 1), &b);
+    EXPECT_EQ(chrome::toolbarOf(&a)->itemIdentifiers(), QStringList{"My Save Toolbar Item"});
+    EXPECT_EQ(chrome::toolbarOf(&a)->items().first()->label(), "書類に変換");
+
+    prompts_.answerSave(target("b.qmbs"));
+    convertButton(b)->click();
+    prompts_.answerSave(target("a.qmcs"));
+    convertButton(a)->click();
+    ASSERT_EQ(prompts_.saveSpecs.size(), 2u);
+    EXPECT_EQ(prompts_.saveSpecs[0].defaultName, "second");
+    EXPECT_EQ(prompts_.saveSpecs[0].extensions, std::vector<std::string>{"qmbs"});
+    EXPECT_EQ(prompts_.saveSpecs[1].defaultName, "first");
+    EXPECT_EQ(prompts_.saveSpecs[1].extensions, std::vector<std::string>{"qmcs"});
+    EXPECT_TRUE(fs::exists(target("a.qmcs")));
+    EXPECT_TRUE(fs::exists(target("b.qmbs")));
+    EXPECT_FALSE(convertButton(a)->isSelectedForSegment(0));
+    EXPECT_TRUE(prompts_.cautions().empty());  // no message on success
+
+    // Rearranged (shared by every converter toolbar): the palette offers the
+    // item and the two spaces, and a button made now still converts the text
+    // of its own window.
+    chrome::NativeToolbar* toolbar = chrome::toolbarOf(&a);
+    EXPECT_EQ(toolbar->allowedItemIdentifiers(),
+              (QStringList{"My Save Toolbar Item", "NSToolbarSpaceItem", "NSToolbarFlexibleSpaceItem"}));
+    toolbar->setItemIdentifiers({"NSToolbarFlexibleSpaceItem", "My Save Toolbar Item"});
+    for (Window2* w : {&a, &b}) {
+        chrome::NativeToolbar* tb = chrome::toolbarOf(w);
+        ASSERT_EQ(tb->items().size(), 2);
+        prompts_.answerFile(std::nullopt);
+        qobject_cast<chrome::SegmentedControl*>(tb->items().last()->view())->click();
+        EXPECT_EQ(prompts_.saveSpecs.back().defaultName, w->title());
+    }
+    toolbar->setItemIdentifiers(toolbar->defaultItemIdentifiers());
+    EXPECT_EQ(chrome::toolbarOf(&b)->itemIdentifiers(), QStringList{"My Save Toolbar Item"});
+
+    QObject stranger;
+    a.ToolbarItemClicked(&stranger);
+    EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{"No Define"});
+}
+
+TEST_F(ConverterTest, TheSuggestedNameIsTheTitleAndTheKindsExtensionIsAdded) {
+    Window2& w = open("予定.txt", kCardText);
+    edit(w, "追記\n");
+    prompts_.answerSave(target("保存先"));
+    EXPECT_EQ(w.PutBin(w.text()), Result::Written);
+    EXPECT_EQ(prompts_.saveSpecs.back().defaultName, "予定");
+    EXPECT_EQ(prompts_.saveSpecs.back().startFolder, "");
+
+    // The dialog starts in "Conv Test" beside the application when there is one.
+    const fs::path conv = fs::path(home_.path()) / "Conv Test";
+    fs::create_directories(conv);
+    prompts_.answerFile(std::nullopt);
+    EXPECT_EQ(w.PutBin(w.text()), Result::Cancelled);
+    EXPECT_EQ(prompts_.saveSpecs.back().startFolder, conv.string());
+    EXPECT_TRUE(fs::exists(target("保存先.qmcs")));
+    EXPECT_TRUE(w.pChanged);  // a conversion leaves the mark
+}
+
+TEST_F(ConverterTest, OnlyOneConversionRunsAtATime) {
+    Window2& a = open("a.txt", kCardText);
+    Window2& b = open("b.txt", kBoardText);
+    Result nested = Result::Written;
+    size_t shownBefore = 0;
+    prompts_.duringSave = [&] {
+        EXPECT_TRUE(Window2::conversionRunning());
+        shownBefore = prompts_.shown.size();
+        nested = b.PutBin(b.text());
+    };
+    prompts_.answerSave(target("a.qmcs"));
+    EXPECT_EQ(a.PutBin(a.text()), Result::Written);
+    EXPECT_EQ(nested, Result::Busy);
+    EXPECT_EQ(prompts_.shown.size(), shownBefore + 1);  // only the outer save dialog
+    EXPECT_FALSE(Window2::conversionRunning());
+
+    prompts_.answerSave(target("b.qmbs"));
+    EXPECT_EQ(b.PutBin(b.text()), Result::Written);
+}
+
+TEST_F(ConverterTest, ICalendarTextReachesItsScratchFileAndWritesNothingYet) {
+    const platform::FolderItem prefs = home_.notebookPrefFolder(true);
+    Window2& w = open("calendar.ics", kICalText);
+
+    prompts_.answerSave(target("cal.qmcs"));
+    EXPECT_EQ(w.PutBin(w.text()), Result::NotWritten);
+    EXPECT_EQ(prompts_.saveSpecs.back().extensions, std::vector<std::string>{"qmcs"});
+    EXPECT_TRUE(prompts_.cautions().empty());
+
+    // The scratch file cannot be written: the caution, nothing written.
+    platform::setWriteFailureHook(
+        [&](const fs::path& p) { return p.parent_path() == prefs.path(); });
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 1;
+    prompts_.answerSave(target("cal.qmbs"));
+    EXPECT_EQ(w.PutBin(w.text()), Result::Failed);
+    EXPECT_EQ(prompts_.saveSpecs.back().extensions, std::vector<std::string>{"qmbs"});
+    EXPECT_EQ(prompts_.cautions(), std::vector<std::string>{kMsgScratch});
+    EXPECT_TRUE(prefs.entries().empty());  // no scratch file left behind
+    EXPECT_FALSE(fs::exists(target("cal.qmcs")));
+    EXPECT_FALSE(fs::exists(target("cal.qmbs")));
+}
+
+TEST_F(ConverterTest, CommandWClosesAndCommandMMinimizesTheFrontConverterWindow) {
+    Window2& w = open("a.txt", "1\n");
+    shell::MenuBar1& bar = shell::MenuBar1::Instance();
+    w.Event_EnableMenuItems();
+    EXPECT_TRUE(shell::FileClose()->Enabled());
+    EXPECT_TRUE(bar.Dispatch("WinCollapse", &w));
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_TRUE(bar.Dispatch("FileClose", &w));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(entry(0)->Visible());
+}

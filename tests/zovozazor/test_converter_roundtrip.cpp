@@ -1,0 +1,86 @@
+// The program's whole road on the sample notebook, through the real windows:
+// a document's text in the main window, the same document opened in a
+// converter window, saved from there as a new document, and that
+// document's text shown in the main window again, byte for byte the first.
+#include "../../tools/make-sample-notebook/samplenotebook.h"
+
+#include "chrome/toolbar.h"
+#include "importer/window2.h"
+#include "shell/app.h"
+#include "support/converterfixture.h"
+#include "zovozazor/doclist.h"
+
+namespace fs = std::filesystem;
+using zovozazor::Window1;
+
+namespace {
+
+class RoundTripTest : public convtest::ConverterTest {
+protected:
+    void SetUp() override {
+        ConverterTest::SetUp();
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+    }
+    static int64_t rowNamed(Window1& w, const std::string& name) {
+        for (int64_t r = 0; r < w.Listbox1()->ListCount(); ++r)
+            if (w.Listbox1()->Cell(r, 0).toStdString() == name) return r;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(RoundTripTest, EverySampleDocumentComesBackFromItsConverterWindowUnchanged) {
+    ASSERT_TRUE(samplenotebook::WriteSampleNotebook(home_.path()).ok);
+    ASSERT_TRUE(shell::StartUp());
+    auto* w = static_cast<Window1*>(shell::Window1()->widget());
+    w->Listbox1()->rowItem(rowNamed(*w, samplenotebook::kSubFolder))->setExpanded(true);
+
+    const struct {
+        const char* name;
+        const char* password;
+        const char* savedAs;
+    } documents[] = {
+        {samplenotebook::kContainerCard, "", "card1.qmcs"},
+        {samplenotebook::kSerialCard, "", "card2.qmcs"},
+        {samplenotebook::kPasswordCard, samplenotebook::kPassword, "card3.qmcs"},
+        {samplenotebook::kContainerBoard, "", "board1.qmbs"},
+        {samplenotebook::kSerialBoard, "", "board2.qmbs"},
+        {samplenotebook::kSubFolderBoard, "", "board3.qmbs"},
+    };
+    size_t opened = 0;
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.name);
+        const int64_t row = rowNamed(*w, d.name);
+        ASSERT_GT(row, 0);
+        if (*d.password) prompts_.answerPassword(d.password);
+        w->Listbox1()->setListIndex(row);
+        const std::string first = w->EditField1()->toPlainText().toStdString();
+        ASSERT_FALSE(first.empty());
+
+        // The open-document command on the same file.
+        prompts_.answerFile(platform::FileChoice{w->Listbox1()->Cell(row, Window1::kColPath).toStdString(), 0});
+        if (*d.password) prompts_.answerPassword(d.password);
+        ASSERT_TRUE(shell::MenuBar1::Instance().Dispatch("FileOpenDoc", w));
+        ASSERT_EQ(shell::ConverterWindows().size(), ++opened);
+        auto* conv = static_cast<importer::Window2*>(shell::ConverterWindows().back());
+        EXPECT_EQ(conv->text(), first);
+
+        // Its toolbar button, the target chosen in the save dialog.
+        const std::string saved = target(d.savedAs);
+        prompts_.answerSave(saved);
+        chrome::NativeToolbar* toolbar = chrome::toolbarOf(conv);
+        ASSERT_NE(toolbar, nullptr);
+        qobject_cast<chrome::SegmentedControl*>(toolbar->items().first()->view())->click();
+        ASSERT_TRUE(fs::exists(saved));
+
+        w->CngBinToText(saved, Window1::MakeListKind(platform::FolderItem(saved)));
+        EXPECT_EQ(w->EditField1()->toPlainText().toStdString(), first);
+    }
+    for (const auto& s : prompts_.shown)
+        EXPECT_TRUE(s.kind == platform::ScriptedPrompts::Kind::SaveFile ||
+                    s.kind == platform::ScriptedPrompts::Kind::OpenFile ||
+                    s.kind == platform::ScriptedPrompts::Kind::Password)
+            << s.text;
+}

@@ -1,0 +1,122 @@
+// Text files opened for editing: the open panel's encoding choice, the
+// reading of the file line by line, and the converter window it opens.
+#include "support/converterfixture.h"
+
+#include "chrome/toolbar.h"
+#include "foundation/textenco.h"
+
+namespace fs = std::filesystem;
+using convtest::ConverterTest;
+
+namespace {
+
+constexpr const char* kText = "日本語のテキスト\r\n二行目は「かな」と漢字\n最後の行";
+constexpr const char* kRead = "日本語のテキスト\n二行目は「かな」と漢字\n最後の行\n";
+constexpr const char* kNotOpened = "File not Opened. = ";
+
+// The panel's rows and the encoding of each, by TextEnco's names.
+const char* const kRowEncodings[] = {"UTF-8", "UTF-16", "Shift-JIS", "EUC"};
+
+bool validUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())).toStdString() == s; }
+
+} // namespace
+
+class OpenTextTest : public ConverterTest {
+protected:
+    std::string writeText(const std::string& name, const std::string& bytes) {
+        const fs::path p = out_ / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    // Answers the open panel with path and row, runs the command and lets
+    // the panel's answer arrive.
+    void openThroughPanel(const std::string& path, int row) {
+        prompts_.answerFile(platform::FileChoice{path, row});
+        main().OpenFileText2();
+        QApplication::processEvents();
+    }
+    static size_t windowCount() { return shell::ConverterWindows().size(); }
+    static importer::Window2& last() { return *static_cast<importer::Window2*>(shell::ConverterWindows().back()); }
+};
+
+TEST_F(OpenTextTest, EachEncodingOpensWithItsRowAndAnyOtherRowStillOpens) {
+    for (int enc = 0; enc < 4; ++enc) {
+        SCOPED_TRACE(kRowEncodings[enc]);
+        const std::string bytes = TextEnco::gEncText(kText, "UTF-8", kRowEncodings[enc]);
+        if (enc != 0) ASSERT_NE(bytes, kText);
+        const std::string path = writeText(std::string("text") + std::to_string(enc) + ".txt", bytes);
+        for (int row = 0; row < 4; ++row) {
+            openThroughPanel(path, row);
+            ASSERT_EQ(windowCount(), size_t(enc * 4 + row + 1));
+            const std::string text = last().text();
+            if (row == enc) {
+                EXPECT_EQ(text, kRead);
+                EXPECT_EQ(last().title(), "text" + std::to_string(enc));
+                EXPECT_FALSE(last().pChanged);
+            } else {
+                EXPECT_FALSE(text.empty()) << row;
+                EXPECT_TRUE(validUtf8(text)) << row;  // readable or replacement characters
+            }
+        }
+    }
+    EXPECT_TRUE(prompts_.messageBoxes().empty());
+}
+
+TEST_F(OpenTextTest, LinesEndInOneLineFeedEach) {
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {
+        {"", "\n"},
+        {"\n", "\n"},
+        {"a", "a\n"},
+        {"a\r\nb\rc\n", "a\nb\nc\n"},
+        {"a\n\n", "a\n\n"},
+        {"\xEF\xBB\xBF" "bom\n", "bom\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = writeText("lines.txt", c.bytes);
+        openThroughPanel(path, 0);
+        EXPECT_EQ(last().text(), c.text) << c.bytes;  // the window drops the mark
+    }
+}
+
+TEST_F(OpenTextTest, ACancelledPanelOrAnUnreadableFileOpensNoWindow) {
+    prompts_.answerFile(std::nullopt);
+    main().OpenFileText2();
+    QApplication::processEvents();
+    EXPECT_EQ(windowCount(), 0u);
+    EXPECT_TRUE(prompts_.messageBoxes().empty()) << prompts_.messageBoxes().front();
+
+    const std::string missing = (out_ / "gone.txt").string();
+    const std::string folder = (out_ / "folder.txt").string();
+    fs::create_directories(folder);  // exists, but reads as no text
+    for (const std::string& path : {missing, folder}) {
+        openThroughPanel(path, 0);
+        EXPECT_EQ(windowCount(), 0u);
+        EXPECT_EQ(prompts_.messageBoxes().back(), kNotOpened + path);
+    }
+    EXPECT_EQ(prompts_.messageBoxes().size(), 2u);
+}
+
+TEST_F(OpenTextTest, TheMenuCommandAndTheToolbarItemOpenThePanel) {
+    const std::string path = writeText("memo.txt", "メモ\n");
+    prompts_.answerFile(platform::FileChoice{path, 0});
+    EXPECT_TRUE(shell::MenuBar1::Instance().Dispatch("FileOpenText", &main()));
+    QApplication::processEvents();
+    ASSERT_EQ(windowCount(), 1u);
+    EXPECT_EQ(last().title(), "memo");
+    EXPECT_EQ(shell::Win()->Item(8)->Text(), "memo");
+
+    main().show();
+    QApplication::processEvents();
+    chrome::SegmentedControl* button = main().ToolbarItemGetButton(zovozazor::Window1::kTagOpenText);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabledForSegment(0));
+    prompts_.answerFile(platform::FileChoice{path, 0});
+    button->click();
+    QApplication::processEvents();
+    EXPECT_EQ(windowCount(), 2u);
+    EXPECT_TRUE(main().pEnabled[1]);
+    EXPECT_TRUE(main().pEnabled[2]);
+}
