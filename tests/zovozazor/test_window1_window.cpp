@@ -8,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/windowmenu.h"
 #include "shell/prefdlg.h"
+#include "support/widgetcheck.h"
 #include "foundation/globals.h"
 
 #include <QLabel>
@@ -332,4 +333,12 @@ TEST_F(Window1Test, WindowMenuEntrySelectionChecksTheEntry) {
     Window1& w = open();
     EXPECT_TRUE(w.WinDocSelected(0));  // no converter window yet: only the marks
     EXPECT_FALSE(w.WinExch()->Checked());
+}
+
+TEST_F(Window1Test, ControlsShowTheirWholeTexts) {
+    ASSERT_TRUE(testsupport::hasJapaneseFont()) << "the set-up installs a Japanese font";
+    w1test::writeFile(root_ / "a.qmcs", "");
+    listFolder(root_);
+    Window1& w = openShown();
+    EXPECT_EQ(testsupport::cutTexts(&w), QStringList());
 }
