@@ -1,6 +1,7 @@
 // The program: the Qt application, the real dialogs, the window accessors,
 // then the application's start-up and event loop.
 #include "chrome/openpanel.h"
+#include "platformui/qtprompts.h"
 #include "shell/app.h"
 #include "shell/menubar.h"
 #include "shell/passdlg.h"
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(shell::kAppName);
     QApplication::setApplicationVersion(shell::kAppVersion);
+
+    // Qt's own dialogs (file dialogs, message-box buttons) speak the
+    // program's language.
+    platform::InstallQtJapanese(&qapp);
 
     shell::PassDlgPrompts prompts;
     platform::setPrompts(&prompts);
