@@ -55,8 +55,6 @@ Window1::Window1() {
     // The menu bar is the program's one menu model.
     QMenuBar* bar = shell::MenuBar1::Instance().NewMenuBar(this);
     setMenuBar(bar);
-    for (QMenu* menu : bar->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, [this] { Event_EnableMenuItems(); });
 
     content_ = new QWidget(this);
     content_->setObjectName("Content");
