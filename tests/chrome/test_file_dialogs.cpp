@@ -110,6 +110,9 @@ TEST(OpenDialogs, TheTextFilterListsTextFilesOfEitherCase) {
     ASSERT_NE(panel, nullptr);
     panel->setDirectory(dir.path());
     EXPECT_EQ(listedNames(panel), (QStringList{"B.TXT", "a.txt", "c.Txt"}));
+    // Its encoding choice beside the list reads whole.
+    ASSERT_TRUE(testsupport::hasJapaneseFont()) << "the set-up installs a Japanese font";
+    EXPECT_EQ(testsupport::cutTexts(panel->findChild<QWidget*>("AccessoryView")), QStringList());
     // And such a file is taken.
     panel->findChild<QLineEdit*>("fileNameEdit")->setText("B.TXT");
     static_cast<QDialog*>(panel)->accept();
