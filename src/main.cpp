@@ -2,6 +2,7 @@
 // then the application's start-up and event loop.
 #include "chrome/openpanel.h"
 #include "importer/window2.h"
+#include "platformui/qtprompts.h"
 #include "shell/app.h"
 #include "shell/converterwindows.h"
 #include "shell/menubar.h"
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(shell::kAppName);
     QApplication::setApplicationVersion(shell::kAppVersion);
+
+    // Qt's own dialogs (file dialogs, message-box buttons) speak the
+    // program's language.
+    platform::InstallQtJapanese(&qapp);
 
     shell::PassDlgPrompts prompts;
     platform::setPrompts(&prompts);

@@ -51,7 +51,7 @@ public:
             setOption(QFileDialog::ShowDirsOnly, true);
         } else {
             setFileMode(QFileDialog::ExistingFile);
-            if (mode == kModeTextFile) setNameFilter("*.txt");
+            if (mode == kModeTextFile) platform::SetExtensionFilter(*this, {"txt"});
         }
         accessory_ = AccessoryPanel::MakeAccessoryView(rows, this);
         if (auto* grid = qobject_cast<QGridLayout*>(layout()))

@@ -3,7 +3,9 @@
 #include "platform/yield.h"
 
 #include <QLinearGradient>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QPainterPath>
 
 namespace chrome {
@@ -179,6 +181,31 @@ void PopupCocoa::paintEvent(QPaintEvent*) {
     p.setFont(font());
     const QString text = fontMetrics().elidedText(currentText(), Qt::ElideRight, int(textRect.width()));
     p.drawText(textRect, int(paintedTextAlignment() | Qt::AlignVCenter), text);
+}
+
+void PopupCocoa::wheelEvent(QWheelEvent* e) {
+    // A scroll over the closed button goes to what lies behind it.
+    e->ignore();
+}
+
+void PopupCocoa::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        showPopup();
+        e->accept();
+        return;
+    default: break;
+    }
+    if (!e->text().isEmpty() && e->text().at(0).isPrint() && e->text() != " ") {
+        e->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(e);
 }
 
 } // namespace chrome

@@ -118,6 +118,11 @@ signals:
 protected:
     void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // The choice changes only when the user picks a row of the open menu:
+    // the wheel does nothing here, the arrow keys open the menu, and typed
+    // letters choose nothing while it is closed.
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     NativePopUpButton native_;

@@ -1,14 +1,19 @@
 #include "platformui/qtprompts.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace platform {
@@ -21,12 +26,27 @@ void makeModal(QDialog& d, WindowRef parent) {
     d.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 }
 
-QString filterFor(const std::vector<std::string>& exts) {
-    if (exts.empty()) return {};
-    QStringList pats;
-    for (const auto& e : exts) pats << "*." + q(e);
-    return pats.join(' ');
-}
+// A save dialog that gives the typed name the allowed extension before it
+// accepts, so the overwrite question is asked about the file really written.
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, std::vector<std::string> extensions)
+        : QFileDialog(parent), extensions_(std::move(extensions)) {}
+
+protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && !QFileInfo(files.first()).isDir()) {
+            const std::string typed = files.first().toStdString();
+            const std::string fixed = SavePathWithExtension(typed, extensions_);
+            if (fixed != typed) selectFile(q(fixed));
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    std::vector<std::string> extensions_;
+};
 
 // Adds the accessory pop-up to a non-native file dialog.
 QComboBox* addAccessory(QFileDialog& d, const FileDialogSpec& spec) {
@@ -47,8 +67,7 @@ std::optional<FileChoice> runFileDialog(QFileDialog& d, WindowRef parent, const 
     if (!spec.title.empty()) d.setWindowTitle(q(spec.title));
     if (!spec.startFolder.empty()) d.setDirectory(q(spec.startFolder));
     if (!spec.prompt.empty()) d.setLabelText(QFileDialog::Accept, q(spec.prompt));
-    QString filter = filterFor(spec.extensions);
-    if (!filter.isEmpty()) d.setNameFilter(filter);
+    SetExtensionFilter(d, spec.extensions);
     QComboBox* acc = addAccessory(d, spec);
     makeModal(d, parent);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
@@ -56,6 +75,34 @@ std::optional<FileChoice> runFileDialog(QFileDialog& d, WindowRef parent, const 
 }
 
 } // namespace
+
+std::string SavePathWithExtension(const std::string& path, const std::vector<std::string>& extensions) {
+    if (extensions.empty() || path.empty()) return path;
+    const QString name = QFileInfo(q(path)).fileName();
+    for (const auto& e : extensions) {
+        const QString suffix = "." + q(e);
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive)) return path;
+    }
+    return path + "." + extensions.front();
+}
+
+void SetExtensionFilter(QFileDialog& dialog, const std::vector<std::string>& extensions) {
+    if (extensions.empty()) return;
+    QStringList patterns;
+    for (const auto& e : extensions) patterns << "*." + q(e);
+    dialog.setNameFilter(patterns.join(' '));
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+}
+
+QTranslator* InstallQtJapanese(QObject* owner) {
+    auto* t = new QTranslator(owner);
+    if (!t->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(t)) {
+        delete t;
+        return nullptr;
+    }
+    return t;
+}
 
 DialogResult QtPrompts::showDialog(WindowRef parent, const DialogSpec& spec) {
     QMessageBox box(parent);
@@ -117,7 +164,7 @@ std::optional<FileChoice> QtPrompts::openFile(WindowRef parent, const FileDialog
 }
 
 std::optional<FileChoice> QtPrompts::saveFile(WindowRef parent, const FileDialogSpec& spec) {
-    QFileDialog d(parent);
+    SaveDialog d(parent, spec.extensions);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     if (!spec.defaultName.empty()) d.selectFile(q(spec.defaultName));

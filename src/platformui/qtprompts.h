@@ -3,7 +3,29 @@
 // window-modal (a sheet); without one it is application-modal.
 #include "platform/prompts.h"
 
+#include <string>
+#include <vector>
+
+class QFileDialog;
+class QObject;
+class QTranslator;
+
 namespace platform {
+
+// Loads Qt's own Japanese texts (the buttons and labels of Qt's dialogs)
+// from Qt's translations folder and installs them in the application; the
+// translator belongs to `owner`. nullptr when no translation is installed
+// on this system (Qt's dialogs then stay in English).
+QTranslator* InstallQtJapanese(QObject* owner);
+
+// What a save dialog with allowed extensions returns for the typed path: the
+// path itself when its name ends in one of them (letter case ignored), else
+// the path with the first one added. No extensions: the path as typed.
+std::string SavePathWithExtension(const std::string& path, const std::vector<std::string>& extensions);
+
+// Limits a file dialog to files of the extensions (letter case ignored, as
+// the file types are matched elsewhere); none: every file.
+void SetExtensionFilter(QFileDialog& dialog, const std::vector<std::string>& extensions);
 
 class QtPrompts : public Prompts {
 public:

@@ -1,6 +1,7 @@
 #include "shell/aboutpanel.h"
 
 #include "shell/app.h"
+#include "shell/designfont.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -24,10 +25,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const char* text, int left,
                   int height, int points, bool italic, QRgb colour, bool multiLine) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
     l->setObjectName(name);
-    QFont f;
-    f.setPointSize(points);
-    f.setItalic(italic);
-    l->setFont(f);
+    UseDesignFont(l, points, italic);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, QColor(colour));
     l->setPalette(pal);

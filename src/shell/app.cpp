@@ -61,13 +61,11 @@ bool Application::InitApp() {
 
     if (!LoadPrefEx()) {
         platform::prompts().messageBox(kMsgOwnPrefFailed);
-        Quit(0);
-        return false;
+        return QuitAtStartUp();
     }
     if (!LoadPrefQuil3() && !LoadPrefQuil2() && !LoadPrefQuil()) {
         platform::prompts().messageBox(kMsgNotebookPrefFailed);
-        Quit(0);
-        return false;
+        return QuitAtStartUp();
     }
     OpenPrefAdd();
 
@@ -79,11 +77,18 @@ bool Application::InitApp() {
     OpenDays();
 
     if (Globals::gPref[Globals::gPref_StartPassFlg] == 1 &&
-        !GenPassDlg(Globals::gPrefS[Globals::gPrefS_StartPass])) {
-        Quit(0);
-        return false;
-    }
+        !GenPassDlg(Globals::gPrefS[Globals::gPrefS_StartPass]))
+        return QuitAtStartUp();
     return true;
+}
+
+bool Application::QuitAtStartUp() {
+    // No event loop has run yet, so the loop's end will not ask the close
+    // question: ask it here, so that answers given so far (the encoding
+    // questions of the own preference file) are kept like at every quit.
+    Event_CancelClose();
+    Quit(0);
+    return false;
 }
 
 void Application::Event_EnableMenuItems() {

@@ -68,6 +68,10 @@ public:
     void Quit(int status = 0);
 
 private:
+    // Ends the start-up sequence with a quit through the close sequence;
+    // answers false.
+    bool QuitAtStartUp();
+
     bool prefsComplete_ = false;
     bool quitRequested_ = false;
     int exitStatus_ = 0;

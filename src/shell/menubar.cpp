@@ -4,15 +4,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPolygonF>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 
 namespace shell {
 
@@ -89,8 +94,10 @@ void MenuItem::setVisible(bool v) {
 }
 
 void MenuItem::setEnabled(bool e) {
+    // Menus are prepared often: touch the action only on a change.
+    if (enabled_ == e) return;
     enabled_ = e;
-    sync();
+    if (action_) action_->setEnabled(e);
 }
 
 void MenuItem::setChecked(bool c) {
@@ -136,7 +143,15 @@ MenuItem* MenuItem::Child(const std::string& name) const {
 
 // ---- MenuBar1 ---------------------------------------------------------------
 
-MenuBar1::MenuBar1() : MenuItem("MenuBar1", QString()) {}
+MenuBar1::MenuBar1() : MenuItem("MenuBar1", QString()) {
+    if (!qApp) return;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        followFocus(now);
+        refreshLater();
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { refreshLater(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { refreshLater(); });
+}
 
 MenuBar1& MenuBar1::Instance() {
     if (!instance()) {
@@ -224,20 +239,89 @@ QMenuBar* MenuBar1::NewMenuBar(QWidget* window) {
         menu->setObjectName(QString::fromStdString(m->Name()));
         for (int k = 0; k < m->Count(); ++k) menu->addAction(m->Item(k)->action());
         QObject::connect(m, &MenuItem::appended, menu, [menu](MenuItem* it) { menu->addAction(it->action()); });
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [] { App().Event_EnableMenuItems(); });
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [this, window] { EnableMenuItems(window); });
     }
     return bar;
 }
 
-void MenuBar1::AddHandler(QWidget* window, const std::string& itemName, Handler handler) {
-    if (!window) return;
-    auto [it, inserted] = windowHandlers_.try_emplace(window);
-    if (inserted)
-        QObject::connect(window, &QObject::destroyed, this, [this, window] { windowHandlers_.erase(window); });
-    it->second[itemName] = std::move(handler);
+void MenuBar1::watchWindow(QWidget* window) {
+    if (windowHandlers_.count(window) || windowEnablers_.count(window)) return;
+    QObject::connect(window, &QObject::destroyed, this, [this, window] { RemoveHandlers(window); });
 }
 
-void MenuBar1::RemoveHandlers(QWidget* window) { windowHandlers_.erase(window); }
+void MenuBar1::AddHandler(QWidget* window, const std::string& itemName, Handler handler) {
+    if (!window) return;
+    watchWindow(window);
+    windowHandlers_[window][itemName] = std::move(handler);
+}
+
+void MenuBar1::AddEnabler(QWidget* window, Enabler enabler) {
+    if (!window) return;
+    watchWindow(window);
+    windowEnablers_[window] = std::move(enabler);
+}
+
+void MenuBar1::RemoveHandlers(QWidget* window) {
+    windowHandlers_.erase(window);
+    windowEnablers_.erase(window);
+}
+
+bool MenuBar1::canAct(const MenuItem* item, QWidget* window, QWidget* focus) const {
+    if (item->kind() == Kind::Quit || item->HasOwnAction()) return true;
+    if (auto w = windowHandlers_.find(window); w != windowHandlers_.end() && w->second.count(item->Name()))
+        return true;
+    if (appHandlers_.count(item->Name())) return true;
+    return StandardEditCommandEnabled(item->Name(), focus);
+}
+
+void MenuBar1::enableItems(MenuItem* menu, QWidget* window, QWidget* focus) {
+    for (int i = 0; i < menu->Count(); ++i) {
+        MenuItem* item = menu->Item(i);
+        if (item->Count() > 0) enableItems(item, window, focus);
+        else if (item->AutoEnabled && !item->isSeparator()) item->setEnabled(canAct(item, window, focus));
+    }
+}
+
+void MenuBar1::EnableMenuItems(QWidget* front) {
+    QWidget* window = front ? front->window() : nullptr;
+    QWidget* focus = window ? window->focusWidget() : nullptr;
+    for (int i = 0; i < Count(); ++i) enableItems(Item(i), window, focus);
+    if (auto e = windowEnablers_.find(window); e != windowEnablers_.end()) {
+        Enabler enabler = e->second;
+        enabler();
+    }
+    App().Event_EnableMenuItems();
+}
+
+void MenuBar1::refreshLater() {
+    // Several changes in a row (focus, then selection) prepare the menus once.
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        if (QWidget* front = QApplication::activeWindow()) EnableMenuItems(front);
+    });
+}
+
+void MenuBar1::followFocus(QWidget* now) {
+    for (const auto& c : focusConnections_) QObject::disconnect(c);
+    focusConnections_.clear();
+    auto follow = [this](auto* sender, auto signal) {
+        focusConnections_.push_back(connect(sender, signal, this, [this] { refreshLater(); }));
+    };
+    if (auto* le = qobject_cast<QLineEdit*>(now)) {
+        follow(le, &QLineEdit::textChanged);
+        follow(le, &QLineEdit::selectionChanged);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(now)) {
+        follow(pe, &QPlainTextEdit::textChanged);
+        follow(pe, &QPlainTextEdit::selectionChanged);
+        follow(pe, &QPlainTextEdit::undoAvailable);
+    } else if (auto* te = qobject_cast<QTextEdit*>(now)) {
+        follow(te, &QTextEdit::textChanged);
+        follow(te, &QTextEdit::selectionChanged);
+        follow(te, &QTextEdit::undoAvailable);
+    }
+}
 
 void MenuBar1::AddApplicationHandler(const std::string& itemName, Handler handler) {
     appHandlers_[itemName] = std::move(handler);
@@ -303,6 +387,31 @@ void QuitApplication() {
         if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;  // a window refused
     }
     App().Quit(0);
+}
+
+bool StandardEditCommandEnabled(const std::string& name, const QWidget* target) {
+    if (!target) return false;
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    const bool clipboardText = clip && clip->hasText() && !clip->text().isEmpty();
+    auto decide = [&](bool readOnly, bool undo, bool selection, bool copyable, bool text) {
+        if (name == "EditUndo") return !readOnly && undo;
+        if (name == "EditCut") return !readOnly && selection && copyable;
+        if (name == "EditCopy") return selection && copyable;
+        if (name == "EditPaste") return !readOnly && clipboardText;
+        if (name == "EditClear") return !readOnly && selection;
+        if (name == "EditSelectAll") return text;
+        return false;
+    };
+    if (auto* le = qobject_cast<const QLineEdit*>(target))
+        return decide(le->isReadOnly(), le->isUndoAvailable(), le->hasSelectedText(),
+                      le->echoMode() == QLineEdit::Normal, !le->text().isEmpty());
+    auto ofText = [&](auto* te) {
+        const QTextDocument* doc = te->document();
+        return decide(te->isReadOnly(), doc->isUndoAvailable(), te->textCursor().hasSelection(), true, !doc->isEmpty());
+    };
+    if (auto* te = qobject_cast<const QTextEdit*>(target)) return ofText(te);
+    if (auto* pe = qobject_cast<const QPlainTextEdit*>(target)) return ofText(pe);
+    return false;
 }
 
 bool RunStandardEditCommand(const std::string& name, QWidget* target) {

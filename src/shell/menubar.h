@@ -9,6 +9,14 @@
 // (Window-menu entries), then the handler the front window registered for
 // the name, then the application's handler; the editing commands without a
 // handler act on the focused text control, and the quit item quits.
+//
+// An item is enabled only while it can act. Each time the menus are
+// prepared (a menu opens, the front window or the focused control changes,
+// the focused text or the clipboard changes) every auto-enabled item is
+// enabled when it has its own action, a handler of the front window or of
+// the application, is the quit item, or is an editing command the focused
+// text control can carry out now; then the front window's enabling event
+// and the application's run and may change that.
 #include <QObject>
 #include <QString>
 #include <QKeySequence>
@@ -71,6 +79,8 @@ public:
 
     // The item's own action event; true when it handled the command.
     virtual bool Event_Action() { return false; }
+    // Whether the item carries an action event of its own (kept enabled).
+    virtual bool HasOwnAction() const { return false; }
 
     // The one action of the item, shown by every window's menu bar.
     QAction* action() const { return action_; }
@@ -96,6 +106,7 @@ class MenuBar1 : public MenuItem {
     Q_OBJECT
 public:
     using Handler = std::function<bool()>;
+    using Enabler = std::function<void()>;
 
     // The single instance, built on first use (File, Edit, Window, Help).
     static MenuBar1& Instance();
@@ -112,6 +123,12 @@ public:
     void RemoveHandlers(QWidget* window);
     // An application-level handler for an item name.
     void AddApplicationHandler(const std::string& itemName, Handler handler);
+    // A window's menu-enabling event, run while the window is in front;
+    // forgotten when the window goes.
+    void AddEnabler(QWidget* window, Enabler enabler);
+
+    // Prepares every item for `front` (the front window; nullptr: none).
+    void EnableMenuItems(QWidget* front);
 
     // Carries out the command of the named item with `front` as the front
     // window; true when something handled it.
@@ -127,9 +144,18 @@ public:
 private:
     MenuBar1();
     void Constructor();
+    bool canAct(const MenuItem* item, QWidget* window, QWidget* focus) const;
+    void enableItems(MenuItem* menu, QWidget* window, QWidget* focus);
+    void watchWindow(QWidget* window);
+    // Follows the focused control and the front window (see the file's top).
+    void followFocus(QWidget* now);
+    void refreshLater();
 
     std::map<QWidget*, std::map<std::string, Handler>> windowHandlers_;
+    std::map<QWidget*, Enabler> windowEnablers_;
     std::map<std::string, Handler> appHandlers_;
+    std::vector<QMetaObject::Connection> focusConnections_;
+    bool refreshPending_ = false;
 };
 
 // The items other parts of the program change, looked up by name in the
@@ -151,5 +177,11 @@ void QuitApplication();
 // EditPaste, EditClear, EditSelectAll) on a text control; false when the
 // widget is no text control or the name no editing command.
 bool RunStandardEditCommand(const std::string& itemName, QWidget* target);
+// Whether that editing command would act on `target` now: undo when the
+// control has something to undo, cut and delete on a selection, copy on a
+// selection (not in a password field), paste with text on the clipboard,
+// select-all when there is text. A read-only control copies and selects
+// only; no text control: false.
+bool StandardEditCommandEnabled(const std::string& itemName, const QWidget* target);
 
 } // namespace shell

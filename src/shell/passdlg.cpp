@@ -1,7 +1,8 @@
 #include "shell/passdlg.h"
 
+#include "shell/designfont.h"
+
 #include <QCloseEvent>
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,12 +17,6 @@ void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(left, top, width, std::max(height, w->sizeHint().height()));
 }
 
-QFont systemFont(int points) {
-    QFont f;
-    f.setPointSize(points);
-    return f;
-}
-
 } // namespace
 
 PassDlg::PassDlg(QWidget* parent) : QDialog(parent) {
@@ -29,17 +24,16 @@ PassDlg::PassDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Quilmere");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(240, 120);
+    UseDesignFont(this, 12);
 
     staticText1_ = new QLabel(QString::fromUtf8("パスワードを入力して下さい。\n（３回までトライできます。）"), this);
     staticText1_->setObjectName("StaticText1");
     staticText1_->setAlignment(Qt::AlignCenter);
-    staticText1_->setFont(systemFont(12));
     staticText1_->setGeometry(30, 10, 180, 33);
 
     word_ = new QLineEdit(this);
     word_->setObjectName("Word");
     word_->setEchoMode(QLineEdit::Password);
-    word_->setFont(systemFont(12));
     place(word_, 80, 50, 80, 22);
 
     pushButton1_ = new QPushButton("OK", this);

@@ -1,6 +1,7 @@
 #include "shell/prefdlg.h"
 
 #include "foundation/globals.h"
+#include "shell/designfont.h"
 #include "shell/pictures.h"
 
 #include <QAction>
@@ -23,16 +24,9 @@ PrefDlg*& instance() {
     return d;
 }
 
-QFont systemFont12() {
-    QFont f;
-    f.setPointSize(12);
-    return f;
-}
-
 template <class W>
 W* placed(W* w, const char* name, int left, int top, int width, int height) {
     w->setObjectName(name);
-    w->setFont(systemFont12());
     w->setGeometry(left, top, width, std::max(height, w->sizeHint().height()));
     return w;
 }
@@ -81,6 +75,7 @@ PrefDlg::PrefDlg() : QDialog(nullptr) {
     setWindowTitle(QString::fromUtf8("環境設定一般"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint);
+    UseDesignFont(this, 12);
 
     toolbar_ = new ToolbarPrefDlg(this);
     auto* content = new QWidget(this);

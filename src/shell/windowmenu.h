@@ -17,6 +17,7 @@ class WinDoc : public MenuItem {
 public:
     WinDoc();
     bool Event_Action() override;
+    bool HasOwnAction() const override { return true; }
 };
 
 // Appends an entry titled `title` at the end of the Window menu; its Index

@@ -5,6 +5,7 @@
 #include "foundation/globals.h"
 #include "shell/app.h"
 #include "shell/converterwindows.h"
+#include "shell/designfont.h"
 #include "shell/menubar.h"
 #include "shell/windowmenu.h"
 #include "zovozazor/doclist.h"
@@ -30,9 +31,8 @@ namespace {
 // A live resize counts as completed once no further resize came for this
 // long.
 constexpr int kResizeSettleMs = 150;
-// The design's 12-point system font: its points are the geometry's units,
-// so on this system it is 12 pixels high.
-constexpr int kFontPixels = 12;
+// The design's 12-point system font (see shell/designfont.h).
+constexpr int kDesignFontPoints = 12;
 constexpr const char* kColumnWidths = "30%,25%,25%,20%,0,0";
 
 const QColor kLabelColour(89, 89, 89);
@@ -56,14 +56,10 @@ Window1::Window1() {
     // The menu bar is the program's one menu model.
     QMenuBar* bar = shell::MenuBar1::Instance().NewMenuBar(this);
     setMenuBar(bar);
-    for (QMenu* menu : bar->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, [this] { Event_EnableMenuItems(); });
 
     content_ = new QWidget(this);
     content_->setObjectName("Content");
-    QFont f = content_->font();
-    f.setPixelSize(kFontPixels);
-    content_->setFont(f);
+    shell::UseDesignFont(content_, kDesignFontPoints);
     content_->setMinimumSize(kDesignWidth, kDesignHeight);
     content_->setMaximumSize(kMaximumSize, kMaximumSize);
     setCentralWidget(content_);

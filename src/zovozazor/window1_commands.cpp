@@ -27,6 +27,7 @@ void Window1::AddMenuHandlers() {
     bar.AddHandler(this, "WinCollapse", [this] { return _WinCollapse_Action(); });
     bar.AddHandler(this, "WinZoom", [this] { return _WinZoom_Action(); });
     bar.AddHandler(this, "FileOpenDoc", [this] { return _FileOpenDoc_Action(); });
+    bar.AddEnabler(this, [this] { Event_EnableMenuItems(); });
 }
 
 void Window1::Event_EnableMenuItems() {

@@ -4,6 +4,7 @@
 
 #include "chrome/toolbarcustomize.h"
 #include "foundation/globals.h"
+#include "support/widgetcheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -430,4 +431,18 @@ TEST_F(ChromeTest, SavedArrangementsThatNoLongerFitAreMended) {
         EXPECT_EQ(w.toolbar()->itemIdentifiers(), c.expected) << c.saved.join(",").toStdString();
         EXPECT_EQ(w.toolbar()->displayMode(), c.expectedMode);
     }
+}
+
+TEST_F(ChromeTest, TheCustomisationDialogShowsItsWholeTexts) {
+    ASSERT_TRUE(testsupport::hasJapaneseFont()) << "the set-up installs a Japanese font";
+    OwnerWindow w;
+    w.InitToolbar();
+    w.show();
+    chrome::ToolbarCustomizeDialog* dlg = openCustomisation(w);
+    ASSERT_NE(dlg, nullptr);
+    dlg->show();
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::cutTexts(dlg), QStringList());
+    EXPECT_EQ(testsupport::cutTexts(&w), QStringList());
+    dlg->close();
 }

@@ -59,7 +59,7 @@ TEST(AboutPanel, DesignTexts) {
     EXPECT_EQ(p->size(), QSize(420, 260));
     EXPECT_EQ(p->StaticText1()->text(), "Quilmeret III Vovizided");
     EXPECT_TRUE(p->StaticText1()->font().italic());
-    EXPECT_EQ(p->StaticText1()->font().pointSize(), 32);
+    EXPECT_EQ(p->StaticText1()->font().pixelSize(), 32);  // the design font rule: points of the design as pixels
     EXPECT_EQ(p->StaticText1()->palette().color(QPalette::WindowText), QColor(0x0000FF));
     EXPECT_EQ(p->Label1()->text(), "Cocoa Application");
     EXPECT_EQ(p->StaticText3()->text(), "Ver. 1.0.0");

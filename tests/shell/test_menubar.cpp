@@ -8,13 +8,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using shell::MenuBar1;
 using shell::MenuItem;
@@ -250,4 +255,141 @@ TEST_F(MenuBarTest, EditingCommandsActOnTheFocusedTextControl) {
     EXPECT_TRUE(bar.Dispatch("EditClear", &window));
     EXPECT_EQ(edit->toPlainText(), "");
     EXPECT_FALSE(shell::RunStandardEditCommand("EditCopy", nullptr));
+}
+
+namespace {
+
+// The enabled items among `names`, after the menus were prepared.
+std::vector<std::string> enabledOf(const std::vector<std::string>& names) {
+    std::vector<std::string> on;
+    for (const auto& n : names)
+        if (MenuBar1::Instance().Child(n)->Enabled()) on.push_back(n);
+    return on;
+}
+
+const std::vector<std::string> kEditItems = {"EditUndo", "EditCut",   "EditCopy",
+                                             "EditPaste", "EditClear", "EditSelectAll"};
+
+} // namespace
+
+TEST_F(MenuBarTest, ItemsAreEnabledWhileAHandlerOfTheFrontWindowOrTheApplicationCanAct) {
+    MenuBar1& bar = MenuBar1::Instance();
+    shell::_ApplicationAddMenuHandlers();
+    QWidget plain, closable;
+    bar.AddHandler(&closable, "FileClose", [] { return true; });
+    bool enablerRan = false;
+    bar.AddEnabler(&closable, [&] {
+        enablerRan = true;
+        MenuBar1::Instance().Child("WinZoom")->setEnabled(true);  // the window's own event has the last word
+    });
+    const std::vector<std::string> items = {"FileOpenText", "FileClose", "FileQuit", "AppleAbout", "WinZoom",
+                                            "WinExch",      "WinData",   "HelpHelp", "EditPreferences"};
+
+    bar.EnableMenuItems(&plain);
+    EXPECT_EQ(enabledOf(items),
+              (std::vector<std::string>{"FileQuit", "AppleAbout", "WinExch", "WinData", "HelpHelp"}));
+    EXPECT_FALSE(enablerRan);
+    bar.EnableMenuItems(&closable);
+    EXPECT_EQ(enabledOf(items), (std::vector<std::string>{"FileClose", "FileQuit", "AppleAbout", "WinZoom",
+                                                          "WinExch", "WinData", "HelpHelp"}));
+    EXPECT_TRUE(enablerRan);
+    // The bar's actions follow the model; a Window-menu entry keeps acting.
+    EXPECT_TRUE(shell::FileClose()->action()->isEnabled());
+    bar.EnableMenuItems(nullptr);
+    EXPECT_FALSE(shell::FileClose()->action()->isEnabled());
+    EXPECT_TRUE(bar.Child("FileQuit")->Enabled());
+}
+
+TEST_F(MenuBarTest, EditItemsFollowTheFocusedTextControl) {
+    MenuBar1& bar = MenuBar1::Instance();
+    QGuiApplication::clipboard()->setText("clip");
+    struct Case {
+        const char* what;
+        std::function<QWidget*(QWidget&)> make;
+        std::vector<std::string> enabled;
+    } cases[] = {
+        {"empty field", [](QWidget& w) { return new QLineEdit(&w); }, {"EditPaste"}},
+        {"typed text",
+         [](QWidget& w) {
+             auto* f = new QLineEdit(&w);
+             f->insert("abc");
+             return f;
+         },
+         {"EditUndo", "EditPaste", "EditSelectAll"}},
+        {"selected text",
+         [](QWidget& w) {
+             auto* f = new QLineEdit("abc", &w);
+             f->setSelection(0, 2);
+             return f;
+         },
+         {"EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"}},
+        {"password field",
+         [](QWidget& w) {
+             auto* f = new QLineEdit("secret", &w);
+             f->setEchoMode(QLineEdit::Password);
+             f->selectAll();
+             return f;
+         },
+         {"EditPaste", "EditClear", "EditSelectAll"}},
+        {"read-only view with a selection",
+         [](QWidget& w) {
+             auto* v = new QPlainTextEdit("読み取り専用", &w);
+             v->setReadOnly(true);
+             v->selectAll();
+             return v;
+         },
+         {"EditCopy", "EditSelectAll"}},
+        {"editable text area",
+         [](QWidget& w) {
+             auto* t = new QTextEdit(&w);
+             t->setPlainText("x");
+             return t;
+         },
+         {"EditPaste", "EditSelectAll"}},
+        {"no text control", [](QWidget& w) { return new QPushButton("OK", &w); }, {}},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        QWidget* control = c.make(window);
+        window.show();
+        control->setFocus();
+        ASSERT_EQ(window.focusWidget(), control) << c.what;
+        bar.EnableMenuItems(&window);
+        EXPECT_EQ(enabledOf(kEditItems), c.enabled) << c.what;
+    }
+    // Nothing on the clipboard: nothing to paste.
+    QGuiApplication::clipboard()->clear();
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    field->setFocus();
+    bar.EnableMenuItems(&window);
+    EXPECT_EQ(enabledOf(kEditItems), std::vector<std::string>{});
+}
+
+TEST_F(MenuBarTest, MenusArePreparedWhenTheyOpenAndWhenTheFocusedTextChanges) {
+    MenuBar1& bar = MenuBar1::Instance();
+    QMainWindow w;
+    w.setMenuBar(bar.NewMenuBar(&w));
+    auto* field = new QLineEdit("abc", &w);
+    w.setCentralWidget(field);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+
+    // The focused field's selection changes the items without a menu opening.
+    EXPECT_FALSE(bar.Child("EditCopy")->Enabled());
+    field->selectAll();
+    QApplication::processEvents();
+    EXPECT_TRUE(bar.Child("EditCopy")->Enabled());
+    field->deselect();
+    QApplication::processEvents();
+    EXPECT_FALSE(bar.Child("EditCopy")->Enabled());
+
+    // A menu opening prepares the items for its window.
+    bar.Child("EditCopy")->setEnabled(true);
+    emit w.menuBar()->findChild<QMenu*>("EditMenu")->aboutToShow();
+    EXPECT_FALSE(bar.Child("EditCopy")->Enabled());
 }

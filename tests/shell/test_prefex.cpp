@@ -5,6 +5,7 @@
 #include "shell/windows.h"
 #include "support/prefwriter.h"
 #include "support/temphome.h"
+#include "support/widgetcheck.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -265,4 +266,41 @@ TEST_F(PrefExTest, AFailedWriteKeepsTheOldFile) {
     // The quit path stays silent.
     EXPECT_FALSE(shell::App().Event_CancelClose());
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(PrefExTest, StartUpQuitsKeepTheEncodingAnswers) {
+    // Each start-up quit after the encoding questions: no notebook
+    // preference file (the second message), then one whose start-up
+    // password is refused three times.
+    struct Case {
+        const char* what;
+        bool notebookPrefs;
+    } cases[] = {{"no notebook preferences", false}, {"start-up password refused", true}};
+    for (const auto& c : cases) {
+        Globals::Reset();
+        shell::ResetApp();
+        testsupport::WritePrefFile(prefEx3(), PrefExSpec());  // neither encoding chosen
+        platform::FolderItem nbPref = folder().child("pref2");
+        if (c.notebookPrefs) {
+            PrefFileSpec nb = testsupport::NotebookPrefSpec();
+            nb.ints[Globals::gPref_StartPassFlg] = 1;
+            nb.strings[Globals::gPrefS_StartPass] = "Kagi";
+            testsupport::WritePrefFile(nbPref, nb);
+        }
+        ScriptedPrompts p;
+        platform::setPrompts(&p);
+        p.answerDialog(DialogResult::Action);  // input: UTF-8
+        p.answerDialog(DialogResult::Cancel);  // output: Shift-JIS
+        for (const char* wrong : {"x", "y", "z"}) p.answerPassword(wrong);
+        EXPECT_FALSE(shell::StartUp()) << c.what;
+        EXPECT_TRUE(shell::App().quitRequested()) << c.what;
+        platform::setPrompts(&prompts);
+
+        Globals::Reset();
+        ASSERT_TRUE(shell::App().LoadPrefEx()) << c.what;
+        EXPECT_TRUE(prompts.shown.empty()) << c.what;  // nothing left to ask
+        EXPECT_EQ(Globals::gPrefEx[Globals::gPrefEx_InEnc], 1) << c.what;
+        EXPECT_EQ(Globals::gPrefEx[Globals::gPrefEx_OutEnc], 2) << c.what;
+    }
+    testsupport::clearPendingQuit();
 }

@@ -6,6 +6,12 @@
 #include "chrome/toolbar.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
+#include "support/widgetcheck.h"
+#include "platformui/qtprompts.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 
 using w1test::RecordingWindow1;
 using w1test::Window1Test;
@@ -191,6 +197,25 @@ TEST_F(ConvertTest, ExportWritesTheShownTextUnderTheSuggestedName) {
     w.PutText("new");
     EXPECT_EQ(w1test::readAll(out), "kept");
     EXPECT_TRUE(prompts_.messageBoxes().empty());
+}
+
+TEST_F(ConvertTest, ExportThroughTheRealDialogAddsTheTextExtension) {
+    testsupport::clearPendingQuit();
+    RecordingWindow1& w = open();
+    select(w, "card.qmcs");
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    QTimer::singleShot(0, [this] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        d->setDirectory(QString::fromStdString(root_.string()));
+        d->findChild<QLineEdit*>("fileNameEdit")->setText("memo");
+        static_cast<QDialog*>(d)->accept();
+    });
+    w.PutText(w.EditField1()->toPlainText().toStdString());
+    platform::setPrompts(&prompts_);
+    EXPECT_FALSE(fs::exists(root_ / "memo"));
+    EXPECT_EQ(w1test::readAll(root_ / "memo.txt"), kSerialCardText);
 }
 
 TEST_F(ConvertTest, AFailedExportSaysSoAndKeepsTheOldFile) {

@@ -8,10 +8,13 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QAbstractItemView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <chrono>
 
@@ -341,4 +344,39 @@ TEST_F(Window1Test, FolderPopupListsAnotherFolderAndRemembersIt) {
     // Row 0 itself asks nothing.
     popup->setCurrentIndex(0);
     EXPECT_EQ(prompts_.shown.size(), 3u);
+}
+
+TEST_F(Window1Test, FolderPopupActsOnlyOnAPickedRow) {
+    listFolder(root_);
+    Window1& w = openShown();
+    chrome::PopupCocoa* popup = w.PopupMenu1();
+    popup->setFocus();
+    // Wheel notches either way and keys over the closed pop-up: no folder
+    // dialog, the row stays.
+    for (int delta : {-120, 120, -360}) {
+        const QPointF at(20, 10);
+        QWheelEvent wheel(at, popup->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(popup, &wheel);
+    }
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown, Qt::Key_F, Qt::Key_Up}) {
+        const QString text = key == Qt::Key_F ? "f" : QString();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(popup, &press);
+        popup->hidePopup();  // an arrow key opens the menu; nothing is picked
+    }
+    EXPECT_TRUE(prompts_.shown.empty());
+    EXPECT_EQ(popup->currentIndex(), 0);
+
+    // A row picked in the open menu does act.
+    prompts_.answerFolder(std::nullopt);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(popup, &down);
+    ASSERT_TRUE(popup->view()->isVisible());
+    popup->view()->setCurrentIndex(popup->model()->index(2, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(popup->view(), &enter);
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].kind, platform::ScriptedPrompts::Kind::SelectFolder);
+    EXPECT_EQ(popup->currentIndex(), 0);
 }

@@ -8,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/windowmenu.h"
 #include "shell/prefdlg.h"
+#include "support/widgetcheck.h"
 #include "foundation/globals.h"
 
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QApplication>
+#include <QClipboard>
 
 using w1test::Window1Test;
 using zovozazor::Window1;
@@ -335,4 +337,54 @@ TEST_F(Window1Test, WindowMenuEntrySelectionChecksTheEntry) {
     Window1& w = open();
     EXPECT_TRUE(w.WinDocSelected(0));  // no converter window yet: only the marks
     EXPECT_FALSE(w.WinExch()->Checked());
+}
+
+TEST_F(Window1Test, ControlsShowTheirWholeTexts) {
+    ASSERT_TRUE(testsupport::hasJapaneseFont()) << "the set-up installs a Japanese font";
+    w1test::writeFile(root_ / "a.qmcs", "");
+    listFolder(root_);
+    Window1& w = openShown();
+    EXPECT_EQ(testsupport::cutTexts(&w), QStringList());
+}
+
+TEST_F(Window1Test, MenuItemsAreEnabledOnlyWhereTheyAct) {
+    w1test::writeFile(root_ / "a.qmcs", "");
+    listFolder(root_);
+    Window1& w = openShown();
+    shell::MenuBar1& bar = shell::MenuBar1::Instance();
+    shell::_ApplicationAddMenuHandlers();
+    auto enabled = [&](const std::vector<std::string>& names) {
+        std::vector<std::string> on;
+        for (const auto& n : names)
+            if (bar.Child(n)->Enabled()) on.push_back(n);
+        return on;
+    };
+    const std::vector<std::string> items = {"FileOpenText", "FileOpenDoc", "FileClose",    "FileSaveText",
+                                            "EditUndo",     "EditCut",     "EditCopy",     "EditPaste",
+                                            "EditClear",    "EditSelectAll", "EditPreferences", "WinZoom"};
+    QGuiApplication::clipboard()->setText("clip");
+
+    // The list has the focus and no row is chosen.
+    w.Listbox1()->setFocus();
+    bar.EnableMenuItems(&w);
+    EXPECT_EQ(enabled(items), (std::vector<std::string>{"FileOpenText", "FileOpenDoc", "EditPreferences", "WinZoom"}));
+
+    // A document's text shown in the read-only text view, which has the
+    // focus: copy and select all only.
+    w.Listbox1()->setListIndex(rowNamed(w, "a.qmcs"));
+    w.SetText("a.qmcs", "本文");
+    w.EditField1()->setFocus();
+    bar.EnableMenuItems(&w);
+    EXPECT_EQ(enabled(items), (std::vector<std::string>{"FileOpenText", "FileOpenDoc", "FileSaveText",
+                                                        "EditSelectAll", "EditPreferences", "WinZoom"}));
+    w.EditField1()->selectAll();
+    bar.EnableMenuItems(&w);
+    EXPECT_EQ(enabled(items), (std::vector<std::string>{"FileOpenText", "FileOpenDoc", "FileSaveText", "EditCopy",
+                                                        "EditSelectAll", "EditPreferences", "WinZoom"}));
+
+    // Another window in front that can be closed: only its commands.
+    QWidget converter;
+    bar.AddHandler(&converter, "FileClose", [] { return true; });
+    bar.EnableMenuItems(&converter);
+    EXPECT_EQ(enabled(items), std::vector<std::string>{"FileClose"});
 }

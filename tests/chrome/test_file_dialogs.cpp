@@ -1,0 +1,144 @@
+// Qt's dialogs as the program shows them: in Japanese, save dialogs that give
+// the typed name the file type's extension, and extension filters that
+// ignore letter case.
+#include "chrome/openpanel.h"
+#include "platformui/qtprompts.h"
+#include "support/widgetcheck.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+// Answers the next modal file dialog by typing `name` and accepting.
+void typeIntoNextFileDialog(const QString& name) {
+    QTimer::singleShot(0, [name] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        d->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+        static_cast<QDialog*>(d)->accept();
+    });
+}
+
+// The names a file dialog lists in its current folder, once it has read it.
+QStringList listedNames(QFileDialog* d) {
+    auto* model = d->findChild<QFileSystemModel*>();
+    if (!model) return {};
+    const QString path = d->directory().absolutePath();
+    const QModelIndex folder = model->index(path);
+    if (model->rowCount(folder) == 0) {
+        // The model reads folders on a thread of its own; its signal for
+        // this folder ends the wait (the timer only bounds a model that
+        // never answers).
+        QEventLoop loop;
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &loop, [&](const QString& loaded) {
+            if (loaded == path) loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QStringList names;
+    for (int r = 0; r < model->rowCount(folder); ++r) names << model->index(r, 0, folder).data().toString();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST(SaveDialogs, TypedNamesCarryTheFileTypesExtension) {
+    struct Case {
+        const char* typed;
+        std::vector<std::string> extensions;
+        const char* result;
+    } cases[] = {
+        {"/d/memo", {"txt"}, "/d/memo.txt"},
+        {"/d/memo.txt", {"txt"}, "/d/memo.txt"},
+        {"/d/memo.TXT", {"txt"}, "/d/memo.TXT"},
+        {"/d/memo.md", {"txt"}, "/d/memo.md.txt"},
+        {"/d/memo.txt.bak", {"txt"}, "/d/memo.txt.bak.txt"},
+        {"/d/.txt", {"txt"}, "/d/.txt.txt"},           // a bare extension is no name
+        {"/d.txt/memo", {"txt"}, "/d.txt/memo.txt"},   // the folder's name counts for nothing
+        {"/d/card", {"qmcs"}, "/d/card.qmcs"},
+        {"/d/board.qmbs", {"qmcs", "qmbs"}, "/d/board.qmbs"},
+        {"/d/memo", {}, "/d/memo"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::SavePathWithExtension(c.typed, c.extensions), c.result) << c.typed;
+}
+
+TEST(SaveDialogs, TheRealDialogReturnsTheNameWithTheExtension) {
+    testsupport::clearPendingQuit();
+    QTemporaryDir dir;
+    platform::QtPrompts qt;
+    platform::FileDialogSpec spec;
+    spec.startFolder = dir.path().toStdString();
+    spec.extensions = {"txt"};
+    for (const char* typed : {"memo", "Memo.TXT"}) {
+        typeIntoNextFileDialog(typed);
+        std::optional<platform::FileChoice> choice = qt.saveFile(nullptr, spec);
+        ASSERT_TRUE(choice) << typed;
+        const std::string expected = std::string(typed) == "memo" ? "memo.txt" : typed;
+        EXPECT_EQ(choice->path, dir.path().toStdString() + "/" + expected);
+    }
+}
+
+TEST(OpenDialogs, TheTextFilterListsTextFilesOfEitherCase) {
+    testsupport::clearPendingQuit();
+    QTemporaryDir dir;
+    for (const char* name : {"a.txt", "B.TXT", "c.Txt", "d.rtf", "etxt"})
+        std::ofstream(dir.filePath(name).toStdString()) << "x";
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    QWidget window;
+    std::string chosen;
+    chrome::AccessoryPanel(0, &window, [&](int64_t, const std::string& path) { chosen = path; });
+    auto* panel = window.findChild<QFileDialog*>("AccessoryPanel");
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(dir.path());
+    EXPECT_EQ(listedNames(panel), (QStringList{"B.TXT", "a.txt", "c.Txt"}));
+    // Its encoding choice beside the list reads whole.
+    ASSERT_TRUE(testsupport::hasJapaneseFont()) << "the set-up installs a Japanese font";
+    EXPECT_EQ(testsupport::cutTexts(panel->findChild<QWidget*>("AccessoryView")), QStringList());
+    // And such a file is taken.
+    panel->findChild<QLineEdit*>("fileNameEdit")->setText("B.TXT");
+    static_cast<QDialog*>(panel)->accept();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(chosen, dir.filePath("B.TXT").toStdString());
+    platform::setPrompts(nullptr);
+}
+
+TEST(QtDialogs, SpeakJapaneseOnceTheTranslationIsInstalled) {
+    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ja.qm";
+    ASSERT_TRUE(QFile::exists(file)) << "the set-up installs Qt's translations";
+    QTranslator* t = platform::InstallQtJapanese(qApp);
+    ASSERT_NE(t, nullptr);
+
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "キャンセル");
+
+    QFileDialog d;
+    d.setOption(QFileDialog::DontUseNativeDialog, true);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    const QString lookIn = d.findChild<QLabel*>("lookInLabel")->text();
+    EXPECT_NE(lookIn, "Look in:");
+    EXPECT_FALSE(lookIn.isEmpty());
+    delete t;  // the other tests see Qt's own texts again
+    QMessageBox english;
+    english.setStandardButtons(QMessageBox::Cancel);
+    EXPECT_EQ(english.button(QMessageBox::Cancel)->text(), "Cancel");
+}
