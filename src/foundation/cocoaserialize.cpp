@@ -199,6 +199,11 @@ ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
 ArchiveValue CocoaSerialize::LoadBytes(std::string_view bytes) {
     std::optional<ArchiveValue> root = platform::unarchive(bytes);
     if (!root || root->kind() != ArchiveValue::Kind::Array) return ArchiveValue();
+    // Every page or item is restored into a record of its own, so an archive
+    // whose elements all name one shared dictionary would become a copy of
+    // it per element: such a document is damaged.
+    const uint64_t budget = kDecodedBytesPerByte * uint64_t(bytes.size()) + kDecodedAllowance;
+    if (platform::expandedSize(*root, budget) >= budget) return ArchiveValue();
     return *root;
 }
 

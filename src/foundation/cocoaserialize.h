@@ -9,7 +9,8 @@
 // the root array.
 //
 // Reading is safe on any input: a file that is missing, damaged, cyclic,
-// nested too deeply or not a keyed archive of an array loads as a nil root,
+// nested too deeply, not a keyed archive of an array, or one that would
+// decode to many times its size loads as a nil root,
 // and a nil root reads as empty (no header name, no password, 0 and "" in
 // the caller's arrays, no pages or items). Inside a good archive an element
 // index beyond the root array, an element or item of the wrong kind, or a
@@ -91,6 +92,11 @@ public:
 
     // Files larger than this are not read.
     static constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
+    // An archive decodes to less than this many bytes per byte of it (plus a
+    // small allowance), counted as platform::expandedSize counts; a larger
+    // one is damaged and loads as a nil root.
+    static constexpr uint64_t kDecodedBytesPerByte = 64;
+    static constexpr uint64_t kDecodedAllowance = 65536;
 
     // The root array being collected for writing; Nil until InitArray.
     platform::ArchiveValue OutAry;
