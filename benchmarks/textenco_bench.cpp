@@ -13,9 +13,10 @@ namespace {
 
 std::string megabyte(const std::string& encoding) {
     const std::string line = "今日は良い天気です。明日も晴れるでしょう。【予定】14:00 打ち合わせ（会議室Ａ）ﾃﾞｰﾀ\n";
+    const std::string encoded = TextEnco::gEncText(line, "UTF-8", encoding);
     std::string text;
-    while (text.size() < (1u << 20)) text += line;
-    return TextEnco::gEncText(text, "UTF-8", encoding);
+    while (text.size() < (1u << 20)) text += encoded;
+    return text;
 }
 
 void BM_GuessMegabyte(benchmark::State& state, const std::string& encoding, const std::string& expected) {
