@@ -480,11 +480,19 @@ std::optional<AttributedText> attributedTextFromArchiveObject(const ArchiveValue
     }
     if (info.kind() != ArchiveValue::Kind::Data || attributes.kind() != ArchiveValue::Kind::Array)
         return std::nullopt;
+    // Slots that name one shared dictionary share one attribute set: it is
+    // read once, however many slots name it.
     std::vector<TextAttributes> slotDicts;
     slotDicts.reserve(attributes.items().size());
+    QHash<const void*, size_t> readSlots;
     for (const auto& item : attributes.items()) {
+        if (auto known = readSlots.constFind(item.identity()); item.identity() && known != readSlots.cend()) {
+            slotDicts.push_back(slotDicts[*known]);
+            continue;
+        }
         auto a = attributesFrom(item);
         if (!a) return std::nullopt;
+        if (item.identity()) readSlots.insert(item.identity(), slotDicts.size());
         slotDicts.push_back(std::move(*a));
     }
     const QByteArray bytes = info.toData();

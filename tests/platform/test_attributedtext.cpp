@@ -419,6 +419,19 @@ TEST(AttributedText, DecodedRunsShareTheirSlotsAttributesAndDropEmptyRuns) {
     EXPECT_EQ(runs[1].attributes.underline, 1);
     // Both runs of slot 0 hold one shared set of its 500 entries.
     EXPECT_EQ(runs[0].attributes.other.constData(), runs[2].attributes.other.constData());
+
+    // 20,000 slots naming one dictionary hold one attribute set: the runs
+    // of the first and the last of them share it.
+    ArchiveValue::Items sharedSlots(20000, slotDicts.at(0));
+    sharedSlots.push_back(slotDicts.at(1));  // slot 20,000: the underline
+    const auto same = attributedTextFromArchiveObject(ArchiveValue::object(QStringLiteral("NSAttributedString"), {},
+        {{QStringLiteral("NSString"), str(QStringLiteral("abcd")), false},
+         {QStringLiteral("NSAttributes"), ArchiveValue::mutableArray(std::move(sharedSlots)), false},
+         {QStringLiteral("NSAttributeInfo"), ArchiveValue::data(QByteArray::fromHex("0100" "01A09C01" "029F9C01"), true), false}}));
+    ASSERT_TRUE(same);
+    ASSERT_EQ(lengths(*same), (std::vector<qsizetype>{1, 1, 2}));
+    EXPECT_EQ(same->runs()[0].attributes.other.size(), 500);
+    EXPECT_EQ(same->runs()[0].attributes.other.constData(), same->runs()[2].attributes.other.constData());
 }
 
 TEST(AttributedText, RejectsMalformedAttributedStrings) {
