@@ -672,6 +672,36 @@ TEST(CocoaSerializeDamaged, ArchivesThatWouldDecodeToManyTimesTheirSizeReadAsNot
     }
 }
 
+// Pages may share one stored body whose every character is a run of its
+// own: each page decodes it again. A file read through LoadData restores
+// records worth at most a fixed multiple of its bytes; beyond, the pages
+// are left unread.
+TEST(CocoaSerializeDamaged, RestoredPagesStayWithinAMultipleOfTheFileSize) {
+    auto body = std::make_shared<platform::AttributedText>();
+    for (int i = 0; i < 1000; ++i)
+        body->append(platform::AttributedText(QStringLiteral("x"), style("Osaka", 12, i % 2 == 1)));
+    ASSERT_EQ(body->runs().size(), 1000u);
+    TempFolder folder;
+    for (const size_t count : {size_t(3), size_t(60)}) {
+        SCOPED_TRACE(count);
+        std::vector<Record> stored(count);
+        for (size_t i = 0; i < count; ++i) {
+            stored[i][44] = body;  // one stored body: the archive holds it once
+            stored[i][61] = int64_t(i);
+        }
+        CocoaSerialize w;
+        w.AddHeader("ver2", "");
+        w.AddDictionaryCard(stored, 0);
+        ASSERT_TRUE(w.SaveData(folder.file("shared.qmcs"), false, std::nullopt));
+        CocoaSerialize r;
+        const ArchiveValue root = r.LoadData(folder.file("shared.qmcs"));
+        ASSERT_FALSE(root.isNil());
+        std::vector<Record> pages;
+        r.RestoreDictionaryCard(root, 1, pages, 0);
+        EXPECT_EQ(pages.size(), count == 3 ? 3u : 0u);
+    }
+}
+
 TEST(CocoaSerializeDamaged, TruncatedFilesReadAsNothing) {
     for (int mode : {0, 1}) {
         const std::string doc = smallDocument(mode);
