@@ -1,6 +1,7 @@
 // A board with an item on every day of 1995 to 2039: building it day by
 // day, saving the serialized variant, and loading it back; and loading a
 // container board with an item on every day it can hold (1995 to 2020).
+// Also: cutting an item text with many markers into segments.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "boarddoc/boarddb.h"
+#include "boarddoc/itemmarkers.h"
 #include "foundation/styledtext.h"
 #include "support/boarddocbuilder.h"
 
@@ -111,8 +113,19 @@ void BM_LoadContainer(benchmark::State& state) {
     }
 }
 
+// An item text of n picture markers: the scan's time grows with n, not n².
+void BM_ScanMarkers(benchmark::State& state) {
+    QString text;
+    for (int64_t i = 0; i < state.range(0); ++i) text += QStringLiteral("写真 <img src=\"p%1.jpg\">\n").arg(i);
+    for (auto _ : state) {
+        if (boarddoc::ScanMarkers(text).size() != static_cast<size_t>(2 * state.range(0) + 1))
+            state.SkipWithError("wrong segment count");
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ScanMarkers)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildEveryDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSerialized)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSerialized)->Unit(benchmark::kMillisecond);

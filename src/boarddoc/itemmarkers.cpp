@@ -50,29 +50,55 @@ bool HasMarker(const QString& text) {
     return text.contains(kPictureOpen, Qt::CaseInsensitive) || text.contains(kFrameOpen, Qt::CaseInsensitive);
 }
 
+namespace {
+// The next hit of one needle at or after a position. Scan positions only grow,
+// so a remembered hit stays valid until the scan passes it, and a needle that
+// was not found is never looked for again: every part of the text is searched
+// at most once per needle, whatever the number of markers.
+class NextHit {
+public:
+    explicit NextHit(const QString& needle) : needle_(needle) {}
+    int at(const QString& text, int start) {
+        if (!exhausted_ && hit_ < start) {
+            hit_ = find(text, needle_, start);
+            exhausted_ = hit_ == 0;
+        }
+        return exhausted_ ? 0 : hit_;
+    }
+
+private:
+    const QString& needle_;
+    int hit_ = 0;
+    bool exhausted_ = false;
+};
+} // namespace
+
 std::vector<Segment> ScanMarkers(const QString& text, const platform::CancelToken* cancel) {
     std::vector<Segment> segments;
     const int length = static_cast<int>(text.size());
+    NextHit pictureOpen(kPictureOpen), frameOpen(kFrameOpen), pictureClose(kPictureClose), frameClose(kFrameClose);
     int scan = 1;
     int previousEnd = 1;  // first position after the previous marker
     while (true) {
-        int kind = 0;
-        int openLength = 0;
-        const int open = FindOpening(scan, text, kind, openLength);
-        if (open == 0) break;
-        const int srcStart = open + openLength;
-        int closeLength = 0;
+        const int picture = pictureOpen.at(text, scan);
+        const int frame = frameOpen.at(text, scan);
+        if (picture == 0 && frame == 0) break;
+        // The two openings differ in their second character, so they never
+        // start at the same position.
+        const bool isPicture = frame == 0 || (picture != 0 && picture < frame);
+        const int open = isPicture ? picture : frame;
+        const int srcStart = open + (isPicture ? kPictureOpenLength : kFrameOpenLength);
         // The closing text is looked for after the opening text, so that the
         // quote ending the opening text never counts as part of a closing one.
-        const int close = FindClosing(srcStart, text, kind, closeLength);
+        const int close = isPicture ? pictureClose.at(text, srcStart) : frameClose.at(text, srcStart);
         if (close == 0) {
             // No closing text: the marker and the rest stay plain text.
             segments.push_back({previousEnd, length - previousEnd + 1, SegmentKind::Plain});
             return segments;
         }
         if (open > previousEnd) segments.push_back({previousEnd, open - previousEnd, SegmentKind::Plain});
-        segments.push_back({srcStart, close - srcStart, kind == 1 ? SegmentKind::Picture : SegmentKind::Frame});
-        scan = previousEnd = close + closeLength;
+        segments.push_back({srcStart, close - srcStart, isPicture ? SegmentKind::Picture : SegmentKind::Frame});
+        scan = previousEnd = close + (isPicture ? kPictureCloseLength : kFrameCloseLength);
         platform::Yield();
         if (cancel && cancel->cancelled()) return segments;
     }

@@ -193,12 +193,18 @@ ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
     if (!in.open(QIODevice::ReadOnly)) return ArchiveValue();
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes) return ArchiveValue();
+    m_restoreBudget = kRestoredBytesPerByte * uint64_t(bytes.size()) + kDecodedAllowance;
     return LoadBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 ArchiveValue CocoaSerialize::LoadBytes(std::string_view bytes) {
     std::optional<ArchiveValue> root = platform::unarchive(bytes);
     if (!root || root->kind() != ArchiveValue::Kind::Array) return ArchiveValue();
+    // Every page or item is restored into a record of its own, so an archive
+    // whose elements all name one shared dictionary would become a copy of
+    // it per element: such a document is damaged.
+    const uint64_t budget = kDecodedBytesPerByte * uint64_t(bytes.size()) + kDecodedAllowance;
+    if (platform::expandedSize(*root, budget) >= budget) return ArchiveValue();
     return *root;
 }
 
@@ -338,6 +344,32 @@ ArchiveValue encodeEntry(KeyClass cls, const CocoaSerialize::Value& value, int64
     return ArchiveValue();
 }
 
+// What decoding may still make; false once it is used up.
+class Budget {
+public:
+    explicit Budget(uint64_t& left) : left_(left) {}
+    bool take(uint64_t bytes) {
+        if (bytes > left_) {
+            left_ = 0;
+            return false;
+        }
+        left_ -= bytes;
+        return true;
+    }
+
+private:
+    uint64_t& left_;
+};
+
+// What a restored value holds, as the budget counts it.
+uint64_t restoredSize(const CocoaSerialize::Value& value) {
+    uint64_t size = platform::kExpandedValueCost;
+    if (value.isText()) size += value.toText().size();
+    if (const auto& text = value.attrText())
+        size += 2 * uint64_t(text->length()) + sizeof(platform::TextRun) * text->runs().size();
+    return size;
+}
+
 // One stored entry back into the record; entries of the wrong kind are
 // skipped.
 void decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, const ArchiveValue& value,
@@ -371,17 +403,19 @@ ArchiveValue encodeRecord(const CocoaSerialize::Record& record, int64_t lastKey,
     return ArchiveValue::mutableDictionary(std::move(entries));
 }
 
+// The record stored in dict; false when the budget runs out on the way.
 template <typename Classify>
-CocoaSerialize::Record decodeRecord(const ArchiveValue& dict, int64_t mode, Classify classify) {
-    CocoaSerialize::Record record;
-    if (dict.kind() != ArchiveValue::Kind::Dictionary) return record;
+bool decodeRecord(const ArchiveValue& dict, int64_t mode, Classify classify, CocoaSerialize::Record& record,
+                  Budget& budget) {
+    if (dict.kind() != ArchiveValue::Kind::Dictionary) return true;
     for (const auto& [key, value] : dict.entries()) {
         if (key.kind() != ArchiveValue::Kind::String) continue;
         const int64_t k = truncToInt64(leadingNumber(key.toString()));
         decodeEntry(record, k, classify(k), value, mode);
+        if (auto it = record.find(k); it != record.end() && !budget.take(restoredSize(it->second))) return false;
         platform::Yield();
     }
-    return record;
+    return true;
 }
 
 KeyClass cardKeyClass(int64_t k) {
@@ -418,19 +452,23 @@ void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t
 namespace {
 
 // Fills `out` from position `first` on with the records stored in `element`
-// (card pages from 0, board items from 1). An element that is no array, or
-// an empty one, leaves `out` as it was.
+// (card pages from 0, board items from 1). An element that is no array, an
+// empty one, or one whose records would use up the budget leaves `out` as
+// it was.
 template <typename Classify>
 void restoreRecords(const ArchiveValue& element, std::vector<CocoaSerialize::Record>& out, size_t first,
-                    int64_t cipherMode, Classify classify) {
+                    int64_t cipherMode, Classify classify, uint64_t& budgetLeft) {
     if (!isArray(element)) return;
     const ArchiveValue::Items& stored = element.items();
     if (stored.empty()) return;
-    out.resize(stored.size() + first);
+    Budget budget(budgetLeft);
+    std::vector<CocoaSerialize::Record> records(stored.size());
     for (size_t i = 0; i < stored.size(); ++i) {
-        out[i + first] = decodeRecord(stored[i], cipherMode, classify);
+        if (!decodeRecord(stored[i], cipherMode, classify, records[i], budget)) return;
         platform::Yield();
     }
+    out.resize(first);
+    out.insert(out.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
 }
 
 } // namespace
@@ -439,7 +477,7 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(const
                                                                            int64_t index,
                                                                            std::vector<Record>& pages,
                                                                            int64_t cipherMode) const {
-    restoreRecords(elementAt(root, index), pages, 0, cipherMode, cardKeyClass);
+    restoreRecords(elementAt(root, index), pages, 0, cipherMode, cardKeyClass, m_restoreBudget);
     return pages;
 }
 
@@ -457,7 +495,7 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(cons
                                                                             int64_t index,
                                                                             std::vector<Record>& items,
                                                                             int64_t cipherMode) const {
-    restoreRecords(elementAt(root, index), items, 1, cipherMode, boardKeyClass);
+    restoreRecords(elementAt(root, index), items, 1, cipherMode, boardKeyClass, m_restoreBudget);
     return items;
 }
 

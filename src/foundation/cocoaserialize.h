@@ -9,7 +9,8 @@
 // the root array.
 //
 // Reading is safe on any input: a file that is missing, damaged, cyclic,
-// nested too deeply or not a keyed archive of an array loads as a nil root,
+// nested too deeply, not a keyed archive of an array, or one that would
+// decode to many times its size loads as a nil root,
 // and a nil root reads as empty (no header name, no password, 0 and "" in
 // the caller's arrays, no pages or items). Inside a good archive an element
 // index beyond the root array, an element or item of the wrong kind, or a
@@ -91,6 +92,16 @@ public:
 
     // Files larger than this are not read.
     static constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
+    // An archive decodes to less than this many bytes per byte of it (plus a
+    // small allowance), counted as platform::expandedSize counts; a larger
+    // one is damaged and loads as a nil root.
+    static constexpr uint64_t kDecodedBytesPerByte = 64;
+    static constexpr uint64_t kDecodedAllowance = 65536;
+    // The records restored from a file that LoadData read hold less than
+    // this many bytes per byte of the file (plus the allowance): texts,
+    // attributed texts with their runs, and a fixed cost per entry. The
+    // page or item element that would go beyond is left unread.
+    static constexpr uint64_t kRestoredBytesPerByte = 256;
 
     // The root array being collected for writing; Nil until InitArray.
     platform::ArchiveValue OutAry;
@@ -114,7 +125,8 @@ public:
 
     // --- Reading the file ---------------------------------------------------
     // The root array of the archive at path, or Nil (missing, unreadable,
-    // damaged, not a keyed archive, root not an array).
+    // damaged, not a keyed archive, root not an array). Sets what this
+    // object's restoring operations may decode from it.
     platform::ArchiveValue LoadData(const std::string& path);
     // The same for archive bytes already in memory.
     static platform::ArchiveValue LoadBytes(std::string_view bytes);
@@ -144,7 +156,8 @@ public:
     // key 61 holds n > 0. Key 44 is the page's attributed text.
     void AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode);
     // Resizes pages to the stored page count and fills each with a new
-    // record; an element with no pages leaves the array untouched.
+    // record; an element with no pages, or with more than the budget of
+    // kRestoredBytesPerByte allows, leaves the array untouched.
     std::vector<Record>& RestoreDictionaryCard(const platform::ArchiveValue& root, int64_t index,
                                                std::vector<Record>& pages, int64_t cipherMode) const;
 
@@ -152,8 +165,8 @@ public:
     // 31. Key 24 is the item's attributed text.
     void AddDictionaryBoard(const std::vector<Record>& items, int64_t cipherMode);
     // Resizes items to (stored item count + 1) entries and fills items 1
-    // onward with new records; item 0 stays. An element with no items
-    // leaves the array untouched.
+    // onward with new records; item 0 stays. An element with no items, or
+    // with more than the budget allows, leaves the array untouched.
     std::vector<Record>& RestoreDictionaryBoard(const platform::ArchiveValue& root, int64_t index,
                                                 std::vector<Record>& items, int64_t cipherMode) const;
 
@@ -166,4 +179,9 @@ public:
     // A new handle for the attributed text archived in data; null when the
     // bytes are no archive of an attributed string.
     static AttrHandle DecodeNSData(const QByteArray& data, int64_t cipherMode);
+
+private:
+    // What the restoring operations may still decode: set by LoadData,
+    // unlimited for roots loaded otherwise.
+    mutable uint64_t m_restoreBudget = UINT64_MAX;
 };

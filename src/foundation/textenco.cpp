@@ -380,8 +380,9 @@ const char* icuNameOf(Source s) {
 // the encoding does not define, or with a C1 control character (what stray
 // high bytes become in some tables), is not valid; such sequences are
 // counted. A character cut off at the very end is left out and costs a
-// little score, no error.
-Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis) {
+// little score, no error; when the bytes are only the start of a longer text
+// (`cut`), the cut is ours and costs nothing.
+Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis, bool cut) {
     Reading r;
     Converter cnv(icuNameOf(source));
     if (!cnv) return r;
@@ -403,7 +404,7 @@ Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis) {
         if (err == U_TRUNCATED_CHAR_FOUND) {
             // Text cut off inside its last character: still this encoding,
             // but less likely than a reading that holds together.
-            r.score -= 5;
+            if (!cut) r.score -= 5;
             break;
         }
         if (U_FAILURE(err) || (c >= 0x80 && c <= 0x9F)) {
@@ -476,6 +477,25 @@ std::string utf16ByZeroBytes(std::string_view b) {
     return {};
 }
 
+// The readings look at this many bytes at most: enough to tell the
+// encodings apart, and the guess of a large text costs no more than that of
+// a small one.
+constexpr size_t kGuessWindow = 65536;
+
+// The part of a text the readings look at. A long text whose first non-ASCII
+// byte lies beyond the window's length is looked at from that byte on (from
+// the even offset before it, so that UTF-16 keeps its byte pairs): its ASCII
+// start reads the same in every encoding and would tell nothing. Everything
+// before the first non-ASCII byte is a whole one-byte character in each
+// encoding read here, so the window starts on a character.
+std::string_view guessWindow(std::string_view b) {
+    if (b.size() <= kGuessWindow) return b;
+    const auto high = std::find_if(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    size_t start = static_cast<size_t>(high - b.begin());
+    start = start < kGuessWindow ? 0 : start & ~size_t{1};
+    return b.substr(start, kGuessWindow);
+}
+
 // The ICU detector's first confident answer among the Japanese encodings
 // and UTF-8.
 std::string icuDetector(std::string_view b) {
@@ -483,7 +503,7 @@ std::string icuDetector(std::string_view b) {
     UCharsetDetector* det = ucsdet_open(&err);
     if (U_FAILURE(err) || !det) return {};
     std::string result;
-    ucsdet_setText(det, b.data(), static_cast<int32_t>(std::min<size_t>(b.size(), 65536)), &err);
+    ucsdet_setText(det, b.data(), static_cast<int32_t>(std::min<size_t>(b.size(), kGuessWindow)), &err);
     int32_t count = 0;
     const UCharsetMatch** matches = U_SUCCESS(err) ? ucsdet_detectAll(det, &count, &err) : nullptr;
     for (int32_t i = 0; matches && U_SUCCESS(err) && i < count; ++i) {
@@ -531,13 +551,18 @@ std::string GuessJapaneseEncoding(std::string_view b) {
     }
     if (ascii && !hasStrayControl(b)) return "UTF-8";
 
+    // The byte checks above are cheap and see the whole text; the readings
+    // see a window of it.
+    const std::string_view whole = b;
+    b = guessWindow(whole);
+    const bool cut = b.data() + b.size() < whole.data() + whole.size();
     JisLevels jis;
-    Reading utf8 = readStrictly(Source::UTF8, b, jis);
+    Reading utf8 = readStrictly(Source::UTF8, b, jis, cut);
     // Multi-byte UTF-8 beyond two-byte sequences does not happen by chance.
     if (utf8.valid && utf8.maxSequence >= 3) return "UTF-8";
 
-    Reading sjis = readStrictly(Source::ShiftJIS, b, jis);
-    Reading euc = readStrictly(Source::EUC, b, jis);
+    Reading sjis = readStrictly(Source::ShiftJIS, b, jis, cut);
+    Reading euc = readStrictly(Source::EUC, b, jis, cut);
     // On equal scores the earlier one wins: UTF-8, then Shift-JIS (the
     // notebook application's own encoding), then EUC-JP.
     const std::pair<const Reading*, const char*> readings[] = {
@@ -554,8 +579,8 @@ std::string GuessJapaneseEncoding(std::string_view b) {
     // text throughout, and clearly more so than any other reading: two bytes
     // of Shift-JIS are often one plausible kanji in UTF-16 as well. Where no
     // other reading holds, it is enough that it is not junk.
-    if (b.size() % 2 == 0) {
-        Reading utf16 = readStrictly(Source::UTF16BE, b, jis);
+    if (whole.size() % 2 == 0) {
+        Reading utf16 = readStrictly(Source::UTF16BE, b, jis, cut);
         long chars = static_cast<long>(utf16.chars);
         if (utf16.valid && chars > 0 &&
             (best ? utf16.score >= 5 * chars && utf16.score > best->score + 6 * chars : utf16.score >= chars))
@@ -609,6 +634,11 @@ std::string gEncUTF8alt(const std::string& text, const std::string& fallback) {
     if (guess.empty()) guess = fallback;
     if (guess == "Shift_JIS") return gEncText(text, "Shift-JIS", "UTF-8");
     if (guess == "UTF-16" || guess == "UNICODE-2-0") return gEncText(text, "UTF-16", "UTF-8");
+    if (guess == "UTF-16LE") {
+        std::string out;
+        decodeUtf16(text, false).toUTF8String(out);
+        return out;
+    }
     return text;
 }
 

@@ -33,8 +33,9 @@ std::string gEncTextEtc(const std::string& text, const std::string& from, const 
 // them) and when nothing fits.
 std::string gEncTextGetEnc(const std::string& text);
 
-// The text as UTF-8 when it is guessed to be Shift-JIS or UTF-16 (the
-// fallback internet name stands in when nothing fits), else unchanged.
+// The text as UTF-8 when it is guessed to be Shift-JIS or UTF-16 of either
+// byte order (the fallback internet name stands in when nothing fits), else
+// unchanged.
 std::string gEncUTF8alt(const std::string& text, const std::string& fallback);
 
 // The same bytes, taken as UTF-8. Nothing is converted or checked.
@@ -50,7 +51,9 @@ std::string gInternetName(const std::string& name);
 // when nothing fits. Pure ASCII counts as UTF-8; an empty text guesses
 // nothing. In order: byte-order mark, escape sequences, zero bytes of UTF-16,
 // UTF-8 validity, a score of the Shift-JIS, EUC-JP and UTF-8 readings, UTF-16
-// without a mark, and last the ICU detector.
+// without a mark, and last the ICU detector. The readings and the detector
+// look at 64 KB of a longer text (from its first non-ASCII byte when that
+// lies further in), so the guess costs the same for any length.
 std::string GuessJapaneseEncoding(std::string_view bytes);
 
 } // namespace TextEnco

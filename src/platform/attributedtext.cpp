@@ -294,9 +294,19 @@ bool operator==(const TextAttributes& a, const TextAttributes& b) {
         a.paragraphStyle != b.paragraphStyle || a.link != b.link || a.attachmentPath != b.attachmentPath ||
         a.other.size() != b.other.size())
         return false;
-    for (const auto& [key, value] : a.other) {
-        auto it = std::find_if(b.other.begin(), b.other.end(), [&](const auto& e) { return e.first == key; });
-        if (it == b.other.end() || it->second != value) return false;
+    // Sets read from one archive share their entries, and sets written by
+    // one archiver list their keys in one order: both are compared without
+    // looking keys up.
+    if (a.other.constData() == b.other.constData()) return true;
+    qsizetype same = 0;
+    while (same < a.other.size() && a.other[same].first == b.other[same].first) {
+        if (a.other[same].second != b.other[same].second) return false;
+        ++same;
+    }
+    for (qsizetype i = same; i < a.other.size(); ++i) {
+        const auto& entry = a.other[i];
+        auto it = std::find_if(b.other.begin(), b.other.end(), [&](const auto& e) { return e.first == entry.first; });
+        if (it == b.other.end() || it->second != entry.second) return false;
     }
     return true;
 }
@@ -470,11 +480,19 @@ std::optional<AttributedText> attributedTextFromArchiveObject(const ArchiveValue
     }
     if (info.kind() != ArchiveValue::Kind::Data || attributes.kind() != ArchiveValue::Kind::Array)
         return std::nullopt;
+    // Slots that name one shared dictionary share one attribute set: it is
+    // read once, however many slots name it.
     std::vector<TextAttributes> slotDicts;
     slotDicts.reserve(attributes.items().size());
+    QHash<const void*, size_t> readSlots;
     for (const auto& item : attributes.items()) {
+        if (auto known = readSlots.constFind(item.identity()); item.identity() && known != readSlots.cend()) {
+            slotDicts.push_back(slotDicts[*known]);
+            continue;
+        }
         auto a = attributesFrom(item);
         if (!a) return std::nullopt;
+        if (item.identity()) readSlots.insert(item.identity(), slotDicts.size());
         slotDicts.push_back(std::move(*a));
     }
     const QByteArray bytes = info.toData();
@@ -489,14 +507,21 @@ std::optional<AttributedText> attributedTextFromArchiveObject(const ArchiveValue
             if (byte < 0x80) return true;
         }
     };
+    // Each run shares its slot's attribute set. Empty runs add nothing and
+    // neighbours of one slot are one run, so there are never more runs than
+    // text units, however long NSAttributeInfo is.
     std::vector<TextRun> runs;
     const auto length = std::uint64_t(text.size());
     std::uint64_t position = 0;
+    std::uint64_t lastSlot = std::numeric_limits<std::uint64_t>::max();
     while (position < length) {
         std::uint64_t runLength, slot;
         if (!readInt(runLength) || !readInt(slot)) return std::nullopt;
         if (slot >= slotDicts.size() || runLength > length - position) return std::nullopt;
-        runs.push_back({qsizetype(runLength), slotDicts[size_t(slot)]});
+        if (runLength == 0) continue;
+        if (slot == lastSlot) runs.back().length += qsizetype(runLength);
+        else runs.push_back({qsizetype(runLength), slotDicts[size_t(slot)]});
+        lastSlot = slot;
         position += runLength;
     }
     return AttributedText::fromRuns(std::move(text), std::move(runs));

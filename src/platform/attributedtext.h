@@ -46,6 +46,7 @@
 #include "platform/keyedarchive.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -103,7 +104,10 @@ struct TextAttributes {
     std::optional<ParagraphStyle> paragraphStyle;
     std::optional<QString> link;
     std::optional<QString> attachmentPath;
-    std::vector<std::pair<QString, ArchiveValue>> other;  // keys unlike the typed ones
+    // Keys unlike the typed ones. Copies share the entries until one of them
+    // changes, so the runs that carry one attribute set hold it once.
+    using Others = QList<std::pair<QString, ArchiveValue>>;
+    Others other;
 
     bool isEmpty() const;
     // The value under an attribute key (typed or other), as archived; Nil

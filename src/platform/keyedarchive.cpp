@@ -1253,6 +1253,51 @@ std::optional<ArchiveValue> KeyedUnarchiver::decodeObject(std::uint64_t uid) con
     }
 }
 
+namespace {
+
+class ExpandedSize {
+public:
+    explicit ExpandedSize(std::uint64_t limit) : m_limit(limit) {}
+
+    std::uint64_t of(const ArchiveValue& v) {
+        const void* id = v.identity();
+        if (id) {
+            if (auto known = m_known.find(id); known != m_known.end()) return known->second;
+        }
+        std::uint64_t size = kExpandedValueCost;
+        switch (v.kind()) {
+        case ArchiveValue::Kind::String: size = add(size, 2 * std::uint64_t(v.toString().size())); break;
+        case ArchiveValue::Kind::Data: size = add(size, std::uint64_t(v.toData().size())); break;
+        case ArchiveValue::Kind::Array:
+            for (const ArchiveValue& item : v.items()) size = add(size, of(item));
+            break;
+        case ArchiveValue::Kind::Dictionary:
+            for (const auto& [key, value] : v.entries()) size = add(size, add(of(key), of(value)));
+            break;
+        case ArchiveValue::Kind::Object:
+            for (const ArchiveValue::Field& f : v.fields()) size = add(size, add(2 * std::uint64_t(f.key.size()), of(f.value)));
+            break;
+        case ArchiveValue::Kind::AttributedText:
+            if (const AttributedText* t = v.toAttributedText())
+                size = add(size, 2 * std::uint64_t(t->length()) + kExpandedValueCost * t->runs().size());
+            break;
+        default: break;
+        }
+        if (id) m_known.emplace(id, size);
+        return size;
+    }
+
+private:
+    std::uint64_t add(std::uint64_t a, std::uint64_t b) const { return a >= m_limit || b >= m_limit - a ? m_limit : a + b; }
+
+    std::uint64_t m_limit;
+    std::unordered_map<const void*, std::uint64_t> m_known;
+};
+
+}  // namespace
+
+std::uint64_t expandedSize(const ArchiveValue& value, std::uint64_t limit) { return ExpandedSize(limit).of(value); }
+
 std::optional<ArchiveValue> unarchive(const QByteArray& bytes) {
     const auto unarchiver = KeyedUnarchiver::open(bytes);
     if (!unarchiver) return std::nullopt;

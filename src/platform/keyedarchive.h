@@ -181,6 +181,18 @@ std::optional<PlistValue> archivePlist(const ArchiveValue& root);
 std::optional<ArchiveValue> unarchive(const QByteArray& bytes);
 std::optional<ArchiveValue> unarchive(std::string_view bytes);
 
+// The size of a value as a reader that copies what it reads makes it: every
+// reference to a shared container counts its whole contents again. Texts
+// count their UTF-16 bytes, data its bytes, and every value a fixed
+// kExpandedValueCost on top. A decoded archive is never larger than a few
+// times its bytes this way unless its objects are shared over and over
+// (one dictionary standing for every element of an array), which is how
+// readers that budget their input against its size tell such archives apart.
+// The count stops at limit and answers limit; the work is one visit per
+// distinct container.
+inline constexpr std::uint64_t kExpandedValueCost = 16;
+std::uint64_t expandedSize(const ArchiveValue& value, std::uint64_t limit);
+
 // Lower-level reading: other top keys (nibs use "IB.objectdata"), and
 // single objects of an archive whose whole graph need not be decodable.
 class KeyedUnarchiver {

@@ -246,6 +246,35 @@ TEST_F(SerialTest, EncipheredPagesNeedTheirMode) {
     EXPECT_EQ(doc.pPage[1].at(pgReminder).toDouble(), 1.0);
 }
 
+TEST_F(SerialTest, PagesThatAllNameOneSharedPageAreRefusedNotRepeated) {
+    CardDB built;
+    testsupport::BuildCardDoc(built, {{"メモ\t\t2021.5.1 / 8:0:0\t", "長い本文", platform::AttributedText(QString(4000, u'本'))}});
+    built.pDoc = file();
+    ASSERT_TRUE(built.SaveFileClass());
+    CocoaSerialize cs;
+    const platform::ArchiveValue root = cs.LoadData(file().nativePath());
+    ASSERT_EQ(root.count(), 5);
+    const platform::ArchiveValue page = root.at(4).at(0);
+    for (const size_t references : {size_t(3), size_t(20000)}) {
+        SCOPED_TRACE(references);
+        const auto bytes = platform::archivedData(platform::ArchiveValue::mutableArray(
+            {root.at(0), root.at(1), root.at(2), root.at(3),
+             platform::ArchiveValue::mutableArray(platform::ArchiveValue::Items(references, page))}));
+        ASSERT_TRUE(bytes);
+        testsupport::writeTestFile(file("shared.qmcs"), std::string(bytes->constData(), size_t(bytes->size())));
+        CardDB doc = loadFrom(file("shared.qmcs"));
+        const std::string text = testsupport::CardText(doc);
+        if (references == 3) {
+            EXPECT_EQ(doc.pPage.size(), 3u);
+            EXPECT_GT(text.size(), 3 * 4000u);
+        } else {
+            // Read as a damaged document: nothing of the 20,000 copies is made.
+            EXPECT_LE(doc.pPage.size(), 1u);
+            EXPECT_LT(text.size(), size_t(bytes->size()));
+        }
+    }
+}
+
 TEST_F(SerialTest, DamagedArchivesLoadWhatTheyCan) {
     CardDB built;
     testsupport::BuildCardDoc(built, threePages());

@@ -625,6 +625,83 @@ std::string keyedArchive(platform::PlistValue::Array objects) {
 
 } // namespace
 
+// Every element of the page or item array may name one shared dictionary;
+// restored, each would become a record of its own. Such archives are
+// refused before any record is made; a few shared references and many
+// distinct pages are still read.
+TEST(CocoaSerializeDamaged, ArchivesThatWouldDecodeToManyTimesTheirSizeReadAsNothing) {
+    CocoaSerialize w;
+    w.AddHeader("ver2", "");
+    w.AddDictionaryCard({cardPage(1)}, 0);
+    std::vector<Record> items(2);
+    items[1] = boardItem();
+    w.AddDictionaryBoard(items, 0);
+    const ArchiveValue page = w.OutAry.at(1).at(0), item = w.OutAry.at(2).at(0);
+    auto document = [&](ArchiveValue::Items pages, ArchiveValue::Items boardItems) {
+        return bytesOf(*platform::archivedData(ArchiveValue::mutableArray(
+            {w.OutAry.at(0), ArchiveValue::mutableArray(std::move(pages)), ArchiveValue::mutableArray(std::move(boardItems))})));
+    };
+    ArchiveValue::Items distinct;
+    for (int i = 0; i < 2000; ++i) {
+        CocoaSerialize one;
+        one.AddHeader("ver2", "");
+        one.AddDictionaryCard({cardPage(i)}, 0);
+        distinct.push_back(one.OutAry.at(1).at(0));
+    }
+    struct {
+        const char* what;
+        std::string bytes;
+        size_t pages, items;  // what is read; 0 and 0 for a refused archive
+    } cases[] = {
+        {"pages naming one page 20,000 times", document(ArchiveValue::Items(20000, page), {item}), 0, 0},
+        {"items naming one item 20,000 times", document({page}, ArchiveValue::Items(20000, item)), 0, 0},
+        {"three pages and items naming one each", document(ArchiveValue::Items(3, page), ArchiveValue::Items(3, item)), 3, 3},
+        {"2,000 distinct pages", document(distinct, {item}), 2000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ArchiveValue root = CocoaSerialize::LoadBytes(c.bytes);
+        EXPECT_EQ(root.isNil(), c.pages == 0);
+        std::vector<Record> pages, boardItems(1);
+        CocoaSerialize r;
+        r.RestoreDictionaryCard(root, 1, pages, 0);
+        r.RestoreDictionaryBoard(root, 2, boardItems, 0);
+        EXPECT_EQ(pages.size(), c.pages);
+        EXPECT_EQ(boardItems.size(), c.items + 1);
+        if (c.pages == 3) EXPECT_EQ(pages[2].at(43).toText(), "タイトル 𠮷");
+    }
+}
+
+// Pages may share one stored body whose every character is a run of its
+// own: each page decodes it again. A file read through LoadData restores
+// records worth at most a fixed multiple of its bytes; beyond, the pages
+// are left unread.
+TEST(CocoaSerializeDamaged, RestoredPagesStayWithinAMultipleOfTheFileSize) {
+    auto body = std::make_shared<platform::AttributedText>();
+    for (int i = 0; i < 1000; ++i)
+        body->append(platform::AttributedText(QStringLiteral("x"), style("Osaka", 12, i % 2 == 1)));
+    ASSERT_EQ(body->runs().size(), 1000u);
+    TempFolder folder;
+    for (const size_t count : {size_t(3), size_t(60)}) {
+        SCOPED_TRACE(count);
+        std::vector<Record> stored(count);
+        for (size_t i = 0; i < count; ++i) {
+            stored[i][44] = body;  // one stored body: the archive holds it once
+            stored[i][61] = int64_t(i);
+        }
+        CocoaSerialize w;
+        w.AddHeader("ver2", "");
+        w.AddDictionaryCard(stored, 0);
+        ASSERT_TRUE(w.SaveData(folder.file("shared.qmcs"), false, std::nullopt));
+        CocoaSerialize r;
+        const ArchiveValue root = r.LoadData(folder.file("shared.qmcs"));
+        ASSERT_FALSE(root.isNil());
+        std::vector<Record> pages;
+        r.RestoreDictionaryCard(root, 1, pages, 0);
+        EXPECT_EQ(pages.size(), count == 3 ? 3u : 0u);
+    }
+}
+
 TEST(CocoaSerializeDamaged, TruncatedFilesReadAsNothing) {
     for (int mode : {0, 1}) {
         const std::string doc = smallDocument(mode);

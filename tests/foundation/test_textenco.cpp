@@ -149,6 +149,14 @@ TEST(TextEncoGuess, Utf8AltConvertsShiftJisAndUtf16Only) {
     EXPECT_EQ(TextEnco::gEncUTF8alt(euc, "Shift_JIS"), euc);
     // The fallback stands in when nothing fits.
     EXPECT_EQ(TextEnco::gEncUTF8alt("", "Shift_JIS"), "");
+    // UTF-16 little-endian without a mark is converted as well.
+    std::string little;
+    for (size_t i = 0; i + 1 < utf8To(font, "UTF-16").size(); i += 2) {
+        const std::string big = utf8To(font, "UTF-16");
+        little += big.substr(i + 1, 1) + big.substr(i, 1);
+    }
+    ASSERT_EQ(TextEnco::GuessJapaneseEncoding(little), "UTF-16LE");
+    EXPECT_EQ(TextEnco::gEncUTF8alt(little, "Shift_JIS"), font);
 }
 
 TEST(TextEncoGuess, DefUtf8KeepsEveryByte) {
@@ -231,4 +239,32 @@ TEST(TextEncoGuess, AsciiMarksAndDamagedText) {
         {"Müller", "UTF-8"},
     };
     for (const auto& c : cases) EXPECT_EQ(TextEnco::GuessJapaneseEncoding(c.bytes), c.guess) << c.bytes;
+}
+
+// Long texts are guessed from a window of them. Each row is repeated to well
+// beyond the window; the pad in front moves the window's end through the
+// bytes of the characters, and a character cut there counts against no
+// reading. A text whose first 64 KB are ASCII is guessed from its Japanese
+// part.
+TEST(TextEncoGuess, LongTextsAreGuessedFromAWindowWhereverItsEndCuts) {
+    // No ASCII: UTF-16 without a mark then holds no zero byte either.
+    const std::string sentence = "今日は良い天気です。明日も晴れるでしょう。🌸ﾃﾞｰﾀ";
+    struct Row {
+        const char* encoding;
+        const char* guess;
+    } rows[] = {{"Shift-JIS", "Shift_JIS"}, {"EUC", "EUC-JP"}, {"UTF-8", "UTF-8"}, {"UTF-16", "UTF-16"}};
+    for (const Row& r : rows) {
+        const bool utf16 = std::string(r.encoding) == "UTF-16";
+        const std::string unit = utf8To(sentence, r.encoding);
+        std::string body;
+        while (body.size() < 200000) body += unit;
+        for (size_t pad = 0; pad < 6; ++pad) {
+            // UTF-16 is padded by whole characters, the others by bytes.
+            std::string padded;
+            for (size_t k = 0; k < pad; ++k) padded += utf16 ? utf8To("あ", "UTF-16") : std::string("a");
+            EXPECT_EQ(TextEnco::GuessJapaneseEncoding(padded + body), r.guess) << r.encoding << " pad " << pad;
+        }
+        if (!utf16)
+            EXPECT_EQ(TextEnco::GuessJapaneseEncoding(std::string(100001, 'a') + "\n" + body), r.guess) << r.encoding;
+    }
 }

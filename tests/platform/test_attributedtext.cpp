@@ -23,7 +23,7 @@ TextAttributes fontAttrs(const char* name, double size, bool bold = false, bool 
     return a;
 }
 
-TextAttributes other(std::vector<std::pair<QString, ArchiveValue>> entries) {
+TextAttributes other(TextAttributes::Others entries) {
     TextAttributes a;
     a.other = std::move(entries);
     return a;
@@ -397,6 +397,41 @@ TEST(AttributedText, ReadsApplesColourForms) {
     EXPECT_EQ(colourAt(116), TextColor::blueColor());                                // NSRGB "0 0 1"
     EXPECT_EQ(colourAt(41), (TextColor{0.5, 0.5, 0.5, 1}));                          // catalog gridColor, its fallback
     EXPECT_EQ(colourAt(163), TextColor::blackColor());                               // catalog textColor
+}
+
+TEST(AttributedText, DecodedRunsShareTheirSlotsAttributesAndDropEmptyRuns) {
+    // Slot 0: 500 attributes of other keys; slot 1: an underline.
+    ArchiveValue::Entries many;
+    for (int i = 0; i < 500; ++i) many.emplace_back(ArchiveValue::string(QStringLiteral("Key%1").arg(i)), ArchiveValue::integer(i));
+    const ArchiveValue slotDicts = ArchiveValue::mutableArray(
+        {ArchiveValue::dictionary(std::move(many)), ArchiveValue::dictionary({{str(QStringLiteral("NSUnderline")), ArchiveValue::integer(1)}})});
+    // 20,000 empty runs, then a (slot 0), empty slot 1, b (slot 0), c (slot 1), d (slot 0).
+    QByteArray info = QByteArray::fromHex("0000").repeated(20000) + QByteArray::fromHex("0100" "0001" "0100" "0101" "0100");
+    const ArchiveValue object = ArchiveValue::object(QStringLiteral("NSAttributedString"), {},
+        {{QStringLiteral("NSString"), str(QStringLiteral("abcd")), false},
+         {QStringLiteral("NSAttributes"), slotDicts, false},
+         {QStringLiteral("NSAttributeInfo"), ArchiveValue::data(info, true), false}});
+    const auto text = attributedTextFromArchiveObject(object);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(lengths(*text), (std::vector<qsizetype>{2, 1, 1}));
+    const auto& runs = text->runs();
+    EXPECT_EQ(runs[0].attributes.other.size(), 500);
+    EXPECT_EQ(runs[1].attributes.underline, 1);
+    // Both runs of slot 0 hold one shared set of its 500 entries.
+    EXPECT_EQ(runs[0].attributes.other.constData(), runs[2].attributes.other.constData());
+
+    // 20,000 slots naming one dictionary hold one attribute set: the runs
+    // of the first and the last of them share it.
+    ArchiveValue::Items sharedSlots(20000, slotDicts.at(0));
+    sharedSlots.push_back(slotDicts.at(1));  // slot 20,000: the underline
+    const auto same = attributedTextFromArchiveObject(ArchiveValue::object(QStringLiteral("NSAttributedString"), {},
+        {{QStringLiteral("NSString"), str(QStringLiteral("abcd")), false},
+         {QStringLiteral("NSAttributes"), ArchiveValue::mutableArray(std::move(sharedSlots)), false},
+         {QStringLiteral("NSAttributeInfo"), ArchiveValue::data(QByteArray::fromHex("0100" "01A09C01" "029F9C01"), true), false}}));
+    ASSERT_TRUE(same);
+    ASSERT_EQ(lengths(*same), (std::vector<qsizetype>{1, 1, 2}));
+    EXPECT_EQ(same->runs()[0].attributes.other.size(), 500);
+    EXPECT_EQ(same->runs()[0].attributes.other.constData(), same->runs()[2].attributes.other.constData());
 }
 
 TEST(AttributedText, RejectsMalformedAttributedStrings) {

@@ -380,6 +380,24 @@ TEST(KeyedArchive, LimitsNestingAndStaysLinearOnSharedGraphs) {
     EXPECT_EQ(again->find(u"$objects")->arrayItems().size(), std::size_t(levels + 3));
 }
 
+TEST(KeyedArchive, ExpandedSizeCountsASharedContainerAtEveryReference) {
+    const ArchiveValue page = ArchiveValue::mutableDictionary({{str("43"), ArchiveValue::string(QString(1000, u'x'))}});
+    const std::uint64_t one = expandedSize(page, UINT64_MAX);
+    EXPECT_EQ(one, 3 * kExpandedValueCost + 2 * 2 + 2 * 1000);  // dictionary, key "43", 1,000 units
+    const ArchiveValue shared = ArchiveValue::mutableArray(Items(10000, page));
+    EXPECT_EQ(expandedSize(shared, UINT64_MAX), kExpandedValueCost + 10000 * one);
+    EXPECT_EQ(expandedSize(shared, 100000), 100000u);  // counting stops at the limit
+
+    // The archive holds the page once: its decoded graph is small, its
+    // expansion is not.
+    const auto bytes = archivedData(shared);
+    ASSERT_TRUE(bytes);
+    EXPECT_LT(bytes->size(), 40000);
+    const auto back = unarchive(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(expandedSize(*back, UINT64_MAX), kExpandedValueCost + 10000 * one);
+}
+
 TEST(KeyedArchive, SurvivesRandomDamage) {
     // Damage anywhere (trailer, markers, UIDs, class dictionaries, run
     // information) must give a value or nothing, never a crash or a hang.

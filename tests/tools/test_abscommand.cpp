@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -72,8 +73,9 @@ std::string aliasRecord(int version, const std::vector<Tag>& tags) {
     return r;
 }
 
-// Bookmark data: header, one table of contents with the target path array.
-std::string bookmark(const std::vector<std::string>& components) {
+// Bookmark data: header, one table of contents with the target path array,
+// which names its components `times` times over.
+std::string bookmark(const std::vector<std::string>& components, size_t times = 1) {
     std::string d = "book";
     le32(d, 0);  // total size, set below
     le32(d, 0x10040000);
@@ -90,9 +92,10 @@ std::string bookmark(const std::vector<std::string>& components) {
         while (d.size() % 4) d.push_back('\0');
     }
     uint32_t arrayOffset = uint32_t(d.size() - base);
-    le32(d, uint32_t(offsets.size() * 4));
+    le32(d, uint32_t(offsets.size() * 4 * times));
     le32(d, 0x0601);
-    for (uint32_t o : offsets) le32(d, o);
+    for (size_t t = 0; t < times; ++t)
+        for (uint32_t o : offsets) le32(d, o);
     uint32_t tocOffset = uint32_t(d.size() - base);
     le32(d, 20 + 12 - 8);
     le32(d, 0xFFFFFFFEu);
@@ -174,6 +177,25 @@ TEST(AbsCommand, BookmarkDataGivesItsTargetPath) {
     r = runData(std::string(12, '\x01') + bookmark({"Volumes", "Ext", "Docs"}));
     EXPECT_EQ(r.exitCode, 0) << r.stdErr;
     EXPECT_EQ(out(r), "/Volumes/Ext/Docs\n");
+}
+
+TEST(AbsCommand, PathsBeyondThePathLimitFailLikeDataThatNamesNoPath) {
+    struct {
+        const char* what;
+        std::string data;
+        int code;
+    } cases[] = {
+        {"bookmark at the limit", bookmark({std::string(PATH_MAX - 2, 'a')}), 0},
+        {"bookmark one byte over", bookmark({std::string(PATH_MAX - 1, 'a')}), 3},
+        {"bookmark naming one component 8,000 times", bookmark({"Documents"}, 8000), 3},
+        {"text one byte over", "/" + std::string(PATH_MAX - 1, 'a'), 3},
+    };
+    for (const auto& c : cases) {
+        auto r = runData(c.data);
+        EXPECT_EQ(r.exitCode, c.code) << c.what;
+        EXPECT_EQ(r.stdOut.size(), c.code == 0 ? size_t(PATH_MAX) : 0u) << c.what;  // the path and its line end
+        EXPECT_EQ(r.stdErr.empty(), c.code == 0) << c.what;
+    }
 }
 
 TEST(AbsCommand, GarbageFailsWithAMessageAndANonZeroStatus) {

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -86,10 +87,16 @@ std::optional<std::string> fromShiftJis(std::string_view s) {
     return out;
 }
 
-// A POSIX path we hand out: absolute, printable, and without "." or ".."
-// components (they would change which item the path names).
+// The longest path the system can open (PATH_MAX counts the closing NUL).
+// Stored data may name one component any number of times; a longer path
+// names nothing.
+constexpr size_t kMaxPathLength = PATH_MAX - 1;
+
+// A POSIX path we hand out: absolute, no longer than the system allows,
+// printable, and without "." or ".." components (they would change which
+// item the path names).
 std::optional<std::string> checkedPosix(std::string p) {
-    if (p.empty() || p.front() != '/' || !printable(p)) return std::nullopt;
+    if (p.empty() || p.front() != '/' || p.size() > kMaxPathLength || !printable(p)) return std::nullopt;
     size_t start = 1;
     while (start <= p.size()) {
         size_t end = p.find('/', start);
@@ -203,6 +210,7 @@ std::optional<std::string> pathFromBookmark(std::string_view d) {
             if (!comp || comp->empty() || comp->find('/') != std::string::npos) return std::nullopt;
             path += '/';
             path += *comp;
+            if (path.size() > kMaxPathLength) return std::nullopt;
         }
         if (path.empty()) path = "/";
         return checkedPosix(path);

@@ -7,7 +7,8 @@
 // - plain path text: a POSIX path ("/Users/me/Documents") or a colon path
 //   ("Macintosh HD:Users:me:Documents:"),
 // or hold a bookmark or an alias record inside a larger blob. Every read is
-// bounds-checked; anything else is refused.
+// bounds-checked; anything else is refused, and so is a path longer than
+// the system's path limit (PATH_MAX).
 #include <optional>
 #include <string>
 #include <string_view>
