@@ -171,14 +171,14 @@ protected:
 
     // Runs the tool on the fork and expects a refusal that leaves the output
     // folder as it was: empty.
-    void expectRefused(const std::string& fork, int code, const std::string& what) {
+    void expectRefused(const std::string& fork, int code, const std::string& why, const std::string& what) {
         std::string file = fileWithAppleDouble(fork);
         std::string out = newFolder();
         platform::ProcessResult r = run(file, out);
         ASSERT_TRUE(r.started) << what;
         EXPECT_FALSE(r.timedOut) << what;
         EXPECT_EQ(r.exitCode, code) << what << ": " << r.stdErr;
-        EXPECT_FALSE(r.stdErr.empty()) << what;
+        EXPECT_NE(r.stdErr.find(why), std::string::npos) << what << ": " << r.stdErr;
         EXPECT_EQ(filesIn(out), std::vector<std::string>{}) << what;
     }
 
@@ -206,6 +206,8 @@ protected:
 ::testing::AssertionResult tiffShows(const std::string& file, const Art& art) {
     return tiffShows(file, art.width(), art.height(), art.colours());
 }
+
+std::string pictOfArt(const Art& a) { return testsupport::pictOfPixels(a.width(), a.height(), a.colours()); }
 
 // A picture that is valid and small, for forks whose damage lies elsewhere.
 std::string smallPicture() {
@@ -375,4 +377,334 @@ TEST_F(RsrcCommandTest, EveryBitmapKindDrawsItsPixels) {
     EXPECT_EQ(r.stdErr, "");
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_TRUE(tiffShows(out + "/PICT/" + std::to_string(128 + i) + ".tiff", cases[i].expected)) << cases[i].what;
+}
+
+TEST_F(RsrcCommandTest, OnlyThePictResourcesOfTheMapAreWrittenByTheirIds) {
+    Art a{{"rg"}}, b{{"b", "y"}}, c{{"opm"}};
+    auto pict = [](const Art& art) { return PictBuilder(2, rectOf(art)).bitmap(0x9A, directOf(art, 32, 1)).end(); };
+    std::string fork = testsupport::resourceFork({
+        {"STR ", 128, "not a picture"},
+        {"PICT", 128, pict(a)},
+        {"ICN#", 129, std::string(256, '\xAA')},
+        {"PICT", -5, pict(b)},
+        {"pict", 7, pict(c)},  // types are told apart by case
+        {"PICT", 32767, pict(c)},
+    });
+    std::string out = newFolder();
+    platform::ProcessResult r = run(fileWithAppleDouble(fork), out);
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    EXPECT_EQ(filesIn(out), (std::vector<std::string>{"PICT", "PICT/-5.tiff", "PICT/128.tiff", "PICT/32767.tiff"}));
+    EXPECT_TRUE(tiffShows(out + "/PICT/128.tiff", a));
+    EXPECT_TRUE(tiffShows(out + "/PICT/-5.tiff", b));
+    EXPECT_TRUE(tiffShows(out + "/PICT/32767.tiff", c));
+
+    // A second run into the same folder replaces the files.
+    r = run(fileWithAppleDouble(testsupport::resourceFork({{"PICT", 128, pict(b)}})), out);
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    EXPECT_TRUE(tiffShows(out + "/PICT/128.tiff", b));
+}
+
+TEST_F(RsrcCommandTest, AForkWithoutPicturesGivesAnEmptyTypeFolder) {
+    struct {
+        const char* what;
+        std::string fork;
+    } cases[] = {
+        {"other types only", testsupport::resourceFork({{"STR ", 128, "text"}})},
+        {"no types at all", testsupport::resourceFork({})},
+    };
+    for (const auto& c : cases) {
+        std::string out = newFolder();
+        platform::ProcessResult r = run(fileWithAppleDouble(c.fork), out);
+        EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.stdErr;
+        EXPECT_EQ(filesIn(out), std::vector<std::string>{"PICT"}) << c.what;
+    }
+}
+
+TEST_F(RsrcCommandTest, TheForkAttributeServesAndComesBeforeTheAppleDoubleFile) {
+    Art fromAttribute{{"rg"}}, fromSidecar{{"bb"}};
+    std::string file = fileWithAppleDouble(testsupport::resourceFork({{"PICT", 128, pictOfArt(fromSidecar)}}));
+    std::string fork = testsupport::resourceFork({{"PICT", 128, pictOfArt(fromAttribute)}});
+    if (setxattr(file.c_str(), "user.com.apple.ResourceFork", fork.data(), fork.size(), 0) != 0)
+        GTEST_SKIP() << "the file system keeps no extended attributes here: " << std::strerror(errno);
+
+    std::string out = newFolder();
+    platform::ProcessResult r = run(file, out);
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    EXPECT_TRUE(tiffShows(out + "/PICT/128.tiff", fromAttribute));
+
+    // The attribute alone, without the AppleDouble file.
+    fs::remove(path("._btag"));
+    out = newFolder();
+    r = run(file, out);
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    EXPECT_TRUE(tiffShows(out + "/PICT/128.tiff", fromAttribute));
+}
+
+TEST_F(RsrcCommandTest, WrongCallsAndFilesWithoutAForkGiveNoFolder) {
+    write(path("plain"), "no fork anywhere");
+    write(path("emptyfork"), "x");
+    write(path("._emptyfork"), testsupport::appleDouble(""));
+    write(path("sidecar"), "x");
+    std::string finderOnly = testsupport::appleDouble("");
+    setBe16(finderOnly, 24, 1);  // the Finder information entry only
+    write(path("._sidecar"), finderOnly);
+    std::string pictFile = fileWithAppleDouble(testsupport::resourceFork({{"PICT", 128, smallPicture()}}));
+    std::string out = newFolder();
+    struct {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {"no arguments", {}, 1},
+        {"two arguments", {pictFile, out}, 1},
+        {"four arguments", {pictFile, out, "PICT", "x"}, 1},
+        {"another resource type", {pictFile, out, "ICN#"}, 1},
+        {"type in the wrong case", {pictFile, out, "pict"}, 1},
+        {"missing source file", {path("missing"), out, "PICT"}, 2},
+        {"source is a folder", {out, out, "PICT"}, 2},
+        {"file without a fork", {path("plain"), out, "PICT"}, 3},
+        {"AppleDouble file with an empty fork", {path("emptyfork"), out, "PICT"}, 3},
+        {"AppleDouble file without a fork entry", {path("sidecar"), out, "PICT"}, 3},
+        {"missing output folder", {pictFile, path("nowhere"), "PICT"}, 6},
+    };
+    for (const auto& c : cases) {
+        platform::ProcessResult r = platform::runProcess(kTool, c.args);
+        ASSERT_TRUE(r.started) << c.what;
+        EXPECT_EQ(r.exitCode, c.code) << c.what << ": " << r.stdErr;
+        EXPECT_FALSE(r.stdErr.empty()) << c.what;
+        EXPECT_EQ(filesIn(out), std::vector<std::string>{}) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(path("nowhere")));
+}
+
+TEST_F(RsrcCommandTest, DamagedForksAreRefusedWithoutWritingAnything) {
+    const std::string good = testsupport::resourceFork({{"PICT", 128, smallPicture()}, {"PICT", 129, smallPicture()},
+                                                        {"ICN#", 128, "icon"}});
+    const ForkLayout at(good);
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"shorter than its header", [](std::string& f) { f.resize(12); }, "header cut short"},
+        {"cut inside the map", [](std::string& f) { f.resize(f.size() - 5); }, "map outside the fork"},
+        {"data area beyond the fork", [](std::string& f) { setBe32(f, 8, 0x7FFFFFFF); }, "data outside the fork"},
+        {"map beyond the fork", [](std::string& f) { setBe32(f, 4, uint32_t(f.size() - 10)); }, "map outside the fork"},
+        {"map length beyond the fork", [](std::string& f) { setBe32(f, 12, be32(f, 12) + 100); }, "map outside the fork"},
+        {"map inside the header", [](std::string& f) { setBe32(f, 4, 2); }, "map outside the fork"},
+        {"map too short", [](std::string& f) { setBe32(f, 12, 20); }, "map too short"},
+        {"type list beyond the map", [&](std::string& f) { setBe16(f, at.map + 24, 0x7000); }, "type list beyond the map"},
+        {"type count beyond the map", [&](std::string& f) { setBe16(f, at.typeList, 200); }, "type list beyond the map"},
+        {"reference count beyond the map", [&](std::string& f) { setBe16(f, at.typeList + 6, 500); }, "reference list beyond the map"},
+        {"reference list beyond the map", [&](std::string& f) { setBe16(f, at.typeList + 8, 0xFFF0); }, "reference list beyond the map"},
+        {"resource offset beyond the data", [&](std::string& f) { setBe32(f, at.firstReference + 4, 0x00FFFFF0); }, "resource 128 beyond the resource data"},
+        {"resource length beyond the data", [&](std::string& f) { setBe32(f, at.data, 0x7FFFFFFF); }, "resource 128 beyond the resource data"},
+        {"the same resource named twice",  // the icon's type entry made a second entry for the pictures' list
+         [&](std::string& f) {
+             f.replace(at.typeList + 10, 4, "PICT");
+             setBe16(f, at.typeList + 16, be32(f, at.typeList + 6) & 0xFFFF);
+         },
+         "resource 128 appears twice"},
+    };
+    for (const Case& c : cases) {
+        std::string fork = good;
+        c.damage(fork);
+        expectRefused(fork, 4, c.why, c.what);
+    }
+}
+
+TEST_F(RsrcCommandTest, DamagedAppleDoubleFilesAreRefusedWithoutWritingAnything) {
+    const std::string good = testsupport::appleDouble(testsupport::resourceFork({{"PICT", 128, smallPicture()}}));
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"header cut short", [](std::string& f) { f.resize(10); }, "AppleDouble header cut short"},
+        {"not an AppleDouble file", [](std::string& f) { setBe32(f, 0, 0x00051600); }, "not an AppleDouble file"},
+        {"unknown version", [](std::string& f) { setBe32(f, 4, 0x00030000); }, "not an AppleDouble file"},
+        {"entry table beyond the file", [](std::string& f) { setBe16(f, 24, 1000); }, "entries cut short"},
+        {"fork entry beyond the file", [](std::string& f) { setBe32(f, 46, be32(f, 46) + 1000); }, "beyond the AppleDouble file"},
+    };
+    for (const Case& c : cases) {
+        std::string sidecar = good;
+        c.damage(sidecar);
+        write(path("btag"), "x");
+        write(path("._btag"), sidecar);
+        std::string out = newFolder();
+        platform::ProcessResult r = run(path("btag"), out);
+        EXPECT_EQ(r.exitCode, 4) << c.what << ": " << r.stdErr;
+        EXPECT_NE(r.stdErr.find(c.why), std::string::npos) << c.what << ": " << r.stdErr;
+        EXPECT_EQ(filesIn(out), std::vector<std::string>{}) << c.what;
+    }
+
+    // A fork entry far larger than any resource fork (a sparse file) is
+    // refused before it is read.
+    std::string sidecar = good;
+    setBe32(sidecar, 46, 40u << 20);
+    write(path("._btag"), sidecar);
+    fs::resize_file(path("._btag"), 82 + (40u << 20));
+    std::string out = newFolder();
+    platform::ProcessResult r = run(path("btag"), out);
+    EXPECT_EQ(r.exitCode, 4) << r.stdErr;
+    EXPECT_NE(r.stdErr.find("resource fork too large"), std::string::npos) << r.stdErr;
+    EXPECT_EQ(filesIn(out), std::vector<std::string>{});
+}
+
+namespace {
+
+const std::string kKey = ".#rgbycmop";
+const Art kEight{{"rrrrrrrrrrrr", "rgbycmop.#rg", "..####..oopp"}};
+// Offsets in a version 2 picture whose first opcode is a bitmap: the opcode
+// follows the 40-byte header, its pixel map fields follow the row bytes and
+// bounds, the colour table follows those.
+constexpr size_t kFirstOp = 40;
+constexpr size_t kRowBytes = kFirstOp + 2;
+constexpr size_t kBoundsBottom = kRowBytes + 6;
+constexpr size_t kPixelSize = kRowBytes + 28;
+constexpr size_t kColourCount = kRowBytes + 52;
+constexpr size_t kFirstRow = kColourCount + 2 + 8 * 10 + 18;  // ten colours, rectangles, mode
+constexpr size_t kDirectRowBytes = kFirstOp + 6;            // after the base address
+constexpr size_t kDirectComponents = kDirectRowBytes + 30;
+
+std::string eightBitPicture() {
+    return PictBuilder(2, rectOf(kEight)).bitmap(0x98, bitmapOf(kEight, 8, kKey)).end();
+}
+
+std::string patched(std::string p, const std::function<void(std::string&)>& damage) {
+    damage(p);
+    return p;
+}
+
+} // namespace
+
+TEST_F(RsrcCommandTest, DamagedOrOversizedPicturesAreRefusedWithoutWritingAnything) {
+    const Art deep{{"roopg", "pp.#b"}};
+    const std::string direct = PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 32, 4)).end();
+    const PictRect f{0, 0, 2, 2};
+    const std::string noEndMark = be16Bytes(14) + std::string(8, '\0') + be16Bytes(0) + be16Bytes(0);
+    std::string costly;  // a one-pixel bitmap spread over the whole 4096x4096 frame, many times
+    {
+        PictBuilder p(2, {0, 0, 4096, 4096});
+        PictBitmap dot = directOf(Art{{"r"}}, 32, 1);
+        dot.dst = {0, 0, 4096, 4096};
+        for (int i = 0; i < 20; ++i) p.bitmap(0x9A, dot);
+        costly = p.end();
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> pictures;  // each after a valid picture in the same fork
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"no end opcode, only no-ops", {PictBuilder(2, f).data() + std::string(2000, '\0')}, "before its end opcode"},
+        {"version 1 without an end opcode", {PictBuilder(1, f).data() + std::string(500, '\0')}, "before its end opcode"},
+        {"unknown version", {patched(PictBuilder(1, f).end(), [](std::string& p) { p[11] = 3; })}, "not a version 1 or 2"},
+        {"shorter than its header", {std::string(6, '\0')}, "shorter than its header"},
+        {"empty frame", {PictBuilder(2, {0, 0, 0, 10}).end()}, "frame is empty"},
+        {"frame upside down", {PictBuilder(2, {10, 10, 0, 0}).end()}, "frame is empty"},
+        {"frame too wide", {PictBuilder(2, {0, 0, 1, 9000}).end()}, "frame too large"},
+        {"frame too large in area", {PictBuilder(2, {0, 0, 5000, 5000}).end()}, "frame too large"},
+        {"pictures too large together", std::vector<std::string>(3, PictBuilder(2, {0, 0, 4096, 4096}).end()),
+         "too large together"},
+        {"too much drawing", {costly}, "too much work"},
+        {"bitmap too large",
+         {PictBuilder(2, {0, 0, 1, 100}).bitmap(0x98, bitmapOf(Art{{std::string(9000, '.')}}, 8, kKey)).end()},
+         "bitmap too large"},
+        {"bitmap without pixels", {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kBoundsBottom, 0); })},
+         "bitmap without pixels"},
+        {"row bytes too few for the width",
+         {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kRowBytes, 0x8000 | 4); })}, "row bytes too few"},
+        {"unsupported pixel size", {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kPixelSize, 3); })},
+         "unsupported pixel size"},
+        {"colour table too long", {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kColourCount, 299); })},
+         "colour table too long"},
+        {"packed row longer than the picture",
+         {patched(eightBitPicture(), [](std::string& p) { p[kFirstRow] = char(0xFF); })}, "pixel data cut short"},
+        {"literal running past its row's bytes",
+         {patched(eightBitPicture(), [](std::string& p) { p[kFirstRow + 1] = 5; })}, "packed row damaged"},
+        {"direct pixels without a pixel map",
+         {patched(direct, [](std::string& p) { setBe16(p, kDirectRowBytes, 20); })}, "without a pixel map"},
+        {"32-bit pixels with five components",
+         {patched(direct, [](std::string& p) { setBe16(p, kDirectComponents, 5); })}, "component count"},
+        {"32-bit pixels packed by words",
+         {PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 32, 3)).end()}, "unsupported packing"},
+        {"16-bit pixels packed by components",
+         {PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 16, 4)).end()}, "unsupported packing"},
+        {"opcode length beyond the data", {PictBuilder(2, f).op(0x8201, be32Bytes(0xFFFFFFF0)).end()}, "cut short"},
+        {"long comment beyond the data", {PictBuilder(2, f).op(0x00A1, be16Bytes(1) + be16Bytes(0xFFFF)).end()},
+         "cut short"},
+        {"text beyond the data", {PictBuilder(2, f).op(0x0028, std::string(4, '\0') + "\xC8" + "abc").end()},
+         "cut short"},
+        {"polygon smaller than its header", {PictBuilder(2, f).op(0x0070, be16Bytes(4)).end()}, "shape size too small"},
+        {"clip region smaller than its header", {PictBuilder(2, f).clip(be16Bytes(4) + std::string(8, '\0')).end()},
+         "region size too small"},
+        {"clip region without its end mark", {PictBuilder(2, f).clip(noEndMark).end()}, "before its end mark"},
+        {"clip scanlines out of order",
+         {PictBuilder(2, f).clip(testsupport::pictRegion(f, {{1, 0, 1}, {0, 0, 1}})).end()}, "out of order"},
+        {"mask region damaged",
+         {patched(PictBuilder(2, rectOf(deep)).bitmap(0x9B, [&] {
+                      PictBitmap b = directOf(deep, 32, 4);
+                      b.mask = noEndMark;
+                      return b;
+                  }()).end(),
+                  [](std::string&) {})},
+         "mask region"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ResourceSpec> resources{{"PICT", 128, smallPicture()}};
+        for (size_t i = 0; i < c.pictures.size(); ++i) resources.push_back({"PICT", int(129 + i), c.pictures[i]});
+        expectRefused(testsupport::resourceFork(resources), 5, c.why, c.what);
+    }
+}
+
+TEST_F(RsrcCommandTest, EveryTruncatedPictureIsRefused) {
+    Art a{{"#..#", ".##."}};
+    const std::string pictures[] = {
+        PictBuilder(2, rectOf(kEight))
+            .clip(testsupport::pictRegion(rectOf(kEight), {{0, 0, 12}, {3, 0, 12}}))
+            .longComment(100, "odd")
+            .bitmap(0x98, bitmapOf(kEight, 8, kKey))
+            .end(),
+        PictBuilder(1, rectOf(a)).shortComment(1).bitmap(0x90, plainBitMapOf(a)).end(),
+    };
+    for (const std::string& p : pictures)
+        for (size_t n = 0; n < p.size(); ++n)
+            expectRefused(testsupport::resourceFork({{"PICT", 128, p.substr(0, n)}}), 5, "PICT 128",
+                          "cut to " + std::to_string(n) + " bytes");
+}
+
+TEST_F(RsrcCommandTest, RandomDamageNeverCrashesOrHangsTheTool) {
+    const std::string good = testsupport::resourceFork({
+        {"PICT", 128, eightBitPicture()},
+        {"PICT", 129, PictBuilder(1, {0, 0, 2, 4}).bitmap(0x91, [] {
+                          PictBitmap b = plainBitMapOf(Art{{"#..#", ".##."}});
+                          b.mask = testsupport::pictRegion({0, 0, 2, 4}, {{0, 0, 2}, {1, 0, 2}});
+                          return b;
+                      }()).end()},
+        {"PICT", 130, smallPicture()},
+    });
+    uint32_t seed = 2024;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int i = 0; i < 120; ++i) {
+        std::string fork = good;
+        if (i % 10 == 9) {
+            fork.resize(next() % fork.size());
+        } else {
+            for (uint32_t k = 0, n = 1 + next() % 4; k < n; ++k) fork[next() % fork.size()] = char(next());
+        }
+        std::string out = newFolder();
+        platform::ProcessResult r = run(fileWithAppleDouble(fork), out);
+        ASSERT_TRUE(r.started);
+        ASSERT_FALSE(r.timedOut) << "variant " << i;
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 4 || r.exitCode == 5) << "variant " << i << ": " << r.exitCode;
+        if (r.exitCode != 0) {
+            EXPECT_EQ(filesIn(out), std::vector<std::string>{}) << "variant " << i;
+            continue;
+        }
+        for (const std::string& name : filesIn(out))
+            if (name != "PICT") EXPECT_FALSE(QImage(QString::fromStdString(out + "/" + name)).isNull()) << name;
+    }
 }

@@ -13,9 +13,11 @@ namespace {
 
 constexpr const char* kPictType = "PICT";
 // One run writes at most this many pixels, and draws or unpacks at most this
-// much: a small fork naming one large picture many times stays small.
-constexpr int64_t kMaxRunPixels = 4 * pict::kMaxPixels;
-constexpr int64_t kMaxRunWork = int64_t(1) << 29;
+// much: a small fork naming one large picture many times stays small. A run
+// within the pixel limit needs at most six units a pixel (the canvas, one
+// drawing, four unpacked bytes), so honest pictures stay within the work.
+constexpr int64_t kMaxRunPixels = 2 * pict::kMaxPixels;
+constexpr int64_t kMaxRunWork = 8 * kMaxRunPixels;
 
 Outcome refuse(ExitCode code, const std::string& message) { return {code, message}; }
 

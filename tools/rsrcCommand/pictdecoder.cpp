@@ -118,8 +118,8 @@ private:
     bool readRow(const RowFormat& f, bool wanted, std::vector<uint8_t>& row);
     bool copyRows(const PixMap& pm, const RowFormat& f, const QdRect& src, const QdRect& dst,
                   const PictRegion& mask);
-    bool drawRow(const PixMap& pm, const RowFormat& f, const std::vector<uint8_t>& row, const QdRect& src,
-                 const QdRect& dst, const QdRect& target, int y, const PictRegion& mask);
+    bool drawRow(const PixMap& pm, const RowFormat& f, const std::vector<uint8_t>& row,
+                 const std::vector<int>& columns, const QdRect& target, int y, const PictRegion& mask);
 
     std::string_view data_;
     platform::BinaryReader r_;
@@ -407,6 +407,12 @@ bool Decoder::copyRows(const PixMap& pm, const RowFormat& f, const QdRect& src, 
     const QdRect target = dst.intersected(frame_);
     const bool draws = !src.isEmpty() && !target.isEmpty();
     auto sourceRow = [&](int y) { return src.top + int(int64_t(y - dst.top) * src.height() / dst.height()); };
+    // The bitmap column each target column shows, or -1 outside the bitmap.
+    std::vector<int> columns;
+    for (int x = target.left; draws && x < target.right; ++x) {
+        int sx = src.left + int(int64_t(x - dst.left) * src.width() / dst.width());
+        columns.push_back(sx >= pm.bounds.left && sx < pm.bounds.right ? sx - pm.bounds.left : -1);
+    }
     int y = target.top;
     std::vector<uint8_t> row;
     for (int i = 0; i < pm.bounds.height(); ++i) {
@@ -415,19 +421,18 @@ bool Decoder::copyRows(const PixMap& pm, const RowFormat& f, const QdRect& src, 
         const bool wanted = draws && y < target.bottom && sourceRow(y) == sy;
         if (!readRow(f, wanted, row)) return false;
         for (; wanted && y < target.bottom && sourceRow(y) == sy; ++y)
-            if (!drawRow(pm, f, row, src, dst, target, y, mask)) return false;
+            if (!drawRow(pm, f, row, columns, target, y, mask)) return false;
     }
     return true;
 }
 
-bool Decoder::drawRow(const PixMap& pm, const RowFormat& f, const std::vector<uint8_t>& row, const QdRect& src,
-                      const QdRect& dst, const QdRect& target, int y, const PictRegion& mask) {
+bool Decoder::drawRow(const PixMap& pm, const RowFormat& f, const std::vector<uint8_t>& row,
+                      const std::vector<int>& columns, const QdRect& target, int y, const PictRegion& mask) {
     if (!budget_.take(target.width())) return fail("the pictures take too much work");
     for (int x = target.left; x < target.right; ++x) {
-        int sx = src.left + int(int64_t(x - dst.left) * src.width() / dst.width());
-        if (sx < pm.bounds.left || sx >= pm.bounds.right) continue;
-        if (!clip_.contains(x, y) || !mask.contains(x, y)) continue;
-        canvas_->set(x - frame_.left, y - frame_.top, pixelAt(pm, f, row, sx - pm.bounds.left));
+        int column = columns[size_t(x - target.left)];
+        if (column < 0 || !clip_.contains(x, y) || !mask.contains(x, y)) continue;
+        canvas_->set(x - frame_.left, y - frame_.top, pixelAt(pm, f, row, column));
     }
     return true;
 }

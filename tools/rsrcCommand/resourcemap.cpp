@@ -27,9 +27,9 @@ bool readAreas(std::string_view fork, Areas& a, std::string& why) {
     if (r.failed())
         why = "resource fork header cut short";
     else if (dataOffset + dataLength > fork.size())
-        why = "resource data beyond the fork";
+        why = "resource data outside the fork";
     else if (mapOffset + mapLength > fork.size() || mapOffset < kForkHeader)
-        why = "resource map beyond the fork";
+        why = "resource map outside the fork";
     else if (mapLength < kMapHeader + 2)
         why = "resource map too short";
     else {
