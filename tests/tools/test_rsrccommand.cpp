@@ -33,8 +33,8 @@ const std::string kTool = QM_BUNDLE_CONTENTS "/Applications/rsrcCommand";
 // ---- pixels as character art ---------------------------------------------------
 
 const std::map<char, uint32_t> kColours = {
-    {'.', 0xFFFFFF}, {'#', 0x000000}, {'r', 0xFF0000}, {'g', 0x00FF00}, {'b', 0x0000FF}, {'y', 0xFFFF00},
-    {'c', 0x00FFFF}, {'m', 0xFF00FF}, {'o', 0xFF8000}, {'p', 0x8040C0},
+    {'.', 0xFFFFFF}, {'#', 0x000000}, {'r', 0xFF0000}, {'g', 0x00FF00}, {'b', 0x0000FF},
+    {'y', 0xFFFF00}, {'c', 0x00FFFF}, {'m', 0xFF00FF}, {'o', 0xFF8000}, {'p', 0x8040C0},
 };
 
 struct Art {
@@ -128,7 +128,9 @@ std::string be32Bytes(uint32_t v) {
 struct ForkLayout {
     size_t data, map, typeList, firstReference;
     explicit ForkLayout(const std::string& fork)
-        : data(be32(fork, 0)), map(be32(fork, 4)), typeList(map + 28),
+        : data(be32(fork, 0)),
+          map(be32(fork, 4)),
+          typeList(map + 28),
           firstReference(typeList + ((be32(fork, typeList + 8 - 2) & 0xFFFF))) {}
 };
 
@@ -144,8 +146,12 @@ protected:
 
     // A file "NAME" whose resource fork lies in "._NAME" beside it.
     std::string fileWithAppleDouble(const std::string& fork, const std::string& name = "btag") {
+        return fileWithSidecar(testsupport::appleDouble(fork), name);
+    }
+    // A file "NAME" with the given bytes as "._NAME".
+    std::string fileWithSidecar(const std::string& sidecar, const std::string& name = "btag") {
         write(path(name), "data fork");
-        write(path("._" + name), testsupport::appleDouble(fork));
+        write(path("._" + name), sidecar);
         return path(name);
     }
 
@@ -169,10 +175,14 @@ protected:
         return out;
     }
 
-    // Runs the tool on the fork and expects a refusal that leaves the output
-    // folder as it was: empty.
+    // Runs the tool on the fork and expects a refusal for the reason that
+    // leaves the output folder as it was: empty.
     void expectRefused(const std::string& fork, int code, const std::string& why, const std::string& what) {
-        std::string file = fileWithAppleDouble(fork);
+        expectSidecarRefused(testsupport::appleDouble(fork), code, why, what);
+    }
+
+    void expectSidecarRefused(const std::string& sidecar, int code, const std::string& why, const std::string& what) {
+        std::string file = fileWithSidecar(sidecar);
         std::string out = newFolder();
         platform::ProcessResult r = run(file, out);
         ASSERT_TRUE(r.started) << what;
@@ -191,14 +201,14 @@ protected:
     QImage img(QString::fromStdString(file), "TIFF");
     if (img.isNull()) return ::testing::AssertionFailure() << file << " does not read as a TIFF picture";
     if (img.width() != width || img.height() != height)
-        return ::testing::AssertionFailure() << "size " << img.width() << "x" << img.height() << ", expected "
-                                             << width << "x" << height;
+        return ::testing::AssertionFailure()
+               << "size " << img.width() << "x" << img.height() << ", expected " << width << "x" << height;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint32_t got = img.pixel(x, y) & 0xFFFFFF, want = pixels.at(size_t(y * width + x));
             if (got != want)
-                return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << std::hex << got
-                                                     << ", expected " << want;
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << "," << y << ") is " << std::hex << got << ", expected " << want;
         }
     return ::testing::AssertionSuccess();
 }
@@ -223,8 +233,9 @@ TEST_F(RsrcCommandTest, EveryBitmapKindDrawsItsPixels) {
     const Art direct{{"rrrgbg", "..#cmy"}};
     const Art deep{{"roopg", "pp.#b"}};
     const Art square{{"rrrr", "rrrr", "rrrr", "rrrr"}};
-    const std::string lShape =
-        testsupport::pictRegion({0, 0, 4, 4}, {{0, 0, 2}, {2, 2, 4}, {4, 0, 4}});  // rows 0-1: x 0-1; rows 2-3: all
+    const Art lDrawn{{"rr..", "rr..", "rrrr", "rrrr"}};
+    // Rows 0-1 hold x 0-1, rows 2-3 every x.
+    const std::string lShape = testsupport::pictRegion({0, 0, 4, 4}, {{0, 0, 2}, {2, 2, 4}, {4, 0, 4}});
 
     struct Case {
         const char* what;
@@ -232,104 +243,89 @@ TEST_F(RsrcCommandTest, EveryBitmapKindDrawsItsPixels) {
         Art expected;
     };
     std::vector<Case> cases;
-    {
-        Art a{{"#.#..##.", ".##.#..#"}};
-        cases.push_back({"version 1, BitsRect, plain bitmap", PictBuilder(1, rectOf(a)).bitmap(0x90, plainBitMapOf(a)).end(), a});
-    }
-    {
-        Art a{{std::string(40, '#') + std::string(40, '.'), repeatRows({"#."}, 40).rows[0]}};
-        cases.push_back({"PackBitsRect, plain bitmap, packed rows", PictBuilder(2, rectOf(a)).bitmap(0x98, plainBitMapOf(a)).end(), a});
-    }
-    {
-        Art a{{"rgb.r", ".bgr."}};
-        cases.push_back({"2-bit indexed, short rows unpacked", PictBuilder(2, rectOf(a)).bitmap(0x98, bitmapOf(a, 2, ".rgb")).end(), a});
-    }
-    {
-        Art a{{"rrrrrrrrgbgbgbgb....", "opmcyb.#rrrrrrrrrrrr"}};
-        cases.push_back({"4-bit indexed, packed", PictBuilder(2, rectOf(a)).bitmap(0x98, bitmapOf(a, 4, key)).end(), a});
-    }
-    cases.push_back({"8-bit indexed, runs and literals", PictBuilder(2, rectOf(eight)).bitmap(0x98, bitmapOf(eight, 8, key)).end(), eight});
-    {
-        PictBitmap b = bitmapOf(eight, 8, key);
+    // A version 2 picture of one bitmap that fills the frame with the art.
+    auto fillShowing = [&](const char* what, uint16_t op, const Art& art, const PictBitmap& b, const Art& shown) {
+        cases.push_back({what, PictBuilder(2, rectOf(art)).bitmap(op, b).end(), shown});
+    };
+    auto fill = [&](const char* what, uint16_t op, const Art& art, const PictBitmap& b) {
+        fillShowing(what, op, art, b, art);
+    };
+    auto withDst = [](PictBitmap b, const PictRect& dst) {
+        b.dst = dst;
+        return b;
+    };
+    auto withMask = [](PictBitmap b, const std::string& mask) {
+        b.mask = mask;
+        return b;
+    };
+    auto withDeviceColors = [](PictBitmap b) {
         b.deviceColors = true;
-        cases.push_back({"8-bit indexed, device colour table", PictBuilder(2, rectOf(eight)).bitmap(0x98, b).end(), eight});
-    }
-    {
-        Art a = repeatRows({"rgb", "oop"}, 100);  // 300 bytes a row: counts are words
-        cases.push_back({"8-bit indexed, rows over 250 bytes", PictBuilder(2, rectOf(a)).bitmap(0x98, bitmapOf(a, 8, key)).end(), a});
-    }
-    {
-        Art a{{"rgb.r", ".bgr."}};
-        cases.push_back({"BitsRect with a pixel map: rows never packed", PictBuilder(2, rectOf(a)).bitmap(0x90, bitmapOf(a, 8, key)).end(), a});
-    }
-    cases.push_back({"16-bit direct, packed by words", PictBuilder(2, rectOf(direct)).bitmap(0x9A, directOf(direct, 16, 0)).end(), direct});
-    cases.push_back({"16-bit direct, packType 3", PictBuilder(2, rectOf(direct)).bitmap(0x9A, directOf(direct, 16, 3)).end(), direct});
-    cases.push_back({"16-bit direct, unpacked", PictBuilder(2, rectOf(direct)).bitmap(0x9A, directOf(direct, 16, 1)).end(), direct});
-    cases.push_back({"32-bit direct, three packed planes", PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 32, 4)).end(), deep});
-    cases.push_back({"32-bit direct, default packing with an alpha plane", PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 32, 0, 4)).end(), deep});
-    cases.push_back({"32-bit direct, pad byte removed", PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 32, 2)).end(), deep});
-    cases.push_back({"32-bit direct, unpacked", PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 32, 1)).end(), deep});
-    {
-        Art a{{"o", "p", "r"}};
-        cases.push_back({"32-bit direct, one pixel wide: short rows unpacked", PictBuilder(2, rectOf(a)).bitmap(0x9A, directOf(a, 32, 4)).end(), a});
-    }
-    {
-        Art a{{"rg", "by"}};
-        PictBitmap b = directOf(a, 32, 4);
-        b.dst = {0, 0, 4, 4};
-        cases.push_back({"source scaled onto a larger destination", PictBuilder(2, {0, 0, 4, 4}).bitmap(0x9A, b).end(),
-                         Art{{"rrgg", "rrgg", "bbyy", "bbyy"}}});
-    }
-    {
-        Art a{{"rg", "by"}};
-        PictBitmap b = directOf(a, 32, 4);
-        b.dst = {101, 52, 103, 54};
-        cases.push_back({"frame away from the origin", PictBuilder(2, {100, 50, 104, 56}).bitmap(0x9A, b).end(),
-                         Art{{"......", "..rg..", "..by..", "......"}}});
-    }
-    {
-        Art a{{"rgbo", "cmyp", "#rgb", "opmc"}};
-        PictBitmap b = directOf(a, 32, 4);
-        b.dst = {-1, -1, 3, 3};
-        cases.push_back({"destination partly outside the frame", PictBuilder(2, {0, 0, 2, 2}).bitmap(0x9A, b).end(),
-                         Art{{"my", "rg"}}});
-    }
-    cases.push_back({"rectangular clip", PictBuilder(2, rectOf(square)).clip(testsupport::pictRegion({1, 1, 3, 3}))
-                                             .bitmap(0x98, bitmapOf(square, 8, key)).end(),
+        return b;
+    };
+
+    const Art bits{{"#.#..##.", ".##.#..#"}};
+    cases.push_back({"version 1, BitsRect, plain bitmap",
+                     PictBuilder(1, rectOf(bits)).bitmap(0x90, plainBitMapOf(bits)).end(), bits});
+    const Art wideBits{{std::string(40, '#') + std::string(40, '.'), repeatRows({"#."}, 40).rows[0]}};
+    fill("PackBitsRect, plain bitmap, packed rows", 0x98, wideBits, plainBitMapOf(wideBits));
+    const Art two{{"rgb.r", ".bgr."}};
+    fill("2-bit indexed, short rows unpacked", 0x98, two, bitmapOf(two, 2, ".rgb"));
+    const Art four{{"rrrrrrrrgbgbgbgb....", "opmcyb.#rrrrrrrrrrrr"}};
+    fill("4-bit indexed, packed", 0x98, four, bitmapOf(four, 4, key));
+    fill("8-bit indexed, runs and literals", 0x98, eight, bitmapOf(eight, 8, key));
+    fill("8-bit indexed, device colour table", 0x98, eight, withDeviceColors(bitmapOf(eight, 8, key)));
+    const Art wide = repeatRows({"rgb", "oop"}, 100);  // 300 bytes a row: the counts are words
+    fill("8-bit indexed, rows over 250 bytes", 0x98, wide, bitmapOf(wide, 8, key));
+    fill("BitsRect with a pixel map: rows never packed", 0x90, eight, bitmapOf(eight, 8, key));
+    fill("16-bit direct, packed by words", 0x9A, direct, directOf(direct, 16, 0));
+    fill("16-bit direct, packType 3", 0x9A, direct, directOf(direct, 16, 3));
+    fill("16-bit direct, unpacked", 0x9A, direct, directOf(direct, 16, 1));
+    fill("32-bit direct, three packed planes", 0x9A, deep, directOf(deep, 32, 4));
+    fill("32-bit direct, default packing with an alpha plane", 0x9A, deep, directOf(deep, 32, 0, 4));
+    fill("32-bit direct, pad byte removed", 0x9A, deep, directOf(deep, 32, 2));
+    fill("32-bit direct, unpacked", 0x9A, deep, directOf(deep, 32, 1));
+    const Art column{{"o", "p", "r"}};
+    fill("32-bit direct, one pixel wide: short rows unpacked", 0x9A, column, directOf(column, 32, 4));
+    fillShowing("PackBitsRgn: the mask region", 0x99, square, withMask(bitmapOf(square, 8, key), lShape), lDrawn);
+    fillShowing("DirectBitsRgn: the mask region", 0x9B, square,
+                withMask(directOf(square, 32, 4), testsupport::pictRegion({0, 2, 4, 4})),
+                Art{{"..rr", "..rr", "..rr", "..rr"}});
+
+    const Art small{{"rg", "by"}};
+    cases.push_back({"source scaled onto a larger destination",
+                     PictBuilder(2, {0, 0, 4, 4}).bitmap(0x9A, withDst(directOf(small, 32, 4), {0, 0, 4, 4})).end(),
+                     Art{{"rrgg", "rrgg", "bbyy", "bbyy"}}});
+    cases.push_back(
+        {"frame away from the origin",
+         PictBuilder(2, {100, 50, 104, 56}).bitmap(0x9A, withDst(directOf(small, 32, 4), {101, 52, 103, 54})).end(),
+         Art{{"......", "..rg..", "..by..", "......"}}});
+    const Art many{{"rgbo", "cmyp", "#rgb", "opmc"}};
+    cases.push_back({"destination partly outside the frame",
+                     PictBuilder(2, {0, 0, 2, 2}).bitmap(0x9A, withDst(directOf(many, 32, 4), {-1, -1, 3, 3})).end(),
+                     Art{{"my", "rg"}}});
+    cases.push_back({"rectangular clip",
+                     PictBuilder(2, rectOf(square))
+                         .clip(testsupport::pictRegion({1, 1, 3, 3}))
+                         .bitmap(0x98, bitmapOf(square, 8, key))
+                         .end(),
                      Art{{"....", ".rr.", ".rr.", "...."}}});
-    const Art lDrawn{{"rr..", "rr..", "rrrr", "rrrr"}};
-    cases.push_back({"clip region of inversion points", PictBuilder(2, rectOf(square)).clip(lShape)
-                                                            .bitmap(0x98, bitmapOf(square, 8, key)).end(), lDrawn});
+    cases.push_back({"clip region of inversion points",
+                     PictBuilder(2, rectOf(square)).clip(lShape).bitmap(0x98, bitmapOf(square, 8, key)).end(), lDrawn});
+    const Art black{{"####", "####", "####", "####"}};
+    cases.push_back({"BitsRgn, version 1: mask and clip together",
+                     PictBuilder(1, rectOf(black))
+                         .clip(testsupport::pictRegion({0, 0, 4, 3}))
+                         .bitmap(0x91, withMask(plainBitMapOf(black), lShape))
+                         .end(),
+                     Art{{"##..", "##..", "###.", "###."}}});
+    cases.push_back({"a later bitmap draws over an earlier one",
+                     PictBuilder(2, rectOf(square))
+                         .bitmap(0x98, bitmapOf(square, 8, key))
+                         .bitmap(0x9A, withDst(directOf(Art{{"bb"}}, 32, 4), {1, 1, 2, 3}))
+                         .end(),
+                     Art{{"rrrr", "rbbr", "rrrr", "rrrr"}}});
     {
-        PictBitmap b = bitmapOf(square, 8, key);
-        b.mask = lShape;
-        cases.push_back({"PackBitsRgn: the mask region", PictBuilder(2, rectOf(square)).bitmap(0x99, b).end(), lDrawn});
-    }
-    {
-        PictBitmap b = directOf(square, 32, 4);
-        b.mask = testsupport::pictRegion({0, 2, 4, 4});
-        cases.push_back({"DirectBitsRgn: the mask region", PictBuilder(2, rectOf(square)).bitmap(0x9B, b).end(),
-                         Art{{"..rr", "..rr", "..rr", "..rr"}}});
-    }
-    {
-        Art a{{"####", "####", "####", "####"}};
-        PictBitmap b = plainBitMapOf(a);
-        b.mask = lShape;
-        cases.push_back({"BitsRgn, version 1: mask and clip together",
-                         PictBuilder(1, rectOf(a)).clip(testsupport::pictRegion({0, 0, 4, 3})).bitmap(0x91, b).end(),
-                         Art{{"##..", "##..", "###.", "###."}}});
-    }
-    {
-        Art over{{"bb"}};
-        PictBitmap top = directOf(over, 32, 4);
-        top.dst = {1, 1, 2, 3};
-        cases.push_back({"a later bitmap draws over an earlier one",
-                         PictBuilder(2, rectOf(square)).bitmap(0x98, bitmapOf(square, 8, key)).bitmap(0x9A, top).end(),
-                         Art{{"rrrr", "rbbr", "rrrr", "rrrr"}}});
-    }
-    {
-        Art pattern{{"rg", "gr"}};
-        Art a{{"rgb", "ym#"}};
+        const Art a{{"rgb", "ym#"}};
         PictBuilder p(2, rectOf(a));
         p.shortComment(100)
             .longComment(200, "odd")  // odd data: the next opcode is aligned
@@ -345,7 +341,7 @@ TEST_F(RsrcCommandTest, EveryBitmapKindDrawsItsPixels) {
             .op(0x0070, be16Bytes(10) + std::string(8, '\0'))
             .op(0x0080, testsupport::pictRegion({0, 0, 2, 2}, {{0, 0, 1}, {1, 0, 1}}))
             .op(0x0012, be16Bytes(2) + std::string(8, '\0') + std::string(6, '\x7F'))
-            .pixPat(0x0013, bitmapOf(pattern, 8, key))
+            .pixPat(0x0013, bitmapOf(Art{{"rg", "gr"}}, 8, key))
             .op(0x00A5, be16Bytes(3) + "xyz")
             .op(0x00B7)
             .op(0x00D3, be32Bytes(5) + "12345")
@@ -355,7 +351,7 @@ TEST_F(RsrcCommandTest, EveryBitmapKindDrawsItsPixels) {
         cases.push_back({"comments and other opcodes are stepped over", p.bitmap(0x98, bitmapOf(a, 8, key)).end(), a});
     }
     {
-        Art a{{"#..#", ".##."}};
+        const Art a{{"#..#", ".##."}};
         PictBuilder p(1, rectOf(a));
         p.shortComment(130)
             .longComment(150, "odd")  // no alignment in version 1
@@ -364,7 +360,8 @@ TEST_F(RsrcCommandTest, EveryBitmapKindDrawsItsPixels) {
             .op(0x28, std::string("\0\1\0\2\3abc", 8))
             .op(0x30, std::string(8, '\0'))
             .clip(testsupport::pictRegion({-32767, -32767, 32767, 32767}));
-        cases.push_back({"version 1: comments and other opcodes are stepped over", p.bitmap(0x90, plainBitMapOf(a)).end(), a});
+        cases.push_back(
+            {"version 1: comments and other opcodes are stepped over", p.bitmap(0x90, plainBitMapOf(a)).end(), a});
     }
     cases.push_back({"a picture without bitmaps is white", PictBuilder(2, {0, 0, 2, 3}).shortComment(1).end(),
                      Art{{"...", "..."}}});
@@ -477,29 +474,41 @@ TEST_F(RsrcCommandTest, WrongCallsAndFilesWithoutAForkGiveNoFolder) {
     EXPECT_FALSE(fs::exists(path("nowhere")));
 }
 
+namespace {
+
+struct Damage {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* why;  // in the refusal's message
+};
+
+} // namespace
+
 TEST_F(RsrcCommandTest, DamagedForksAreRefusedWithoutWritingAnything) {
-    const std::string good = testsupport::resourceFork({{"PICT", 128, smallPicture()}, {"PICT", 129, smallPicture()},
-                                                        {"ICN#", 128, "icon"}});
+    const std::string good = testsupport::resourceFork(
+        {{"PICT", 128, smallPicture()}, {"PICT", 129, smallPicture()}, {"ICN#", 128, "icon"}});
     const ForkLayout at(good);
-    struct Case {
-        const char* what;
-        std::function<void(std::string&)> damage;
-        const char* why;
-    };
-    const Case cases[] = {
+    const Damage cases[] = {
         {"shorter than its header", [](std::string& f) { f.resize(12); }, "header cut short"},
         {"cut inside the map", [](std::string& f) { f.resize(f.size() - 5); }, "map outside the fork"},
         {"data area beyond the fork", [](std::string& f) { setBe32(f, 8, 0x7FFFFFFF); }, "data outside the fork"},
         {"map beyond the fork", [](std::string& f) { setBe32(f, 4, uint32_t(f.size() - 10)); }, "map outside the fork"},
-        {"map length beyond the fork", [](std::string& f) { setBe32(f, 12, be32(f, 12) + 100); }, "map outside the fork"},
+        {"map length beyond the fork", [](std::string& f) { setBe32(f, 12, be32(f, 12) + 100); },
+         "map outside the fork"},
         {"map inside the header", [](std::string& f) { setBe32(f, 4, 2); }, "map outside the fork"},
         {"map too short", [](std::string& f) { setBe32(f, 12, 20); }, "map too short"},
-        {"type list beyond the map", [&](std::string& f) { setBe16(f, at.map + 24, 0x7000); }, "type list beyond the map"},
-        {"type count beyond the map", [&](std::string& f) { setBe16(f, at.typeList, 200); }, "type list beyond the map"},
-        {"reference count beyond the map", [&](std::string& f) { setBe16(f, at.typeList + 6, 500); }, "reference list beyond the map"},
-        {"reference list beyond the map", [&](std::string& f) { setBe16(f, at.typeList + 8, 0xFFF0); }, "reference list beyond the map"},
-        {"resource offset beyond the data", [&](std::string& f) { setBe32(f, at.firstReference + 4, 0x00FFFFF0); }, "resource 128 beyond the resource data"},
-        {"resource length beyond the data", [&](std::string& f) { setBe32(f, at.data, 0x7FFFFFFF); }, "resource 128 beyond the resource data"},
+        {"type list beyond the map", [&](std::string& f) { setBe16(f, at.map + 24, 0x7000); },
+         "type list beyond the map"},
+        {"type count beyond the map", [&](std::string& f) { setBe16(f, at.typeList, 200); },
+         "type list beyond the map"},
+        {"reference count beyond the map", [&](std::string& f) { setBe16(f, at.typeList + 6, 500); },
+         "reference list beyond the map"},
+        {"reference list beyond the map", [&](std::string& f) { setBe16(f, at.typeList + 8, 0xFFF0); },
+         "reference list beyond the map"},
+        {"resource offset beyond the data", [&](std::string& f) { setBe32(f, at.firstReference + 4, 0x00FFFFF0); },
+         "resource 128 beyond the resource data"},
+        {"resource length beyond the data", [&](std::string& f) { setBe32(f, at.data, 0x7FFFFFFF); },
+         "resource 128 beyond the resource data"},
         {"the same resource named twice",  // the icon's type entry made a second entry for the pictures' list
          [&](std::string& f) {
              f.replace(at.typeList + 10, 4, "PICT");
@@ -507,7 +516,7 @@ TEST_F(RsrcCommandTest, DamagedForksAreRefusedWithoutWritingAnything) {
          },
          "resource 128 appears twice"},
     };
-    for (const Case& c : cases) {
+    for (const Damage& c : cases) {
         std::string fork = good;
         c.damage(fork);
         expectRefused(fork, 4, c.why, c.what);
@@ -516,38 +525,28 @@ TEST_F(RsrcCommandTest, DamagedForksAreRefusedWithoutWritingAnything) {
 
 TEST_F(RsrcCommandTest, DamagedAppleDoubleFilesAreRefusedWithoutWritingAnything) {
     const std::string good = testsupport::appleDouble(testsupport::resourceFork({{"PICT", 128, smallPicture()}}));
-    struct Case {
-        const char* what;
-        std::function<void(std::string&)> damage;
-        const char* why;
-    };
-    const Case cases[] = {
+    const Damage cases[] = {
         {"header cut short", [](std::string& f) { f.resize(10); }, "AppleDouble header cut short"},
         {"not an AppleDouble file", [](std::string& f) { setBe32(f, 0, 0x00051600); }, "not an AppleDouble file"},
         {"unknown version", [](std::string& f) { setBe32(f, 4, 0x00030000); }, "not an AppleDouble file"},
         {"entry table beyond the file", [](std::string& f) { setBe16(f, 24, 1000); }, "entries cut short"},
-        {"fork entry beyond the file", [](std::string& f) { setBe32(f, 46, be32(f, 46) + 1000); }, "beyond the AppleDouble file"},
+        {"fork entry beyond the file", [](std::string& f) { setBe32(f, 46, be32(f, 46) + 1000); },
+         "beyond the AppleDouble file"},
     };
-    for (const Case& c : cases) {
+    for (const Damage& c : cases) {
         std::string sidecar = good;
         c.damage(sidecar);
-        write(path("btag"), "x");
-        write(path("._btag"), sidecar);
-        std::string out = newFolder();
-        platform::ProcessResult r = run(path("btag"), out);
-        EXPECT_EQ(r.exitCode, 4) << c.what << ": " << r.stdErr;
-        EXPECT_NE(r.stdErr.find(c.why), std::string::npos) << c.what << ": " << r.stdErr;
-        EXPECT_EQ(filesIn(out), std::vector<std::string>{}) << c.what;
+        expectSidecarRefused(sidecar, 4, c.why, c.what);
     }
 
     // A fork entry far larger than any resource fork (a sparse file) is
     // refused before it is read.
     std::string sidecar = good;
     setBe32(sidecar, 46, 40u << 20);
-    write(path("._btag"), sidecar);
+    std::string file = fileWithSidecar(sidecar);
     fs::resize_file(path("._btag"), 82 + (40u << 20));
     std::string out = newFolder();
-    platform::ProcessResult r = run(path("btag"), out);
+    platform::ProcessResult r = run(file, out);
     EXPECT_EQ(r.exitCode, 4) << r.stdErr;
     EXPECT_NE(r.stdErr.find("resource fork too large"), std::string::npos) << r.stdErr;
     EXPECT_EQ(filesIn(out), std::vector<std::string>{});
@@ -566,12 +565,10 @@ constexpr size_t kBoundsBottom = kRowBytes + 6;
 constexpr size_t kPixelSize = kRowBytes + 28;
 constexpr size_t kColourCount = kRowBytes + 52;
 constexpr size_t kFirstRow = kColourCount + 2 + 8 * 10 + 18;  // ten colours, rectangles, mode
-constexpr size_t kDirectRowBytes = kFirstOp + 6;            // after the base address
+constexpr size_t kDirectRowBytes = kFirstOp + 6;              // after the base address
 constexpr size_t kDirectComponents = kDirectRowBytes + 30;
 
-std::string eightBitPicture() {
-    return PictBuilder(2, rectOf(kEight)).bitmap(0x98, bitmapOf(kEight, 8, kKey)).end();
-}
+std::string eightBitPicture() { return PictBuilder(2, rectOf(kEight)).bitmap(0x98, bitmapOf(kEight, 8, kKey)).end(); }
 
 std::string patched(std::string p, const std::function<void(std::string&)>& damage) {
     damage(p);
@@ -600,8 +597,12 @@ TEST_F(RsrcCommandTest, DamagedOrOversizedPicturesAreRefusedWithoutWritingAnythi
     };
     const std::vector<Case> cases = {
         {"no end opcode, only no-ops", {PictBuilder(2, f).data() + std::string(2000, '\0')}, "before its end opcode"},
-        {"version 1 without an end opcode", {PictBuilder(1, f).data() + std::string(500, '\0')}, "before its end opcode"},
-        {"unknown version", {patched(PictBuilder(1, f).end(), [](std::string& p) { p[11] = 3; })}, "not a version 1 or 2"},
+        {"version 1 without an end opcode",
+         {PictBuilder(1, f).data() + std::string(500, '\0')},
+         "before its end opcode"},
+        {"unknown version",
+         {patched(PictBuilder(1, f).end(), [](std::string& p) { p[11] = 3; })},
+         "not a version 1 or 2"},
         {"shorter than its header", {std::string(6, '\0')}, "shorter than its header"},
         {"empty frame", {PictBuilder(2, {0, 0, 0, 10}).end()}, "frame is empty"},
         {"frame upside down", {PictBuilder(2, {10, 10, 0, 0}).end()}, "frame is empty"},
@@ -613,43 +614,60 @@ TEST_F(RsrcCommandTest, DamagedOrOversizedPicturesAreRefusedWithoutWritingAnythi
         {"bitmap too large",
          {PictBuilder(2, {0, 0, 1, 100}).bitmap(0x98, bitmapOf(Art{{std::string(9000, '.')}}, 8, kKey)).end()},
          "bitmap too large"},
-        {"bitmap without pixels", {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kBoundsBottom, 0); })},
+        {"bitmap without pixels",
+         {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kBoundsBottom, 0); })},
          "bitmap without pixels"},
         {"row bytes too few for the width",
-         {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kRowBytes, 0x8000 | 4); })}, "row bytes too few"},
-        {"unsupported pixel size", {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kPixelSize, 3); })},
+         {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kRowBytes, 0x8000 | 4); })},
+         "row bytes too few"},
+        {"unsupported pixel size",
+         {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kPixelSize, 3); })},
          "unsupported pixel size"},
-        {"colour table too long", {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kColourCount, 299); })},
+        {"colour table too long",
+         {patched(eightBitPicture(), [](std::string& p) { setBe16(p, kColourCount, 299); })},
          "colour table too long"},
         {"packed row longer than the picture",
-         {patched(eightBitPicture(), [](std::string& p) { p[kFirstRow] = char(0xFF); })}, "pixel data cut short"},
+         {patched(eightBitPicture(), [](std::string& p) { p[kFirstRow] = char(0xFF); })},
+         "pixel data cut short"},
         {"literal running past its row's bytes",
-         {patched(eightBitPicture(), [](std::string& p) { p[kFirstRow + 1] = 5; })}, "packed row damaged"},
+         {patched(eightBitPicture(), [](std::string& p) { p[kFirstRow + 1] = 5; })},
+         "packed row damaged"},
         {"direct pixels without a pixel map",
-         {patched(direct, [](std::string& p) { setBe16(p, kDirectRowBytes, 20); })}, "without a pixel map"},
+         {patched(direct, [](std::string& p) { setBe16(p, kDirectRowBytes, 20); })},
+         "without a pixel map"},
         {"32-bit pixels with five components",
-         {patched(direct, [](std::string& p) { setBe16(p, kDirectComponents, 5); })}, "component count"},
+         {patched(direct, [](std::string& p) { setBe16(p, kDirectComponents, 5); })},
+         "component count"},
         {"32-bit pixels packed by words",
-         {PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 32, 3)).end()}, "unsupported packing"},
+         {PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 32, 3)).end()},
+         "unsupported packing"},
         {"16-bit pixels packed by components",
-         {PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 16, 4)).end()}, "unsupported packing"},
+         {PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 16, 4)).end()},
+         "unsupported packing"},
         {"opcode length beyond the data", {PictBuilder(2, f).op(0x8201, be32Bytes(0xFFFFFFF0)).end()}, "cut short"},
-        {"long comment beyond the data", {PictBuilder(2, f).op(0x00A1, be16Bytes(1) + be16Bytes(0xFFFF)).end()},
+        {"long comment beyond the data",
+         {PictBuilder(2, f).op(0x00A1, be16Bytes(1) + be16Bytes(0xFFFF)).end()},
          "cut short"},
-        {"text beyond the data", {PictBuilder(2, f).op(0x0028, std::string(4, '\0') + "\xC8" + "abc").end()},
+        {"text beyond the data",
+         {PictBuilder(2, f).op(0x0028, std::string(4, '\0') + "\xC8" + "abc").end()},
          "cut short"},
         {"polygon smaller than its header", {PictBuilder(2, f).op(0x0070, be16Bytes(4)).end()}, "shape size too small"},
-        {"clip region smaller than its header", {PictBuilder(2, f).clip(be16Bytes(4) + std::string(8, '\0')).end()},
+        {"clip region smaller than its header",
+         {PictBuilder(2, f).clip(be16Bytes(4) + std::string(8, '\0')).end()},
          "region size too small"},
         {"clip region without its end mark", {PictBuilder(2, f).clip(noEndMark).end()}, "before its end mark"},
         {"clip scanlines out of order",
-         {PictBuilder(2, f).clip(testsupport::pictRegion(f, {{1, 0, 1}, {0, 0, 1}})).end()}, "out of order"},
+         {PictBuilder(2, f).clip(testsupport::pictRegion(f, {{1, 0, 1}, {0, 0, 1}})).end()},
+         "out of order"},
         {"mask region damaged",
-         {patched(PictBuilder(2, rectOf(deep)).bitmap(0x9B, [&] {
-                      PictBitmap b = directOf(deep, 32, 4);
-                      b.mask = noEndMark;
-                      return b;
-                  }()).end(),
+         {patched(PictBuilder(2, rectOf(deep))
+                      .bitmap(0x9B,
+                              [&] {
+                                  PictBitmap b = directOf(deep, 32, 4);
+                                  b.mask = noEndMark;
+                                  return b;
+                              }())
+                      .end(),
                   [](std::string&) {})},
          "mask region"},
     };
@@ -679,11 +697,15 @@ TEST_F(RsrcCommandTest, EveryTruncatedPictureIsRefused) {
 TEST_F(RsrcCommandTest, RandomDamageNeverCrashesOrHangsTheTool) {
     const std::string good = testsupport::resourceFork({
         {"PICT", 128, eightBitPicture()},
-        {"PICT", 129, PictBuilder(1, {0, 0, 2, 4}).bitmap(0x91, [] {
-                          PictBitmap b = plainBitMapOf(Art{{"#..#", ".##."}});
-                          b.mask = testsupport::pictRegion({0, 0, 2, 4}, {{0, 0, 2}, {1, 0, 2}});
-                          return b;
-                      }()).end()},
+        {"PICT", 129,
+         PictBuilder(1, {0, 0, 2, 4})
+             .bitmap(0x91,
+                     [] {
+                         PictBitmap b = plainBitMapOf(Art{{"#..#", ".##."}});
+                         b.mask = testsupport::pictRegion({0, 0, 2, 4}, {{0, 0, 2}, {1, 0, 2}});
+                         return b;
+                     }())
+             .end()},
         {"PICT", 130, smallPicture()},
     });
     uint32_t seed = 2024;

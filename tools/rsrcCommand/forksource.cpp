@@ -62,9 +62,9 @@ Read fromAppleDouble(const std::filesystem::path& file) {
     const size_t count = h.readUInt16();
     if (magic != kAppleDoubleMagic || (version != kAppleDoubleVersion1 && version != kAppleDoubleVersion2))
         return damaged("not an AppleDouble file");
+    if (fileSize < kAppleDoubleHeader + count * kAppleDoubleEntry) return damaged("AppleDouble entries cut short");
     std::string table(count * kAppleDoubleEntry, '\0');
-    if (fileSize < kAppleDoubleHeader + table.size() || !readAt(in, kAppleDoubleHeader, table))
-        return damaged("AppleDouble entries cut short");
+    if (!readAt(in, kAppleDoubleHeader, table)) return unreadable("cannot read " + sidecar.string());
 
     platform::BinaryReader t{std::string_view(table)};
     for (size_t i = 0; i < count; ++i) {
