@@ -730,3 +730,28 @@ TEST_F(RsrcCommandTest, RandomDamageNeverCrashesOrHangsTheTool) {
             if (name != "PICT") EXPECT_FALSE(QImage(QString::fromStdString(out + "/" + name)).isNull()) << name;
     }
 }
+
+TEST_F(RsrcCommandTest, PicturesOfAnIndependentEncoderDecodeToTheirPixels) {
+    // netpbm's encoder writes version 2 pictures of 8-bit packed rows, with a
+    // 512-byte file header before the picture.
+    const Art arts[] = {
+        Art{{"rrrrrgggggbbbbb.....#####ppppp", "rgbycmop.#rgbycmop.#rgbycmop.#", "ooooooooooooooo..............."}},
+        repeatRows({"rgb.", "oopp", "#..#"}, 75),  // rows of 300 bytes: word counts
+    };
+    std::vector<ResourceSpec> resources;
+    for (const Art& a : arts) {
+        std::string ppm = "P6\n" + std::to_string(a.width()) + " " + std::to_string(a.height()) + "\n255\n";
+        for (uint32_t c : a.colours()) ppm += {char(c >> 16), char(c >> 8), char(c)};
+        std::string file = path("art" + std::to_string(resources.size()) + ".ppm");
+        write(file, ppm);
+        platform::ProcessResult r = platform::runProcess("ppmtopict", {file});
+        ASSERT_EQ(r.exitCode, 0) << "ppmtopict (netpbm) is needed: " << r.stdErr;
+        ASSERT_GT(r.stdOut.size(), 512u);
+        resources.push_back({"PICT", int(128 + resources.size()), r.stdOut.substr(512)});
+    }
+    std::string out = newFolder();
+    platform::ProcessResult r = run(fileWithAppleDouble(testsupport::resourceFork(resources)), out);
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    EXPECT_TRUE(tiffShows(out + "/PICT/128.tiff", arts[0]));
+    EXPECT_TRUE(tiffShows(out + "/PICT/129.tiff", arts[1]));
+}
