@@ -26,10 +26,12 @@ constexpr int kText2 = -5;         // a word, then a counted text
 constexpr int kText4 = -6;         // a point, then a counted text
 constexpr int kRegion = -7;        // a region
 constexpr std::array<int, 0x30> kLowLengths = {
-    0,     kRegion, 8,      2,      1,      2,      4,      4,      2,      8,      8,      4,
-    4,     2,       4,      4,      8,      kVersion, kPixPat, kPixPat, kPixPat, 2,  2,      0,
-    0,     0,       6,      6,      0,      6,      0,      6,      8,      4,      6,      2,
-    kLengthWord, kLengthWord, kLengthWord, kLengthWord, kText4, kText1, kText1, kText2,
+    // 0x00..0x0F: clip, patterns, text settings, pen, origin, colours
+    0, kRegion, 8, 2, 1, 2, 4, 4, 2, 8, 8, 4, 4, 2, 4, 4,
+    // 0x10..0x1F: text ratio, version, pixel patterns, colours, highlighting
+    8, kVersion, kPixPat, kPixPat, kPixPat, 2, 2, 0, 0, 0, 6, 6, 0, 6, 0, 6,
+    // 0x20..0x2F: lines, reserved, texts, font name and other counted data
+    8, 4, 6, 2, kLengthWord, kLengthWord, kLengthWord, kLengthWord, kText4, kText1, kText1, kText2,
     kLengthWord, kLengthWord, kLengthWord, kLengthWord};
 // Shapes 0x30..0x6F in groups of eight: rect, same rect, round rect, same,
 // oval, same, arc, same arc.
@@ -53,7 +55,7 @@ struct PixMap {
 struct RowFormat {
     Layout layout = Layout::Indexed;
     Packing packing = Packing::Raw;
-    size_t length = 0;    // bytes of one unpacked row
+    size_t length = 0;       // bytes of one unpacked row
     bool wordCount = false;  // packed rows count their bytes in a word
 };
 
