@@ -285,12 +285,12 @@ std::string pictOfPixels(int width, int height, const std::vector<uint32_t>& pix
     return PictBuilder(2, frame).bitmap(0x9A, b).end();
 }
 
-std::string resourceFork(const std::vector<ResourceSpec>& resources) {
+std::string resourceFork(const std::vector<ResourceEntry>& resources) {
     constexpr uint32_t kDataOffset = 256;
     std::vector<std::string> types;
     std::map<std::string, std::vector<std::pair<int, uint32_t>>> refs;  // id, data offset
     platform::BinaryWriter data;
-    for (const ResourceSpec& r : resources) {
+    for (const ResourceEntry& r : resources) {
         if (!refs.count(r.type)) types.push_back(r.type);
         refs[r.type].push_back({r.id, uint32_t(data.data().size())});
         data.writeUInt32(uint32_t(r.data.size()));

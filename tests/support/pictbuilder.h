@@ -67,7 +67,7 @@ private:
 // A 32-bit picture of the pixels (0xRRGGBB, row by row) filling its frame.
 std::string pictOfPixels(int width, int height, const std::vector<uint32_t>& pixels);
 
-struct ResourceSpec {
+struct ResourceEntry {
     std::string type;  // four characters
     int id = 0;
     std::string data;
@@ -75,7 +75,7 @@ struct ResourceSpec {
 
 // A resource fork: header, data area and map, resources grouped by type in
 // the order of each type's first resource.
-std::string resourceFork(const std::vector<ResourceSpec>& resources);
+std::string resourceFork(const std::vector<ResourceEntry>& resources);
 // An AppleDouble file holding Finder information and the resource fork.
 std::string appleDouble(const std::string& fork);
 

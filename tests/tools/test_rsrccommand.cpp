@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using testsupport::PictBitmap;
 using testsupport::PictBuilder;
 using testsupport::PictRect;
-using testsupport::ResourceSpec;
+using testsupport::ResourceEntry;
 
 namespace {
 
@@ -58,9 +58,9 @@ struct Art {
 
 std::vector<uint32_t> paletteOf(const std::string& key) { return Art{{key}}.colours(); }
 
-Art repeatRows(const std::vector<std::string>& pieces, int times) {
+Art repeatRows(const std::vector<std::string>& patterns, int times) {
     Art a;
-    for (const auto& p : pieces) {
+    for (const auto& p : patterns) {
         std::string row;
         for (int i = 0; i < times; ++i) row += p;
         a.rows.push_back(row);
@@ -366,7 +366,7 @@ TEST_F(RsrcCommandTest, EveryBitmapKindDrawsItsPixels) {
     cases.push_back({"a picture without bitmaps is white", PictBuilder(2, {0, 0, 2, 3}).shortComment(1).end(),
                      Art{{"...", "..."}}});
 
-    std::vector<ResourceSpec> resources;
+    std::vector<ResourceEntry> resources;
     for (size_t i = 0; i < cases.size(); ++i) resources.push_back({"PICT", int(128 + i), cases[i].pict});
     std::string out = newFolder();
     platform::ProcessResult r = run(fileWithAppleDouble(testsupport::resourceFork(resources)), out);
@@ -672,7 +672,7 @@ TEST_F(RsrcCommandTest, DamagedOrOversizedPicturesAreRefusedWithoutWritingAnythi
          "mask region"},
     };
     for (const Case& c : cases) {
-        std::vector<ResourceSpec> resources{{"PICT", 128, smallPicture()}};
+        std::vector<ResourceEntry> resources{{"PICT", 128, smallPicture()}};
         for (size_t i = 0; i < c.pictures.size(); ++i) resources.push_back({"PICT", int(129 + i), c.pictures[i]});
         expectRefused(testsupport::resourceFork(resources), 5, c.why, c.what);
     }
@@ -738,7 +738,7 @@ TEST_F(RsrcCommandTest, PicturesOfAnIndependentEncoderDecodeToTheirPixels) {
         Art{{"rrrrrgggggbbbbb.....#####ppppp", "rgbycmop.#rgbycmop.#rgbycmop.#", "ooooooooooooooo..............."}},
         repeatRows({"rgb.", "oopp", "#..#"}, 75),  // rows of 300 bytes: word counts
     };
-    std::vector<ResourceSpec> resources;
+    std::vector<ResourceEntry> resources;
     for (const Art& a : arts) {
         std::string ppm = "P6\n" + std::to_string(a.width()) + " " + std::to_string(a.height()) + "\n255\n";
         for (uint32_t c : a.colours()) ppm += {char(c >> 16), char(c >> 8), char(c)};
