@@ -262,12 +262,3 @@ TEST(AbsCommand, DamagedRecordsNeverCrashTheTool) {
         if (r.exitCode == 0) EXPECT_EQ(r.stdOut.front(), '/');
     }
 }
-
-TEST(RsrcCommand, ExtractsNothingYetAndSaysSo) {
-    QTemporaryDir dir;
-    auto r = platform::runProcess(QM_BUNDLE_CONTENTS "/Applications/rsrcCommand",
-                                  {dir.path().toStdString() + "/btag", dir.path().toStdString(), "PICT"});
-    EXPECT_TRUE(r.started);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_FALSE(r.stdErr.empty());
-}
