@@ -1,6 +1,7 @@
 // The program: the Qt application, the real dialogs, the window accessors,
 // then the application's start-up and event loop.
 #include "chrome/openpanel.h"
+#include "dataeditor/window6.h"
 #include "shell/app.h"
 #include "shell/menubar.h"
 #include "shell/passdlg.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     chrome::InstallOpenDialogWithAview();
 
     shell::installWindow1Factory(&zovozazor::CreateWindow1);
+    shell::installWindow6Factory(&dataeditor::CreateWindow6);
 
     // The menu bar, then the application's menu commands bound by item name.
     shell::MenuBar1::Instance();
