@@ -9,6 +9,7 @@
 // mark follow wChanged. Every command enters through the toolbar; the File
 // menu's "閉じる" and the Window menu's zoom and minimise act on the window
 // while it is in front.
+#include "dataeditor/datafile.h"
 #include "dataeditor/datakind.h"
 #include "platform/files.h"
 #include "shell/windows.h"
@@ -34,8 +35,6 @@ class SegmentedControl;
 } // namespace chrome
 
 namespace dataeditor {
-
-struct WordRow;
 
 class Window6 : public QMainWindow, public shell::ManagedWindow {
     Q_OBJECT
