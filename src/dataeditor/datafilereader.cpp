@@ -32,7 +32,8 @@ DataFileReader::DataFileReader(std::string bytes, DataKind kind, std::string key
       kind_(kind) {}
 
 std::optional<DataFileReader> DataFileReader::open(const platform::FolderItem& file, DataKind kind) {
-    if (file.isNull() || file.isFolder()) return std::nullopt;
+    // Only a plain file: a pipe or a device could keep the read waiting.
+    if (!file.isRegularFile()) return std::nullopt;
     std::optional<std::string> bytes = platform::readFile(file);
     if (!bytes) return std::nullopt;
     return DataFileReader(std::move(*bytes), kind);
@@ -51,10 +52,7 @@ DataFileReader::Record DataFileReader::readPlain(std::string& out) {
     out.clear();
     if (in_.atEnd()) return Record::End;
     const uint8_t n = in_.readUInt8();
-    if (n > in_.remaining()) {
-        in_.setPosition(in_.size());  // nothing after a broken length is trusted
-        return Record::Truncated;
-    }
+    if (!has(n)) return Record::Truncated;  // nothing after a broken length is trusted
     const std::string cipher = in_.readBytes(n);
     std::string plain;
     if (!decodeStrict(cipher, key_, plain)) return Record::Undecodable;
@@ -75,24 +73,22 @@ DataFileReader::Record DataFileReader::readNumber(int64_t& out) {
     return r;
 }
 
+bool DataFileReader::has(size_t n) {
+    if (in_.remaining() >= n) return true;
+    in_.setPosition(in_.size());
+    return false;
+}
+
 bool DataFileReader::readInt32(int32_t& out) {
-    out = 0;
-    if (in_.remaining() < 4) {
-        in_.setPosition(in_.size());
-        return false;
-    }
-    out = in_.readInt32();
-    return true;
+    const bool ok = has(4);
+    out = ok ? in_.readInt32() : 0;
+    return ok;
 }
 
 bool DataFileReader::readInt16(int16_t& out) {
-    out = 0;
-    if (in_.remaining() < 2) {
-        in_.setPosition(in_.size());
-        return false;
-    }
-    out = in_.readInt16();
-    return true;
+    const bool ok = has(2);
+    out = ok ? in_.readInt16() : 0;
+    return ok;
 }
 
 } // namespace dataeditor

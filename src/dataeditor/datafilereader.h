@@ -8,7 +8,9 @@
 // The reader never trusts the file: a record or number that runs past the
 // end of the data reads as "truncated" and ends the reading; a record whose
 // characters are not a pair-form cipher text reads as "undecodable" and is
-// passed over (the reader moves on to the next record).
+// passed over (the reader moves on to the next record). A count read from
+// the file is the caller's to bound before it allocates: remaining() tells
+// how many bytes are left (a text record takes at least 1, an Int16 2).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,7 +38,8 @@ public:
     explicit DataFileReader(std::string bytes, DataKind kind);
     DataFileReader(std::string bytes, DataKind kind, std::string key);
 
-    // Reads the whole file; nothing when it cannot be read.
+    // Reads the whole file; nothing when it is no plain file (through
+    // links) or cannot be read.
     static std::optional<DataFileReader> open(const platform::FolderItem& file, DataKind kind);
 
     // Reads and checks the header record (letter case ignored): true for the
@@ -63,6 +66,9 @@ public:
     size_t remaining() const { return in_.remaining(); }
 
 private:
+    // Whether n bytes are left; when not, the reader moves to the end.
+    bool has(size_t n);
+
     std::shared_ptr<const std::string> bytes_;  // on the heap: the view survives a move
     std::string key_;
     platform::BinaryReader in_;

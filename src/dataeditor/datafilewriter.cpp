@@ -4,6 +4,9 @@
 #include "platform/text.h"
 #include "shell/filetypes.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace dataeditor {
 
 bool IsSaveMode(const std::string& mode) { return platform::EqualsCI(mode, "save"); }
@@ -34,7 +37,13 @@ bool DataFileWriter::commit(const platform::FolderItem& file, const std::string&
     if (failed_ || file.isNull()) return false;
     // The atomic replace carries the old file's attributes, among them its
     // type and creator, over to the new one; a shorter file leaves no tail.
-    if (IsSaveMode(mode) && file.isRegularFile()) return platform::writeFileAtomic(file, out_.data());
+    if (IsSaveMode(mode) && file.isRegularFile()) {
+        // A rewrite in place goes through a link to the file it names
+        // instead of putting a plain file in the link's place.
+        std::error_code ec;
+        const std::filesystem::path target = file.isLink() ? std::filesystem::canonical(file.path(), ec) : file.path();
+        return platform::writeFileAtomic(ec ? file : platform::FolderItem(target), out_.data());
+    }
     return FileTypes::CreateBinaryFile(file, "PrefFile", out_.data());
 }
 

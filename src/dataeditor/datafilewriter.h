@@ -38,7 +38,8 @@ public:
 
     // Replaces the file with the collected bytes, atomically (a failure
     // leaves the old file whole). Mode "save" (letter case ignored) rewrites
-    // an existing file and keeps its Mac type and creator; any other mode,
+    // an existing file (through a link, the file it names) and keeps its
+    // Mac type and creator; any other mode,
     // and "save" of a file that no longer exists, creates the file with the
     // type "PrefFile". False, and the file untouched, when the writer has
     // failed or the write fails.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace dataeditor;
 using testsupport::CkidFile;
@@ -212,6 +213,14 @@ TEST_F(DataFileTest, SaveReplacesTheFileWholeAndKeepsItsTypeAndCreator) {
     EXPECT_EQ(file("gone").macType(), "pref");
 }
 
+TEST_F(DataFileTest, SaveThroughALinkRewritesTheFileItNames) {
+    const platform::FolderItem target = put(CkidFile({"元"}), "target");
+    std::filesystem::create_symlink(target.path(), file("link").path());
+    ASSERT_TRUE(WriteCkid(file("link"), {"新"}, "save").ok());
+    EXPECT_TRUE(file("link").isLink());
+    EXPECT_EQ(bytesOf(target), CkidFile({"新"}));
+}
+
 TEST_F(DataFileTest, AFailedWriteReportsFailureAndLeavesTheOldFile) {
     const platform::FolderItem f = put(CkidFile({"元"}));
     platform::setWriteFailureHook([&](const std::filesystem::path& p) { return p == f.path(); });
@@ -228,6 +237,8 @@ TEST_F(DataFileTest, UnreadableFilesAndCancelledLoads) {
     EXPECT_EQ(LoadCkid(file("missing"), rows), LoadStatus::CannotOpen);
     EXPECT_EQ(LoadCkid(home_.home(), rows), LoadStatus::CannotOpen);
     EXPECT_EQ(LoadCkid(platform::FolderItem(), rows), LoadStatus::CannotOpen);
+    ASSERT_EQ(::mkfifo(file("pipe").path().c_str(), 0600), 0);
+    EXPECT_EQ(LoadCkid(file("pipe"), rows), LoadStatus::CannotOpen);
     EXPECT_EQ(rows, std::vector<std::string>{"前"});
 
     // A cancel stops after the record being read; what was read stays.

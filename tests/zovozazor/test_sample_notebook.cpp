@@ -4,6 +4,9 @@
 // password answered), each text exported and read back.
 #include "../../tools/make-sample-notebook/samplenotebook.h"
 
+#include "dataeditor/datafile.h"
+#include "dataeditor/datafilereader.h"
+#include "dataeditor/datalocations.h"
 #include "foundation/globals.h"
 #include "platform/prompts.h"
 #include "shell/app.h"
@@ -19,6 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -182,4 +186,44 @@ TEST(SampleNotebookTool, LargeCardOfManyPagesAndUsableFolders) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("too long"), std::string::npos);
     EXPECT_FALSE(samplenotebook::WriteSampleNotebook("").ok);
+}
+
+TEST(SampleNotebookTool, TheDataFilesOfTheApplicationAndTheInstalledCopyLoad) {
+    using namespace dataeditor;
+    testsupport::TempHome home;
+    ASSERT_TRUE(samplenotebook::WriteSampleNotebook(home.path()).ok);
+
+    const platform::FolderItem app = FindNotebookApplication();
+    ASSERT_EQ(app, platform::SpecialFolder::Applications().child("Quilmeret III.app"));
+    struct Place {
+        const char* what;
+        std::function<Located(DataKind)> locate;
+        size_t extra;     // rows the installed copy adds
+        DataForm oldish;  // the form of the item list and the wizard
+    } places[] = {
+        {"application", [&](DataKind k) { return FactoryCopy(app, k); }, 0, DataForm::Current},
+        {"installed", [](DataKind k) { return UserCopy(k); }, 1, DataForm::Old},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        std::vector<std::string> items;
+        ASSERT_EQ(LoadCkid(p.locate(DataKind::Ckid).file, items), LoadStatus::Loaded);
+        ASSERT_EQ(items.size(), 8 + p.extra);
+        EXPECT_EQ(items.front(), "会議");
+        std::vector<WordRow> words;
+        ASSERT_EQ(LoadWord(p.locate(DataKind::Word).file, words), LoadStatus::Loaded);
+        ASSERT_EQ(words.size(), 6 + p.extra);
+        EXPECT_EQ(words.front(), (WordRow{"会議室A", "場所"}));
+
+        for (DataKind kind : {DataKind::Btag, DataKind::Wizd}) {
+            const Located l = p.locate(kind);
+            ASSERT_TRUE(l.found()) << KindName(kind);
+            std::optional<DataFileReader> in = DataFileReader::open(l.file, kind);
+            ASSERT_TRUE(in && in->readHeader()) << KindName(kind);
+            EXPECT_EQ(in->form(), kind == DataKind::Wizd ? p.oldish : DataForm::Current);
+        }
+        DataFileReader ckid(*platform::readFile(p.locate(DataKind::Ckid).file), DataKind::Ckid);
+        ASSERT_TRUE(ckid.readHeader());
+        EXPECT_EQ(ckid.form(), p.oldish);
+    }
 }

@@ -11,6 +11,7 @@
 #include "shell/prefrecords.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
+#include "support/datafilebuilder.h"
 
 #include <filesystem>
 #include <system_error>
@@ -171,6 +172,43 @@ bool writeSerialBoard(Writer& w, const fs::path& file,
     return w.done(file, testsupport::WriteSerialBoard(platform::FolderItem(file), days));
 }
 
+// The auxiliary data files. The user's installed copies differ a little from
+// the application's own, as after some editing.
+bool writeDataFiles(Writer& w, const fs::path& folder, bool installed) {
+    using testsupport::DataFileForm;
+    const DataFileForm userForm = installed ? DataFileForm::Old : DataFileForm::Current;
+
+    std::vector<std::string> items = {"会議", "打ち合わせ", "締め切り", "誕生日", "通院", "買い物", "旅行", "支払い"};
+    if (installed) items.push_back("ジム");
+
+    std::vector<std::pair<std::string, std::string>> words = {
+        {"会議室A", "場所"}, {"東京本社", "場所"}, {"山田さん", "人"},
+        {"佐藤さん", "人"},  {"資料作成", "作業"}, {"見積書", "書類"}};
+    if (installed) words.push_back({"大阪支店", "場所"});
+
+    std::vector<testsupport::BtagRow> tags = {
+        {"重要", std::nullopt},
+        {"", testsupport::FramedIcon(0xE04040, 0x802020)},
+        {"完了", std::nullopt},
+        {"", testsupport::FramedIcon(0x4080E0, 0x204080)},
+        {"保留", std::nullopt},
+    };
+    if (installed) tags.push_back({"要確認", std::nullopt});
+
+    std::vector<testsupport::WizdQuestion> wizard = {
+        {"今日の予定は何ですか？", {{"会議", "10時から会議室Aで定例会議。"}, {"外出", "午後は取引先を訪問。"}}},
+        {"体調はどうですか？", {{"良い", "特に問題なし。"}, {"悪い", "早めに休む。"}}},
+        {"明日の準備は？", {}},
+    };
+
+    const auto put = [&](const char* kind, const std::string& bytes) {
+        const fs::path file = folder / kind;
+        return w.done(file, testsupport::WriteDataFile(platform::FolderItem(file), bytes));
+    };
+    return put("btag", testsupport::BtagFile(tags)) && put("ckid", testsupport::CkidFile(items, userForm)) &&
+           put("wizd", testsupport::WizdFile(wizard, userForm)) && put("word", testsupport::WordFile(words));
+}
+
 } // namespace
 
 bool WriteLargeCard(const std::string& path, int64_t pages) {
@@ -207,12 +245,14 @@ Result WriteSampleNotebook(const std::string& homePath, int64_t extraPages) {
 
     const fs::path prefFolder = home / ".config" / shell::kPrefFolderName;
     const fs::path dataFolder = home / ".local" / "share" / "Quilmeret III" / kDataFolderName;
+    const fs::path factoryData = home / fs::path(kNotebookApp) / "Contents" / "Resources" / kDataFolderName;
     const fs::path documents = home / fs::path(kDocumentsFolder);
     const fs::path sub = documents / kSubFolder;
     r.documentsFolder = documents.string();
 
     bool ok = w.folder(prefFolder) && w.folder(dataFolder) && w.folder(documents) && w.folder(sub) &&
               writeNotebookPrefs(w, prefFolder, documents.string()) && writeDayTable(w, dataFolder) &&
+              writeDataFiles(w, dataFolder, true) && w.folder(factoryData) && writeDataFiles(w, factoryData, false) &&
               writeContainerCard(w, documents / kContainerCard) && writeSerialCard(w, documents / kSerialCard) &&
               writePasswordCard(w, documents / kPasswordCard) && writeContainerBoard(w, documents / kContainerBoard) &&
               writeSerialBoard(w, documents / kSerialBoard, {{2024, 3, 3, "ひな祭り。"}, {2024, 5, 5, "こどもの日。\n柏餅を食べる。"}}) &&

@@ -8,6 +8,13 @@
 //                                            folder's name
 //   .local/share/Quilmeret III/Quilmeret Data/days2
 //                                            the day table, with holidays
+//   .local/share/Quilmeret III/Quilmeret Data/{btag,ckid,wizd,word}
+//                                            the installed data files (the
+//                                            item list and the wizard in the
+//                                            old form, Shift_JIS texts)
+//   Applications/Quilmeret III.app/Contents/Resources/Quilmeret Data/
+//       {btag,ckid,wizd,word}                the notebook application's own
+//                                            copies, current form
 //   Documents/Quilmeret書類/                 the documents folder:
 //       予定カード.qmc        card, container variant (styled Japanese text)
 //       予定カード.qmcs       card, serialized variant (event and link pages)
@@ -18,7 +25,7 @@
 //       古い書類/2020年のボード.qmbs
 //       大量のカード.qmcs     with extra pages only: a card of that many pages
 //
-// Documents are written with the tests' fixture builders and the program's
+// Documents and data files are written with the tests' fixture builders and the program's
 // own document writers; the settings with the program's own record writer.
 #include <cstdint>
 #include <string>
@@ -29,6 +36,7 @@ namespace samplenotebook {
 inline constexpr const char* kDocumentsFolder = "Documents/Quilmeret書類";
 inline constexpr const char* kDataFolderName = "Quilmeret Data";
 inline constexpr const char* kPassword = "sample";
+inline constexpr const char* kNotebookApp = "Applications/Quilmeret III.app";
 
 inline constexpr const char* kContainerCard = "予定カード.qmc";
 inline constexpr const char* kSerialCard = "予定カード.qmcs";
