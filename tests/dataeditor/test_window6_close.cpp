@@ -167,6 +167,10 @@ TEST_F(Window6Test, FileCloseZoomAndMinimiseActOnTheDataEditorInFront) {
     EXPECT_EQ(dialogTexts(), std::vector<std::string>({kCloseQuestion}));
     w.Event_EnableMenuItems();
     EXPECT_TRUE(shell::FileClose()->Enabled());
+    // Activation checks "データ編集" in the Window menu.
+    shell::WinData()->setChecked(false);
+    w.Event_Activate();
+    EXPECT_TRUE(shell::WinData()->Checked());
 
     EXPECT_TRUE(bar.Dispatch("WinZoom", &w));
     EXPECT_TRUE(w.isMaximized());
