@@ -1,5 +1,7 @@
 #include "chrome/cocoatoolbar6.h"
 
+#include "chrome/cocoatoolbar.h"
+
 #include <QMainWindow>
 #include <QMenu>
 
@@ -62,15 +64,7 @@ CocoaToolBar6::CocoaToolBar6(QMainWindow* window, ActionDelegate click, ActionDe
 }
 
 void CocoaToolBar6::SetToolbar(QMainWindow* window) {
-    if (!window) return;
-    auto* toolbar = new NativeToolbar(QString::fromLatin1(ToolbarIdentifier));
-    toolbar->setAllowsUserCustomization(true);
-    toolbar->setAutosavesConfiguration(true);
-    toolbar->setDisplayMode(kDisplayModeIconAndLabel);
-    toolbar->target()->setActionHandler(click_);
-    toolbar->target()->setMenuValidationHandler(validate_);
-    toolbar->setDelegate(makeDelegate());
-    setToolbar(window, toolbar);
+    attachKindToolbar(window, QString::fromLatin1(ToolbarIdentifier), makeDelegate(), click_, validate_);
 }
 
 ToolbarDelegate* CocoaToolBar6::makeDelegate() {
@@ -115,24 +109,14 @@ QStringList CocoaToolBar6::toolbarDefaultItemIdentifiers(NativeToolbar*) {
             QString::fromLatin1(ShowFinderToolbarItemIdentifier)};
 }
 
+// The family's plain item: the main toolbar's buttons are built alike.
 std::unique_ptr<ToolbarItem> CocoaToolBar6::setToolItemSCbutton(ToolbarTarget* target, const QString& identifier,
                                                                 const QString& label, const QString& paletteLabel,
                                                                 const QString& toolTip, const QString& imageName,
                                                                 const QString& pictureName,
                                                                 const QString& pictureExtension, int tag) {
-    SegmentItemSpec spec;
-    spec.identifier = identifier;
-    spec.paletteLabel = paletteLabel;
-    spec.label = label;
-    spec.toolTip = toolTip;
-    spec.symbolName = imageName;
-    spec.imageName = pictureName;
-    spec.imageExtension = pictureExtension;
-    spec.tag = tag;
-    spec.controlSize = QSize(35, 24);
-    spec.segmentWidth = 31;
-    spec.configureMenuForm = true;
-    return makeSegmentItem(target, spec);
+    return CocoaToolBar::setToolItemSCbutton(target, identifier, paletteLabel, label, toolTip, imageName, pictureName,
+                                             pictureExtension, tag);
 }
 
 std::unique_ptr<ToolbarItem> CocoaToolBar6::setToolItemSCbuttonMenu(ToolbarTarget* target, const QString& identifier,

@@ -6,7 +6,6 @@
 #include "chrome/cocoatoolbar6.h"
 #include "chrome/toolbar.h"
 #include "platform/prompts.h"
-#include "platform/yield.h"
 
 namespace dataeditor {
 
@@ -122,14 +121,7 @@ bool Window6::MenuItemClicked(chrome::MenuItem* item) {
 }
 
 chrome::SegmentedControl* Window6::ToolbarItemGetButton(int tag) {
-    chrome::NativeToolbar* toolbar = chrome::toolbarOf(this);
-    if (!toolbar) return nullptr;
-    for (chrome::ToolbarItem* item : toolbar->visibleItems()) {
-        auto* control = qobject_cast<chrome::SegmentedControl*>(item->view());
-        if (control && control->tagForSegment(0) == tag) return control;
-        platform::Yield();
-    }
-    return nullptr;
+    return chrome::visibleControlWithTag(chrome::toolbarOf(this), tag);
 }
 
 void Window6::ToolbarItemEnabled(bool save, bool saveAs, bool exportText) {
@@ -146,16 +138,10 @@ void Window6::ToolbarItemEnabled(bool save, bool saveAs, bool exportText) {
 // Items the user puts back into the toolbar, or that come out of the
 // overflow menu, take the recorded states.
 void Window6::syncToolbarControls() {
-    chrome::NativeToolbar* toolbar = chrome::toolbarOf(this);
-    if (!toolbar) return;
-    for (chrome::ToolbarItem* item : toolbar->items()) {
-        auto* control = qobject_cast<chrome::SegmentedControl*>(item->view());
-        if (!control) continue;
-        const int tag = control->tagForSegment(0);
-        if (!isButton(tag)) continue;
-        const bool on = pEnabled[size_t(tag - 600)];
-        if (control->isEnabledForSegment(0) != on) control->setEnabledForSegment(on, 0);
-    }
+    chrome::applySegmentStates(chrome::toolbarOf(this), [this](int tag) -> std::optional<bool> {
+        if (!isButton(tag)) return std::nullopt;
+        return pEnabled[size_t(tag - 600)];
+    });
 }
 
 } // namespace dataeditor

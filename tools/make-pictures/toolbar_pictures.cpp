@@ -48,7 +48,8 @@ void arrowDownDoc(QPainter& p) {
     arrow(p, 18, 13, 27, 4.5);
 }
 
-void squareAndArrowUp(QPainter& p) {
+// An open tray, its rim broken in the middle of the top.
+QPainterPath tray() {
     QPainterPath box;
     box.moveTo(12, 14);
     box.lineTo(7, 14);
@@ -56,19 +57,17 @@ void squareAndArrowUp(QPainter& p) {
     box.lineTo(29, 32);
     box.lineTo(29, 14);
     box.lineTo(24, 14);
-    p.drawPath(box);
+    return box;
+}
+
+void squareAndArrowUp(QPainter& p) {
+    p.drawPath(tray());
     arrow(p, 18, 23, 3.5, 5);
 }
 
 // An open tray with an arrow coming down into it; filled, the tray is solid.
 void squareAndArrowDown(QPainter& p, bool filled) {
-    QPainterPath box;
-    box.moveTo(12, 14);
-    box.lineTo(7, 14);
-    box.lineTo(7, 32);
-    box.lineTo(29, 32);
-    box.lineTo(29, 14);
-    box.lineTo(24, 14);
+    const QPainterPath box = tray();
     if (filled) {
         QPainterPath solid = box;
         solid.closeSubpath();
