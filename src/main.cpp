@@ -3,6 +3,7 @@
 #include "chrome/openpanel.h"
 #include "importer/window2.h"
 #include "platformui/qtprompts.h"
+#include "dataeditor/window6.h"
 #include "shell/app.h"
 #include "shell/converterwindows.h"
 #include "shell/menubar.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
 
     shell::installWindow1Factory(&zovozazor::CreateWindow1);
     shell::installWindow2Factory([] { return new importer::Window2(); });
+    shell::installWindow6Factory(&dataeditor::CreateWindow6);
 
     // The menu bar, then the application's menu commands bound by item name.
     shell::MenuBar1::Instance();

@@ -48,15 +48,7 @@ CocoaToolBar::CocoaToolBar(QMainWindow* window, ActionDelegate handler, ActionDe
 }
 
 void CocoaToolBar::SetToolbar(QMainWindow* window) {
-    if (!window) return;
-    auto* toolbar = new NativeToolbar(QString::fromLatin1(ToolbarIdentifier));
-    toolbar->setAllowsUserCustomization(true);
-    toolbar->setAutosavesConfiguration(true);
-    toolbar->setDisplayMode(kDisplayModeIconAndLabel);
-    toolbar->target()->setActionHandler(handler_);
-    toolbar->target()->setMenuValidationHandler(menuHandler_);
-    toolbar->setDelegate(makeDelegate());
-    setToolbar(window, toolbar);
+    attachKindToolbar(window, QString::fromLatin1(ToolbarIdentifier), makeDelegate(), handler_, menuHandler_);
 }
 
 ToolbarDelegate* CocoaToolBar::makeDelegate() {

@@ -3,6 +3,7 @@
 #include "chrome/toolbarcustomize.h"
 #include "foundation/globals.h"
 #include "platform/files.h"
+#include "platform/yield.h"
 #include "shell/app.h"
 
 #include <QActionGroup>
@@ -897,6 +898,40 @@ void setToolbar(QMainWindow* window, NativeToolbar* toolbar) {
     window->addToolBar(Qt::TopToolBarArea, toolbar);
     toolbar->ensureLoaded();
     window->installEventFilter(toolbar);
+}
+
+NativeToolbar* attachKindToolbar(QMainWindow* window, const QString& identifier, ToolbarDelegate* delegate,
+                                 ActionDelegate click, ActionDelegate1 validate) {
+    if (!window) return nullptr;
+    auto* toolbar = new NativeToolbar(identifier);
+    toolbar->setAllowsUserCustomization(true);
+    toolbar->setAutosavesConfiguration(true);
+    toolbar->setDisplayMode(kDisplayModeIconAndLabel);
+    toolbar->target()->setActionHandler(std::move(click));
+    toolbar->target()->setMenuValidationHandler(std::move(validate));
+    toolbar->setDelegate(delegate);
+    setToolbar(window, toolbar);
+    return toolbar;
+}
+
+SegmentedControl* visibleControlWithTag(NativeToolbar* toolbar, int tag) {
+    if (!toolbar) return nullptr;
+    for (ToolbarItem* item : toolbar->visibleItems()) {
+        auto* control = qobject_cast<SegmentedControl*>(item->view());
+        if (control && control->tagForSegment(0) == tag) return control;
+        platform::Yield();
+    }
+    return nullptr;
+}
+
+void applySegmentStates(NativeToolbar* toolbar, const std::function<std::optional<bool>(int tag)>& stateOf) {
+    if (!toolbar) return;
+    for (ToolbarItem* item : toolbar->items()) {
+        auto* control = qobject_cast<SegmentedControl*>(item->view());
+        if (!control) continue;
+        const std::optional<bool> on = stateOf(control->tagForSegment(0));
+        if (on && control->isEnabledForSegment(0) != *on) control->setEnabledForSegment(*on, 0);
+    }
 }
 
 } // namespace chrome

@@ -346,6 +346,21 @@ NativeToolbar* toolbarOf(QMainWindow* window);
 // any toolbar the window had, and loads its items.
 void setToolbar(QMainWindow* window, NativeToolbar* toolbar);
 
+// Builds a toolbar of a kind and attaches it to the window: user
+// customisation and autosave on, icons and labels, the kind's delegate, and
+// the window's handlers on the toolbar's own target.
+NativeToolbar* attachKindToolbar(QMainWindow* window, const QString& identifier, ToolbarDelegate* delegate,
+                                 ActionDelegate click, ActionDelegate1 validate);
+
+// The control of the first item shown in the bar whose segment 0 carries
+// the tag; nullptr when none does (removed, or in the overflow menu).
+SegmentedControl* visibleControlWithTag(NativeToolbar* toolbar, int tag);
+
+// Gives each item's control the enabled state stateOf answers for its tag,
+// also items in the overflow menu or newly put back; a tag without an
+// answer is left alone.
+void applySegmentStates(NativeToolbar* toolbar, const std::function<std::optional<bool>(int tag)>& stateOf);
+
 // One plain item of a kind: a one-segment control with the picture, the tag
 // on segment 0 and a dummy segment menu (one separator), inside an item with
 // the texts and the target. With configureMenuForm, the menu form gets the

@@ -6,7 +6,6 @@
 #include "chrome/cocoatoolbar.h"
 #include "chrome/toolbar.h"
 #include "platform/prompts.h"
-#include "platform/yield.h"
 #include "shell/menubar.h"
 #include "shell/prefdlg.h"
 #include "zovozazor/doclist.h"
@@ -111,14 +110,7 @@ bool Window1::MenuItemClicked(chrome::MenuItem* item) {
 }
 
 chrome::SegmentedControl* Window1::ToolbarItemGetButton(int64_t tag) {
-    chrome::NativeToolbar* toolbar = chrome::toolbarOf(this);
-    if (!toolbar) return nullptr;
-    for (chrome::ToolbarItem* item : toolbar->visibleItems()) {
-        auto* control = qobject_cast<chrome::SegmentedControl*>(item->view());
-        if (control && control->tagForSegment(0) == tag) return control;
-        platform::Yield();
-    }
-    return nullptr;
+    return chrome::visibleControlWithTag(chrome::toolbarOf(this), int(tag));
 }
 
 void Window1::ToolbarItemEnabled(bool openText, bool openDoc, bool exportText, bool copyFolder) {
@@ -135,16 +127,10 @@ void Window1::ToolbarItemEnabled(bool openText, bool openDoc, bool exportText, b
 // The recorded states reach every item's control, also one that is in the
 // overflow menu now or that the user adds later.
 void Window1::syncToolbarControls() {
-    chrome::NativeToolbar* toolbar = chrome::toolbarOf(this);
-    if (!toolbar) return;
-    for (chrome::ToolbarItem* item : toolbar->items()) {
-        auto* control = qobject_cast<chrome::SegmentedControl*>(item->view());
-        if (!control) continue;
-        const int tag = control->tagForSegment(0);
-        if (tag < 101 || tag > 108) continue;
-        const bool on = pEnabled[size_t(tag - 100)];
-        if (control->isEnabledForSegment(0) != on) control->setEnabledForSegment(on, 0);
-    }
+    chrome::applySegmentStates(chrome::toolbarOf(this), [this](int tag) -> std::optional<bool> {
+        if (tag < 101 || tag > 108) return std::nullopt;
+        return pEnabled[size_t(tag - 100)];
+    });
 }
 
 } // namespace zovozazor

@@ -90,7 +90,8 @@ protected:
         fs::create_directories(contents / "Resources");
         const fs::path source = fs::path(QM_RESOURCES_DIR);
         for (const char* name : {"arrow.up.doc.png", "square.and.arrow.up.png", "arrow.down.doc.png", "folder.png",
-                              "square.and.arrow.down.png"}) {
+                                 "square.and.arrow.down.png", "square.and.arrow.down_.fill.png",
+                                 "arrowshape.turn.up.right.png"}) {
             std::error_code ec;
             fs::copy_file(source / name, contents / "Resources" / name, ec);
             ASSERT_FALSE(ec) << name << ": " << ec.message();

@@ -48,8 +48,8 @@ void arrowDownDoc(QPainter& p) {
     arrow(p, 18, 13, 27, 4.5);
 }
 
-// A tray open at the top, with a gap for an arrow.
-void tray(QPainter& p) {
+// An open tray, its rim broken in the middle of the top.
+QPainterPath tray() {
     QPainterPath box;
     box.moveTo(12, 14);
     box.lineTo(7, 14);
@@ -57,18 +57,49 @@ void tray(QPainter& p) {
     box.lineTo(29, 32);
     box.lineTo(29, 14);
     box.lineTo(24, 14);
-    p.drawPath(box);
+    return box;
 }
 
 void squareAndArrowUp(QPainter& p) {
-    tray(p);
+    p.drawPath(tray());
     arrow(p, 18, 23, 3.5, 5);
 }
 
-// A tray with an arrow coming down into it: saving into a document.
-void squareAndArrowDown(QPainter& p) {
-    tray(p);
-    arrow(p, 18, 3.5, 24, 5);
+// An open tray with an arrow coming down into it; filled, the tray is solid.
+void squareAndArrowDown(QPainter& p, bool filled) {
+    const QPainterPath box = tray();
+    if (filled) {
+        QPainterPath solid = box;
+        solid.closeSubpath();
+        p.save();
+        p.setBrush(Qt::black);
+        p.drawPath(solid);
+        p.restore();
+        // The arrow is cut out of the solid tray.
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        arrow(p, 18, 16, 26, 4.5);
+        p.restore();
+        arrow(p, 18, 3.5, 16, 0);
+        return;
+    }
+    p.drawPath(box);
+    arrow(p, 18, 3.5, 23, 5);
+}
+
+void squareAndArrowDownOutline(QPainter& p) { squareAndArrowDown(p, false); }
+void squareAndArrowDownFilled(QPainter& p) { squareAndArrowDown(p, true); }
+
+// A bent arrow turning up and to the right.
+void arrowshapeTurnUpRight(QPainter& p) {
+    QPainterPath path;
+    path.moveTo(6, 30);
+    path.lineTo(6, 22);
+    path.cubicTo(6, 15, 11, 12, 18, 12);
+    path.lineTo(29, 12);
+    p.drawPath(path);
+    p.drawLine(QPointF(29, 12), QPointF(22, 5));
+    p.drawLine(QPointF(29, 12), QPointF(22, 19));
 }
 
 void folder(QPainter& p) {
@@ -107,5 +138,7 @@ bool draw(const QString& folderPath, const char* name, const std::function<void(
 bool drawToolbarPictures(const QString& out) {
     return draw(out, "arrow.up.doc", arrowUpDoc) && draw(out, "square.and.arrow.up", squareAndArrowUp) &&
            draw(out, "arrow.down.doc", arrowDownDoc) && draw(out, "folder", folder) &&
-           draw(out, "square.and.arrow.down", squareAndArrowDown);
+           draw(out, "square.and.arrow.down", squareAndArrowDownOutline) &&
+           draw(out, "square.and.arrow.down_.fill", squareAndArrowDownFilled) &&
+           draw(out, "arrowshape.turn.up.right", arrowshapeTurnUpRight);
 }

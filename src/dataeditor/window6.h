@@ -1,0 +1,196 @@
+#pragma once
+// The data editor: one window in which the notebook application's four data
+// files are edited as lists, one page per kind (page 0 is the empty page shown
+// until a file is opened), with the data editor toolbar above the pages. One
+// instance at a time, reached through shell::Window6().
+//
+// The current page names the kind the window holds; pFI is the file "save"
+// overwrites (none after a factory copy); pChanged and the window's changed
+// mark follow wChanged. Every command enters through the toolbar; the File
+// menu's "閉じる" and the Window menu's zoom and minimise act on the window
+// while it is in front.
+#include "dataeditor/datafile.h"
+#include "dataeditor/datakind.h"
+#include "platform/files.h"
+#include "shell/windows.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QVariantMap>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+
+namespace chrome {
+class MenuItem;
+class SegmentedControl;
+} // namespace chrome
+
+namespace dataeditor {
+
+class Window6 : public QMainWindow, public shell::ManagedWindow {
+    Q_OBJECT
+public:
+    static constexpr int kDesignWidth = 600;
+    static constexpr int kDesignHeight = 400;
+    static constexpr int kMaximumSize = 32000;
+
+    // Pages of PagePanel1.
+    static constexpr int kPageEmpty = 0;
+
+    // Toolbar tags of the four buttons.
+    static constexpr int kTagSave = 602;
+    static constexpr int kTagSaveAs = 603;
+    static constexpr int kTagSaveAsText = 604;
+    static constexpr int kTagShowFinder = 605;
+
+    // Builds the form; the accessor runs the Open event and shows it.
+    Window6();
+    ~Window6() override;
+
+    // --- What the shell sees ----------------------------------------------------
+    QWidget* widget() override { return this; }
+    bool pMinimize() const override { return pMinimize_; }
+    void showWindow() override;
+
+    // --- Controls ------------------------------------------------------------------
+    QStackedWidget* PagePanel1() const { return pagePanel1_; }
+    QTreeWidget* Listbox1() const { return listbox_[0]; }
+    QTreeWidget* Listbox2() const { return listbox_[1]; }
+    QTreeWidget* Listbox3() const { return listbox_[2]; }
+    QTreeWidget* Listbox4() const { return listbox_[3]; }
+    QPushButton* BevelButton1() const { return bevel_[0]; }
+    QPushButton* BevelButton2() const { return bevel_[1]; }
+    QPushButton* BevelButton3() const { return bevel_[2]; }
+    QPushButton* BevelButton4() const { return bevel_[3]; }
+    QPushButton* BevelButton5() const { return bevel_[4]; }
+
+    // The page shown (0 to 4).
+    int page() const;
+    // The window title, without the changed mark.
+    std::string Title() const;
+    void setTitle(const std::string& title);
+
+    // --- Window events and menu handlers ----------------------------------------------
+    void Event_Open();
+    void Event_Activate();
+    // True keeps the window open (and stops a quit).
+    bool Event_CancelClose(bool appQuitting);
+    void Event_Minimize();
+    void Event_Restore();
+    void Event_EnableMenuItems();
+    void AddMenuHandlers();
+    bool _WinZoom_Action();
+    bool _WinCollapse_Action();
+    bool _FileClose_Action();
+
+    // --- Changed mark and the close question ---------------------------------------------
+    void wChanged(bool flag);
+    // Mode "close" or "intermit". Asks when the contents are changed; true
+    // tells the caller to stop: "キャンセル", or "保存" whose save was
+    // cancelled or failed.
+    bool CloseWin(const std::string& mode);
+
+    // --- Toolbar ------------------------------------------------------------------------------
+    void InitToolbar();
+    void ToolbarItemClicked(QObject* sender);
+    bool MenuItemClicked(chrome::MenuItem* item);
+    void ToolbarItemEnabled(bool save, bool saveAs, bool exportText);
+    chrome::SegmentedControl* ToolbarItemGetButton(int tag);
+    void ResetToolbarMode();
+    // The mode ResetToolbarMode passes through on its way back to modeRead.
+    static int TemporaryDisplayMode(int modeRead);
+
+    // --- Commands (virtual: tests watch which one a tag reaches) ------------------------------
+    virtual void OpenStd(const std::string& kind);
+    virtual void OpenAsup(const std::string& kind);
+    virtual void OpenFileDoc(int tag);
+    // "save", "saveAs" or "text"; true when the contents reached a file.
+    virtual bool SaveFile(const std::string& mode);
+    virtual void ShowQuilDataFolder();
+    // Text imports of the later pages; they open nothing yet.
+    virtual void OpenFolder2();
+    virtual void OpenFileText2();
+
+    platform::FolderItem OpenStdGetFile(const std::string& kind);
+    platform::FolderItem OpenAsupGetFile(const std::string& kind);
+    platform::FolderItem GetDataFolder();
+
+    // --- Readers and writers of the pages ----------------------------------------------------
+    // Each reader fills its page's list and answers whether the file was
+    // taken; a refused file leaves the list as it was, after its message.
+    bool LoadCkid(const platform::FolderItem& file);
+    bool LoadWord(const platform::FolderItem& file);
+    bool LoadBtag(const platform::FolderItem& file);
+    bool LoadWizd(const platform::FolderItem& file);
+    // Each writer answers whether the file was written; it has shown its
+    // message when not.
+    bool WriteCkid(const platform::FolderItem& file, const std::string& mode);
+    bool WriteWord(const platform::FolderItem& file, const std::string& mode);
+    bool WriteBtag(const platform::FolderItem& file, const std::string& mode);
+    bool WriteWizd(const platform::FolderItem& file, const std::string& mode);
+    // The text form of page 2 or 4.
+    bool WriteText(const platform::FolderItem& file, int mode);
+
+    // The rows of the item list and the word list.
+    std::vector<std::string> ckidRows() const;
+    std::vector<WordRow> wordRows() const;
+
+    // --- Properties ---------------------------------------------------------------------------
+    int64_t pMax = 0;
+    std::vector<QImage> pPict;
+    std::vector<QVariantMap> pItem;
+    platform::FolderItem pFI;
+    bool pChanged = false;
+    int64_t pXX = 0;
+    int64_t pTagno = 0;
+    std::array<bool, 11> pEnabled{};
+
+    // Opens a folder in the desktop's file manager; tests put their own.
+    using FolderOpener = std::function<void(const std::string& nativePath)>;
+    static void setFolderOpener(FolderOpener opener);
+
+protected:
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void _CreateControls0();
+    QTreeWidget* makeList(int page, const QStringList& headings);
+    void layoutPages();
+    void setContentSize(int width, int height);
+    // The kind's reader on the file, on the kind's page; the page shown
+    // before comes back when the reader refuses the file.
+    bool openOnPage(DataKind kind, const platform::FolderItem& file);
+    bool writePage(const platform::FolderItem& file, const std::string& mode);
+    std::optional<platform::FolderItem> askSaveTarget(const std::string& mode);
+    void runRow(int tag);
+    void runButton(int tag);
+    void syncToolbarControls();
+    void fillCkid(const std::vector<std::string>& rows);
+    void fillWord(const std::vector<WordRow>& rows);
+    void reportWriteFailure(const platform::FolderItem& file);
+    void reportRowTooLong(int64_t row, const std::string& text);
+
+    QWidget* content_ = nullptr;
+    QStackedWidget* pagePanel1_ = nullptr;
+    std::array<QTreeWidget*, 4> listbox_{};
+    std::array<QPushButton*, 5> bevel_{};
+    bool pMinimize_ = false;
+    bool filling_ = false;  // lists filled from a file: no edit
+};
+
+// The factory main.cpp installs for the shell's Window6 accessor: the window
+// is built, opened and shown.
+shell::ManagedWindow* CreateWindow6();
+
+} // namespace dataeditor

@@ -1,0 +1,337 @@
+// The data editor's open and save commands: the factory copy, the user copy,
+// a chosen file; save, save as and the text export; the data folder shown in
+// the file manager. Also the pages' readers and writers as the window runs
+// them.
+#include "dataeditor/window6.h"
+
+#include "dataeditor/datafile.h"
+#include "dataeditor/datalocations.h"
+#include "foundation/caution.h"
+#include "foundation/filehelpers.h"
+#include "platform/prompts.h"
+#include "shell/filetypes.h"
+
+#include <QDesktopServices>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace dataeditor {
+
+namespace {
+
+const char* const kNotInstalled = "Quilmeret IIIがインストールされていないので、処理できません。";
+const char* const kNotInstalledExplanation =
+    "アプリケーションフォルダ以外にインストールしている場合は「開く」ボタンを押して選択して下さい。";
+const char* const kFileMissing = "ファイルを取得できませんでした。";
+const char* const kSupportFolderMissing = "Quilmeret IIIフォルダを取得できませんでした。";
+const char* const kDataFolderMissing = "Quilmeret Dataフォルダを取得できませんでした。";
+
+Window6::FolderOpener& folderOpener() {
+    static Window6::FolderOpener opener;
+    return opener;
+}
+
+void openInFileManager(const std::string& path) {
+    if (folderOpener()) folderOpener()(path);
+    else QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+// The kind of an open-menu row: 611 to 614, or their menu-form twins 654 to
+// 657, in kind order.
+std::optional<DataKind> kindOfDocumentTag(int tag) {
+    const int position = tag >= 654 ? tag - 654 : tag - 611;
+    if (position < 0 || position > 3) return std::nullopt;
+    return kAllKinds[position];
+}
+
+std::string quoted(const std::string& name) { return "「" + name + "」"; }
+
+// One line per text, each ending with the line end.
+std::string linesOf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+} // namespace
+
+void Window6::setFolderOpener(FolderOpener opener) { folderOpener() = std::move(opener); }
+
+// ---- Locations ------------------------------------------------------------------------
+
+platform::FolderItem Window6::OpenStdGetFile(const std::string& kind) {
+    platform::FolderItem app = FindNotebookApplication();
+    if (app.isNull()) {
+        if (Globals::gCautionDlg(this, 2, "", "", "開く", kNotInstalled, kNotInstalledExplanation) != 2) return {};
+        // The application is a bundle folder here, so the user picks a folder.
+        platform::FileDialogSpec spec;
+        std::optional<std::string> picked = platform::prompts().selectFolder(this, spec);
+        if (!picked) return {};
+        app = platform::FolderItem(*picked);
+    }
+    const std::optional<DataKind> k = KindFromName(kind);
+    Located located = k ? FactoryCopy(app, *k) : Located{{}, LocateFailure::FileMissing};
+    if (!located.found()) {
+        Globals::gCautionDlg1(this, kind + kFileMissing, "");
+        return {};
+    }
+    return located.file;
+}
+
+platform::FolderItem Window6::OpenAsupGetFile(const std::string& kind) {
+    const std::optional<DataKind> k = KindFromName(kind);
+    Located located = k ? UserCopy(*k) : Located{{}, LocateFailure::FileMissing};
+    switch (located.failure) {
+    case LocateFailure::None: return located.file;
+    case LocateFailure::SupportFolderMissing: Globals::gCautionDlg1(this, kSupportFolderMissing, ""); break;
+    case LocateFailure::DataFolderMissing: Globals::gCautionDlg1(this, kind + kDataFolderMissing, ""); break;
+    case LocateFailure::FileMissing: Globals::gCautionDlg1(this, kind + kFileMissing, ""); break;
+    }
+    return {};
+}
+
+platform::FolderItem Window6::GetDataFolder() { return UserDataFolder(); }
+
+// ---- Open commands ------------------------------------------------------------------------
+
+bool Window6::openOnPage(DataKind kind, const platform::FolderItem& file) {
+    const int before = page();
+    pagePanel1_->setCurrentIndex(KindPage(kind));
+    bool taken = false;
+    switch (kind) {
+    case DataKind::Btag: taken = LoadBtag(file); break;
+    case DataKind::Ckid: taken = LoadCkid(file); break;
+    case DataKind::Wizd: taken = LoadWizd(file); break;
+    case DataKind::Word: taken = LoadWord(file); break;
+    }
+    // A refused file changes nothing: the title, the current file and the
+    // toolbar stay those of the page shown before, so "save" never writes
+    // one kind into another kind's file.
+    if (!taken) pagePanel1_->setCurrentIndex(before);
+    return taken;
+}
+
+void Window6::OpenStd(const std::string& kind) {
+    platform::FolderItem file = OpenStdGetFile(kind);
+    const std::optional<DataKind> k = KindFromName(kind);
+    if (file.isNull() || !k || !openOnPage(*k, file)) return;
+    setTitle(file.name());
+    pFI = platform::FolderItem();
+    ToolbarItemEnabled(false, true, true);
+}
+
+void Window6::OpenAsup(const std::string& kind) {
+    platform::FolderItem file = OpenAsupGetFile(kind);
+    const std::optional<DataKind> k = KindFromName(kind);
+    if (file.isNull() || !k || !openOnPage(*k, file)) return;
+    setTitle(file.name());
+    pFI = file;
+    ToolbarItemEnabled(true, true, true);
+}
+
+void Window6::OpenFileDoc(int tag) {
+    const std::optional<DataKind> kind = kindOfDocumentTag(tag);
+    if (!kind) return;
+    platform::FileDialogSpec spec;  // data files have no extension to filter by
+    std::optional<platform::FileChoice> choice = platform::prompts().openFile(this, spec);
+    if (!choice || choice->path.empty()) return;
+    platform::FolderItem file(choice->path);
+    if (!openOnPage(*kind, file)) return;
+    std::string body, extension;
+    Globals::gExtractBodyAndExtn(file.name(), body, extension);
+    setTitle(body);
+    pFI = file;
+    ToolbarItemEnabled(true, true, true);
+}
+
+void Window6::OpenFolder2() {}
+void Window6::OpenFileText2() {}
+
+void Window6::ShowQuilDataFolder() {
+    platform::FolderItem folder = NotebookDataFolder();
+    if (!folder.isNull()) openInFileManager(folder.nativePath());
+}
+
+// ---- Save commands ----------------------------------------------------------------------------
+
+std::optional<platform::FolderItem> Window6::askSaveTarget(const std::string& mode) {
+    platform::FileDialogSpec spec;
+    spec.defaultName = Title();
+    if (mode == "text") {
+        if (page() != KindPage(DataKind::Btag)) spec.extensions = {"txt"};
+    } else {
+        platform::FolderItem folder = GetDataFolder();
+        if (folder.isFolder()) spec.startFolder = folder.nativePath();
+    }
+    std::optional<platform::FileChoice> choice = platform::prompts().saveFile(this, spec);
+    if (!choice || choice->path.empty()) return std::nullopt;
+    return platform::FolderItem(choice->path);
+}
+
+bool Window6::SaveFile(const std::string& mode) {
+    if (page() == kPageEmpty) return false;
+    // Without a current file (an item put back into the toolbar arrives
+    // enabled) "save" asks for a file as "saveAs" does.
+    const std::string how = (mode == "save" && pFI.isNull()) ? "saveAs" : mode;
+    platform::FolderItem target = pFI;
+    if (how != "save") {
+        std::optional<platform::FolderItem> chosen = askSaveTarget(how);
+        if (!chosen) return false;
+        target = *chosen;
+    }
+    const bool written = how == "text" ? WriteText(target, page()) : writePage(target, how);
+    if (!written) return false;
+    wChanged(false);
+    return true;
+}
+
+bool Window6::writePage(const platform::FolderItem& file, const std::string& mode) {
+    switch (page()) {
+    case 1: return WriteBtag(file, mode);
+    case 2: return WriteCkid(file, mode);
+    case 3: return WriteWizd(file, mode);
+    case 4: return WriteWord(file, mode);
+    default: return false;
+    }
+}
+
+// ---- Readers and writers --------------------------------------------------------------------------
+
+namespace {
+
+// What a reader's answer means for the window: its message, and whether the
+// rows read are taken.
+bool acceptLoad(QWidget* window, LoadStatus status, DataKind kind, const platform::FolderItem& file) {
+    switch (status) {
+    case LoadStatus::Loaded:
+    case LoadStatus::Cancelled: return true;
+    case LoadStatus::WrongFile: platform::prompts().messageBox(WrongFileMessage(kind)); return false;
+    case LoadStatus::CannotOpen:
+        Globals::gCautionDlg1(window, quoted(file.name()) + "を開けませんでした。", "");
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Window6::LoadCkid(const platform::FolderItem& file) {
+    std::vector<std::string> rows;
+    if (!acceptLoad(this, dataeditor::LoadCkid(file, rows), DataKind::Ckid, file)) return false;
+    fillCkid(rows);
+    return true;
+}
+
+bool Window6::LoadWord(const platform::FolderItem& file) {
+    std::vector<WordRow> rows;
+    if (!acceptLoad(this, dataeditor::LoadWord(file, rows), DataKind::Word, file)) return false;
+    fillWord(rows);
+    return true;
+}
+
+// The board-tag and wizard pages come with their own readers; until then
+// every such file is refused as the wrong file.
+bool Window6::LoadBtag(const platform::FolderItem& file) {
+    return acceptLoad(this, LoadStatus::WrongFile, DataKind::Btag, file);
+}
+
+bool Window6::LoadWizd(const platform::FolderItem& file) {
+    return acceptLoad(this, LoadStatus::WrongFile, DataKind::Wizd, file);
+}
+
+bool Window6::WriteBtag(const platform::FolderItem& file, const std::string&) {
+    reportWriteFailure(file);
+    return false;
+}
+
+bool Window6::WriteWizd(const platform::FolderItem& file, const std::string&) {
+    reportWriteFailure(file);
+    return false;
+}
+
+bool Window6::WriteCkid(const platform::FolderItem& file, const std::string& mode) {
+    const std::vector<std::string> rows = ckidRows();
+    const WriteResult r = dataeditor::WriteCkid(file, rows, mode);
+    if (r.status == WriteResult::Status::RowTooLong) reportRowTooLong(r.row, rows[size_t(r.row)]);
+    else if (!r.ok()) reportWriteFailure(file);
+    return r.ok();
+}
+
+bool Window6::WriteWord(const platform::FolderItem& file, const std::string& mode) {
+    const std::vector<WordRow> rows = wordRows();
+    const WriteResult r = dataeditor::WriteWord(file, rows, mode);
+    if (r.status == WriteResult::Status::RowTooLong) reportRowTooLong(r.row, rows[size_t(r.row)].item);
+    else if (!r.ok()) reportWriteFailure(file);
+    return r.ok();
+}
+
+bool Window6::WriteText(const platform::FolderItem& file, int mode) {
+    std::vector<std::string> lines;
+    if (mode == KindPage(DataKind::Ckid)) {
+        for (const std::string& item : ckidRows())
+            if (!item.empty()) lines.push_back(item);
+    } else if (mode == KindPage(DataKind::Word)) {
+        for (const WordRow& row : wordRows()) lines.push_back(row.item + "\t" + row.tag);
+    } else {
+        reportWriteFailure(file);
+        return false;
+    }
+    const std::string typeName = FileTypes::TextPlain() ? FileTypes::TextPlain()->Name : std::string();
+    if (FileTypes::CreateBinaryFile(file, typeName, linesOf(lines))) return true;
+    reportWriteFailure(file);
+    return false;
+}
+
+void Window6::reportWriteFailure(const platform::FolderItem& file) {
+    Globals::gCautionDlg1(this, quoted(file.name()) + "を保存できませんでした。", "");
+}
+
+void Window6::reportRowTooLong(int64_t row, const std::string& text) {
+    Globals::gCautionDlg1(this,
+                          std::to_string(row + 1) + "行目の" + quoted(text) + "が長すぎるため、保存できませんでした。",
+                          "1行に書ける長さは127バイトまでです。");
+}
+
+// ---- Rows of the lists ---------------------------------------------------------------------------
+
+std::vector<std::string> Window6::ckidRows() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < Listbox2()->topLevelItemCount(); ++r)
+        rows.push_back(Listbox2()->topLevelItem(r)->text(0).toStdString());
+    return rows;
+}
+
+std::vector<WordRow> Window6::wordRows() const {
+    std::vector<WordRow> rows;
+    for (int r = 0; r < Listbox4()->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* it = Listbox4()->topLevelItem(r);
+        rows.push_back({it->text(0).toStdString(), it->text(1).toStdString()});
+    }
+    return rows;
+}
+
+namespace {
+QTreeWidgetItem* editableRow(const QStringList& cells) {
+    auto* item = new QTreeWidgetItem(cells);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    return item;
+}
+} // namespace
+
+void Window6::fillCkid(const std::vector<std::string>& rows) {
+    filling_ = true;
+    Listbox2()->clear();
+    for (const std::string& text : rows) Listbox2()->addTopLevelItem(editableRow({QString::fromStdString(text)}));
+    filling_ = false;
+}
+
+void Window6::fillWord(const std::vector<WordRow>& rows) {
+    filling_ = true;
+    Listbox4()->clear();
+    for (const WordRow& row : rows)
+        Listbox4()->addTopLevelItem(editableRow({QString::fromStdString(row.item), QString::fromStdString(row.tag)}));
+    filling_ = false;
+}
+
+} // namespace dataeditor
