@@ -1,8 +1,6 @@
 #include "boarddoc/boarddbinternal.h"
 
-#include "foundation/filehelpers.h"
-#include "foundation/globals.h"
-#include "platform/text.h"
+#include "docshared/passwordcheck.h"
 #include "shell/windows.h"
 
 namespace boarddoc {
@@ -18,7 +16,7 @@ std::string TextKey(const CocoaSerialize::Record& record, int64_t key) {
 }
 
 bool IsSerialBoardFile(const platform::FolderItem& file) {
-    return platform::EqualsCI(Globals::gExtractExtention(file), "qmbs");
+    return docshared::IsSerialFile(file, docshared::kBoardKind);
 }
 
 platform::WindowRef MainWindow() {

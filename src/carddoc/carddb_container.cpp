@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "carddoc/carddbinternal.h"
-#include "carddoc/containerentries.h"
+#include "docshared/containerentries.h"
 #include "foundation/abspath.h"
 #include "foundation/attributedstring.h"
 #include "foundation/caution.h"
@@ -14,8 +14,8 @@
 #include "foundation/textenco.h"
 #include "platform/yield.h"
 
-using carddoc::EntryStream;
-using carddoc::OpenEntry;
+using docshared::EntryStream;
+using docshared::OpenEntry;
 
 namespace {
 
@@ -69,7 +69,7 @@ int64_t CardDB::LoadContent(const std::string& path, bool withPages) {
 }
 
 bool CardDB::LoadContentHead(const platform::VolumeEntry& entry, bool& enigma) {
-    auto header = carddoc::ReadContainerHeader(entry);
+    auto header = docshared::ReadContainerHeader(entry);
     if (!header) return false;
     if (!header->isKind("card")) {
         Globals::gCautionDlg1(nullptr, kWrongKind, "");
@@ -84,7 +84,7 @@ bool CardDB::LoadContentPref(const platform::VolumeEntry& entry) {
     auto stream = OpenEntry(entry);
     if (!stream) return false;
     pPref = stream->readIntegerList();
-    carddoc::PadToDeclaredSize(pPref, kPrefSize);
+    docshared::PadToDeclaredSize(pPref, kPrefSize);
     if (pPref[pPref_FontSize] == 0) pPref[pPref_FontSize] = 12;
     return true;
 }
@@ -93,7 +93,7 @@ bool CardDB::LoadContentPref2(const platform::VolumeEntry& entry) {
     auto stream = OpenEntry(entry);
     if (!stream) return false;
     pPref2 = stream->readIntegerList();
-    carddoc::PadToDeclaredSize(pPref2, kPref2Size);
+    docshared::PadToDeclaredSize(pPref2, kPref2Size);
     return true;
 }
 
@@ -141,7 +141,7 @@ bool CardDB::LoadContentItem(const platform::VolumeEntry& entry, int64_t pageCou
         std::string style = s.readBlock();
         if (enigma) style = Enigma::nDecode(style, prefKey);
         bool changed = false;
-        style = carddoc::UnifyRunLineEnds(style, changed);
+        style = docshared::UnifyRunLineEnds(style, changed);
         p[pgStyleData] = Value(std::move(style));
         if (changed) {
             wChanged(true);

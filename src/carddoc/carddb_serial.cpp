@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "carddoc/carddbinternal.h"
-#include "carddoc/containerentries.h"
+#include "docshared/containerentries.h"
 #include "foundation/globals.h"
 #include "platform/text.h"
 
@@ -75,7 +75,7 @@ void CardDB::RepairDayInfo() {
             if (it == page.end()) continue;
             std::string t = it->second.toText();
             if (t.find("e+3") == std::string::npos) continue;
-            it->second = Value(Value(carddoc::TextToNumber(t)).toText() + kDateFiller);
+            it->second = Value(Value(docshared::TextToNumber(t)).toText() + kDateFiller);
         }
     }
 }

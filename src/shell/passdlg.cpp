@@ -1,5 +1,7 @@
 #include "shell/passdlg.h"
 
+#include "shell/passwordprompt.h"
+
 #include <QCloseEvent>
 #include <QFont>
 #include <QLabel>
@@ -61,7 +63,7 @@ PassDlg::~PassDlg() {
 
 void PassDlg::CheckPword() {
     pText = word_->text().toStdString();
-    pReturn = pText == pRefText;
+    pReturn = PasswordsMatch(pText, pRefText);
 }
 
 void PassDlg::PushButton1_Action() {

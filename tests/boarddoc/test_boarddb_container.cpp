@@ -1,7 +1,7 @@
 // Board documents of the container variant: the password gate, the reader
 // and damaged files.
 #include "boarddoc/boarddb.h"
-#include "carddoc/containerentries.h"
+#include "docshared/containerentries.h"
 #include "foundation/attributedstring.h"
 #include "foundation/enigma.h"
 #include "foundation/globals.h"
@@ -316,8 +316,8 @@ TEST_F(BoardContainer, PasswordsOfContainerBoards) {
     // Right on the second try: two prompts, no message.
     doc.password = "Secret";
     ASSERT_TRUE(doc.writeTo(file()));
-    prompts.answerPassword("secret");
-    prompts.answerPassword("Secret");
+    prompts.answerPassword("Secre");
+    prompts.answerPassword("secret");  // letter case aside
     EXPECT_TRUE(b.CheckPasswd());
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[0].kind, platform::ScriptedPrompts::Kind::Password);
@@ -434,7 +434,7 @@ TEST_F(BoardContainer, FilesThatAreNoVolumeEndInOrder) {
     b.pIdxPath = file().nativePath();
     EXPECT_FALSE(b.CheckPasswd());
     ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text, "(B2)");
+    EXPECT_EQ(prompts.shown[0].text, "この書類は読み込めません。");
     b.pRIcnt = 1;
     EXPECT_EQ(b.LoadContent(true), 1);
     EXPECT_EQ(b.pRIcnt, 1);

@@ -2,7 +2,7 @@
 // "pref2", "prefS", "items", "items2" and "fcard".
 #include "carddoc/carddb.h"
 #include "carddoc/carddbinternal.h"
-#include "carddoc/containerentries.h"
+#include "docshared/containerentries.h"
 #include "foundation/abspath.h"
 #include "foundation/attributedstring.h"
 #include "foundation/styledtext.h"
@@ -385,12 +385,12 @@ TEST_F(ContainerTest, LineEndsAreUnifiedInsideRunTextsOnly) {
         EXPECT_EQ(AttributedString::gAttrStringText(doc.pPage[0].at(pgAttrText).attrText()), "one\ntwo\nthree\n\n");
     }
     bool changed = true;
-    EXPECT_EQ(carddoc::UnifyRunLineEnds("", changed), "");
+    EXPECT_EQ(docshared::UnifyRunLineEnds("", changed), "");
     EXPECT_FALSE(changed);
     // Cut-short records are kept as they are, their text still unified.
     std::string cut = Globals::gStyleGet(st);
     cut.resize(cut.size() - 3);
-    std::string out = carddoc::UnifyRunLineEnds(cut, changed);
+    std::string out = docshared::UnifyRunLineEnds(cut, changed);
     EXPECT_TRUE(changed);
     const std::string whole = Globals::gStyleGet(unified);
     EXPECT_EQ(out, whole.substr(0, whole.size() - 3));

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "carddoc/containerentries.h"
+#include "docshared/containerentries.h"
 #include "foundation/attributedstring.h"
 #include "foundation/enigma.h"
 #include "support/carddocentries.h"
@@ -25,7 +25,7 @@ Globals::StyledText SampleStyledBody(const std::string& first, const std::string
     return st;
 }
 
-bool ContainerCardDoc::enigma() const { return carddoc::NthField(description, ":", 3) == "enigma"; }
+bool ContainerCardDoc::enigma() const { return docshared::NthField(description, ":", 3) == "enigma"; }
 
 std::string ContainerCardDoc::headerEntry() const { return HeaderEntry(description, password); }
 
@@ -104,7 +104,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 bool isHeaderLine(const std::string& line) {
-    std::string f = carddoc::NthField(line, "\t", 1);
+    std::string f = docshared::NthField(line, "\t", 1);
     return f == "出来事" || f == "メモ" || f == "リンク";
 }
 

@@ -1,4 +1,4 @@
-#include "carddoc/containerentries.h"
+#include "docshared/containerentries.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "foundation/globals.h"
 #include "platform/text.h"
 
-namespace carddoc {
+namespace docshared {
 
 double TextToNumber(std::string_view text) {
     size_t i = 0;
@@ -157,6 +157,8 @@ void PadToDeclaredSize(std::vector<int64_t>& values, size_t declaredSize) {
 
 bool ContainerHeader::isKind(std::string_view k) const { return platform::EqualsCI(kind(), k); }
 
+bool ContainerHeader::hasPassword() const { return !platform::EqualsCI(password, "no"); }
+
 bool ContainerHeader::enigma() const { return platform::EqualsCI(NthField(description, ":", 3), "enigma"); }
 
 std::optional<ContainerHeader> ReadContainerHeader(const platform::VolumeEntry& entry) {
@@ -213,12 +215,4 @@ std::string UnifyRunLineEnds(std::string_view data, bool& changed) {
     return out;
 }
 
-bool MatchesStartupPassword(const std::string& password) {
-    if (Globals::gPref.size() <= static_cast<size_t>(Globals::gPref_StartPassFlg) ||
-        Globals::gPrefS.size() <= static_cast<size_t>(Globals::gPrefS_StartPass))
-        return false;
-    return Globals::gPref[Globals::gPref_StartPassFlg] == 1 &&
-           password == Globals::gPrefS[Globals::gPrefS_StartPass];
-}
-
-} // namespace carddoc
+} // namespace docshared

@@ -31,7 +31,7 @@
 
 #include "platform/volume.h"
 
-namespace carddoc {
+namespace docshared {
 
 // The framework's text-to-number reading: the number the text begins with
 // (after leading spaces and tabs: an optional sign, digits, an optional
@@ -108,8 +108,9 @@ struct ContainerHeader {
     // True when the third field is "enigma": the page or item texts are
     // stored enciphered with the preference key.
     bool enigma() const;
-    // The password "no" stands for none (passwords compare exactly).
-    bool hasPassword() const { return password != "no"; }
+    // The password "no" stands for none (letter case aside, as passwords
+    // are compared).
+    bool hasPassword() const;
 };
 // Reads the header entry; nothing when it does not open.
 std::optional<ContainerHeader> ReadContainerHeader(const platform::VolumeEntry& entry);
@@ -120,9 +121,4 @@ std::optional<ContainerHeader> ReadContainerHeader(const platform::VolumeEntry& 
 // the end is kept as it is. `changed` tells whether anything changed.
 std::string UnifyRunLineEnds(std::string_view styleData, bool& changed);
 
-// Whether the start-up password is switched on (the user typed it at
-// start-up) and equals `password` exactly. A document protected with that
-// password then opens without asking.
-bool MatchesStartupPassword(const std::string& password);
-
-} // namespace carddoc
+} // namespace docshared
