@@ -168,7 +168,16 @@ public:
     // The page at index i, or nullptr when there is none.
     const Record* page(int64_t i) const;
 
+    // How many pages a reader of the loaded document shows (pages 0 to
+    // PagesToShow() - 1): the stored page count pPref(2), which no load
+    // rewrites, but never more than the pages held (an empty slot among them
+    // shows nothing).
+    int64_t PagesToShow() const;
+
 private:
+    // A page count cut to 0 .. the pages held.
+    int64_t pagesWithin(int64_t count) const;
+
     // Link-path data of the container variant to a path; one lookup per
     // distinct datum within one load.
     std::string resolveLinkData(const std::string& data);

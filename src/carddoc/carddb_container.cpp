@@ -34,31 +34,25 @@ std::string traceDate(const CardDB::Record& page) {
 
 } // namespace
 
+// The stored page count (pPref(2)) is never rewritten here: what is shown
+// is PagesToShow(), the smaller of it and the pages really read.
 int64_t CardDB::LoadContent(const std::string& path, bool withPages) {
-    // A load of pages that stops before the pages were read leaves none to
-    // render, whatever page count "pref" held.
-    auto stop = [&] {
-        if (withPages && pPref.size() > static_cast<size_t>(pPref_PageCount)) pPref[pPref_PageCount] = 0;
-        return int64_t(1);
-    };
     pDoc = platform::FolderItem(path);
     auto volume = platform::VirtualVolume::open(pDoc);
-    if (!volume) return stop();
+    if (!volume) return 1;
     const platform::VolumeEntry root = volume->root();
 
     bool enigma = false;
-    if (!LoadContentHead(root.child("header"), enigma)) return stop();
-    if (!LoadContentPref(root.child("pref"))) return stop();
-    if (!LoadContentPref2(root.child("pref2"))) return stop();
+    if (!LoadContentHead(root.child("header"), enigma)) return 1;
+    if (!LoadContentPref(root.child("pref"))) return 1;
+    if (!LoadContentPref2(root.child("pref2"))) return 1;
     if (!LoadContentPrefS(root.child("prefS"))) InitPrefS();
 
     if (withPages) {
         // A link-path failure is told once per load.
         Globals::HelperToolMessageScope messages;
         linkCache_.clear();
-        if (!LoadContentItem(root.child("items"), pPref[pPref_PageCount], enigma)) return stop();
-        // The page count is what the entry really held.
-        pPref[pPref_PageCount] = static_cast<int64_t>(pPage.size());
+        if (!LoadContentItem(root.child("items"), pPref[pPref_PageCount], enigma)) return 1;
         StyleWarning();
         LoadContentItemAttr();
         if (!LoadContentItem2(root.child("items2"), pPref[pPref_PageCount], enigma)) return 1;
@@ -167,7 +161,7 @@ bool CardDB::LoadContentItem(const platform::VolumeEntry& entry, int64_t pageCou
 }
 
 bool CardDB::LoadContentItem2(const platform::VolumeEntry& entry, int64_t pageCount, bool) {
-    const int64_t count = std::min<int64_t>(std::max<int64_t>(pageCount, 0), static_cast<int64_t>(pPage.size()));
+    const int64_t count = pagesWithin(pageCount);
     auto unpauseAll = [&] {
         for (int64_t i = 0; i < count; ++i) pPage[static_cast<size_t>(i)][CardPage::pgPaused] = Value(int64_t(0));
     };
@@ -187,7 +181,7 @@ bool CardDB::LoadContentItem2(const platform::VolumeEntry& entry, int64_t pageCo
 }
 
 bool CardDB::LoadContentFcard(const platform::VolumeEntry& entry, int64_t pageCount) {
-    const int64_t count = std::min<int64_t>(std::max<int64_t>(pageCount, 0), static_cast<int64_t>(pPage.size()));
+    const int64_t count = pagesWithin(pageCount);
     auto s = OpenEntry(entry);
     for (int64_t i = 0; i < count; ++i) {
         Record& p = pPage[static_cast<size_t>(i)];

@@ -58,9 +58,10 @@ int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
     if (pagesElement >= 0) {
         std::vector<Record> pages;
         cs.RestoreDictionaryCard(root, pagesElement, pages, pPref[pPref_CipherMode]);
-        // Only the pages really read may be rendered; a document that stores
-        // no page keeps the page list it had.
-        pPref[pPref_PageCount] = static_cast<int64_t>(pages.size());
+        // The stored page count stays as stored: a count below the pages
+        // stored shows only that many, a count above them only the pages
+        // read (PagesToShow). A document that stores no page keeps the page
+        // list it had.
         if (!pages.empty()) pPage = std::move(pages);
     }
     RepairDayInfo();

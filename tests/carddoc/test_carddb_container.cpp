@@ -214,7 +214,7 @@ TEST_F(ContainerTest, TheFailureTableOfTheLoader) {
             EXPECT_EQ(doc.pPref2, std::vector<int64_t>(21, 0));
         } else if (what == "no pref2") {
             EXPECT_EQ(doc.pPref[30], 77);
-            EXPECT_EQ(doc.pPref[2], 0);  // no page was read
+            EXPECT_EQ(testsupport::CardText(doc), "");  // no page was read
             EXPECT_EQ(doc.pPref2, std::vector<int64_t>(21, 0));
             EXPECT_EQ(doc.pPage.size(), 1u);
         } else if (what == "no prefS") {
@@ -222,8 +222,9 @@ TEST_F(ContainerTest, TheFailureTableOfTheLoader) {
             EXPECT_EQ(doc.pPrefS[1], "osaka");
             expectSamplePages(doc);
         } else if (what == "no items") {
-            // Nothing read: nothing may be rendered.
-            EXPECT_EQ(doc.pPref[2], 0);
+            // Nothing read: nothing may be rendered; the stored count stays.
+            EXPECT_EQ(doc.pPref[2], 3);
+            EXPECT_EQ(testsupport::CardText(doc), "");
             EXPECT_EQ(doc.pPage.size(), 1u);
             EXPECT_EQ(doc.pDocName, "");
         } else if (what == "no items2") {
@@ -435,7 +436,8 @@ TEST_F(ContainerTest, APageCountBeyondTheStoredPagesBuildsOnlyThoseStored) {
         EXPECT_EQ(load(doc, write(d)), 0);
         size_t expected = count < 0 ? 0 : 3;
         EXPECT_EQ(doc.pPage.size(), expected);
-        EXPECT_EQ(doc.pPref[2], static_cast<int64_t>(expected));
+        EXPECT_EQ(doc.PagesToShow(), static_cast<int64_t>(expected));
+        EXPECT_EQ(doc.pPref[2], count);  // as stored
     }
 }
 
@@ -450,10 +452,10 @@ TEST_F(ContainerTest, DamagedContainersLoadWhatTheyCanWithoutCrashOrHang) {
         if (doc.CheckPasswd()) doc.InitAppClass(true, false);
         // Whatever was read, every page the count admits exists.
         ASSERT_GE(doc.pPref.size(), 51u);
-        ASSERT_LE(doc.pPref[2], static_cast<int64_t>(doc.pPage.size()));
-        for (int64_t i = 0; i < doc.pPref[2]; ++i) {
+        for (int64_t i = 0; i < doc.PagesToShow(); ++i) {
             ASSERT_TRUE(doc.page(i));
-            ASSERT_TRUE(doc.page(i)->count(pgExtraCount));  // a page read, not an empty slot
+            // A page read, or the empty slot of a load that read none.
+            ASSERT_TRUE(doc.page(i)->count(pgExtraCount) || doc.page(i)->empty());
         }
     };
     for (int round = 0; round < 300; ++round) {

@@ -168,9 +168,11 @@ std::string CardText(const CardDB& doc) {
     using namespace CardPage;
     static const char* const kRepeat[] = {"繰り返しなし", "毎週", "毎隔週", "毎月", "毎隔月", "毎年", "毎月末", "毎年末"};
     std::string out;
-    for (int64_t i = 0; i < doc.pPref[CardDB::pPref_PageCount]; ++i) {
+    const int64_t pages = doc.PagesToShow();
+    for (int64_t i = 0; i < pages; ++i) {
         const CardDB::Record* p = doc.page(i);
         if (!p) break;
+        if (!p->count(pgKind)) continue;  // an empty slot shows nothing
         auto body = [&] {
             auto it = p->find(pgAttrText);
             return it == p->end() ? std::string() : AttributedString::gAttrStringText(it->second.attrText());
