@@ -97,13 +97,7 @@ bool BoardDB::LoadContentPref3(const platform::VolumeEntry& entry) {
     }
     const int64_t n = docshared::TruncateToInteger(s->readEncipheredDecimal());
     if (n < 13) return false;
-    // As in an integer list: the count is cut to what the entry holds.
-    const int64_t count = s->boundCount(n, 1);
-    std::vector<int64_t> values;
-    values.reserve(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count && !s->atEnd(); ++i)
-        values.push_back(docshared::TruncateToInteger(s->readEncipheredDecimal()));
-    pPref3 = std::move(values);
+    pPref3 = s->readIntegers(n);
     pPrefS3 = s->readStringList();
     return true;
 }
@@ -112,8 +106,9 @@ bool BoardDB::LoadContentHday(const platform::VolumeEntry& entry) {
     auto s = docshared::OpenEntry(entry);
     if (!s) return false;
     const int64_t h = docshared::TruncateToInteger(s->readEncipheredDecimal());
-    // A damaged count is cut to the rows the entry can hold.
-    pHmax = s->boundCount(h, kMinHdayRowBytes);
+    // A damaged count is cut to the rows the entry can hold, and to the
+    // rows a day cell can name (a 9-bit index): no row beyond marks a day.
+    pHmax = s->boundCount(h, kMinHdayRowBytes, BoardDay::kMaxHolidayIndex + 1);
     if (pHmax > 0) {
         pHday.assign(static_cast<size_t>(pHmax), std::vector<std::string>(3));
         for (auto& row : pHday) {
@@ -133,9 +128,10 @@ bool BoardDB::LoadContentItem(const platform::VolumeEntry& entry, bool enigma) {
         for (int col = 0; col < BoardDay::kCols; ++col) pCflg[row][col] = static_cast<uint32_t>(s->readInt32());
     }
 
-    // The count is cut to the items the entry can hold.
+    // The count is cut to the items the entry can hold, and to the item
+    // numbers a day cell can hold (16 bits).
     const int64_t stored = docshared::TruncateToInteger(s->readEncipheredDecimal());
-    const int64_t n = s->boundCount(stored, kMinStoredItemBytes);
+    const int64_t n = s->boundCount(stored, kMinStoredItemBytes, BoardDay::kMaxItemNumber);
     pRIcnt = n + 1;
     if (pRIcnt <= 1) return true;
 

@@ -87,6 +87,12 @@ public:
     // Size of a stored page of the "items" entry with every text empty and
     // no extra texts: the least a page can take.
     static constexpr size_t kMinStoredPageBytes = 69;
+    // Ceilings of the counts a container load trusts, far beyond any
+    // document kept by hand: the most pages it builds, and the most extra
+    // texts it keeps in all (those beyond are read over). A damaged count
+    // then costs memory in proportion to these, not to the entry's size.
+    static constexpr int64_t kMaxPages = 65535;
+    static constexpr int64_t kMaxExtraTexts = 65536;
 
     // --- Properties -------------------------------------------------------
     // The page records; an empty record stands for an empty slot (a new

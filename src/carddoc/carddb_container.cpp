@@ -3,6 +3,7 @@
 // and "fcard".
 #include "carddoc/carddb.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "carddoc/carddbinternal.h"
@@ -114,9 +115,10 @@ bool CardDB::LoadContentItem(const platform::VolumeEntry& entry, int64_t pageCou
     std::vector<Record> pages;
     // Every stored page takes at least kMinStoredPageBytes bytes, so a
     // count beyond what the entry holds stops where the entry ends.
-    const int64_t wanted = s.boundCount(pageCount, kMinStoredPageBytes);
+    const int64_t wanted = s.boundCount(pageCount, kMinStoredPageBytes, kMaxPages);
     pages.reserve(static_cast<size_t>(wanted));
-    for (int64_t i = 0; i < pageCount; ++i) {
+    int64_t extrasLeft = kMaxExtraTexts;
+    for (int64_t i = 0; i < wanted; ++i) {
         if (s.remaining() < kMinStoredPageBytes) break;
         Record p;
         p[pgKind] = Value(int64_t(s.readInt32()));
@@ -147,10 +149,14 @@ bool CardDB::LoadContentItem(const platform::VolumeEntry& entry, int64_t pageCou
         if (enigma) title = Enigma::nDecode(title, prefKey);
         p[pgTitle] = Value(TextEnco::gEncDefUTF8(title));
 
-        // Each extra text takes at least its length byte.
-        const int64_t n = s.boundCount(s.readInt32(), 1);
+        // Each extra text takes at least its length byte; those beyond the
+        // load's ceiling are read over, and key 61 counts the texts kept.
+        const int64_t stored = s.boundCount(s.readInt32(), 1);
+        const int64_t n = std::min(stored, extrasLeft);
         for (int64_t j = 1; j <= n; ++j)
             p[pgExtraCount + j] = Value(TextEnco::gEncDefUTF8(s.readEncipheredPString()));
+        s.skipPStrings(stored - n);
+        extrasLeft -= n;
         p[pgExtraCount] = Value(n);
         p[pgDoneAtLoad] = p[pgDone];
         pages.push_back(std::move(p));

@@ -1,5 +1,6 @@
 #include "docshared/containerentries.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -125,24 +126,49 @@ int64_t EntryStream::boundCount(int64_t count, size_t minUnitBytes) const {
     return count < most ? count : most;
 }
 
-std::vector<int64_t> EntryStream::readIntegerList() {
-    int64_t n = boundCount(TruncateToInteger(readEncipheredDecimal()), 1);
-    std::vector<int64_t> values;
-    values.reserve(static_cast<size_t>(n));
+int64_t EntryStream::boundCount(int64_t count, size_t minUnitBytes, int64_t ceiling) const {
+    const int64_t n = boundCount(count, minUnitBytes);
+    return n < ceiling ? n : ceiling;
+}
+
+void EntryStream::skipPStrings(int64_t n) {
+    // No deciphering: only the length bytes matter.
+    for (int64_t i = 0; i < n && !atEnd(); ++i) {
+        const size_t length = static_cast<uint8_t>(data_[pos_++]);
+        if (length > remaining()) overrun_ = true;
+        pos_ += length < remaining() ? length : remaining();
+    }
+}
+
+namespace {
+
+// The values of a list whose count was just read, each read by `readOne`.
+template <typename T, typename ReadOne>
+std::vector<T> readList(EntryStream& s, int64_t stored, ReadOne readOne) {
     // Every item takes at least one byte: the list ends with the entry.
-    for (int64_t i = 0; i < n && !atEnd(); ++i) values.push_back(TruncateToInteger(readEncipheredDecimal()));
-    if (static_cast<int64_t>(values.size()) < n) overrun_ = true;
+    const int64_t n = s.boundCount(stored, 1);
+    const int64_t kept = n < kMaxListValues ? n : kMaxListValues;
+    std::vector<T> values;
+    values.reserve(static_cast<size_t>(kept));
+    for (int64_t i = 0; i < kept && !s.atEnd(); ++i) values.push_back(readOne());
+    if (static_cast<int64_t>(values.size()) < kept) s.markOverrun();
+    s.skipPStrings(n - kept);
     return values;
 }
 
-std::vector<std::string> EntryStream::readStringList() {
-    int64_t n = boundCount(TruncateToInteger(readEncipheredDecimal()), 1);
-    std::vector<std::string> values;
-    values.reserve(static_cast<size_t>(n));
-    for (int64_t i = 0; i < n && !atEnd(); ++i) values.push_back(readEncipheredPString());
-    if (static_cast<int64_t>(values.size()) < n) overrun_ = true;
-    return values;
+} // namespace
+
+std::vector<int64_t> EntryStream::readIntegers(int64_t count) {
+    return readList<int64_t>(*this, count, [this] { return TruncateToInteger(readEncipheredDecimal()); });
 }
+
+std::vector<std::string> EntryStream::readStrings(int64_t count) {
+    return readList<std::string>(*this, count, [this] { return readEncipheredPString(); });
+}
+
+std::vector<int64_t> EntryStream::readIntegerList() { return readIntegers(TruncateToInteger(readEncipheredDecimal())); }
+
+std::vector<std::string> EntryStream::readStringList() { return readStrings(TruncateToInteger(readEncipheredDecimal())); }
 
 std::optional<EntryStream> OpenEntry(const platform::VolumeEntry& entry) {
     if (!entry.exists() || entry.isFolder()) return std::nullopt;

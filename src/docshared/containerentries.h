@@ -47,6 +47,11 @@ int64_t TruncateToInteger(double value);
 // (n-1)-th and the n-th separator; empty when there are fewer fields.
 std::string NthField(std::string_view text, std::string_view separator, int64_t n);
 
+// The most values a preference list keeps, far beyond any list the notebook
+// application writes: a damaged count costs memory in proportion to this,
+// not to the entry's size.
+inline constexpr int64_t kMaxListValues = 65536;
+
 class EntryStream {
 public:
     EntryStream() = default;
@@ -60,14 +65,23 @@ public:
     // Enciphered decimal PString read as a number.
     double readEncipheredDecimal();
     // Count and values; the count is cut to the items the entry can hold
-    // (each takes at least one byte), a negative count reads as 0.
+    // (each takes at least one byte), a negative count reads as 0. At most
+    // kMaxListValues values are kept; the rest are read over, so that what
+    // follows the list is read where it is stored.
     std::vector<int64_t> readIntegerList();
     std::vector<std::string> readStringList();
+    // The values of such a list whose count was read already.
+    std::vector<int64_t> readIntegers(int64_t count);
+    std::vector<std::string> readStrings(int64_t count);
+    // Reads over n enciphered PStrings (or to the end of the entry).
+    void skipPStrings(int64_t n);
 
     // A count or length read from the entry, made safe: negative -> 0, and
     // at most what `remaining()` bytes can hold when each unit needs
-    // `minUnitBytes` bytes (0 = no bound from the data).
+    // `minUnitBytes` bytes (0 = no bound from the data), and at most
+    // `ceiling` when one is given.
     int64_t boundCount(int64_t count, size_t minUnitBytes) const;
+    int64_t boundCount(int64_t count, size_t minUnitBytes, int64_t ceiling) const;
 
     size_t size() const { return data_.size(); }
     size_t position() const { return pos_; }
@@ -75,6 +89,7 @@ public:
     bool atEnd() const { return pos_ >= data_.size(); }
     // True once a read wanted more bytes than were left.
     bool overrun() const { return overrun_; }
+    void markOverrun() { overrun_ = true; }
     const std::string& data() const { return data_; }
 
 private:

@@ -8,6 +8,7 @@
 #include "platform/prompts.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocentries.h"
+#include "support/heapusage.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -496,5 +497,50 @@ TEST_F(BoardContainer, DamagedEntriesLoadWhatTheyCanQuickly) {
         ASSERT_GE(b.pRIcnt, 1);
         ASSERT_LE(static_cast<size_t>(b.pRIcnt), b.pRItem.size());
         for (int64_t i = 1; i < b.pRIcnt; ++i) ASSERT_TRUE(b.item(i)->count(riAttrText));
+    }
+}
+
+TEST_F(BoardContainer, DamagedCountsOfAnEightMegabyteEntryLoadInBoundedMemory) {
+    // Each count claims 2^31 - 1 and is followed by 8 MB of zeros: every few
+    // zero bytes could be one more empty record.
+    const std::string zeros(8 << 20, '\0');
+    const std::string count = EntryWriter().encDecimal(INT32_MAX).bytes();
+    struct Case {
+        const char* entry;
+        std::string bytes;
+        std::function<void(const BoardDB&)> check;
+        size_t mostBytes;
+    };
+    const Case cases[] = {
+        {"items", std::string(26 * 372 * 4, '\0') + count + zeros,
+         // Item numbers are 16 bits in a day cell.
+         [](const BoardDB& b) { EXPECT_EQ(b.pRIcnt, BoardDay::kMaxItemNumber + 1); },
+         // Empty items as such cost their records.
+         size_t(BoardDay::kMaxItemNumber) * 2048},
+        {"hday", count + zeros,
+         // A day cell names at most 512 rows.
+         [](const BoardDB& b) {
+             EXPECT_EQ(b.pHmax, BoardDay::kMaxHolidayIndex + 1);
+             EXPECT_EQ(int64_t(b.pHday.size()), b.pHmax);
+         },
+         size_t(4) << 20},
+        {"pref", EntryWriter().encDecimal(0).bytes() + count + zeros,
+         [](const BoardDB& b) { EXPECT_EQ(int64_t(b.pPrefS.size()), docshared::kMaxListValues); },
+         size_t(16) << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        auto v = sampleDoc().volume();
+        v.addFile(c.entry, c.bytes);
+        ASSERT_TRUE(v.writeTo(file()));
+        const size_t before = testsupport::HeapBytesInUse();
+        {
+            BoardDB b;
+            b.pIdxPath = file().nativePath();
+            b.pRIcnt = 1;
+            EXPECT_EQ(b.LoadContent(true), 0);
+            EXPECT_LT(testsupport::HeapBytesInUse() - before, c.mostBytes);
+            c.check(b);
+        }
     }
 }

@@ -9,9 +9,11 @@
 #include "platform/prompts.h"
 #include "support/carddocbuilder.h"
 #include "support/carddocentries.h"
+#include "support/heapusage.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <random>
 
 using namespace CardPage;
@@ -499,4 +501,67 @@ TEST_F(ContainerTest, DamagedContainersLoadWhatTheyCanWithoutCrashOrHang) {
     std::string items(2000000, '\xFF');
     v.addFile("items", items);
     check(v);
+}
+
+TEST_F(ContainerTest, DamagedCountsOfAnEightMegabyteEntryLoadInBoundedMemory) {
+    // Each count claims 2^31 - 1 and is followed by 8 MB of zeros: every
+    // zero byte could be one more empty record.
+    const std::string zeros(8 << 20, '\0');
+    struct Case {
+        const char* what;
+        std::function<ContainerCardDoc()> make;
+        std::function<void(const CardDB&)> check;
+        size_t mostBytes;
+    };
+    const Case cases[] = {
+        {"extra-text count",
+         [&] {
+             ContainerCardDoc d;
+             d.pages.resize(1);
+             d.pages[0].extraCountOverride = INT32_MAX;
+             return d;
+         },
+         [](const CardDB& doc) {
+             ASSERT_EQ(doc.pPage.size(), 1u);
+             EXPECT_EQ(doc.pPage[0].at(pgExtraCount).toInt64(), CardDB::kMaxExtraTexts);
+             EXPECT_TRUE(doc.pPage[0].count(pgExtraCount + CardDB::kMaxExtraTexts));
+             EXPECT_FALSE(doc.pPage[0].count(pgExtraCount + CardDB::kMaxExtraTexts + 1));
+         },
+         size_t(16) << 20},
+        {"preference list count",
+         [&] {
+             ContainerCardDoc d;
+             d.pages.resize(1);
+             return d;
+         },
+         [](const CardDB& doc) { EXPECT_EQ(int64_t(doc.pPref.size()), docshared::kMaxListValues); },
+         size_t(16) << 20},
+        {"page count",
+         [&] {
+             ContainerCardDoc d;
+             d.pageCountOverride = INT32_MAX;
+             return d;
+         },
+         [](const CardDB& doc) { EXPECT_EQ(int64_t(doc.pPage.size()), CardDB::kMaxPages); },
+         // Empty pages as such cost their records (about 3 KB each).
+         size_t(CardDB::kMaxPages) * 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ContainerCardDoc d = c.make();
+        auto v = d.volume();
+        if (std::string(c.what) == "preference list count")
+            v.addFile("pref", testsupport::EntryWriter().encDecimal(INT32_MAX).bytes() + zeros);
+        else
+            v.addFile("items", d.itemsEntry() + zeros);
+        const FolderItem f = write(v);
+        const size_t before = testsupport::HeapBytesInUse();
+        {
+            CardDB doc;
+            EXPECT_EQ(load(doc, f), 0);
+            const size_t held = testsupport::HeapBytesInUse() - before;
+            EXPECT_LT(held, c.mostBytes);
+            c.check(doc);
+        }
+    }
 }
