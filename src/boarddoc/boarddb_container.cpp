@@ -4,14 +4,14 @@
 #include "boarddoc/boarddb.h"
 
 #include "boarddoc/boarddbinternal.h"
-#include "docshared/containerentries.h"
+#include "docshared/containerheader.h"
+#include "docshared/entrystream.h"
+#include "docshared/numbertext.h"
 #include "docshared/passwordcheck.h"
+#include "docshared/runlineends.h"
 #include "foundation/caution.h"
 #include "foundation/enigma.h"
-#include "foundation/folderitemex.h"
 #include "foundation/globals.h"
-#include "platform/prompts.h"
-#include "platform/text.h"
 #include "platform/yield.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "boarddoc/boarddbinternal.h"
 
 #include "docshared/passwordcheck.h"
-#include "shell/windows.h"
 
 namespace boarddoc {
 
@@ -19,9 +18,5 @@ bool IsSerialBoardFile(const platform::FolderItem& file) {
     return docshared::IsSerialFile(file, docshared::kBoardKind);
 }
 
-platform::WindowRef MainWindow() {
-    shell::MainWindowIface* w = shell::Window1();
-    return w ? w->widget() : nullptr;
-}
 
 } // namespace boarddoc

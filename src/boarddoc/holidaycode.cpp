@@ -1,6 +1,6 @@
 #include "boarddoc/holidaycode.h"
 
-#include "docshared/containerentries.h"
+#include "docshared/numbertext.h"
 
 #include <cmath>
 #include <string>

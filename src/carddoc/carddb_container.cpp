@@ -7,7 +7,9 @@
 #include <cstdio>
 
 #include "carddoc/carddbinternal.h"
-#include "docshared/containerentries.h"
+#include "docshared/containerheader.h"
+#include "docshared/entrystream.h"
+#include "docshared/runlineends.h"
 #include "foundation/abspath.h"
 #include "foundation/attributedstring.h"
 #include "foundation/caution.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "carddoc/carddbinternal.h"
-#include "docshared/containerentries.h"
+#include "docshared/numbertext.h"
 #include "foundation/globals.h"
 #include "platform/text.h"
 

@@ -15,7 +15,7 @@
 #include <QString>
 
 #include "carddoc/carddbinternal.h"
-#include "docshared/containerentries.h"
+#include "docshared/numbertext.h"
 #include "foundation/attributedstring.h"
 #include "foundation/styledtext.h"
 

@@ -1,6 +1,6 @@
 #include "docshared/passwordcheck.h"
 
-#include "docshared/containerentries.h"
+#include "docshared/containerheader.h"
 #include "foundation/caution.h"
 #include "foundation/cocoaserialize.h"
 #include "foundation/filehelpers.h"

@@ -1,7 +1,7 @@
 // Board documents of the container variant: the password gate, the reader
 // and damaged files.
 #include "boarddoc/boarddb.h"
-#include "docshared/containerentries.h"
+#include "docshared/entrystream.h"
 #include "foundation/attributedstring.h"
 #include "foundation/enigma.h"
 #include "foundation/globals.h"

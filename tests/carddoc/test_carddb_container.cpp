@@ -2,7 +2,8 @@
 // "pref2", "prefS", "items", "items2" and "fcard".
 #include "carddoc/carddb.h"
 #include "carddoc/carddbinternal.h"
-#include "docshared/containerentries.h"
+#include "docshared/entrystream.h"
+#include "docshared/runlineends.h"
 #include "foundation/abspath.h"
 #include "foundation/attributedstring.h"
 #include "foundation/styledtext.h"

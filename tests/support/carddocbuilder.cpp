@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "docshared/containerentries.h"
+#include "docshared/numbertext.h"
 #include "foundation/attributedstring.h"
 #include "foundation/enigma.h"
 #include "support/carddocentries.h"

@@ -26,26 +26,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/volume.h"
 
 namespace docshared {
-
-// The framework's text-to-number reading: the number the text begins with
-// (after leading spaces and tabs: an optional sign, digits, an optional
-// fraction and exponent), 0 when it begins with none. Never fails.
-double TextToNumber(std::string_view text);
-// The same, truncated toward zero to an integer (clamped to the int64 range).
-int64_t TextToInteger(std::string_view text);
-// A double truncated toward zero to an integer; NaN gives 0, values beyond
-// the int64 range are clamped.
-int64_t TruncateToInteger(double value);
-
-// Field n (from 1) of a text split at a separator: the text between the
-// (n-1)-th and the n-th separator; empty when there are fewer fields.
-std::string NthField(std::string_view text, std::string_view separator, int64_t n);
 
 // The most values a preference list keeps, far beyond any list the notebook
 // application writes: a damaged count costs memory in proportion to this,
@@ -107,33 +92,5 @@ std::optional<EntryStream> OpenEntry(const platform::VolumeEntry& entry);
 // Pads an integer array read from an integer list to its declared size with
 // zeros; a longer array stays whole.
 void PadToDeclaredSize(std::vector<int64_t>& values, size_t declaredSize);
-
-// The "header" entry shared by card and board documents: two enciphered
-// PStrings, the description "kind:second:mark" and the password ("no" when
-// the document has none).
-struct ContainerHeader {
-    std::string description;
-    std::string password;
-
-    // The first field, "card" or "board".
-    std::string kind() const { return NthField(description, ":", 1); }
-    // Whether the first field names that kind (letter case aside, as labels
-    // are compared).
-    bool isKind(std::string_view k) const;
-    // True when the third field is "enigma": the page or item texts are
-    // stored enciphered with the preference key.
-    bool enigma() const;
-    // The password "no" stands for none (letter case aside, as passwords
-    // are compared).
-    bool hasPassword() const;
-};
-// Reads the header entry; nothing when it does not open.
-std::optional<ContainerHeader> ReadContainerHeader(const platform::VolumeEntry& entry);
-
-// The styled-text byte string with the line ends inside each run's text
-// unified to LF (CR LF and lone CR). The flags, size, colour and font name
-// of a run are left alone, whatever bytes they hold; a record cut short at
-// the end is kept as it is. `changed` tells whether anything changed.
-std::string UnifyRunLineEnds(std::string_view styleData, bool& changed);
 
 } // namespace docshared

@@ -1,5 +1,8 @@
-// Items of container entries, and the text helpers the readers use.
-#include "docshared/containerentries.h"
+// Items of container entries, the header entry, and the text helpers the
+// readers use.
+#include "docshared/containerheader.h"
+#include "docshared/entrystream.h"
+#include "docshared/numbertext.h"
 #include "foundation/enigma.h"
 #include "support/carddocentries.h"
 #include "support/volumewriter.h"
