@@ -19,9 +19,10 @@
 namespace {
 
 // The file a picture marker's src names, when it is a file URL naming an
-// existing regular file or folder. Anything else (another scheme, a
-// relative text, a symbolic link, a device, a pipe) names no file. Only the
-// path is kept: nothing is read from the file.
+// existing regular file or folder, directly or through symbolic links.
+// Anything else (another scheme, a relative text, a dangling link, a device,
+// a pipe) names no file. Only the path is kept: nothing is read from the
+// file.
 std::optional<QString> pictureFile(const QString& src) {
     const QUrl url(src, QUrl::TolerantMode);
     if (!url.isValid() || !url.isLocalFile()) return std::nullopt;
@@ -30,7 +31,7 @@ std::optional<QString> pictureFile(const QString& src) {
     const std::filesystem::path p(local.toStdString());
     if (!p.is_absolute()) return std::nullopt;
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(p, ec);
+    const auto status = std::filesystem::status(p, ec);
     if (ec) return std::nullopt;
     if (status.type() != std::filesystem::file_type::regular &&
         status.type() != std::filesystem::file_type::directory)

@@ -4,6 +4,7 @@
 
 #include "boarddoc/boarddbinternal.h"
 #include "foundation/globals.h"
+#include "platform/text.h"
 
 namespace {
 constexpr const char* kLayout = "ver1";
@@ -59,7 +60,8 @@ int64_t BoardDB::LoadContentSerial(bool) {
     const platform::ArchiveValue root = cs.LoadData(pIdxPath);
     std::string name;
     cs.RestoreHeader(root, 0, name, pPass);
-    if (name != kLayout) return 0;
+    // Layout names are compared as the notebook application compares texts.
+    if (!platform::EqualsCI(name, kLayout)) return 0;
 
     pPref.resize(kPrefSerialSize);
     cs.RestoreArrayInteger(root, 1, pPref);

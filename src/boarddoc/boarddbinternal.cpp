@@ -1,9 +1,6 @@
 #include "boarddoc/boarddbinternal.h"
 
-#include "foundation/filehelpers.h"
-#include "foundation/globals.h"
-#include "platform/text.h"
-#include "shell/windows.h"
+#include "docshared/passwordcheck.h"
 
 namespace boarddoc {
 
@@ -18,12 +15,8 @@ std::string TextKey(const CocoaSerialize::Record& record, int64_t key) {
 }
 
 bool IsSerialBoardFile(const platform::FolderItem& file) {
-    return platform::EqualsCI(Globals::gExtractExtention(file), "qmbs");
+    return docshared::IsSerialFile(file, docshared::kBoardKind);
 }
 
-platform::WindowRef MainWindow() {
-    shell::MainWindowIface* w = shell::Window1();
-    return w ? w->widget() : nullptr;
-}
 
 } // namespace boarddoc

@@ -6,7 +6,6 @@
 
 #include "foundation/cocoaserialize.h"
 #include "platform/files.h"
-#include "platform/prompts.h"
 
 namespace boarddoc {
 
@@ -18,11 +17,6 @@ std::string TextKey(const CocoaSerialize::Record& record, int64_t key);
 // Whether a file's extension names the serialized board variant ("qmbs",
 // letter case aside).
 bool IsSerialBoardFile(const platform::FolderItem& file);
-
-
-// The main window, parent of the password refusal; none when the program
-// has no main window (tests).
-platform::WindowRef MainWindow();
 
 
 } // namespace boarddoc

@@ -1,6 +1,6 @@
 #include "boarddoc/holidaycode.h"
 
-#include "carddoc/containerentries.h"
+#include "docshared/numbertext.h"
 
 #include <cmath>
 #include <string>
@@ -10,7 +10,7 @@ namespace boarddoc {
 namespace {
 int64_t field(std::string_view coded, size_t from, size_t length) {
     if (from >= coded.size()) return 0;
-    return carddoc::TextToInteger(coded.substr(from, length));
+    return docshared::TextToInteger(coded.substr(from, length));
 }
 } // namespace
 

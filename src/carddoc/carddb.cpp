@@ -2,6 +2,8 @@
 // build.
 #include "carddoc/carddb.h"
 
+#include <algorithm>
+
 #include "carddoc/carddbinternal.h"
 #include "foundation/attributedstring.h"
 
@@ -65,4 +67,12 @@ void CardDB::InitAppClassEx() {
 const CardDB::Record* CardDB::page(int64_t i) const {
     if (i < 0 || i >= static_cast<int64_t>(pPage.size())) return nullptr;
     return &pPage[static_cast<size_t>(i)];
+}
+
+int64_t CardDB::pagesWithin(int64_t count) const {
+    return std::clamp<int64_t>(count, 0, static_cast<int64_t>(pPage.size()));
+}
+
+int64_t CardDB::PagesToShow() const {
+    return pPref.size() > static_cast<size_t>(pPref_PageCount) ? pagesWithin(pPref[pPref_PageCount]) : 0;
 }

@@ -87,6 +87,12 @@ public:
     // Size of a stored page of the "items" entry with every text empty and
     // no extra texts: the least a page can take.
     static constexpr size_t kMinStoredPageBytes = 69;
+    // Ceilings of the counts a container load trusts, far beyond any
+    // document kept by hand: the most pages it builds, and the most extra
+    // texts it keeps in all (those beyond are read over). A damaged count
+    // then costs memory in proportion to these, not to the entry's size.
+    static constexpr int64_t kMaxPages = 65535;
+    static constexpr int64_t kMaxExtraTexts = 65536;
 
     // --- Properties -------------------------------------------------------
     // The page records; an empty record stands for an empty slot (a new
@@ -168,7 +174,16 @@ public:
     // The page at index i, or nullptr when there is none.
     const Record* page(int64_t i) const;
 
+    // How many pages a reader of the loaded document shows (pages 0 to
+    // PagesToShow() - 1): the stored page count pPref(2), which no load
+    // rewrites, but never more than the pages held (an empty slot among them
+    // shows nothing).
+    int64_t PagesToShow() const;
+
 private:
+    // A page count cut to 0 .. the pages held.
+    int64_t pagesWithin(int64_t count) const;
+
     // Link-path data of the container variant to a path; one lookup per
     // distinct datum within one load.
     std::string resolveLinkData(const std::string& data);

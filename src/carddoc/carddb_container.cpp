@@ -3,10 +3,13 @@
 // and "fcard".
 #include "carddoc/carddb.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "carddoc/carddbinternal.h"
-#include "carddoc/containerentries.h"
+#include "docshared/containerheader.h"
+#include "docshared/entrystream.h"
+#include "docshared/runlineends.h"
 #include "foundation/abspath.h"
 #include "foundation/attributedstring.h"
 #include "foundation/caution.h"
@@ -14,8 +17,8 @@
 #include "foundation/textenco.h"
 #include "platform/yield.h"
 
-using carddoc::EntryStream;
-using carddoc::OpenEntry;
+using docshared::EntryStream;
+using docshared::OpenEntry;
 
 namespace {
 
@@ -34,31 +37,25 @@ std::string traceDate(const CardDB::Record& page) {
 
 } // namespace
 
+// The stored page count (pPref(2)) is never rewritten here: what is shown
+// is PagesToShow(), the smaller of it and the pages really read.
 int64_t CardDB::LoadContent(const std::string& path, bool withPages) {
-    // A load of pages that stops before the pages were read leaves none to
-    // render, whatever page count "pref" held.
-    auto stop = [&] {
-        if (withPages && pPref.size() > static_cast<size_t>(pPref_PageCount)) pPref[pPref_PageCount] = 0;
-        return int64_t(1);
-    };
     pDoc = platform::FolderItem(path);
     auto volume = platform::VirtualVolume::open(pDoc);
-    if (!volume) return stop();
+    if (!volume) return 1;
     const platform::VolumeEntry root = volume->root();
 
     bool enigma = false;
-    if (!LoadContentHead(root.child("header"), enigma)) return stop();
-    if (!LoadContentPref(root.child("pref"))) return stop();
-    if (!LoadContentPref2(root.child("pref2"))) return stop();
+    if (!LoadContentHead(root.child("header"), enigma)) return 1;
+    if (!LoadContentPref(root.child("pref"))) return 1;
+    if (!LoadContentPref2(root.child("pref2"))) return 1;
     if (!LoadContentPrefS(root.child("prefS"))) InitPrefS();
 
     if (withPages) {
         // A link-path failure is told once per load.
         Globals::HelperToolMessageScope messages;
         linkCache_.clear();
-        if (!LoadContentItem(root.child("items"), pPref[pPref_PageCount], enigma)) return stop();
-        // The page count is what the entry really held.
-        pPref[pPref_PageCount] = static_cast<int64_t>(pPage.size());
+        if (!LoadContentItem(root.child("items"), pPref[pPref_PageCount], enigma)) return 1;
         StyleWarning();
         LoadContentItemAttr();
         if (!LoadContentItem2(root.child("items2"), pPref[pPref_PageCount], enigma)) return 1;
@@ -69,7 +66,7 @@ int64_t CardDB::LoadContent(const std::string& path, bool withPages) {
 }
 
 bool CardDB::LoadContentHead(const platform::VolumeEntry& entry, bool& enigma) {
-    auto header = carddoc::ReadContainerHeader(entry);
+    auto header = docshared::ReadContainerHeader(entry);
     if (!header) return false;
     if (!header->isKind("card")) {
         Globals::gCautionDlg1(nullptr, kWrongKind, "");
@@ -84,7 +81,7 @@ bool CardDB::LoadContentPref(const platform::VolumeEntry& entry) {
     auto stream = OpenEntry(entry);
     if (!stream) return false;
     pPref = stream->readIntegerList();
-    carddoc::PadToDeclaredSize(pPref, kPrefSize);
+    docshared::PadToDeclaredSize(pPref, kPrefSize);
     if (pPref[pPref_FontSize] == 0) pPref[pPref_FontSize] = 12;
     return true;
 }
@@ -93,7 +90,7 @@ bool CardDB::LoadContentPref2(const platform::VolumeEntry& entry) {
     auto stream = OpenEntry(entry);
     if (!stream) return false;
     pPref2 = stream->readIntegerList();
-    carddoc::PadToDeclaredSize(pPref2, kPref2Size);
+    docshared::PadToDeclaredSize(pPref2, kPref2Size);
     return true;
 }
 
@@ -120,9 +117,10 @@ bool CardDB::LoadContentItem(const platform::VolumeEntry& entry, int64_t pageCou
     std::vector<Record> pages;
     // Every stored page takes at least kMinStoredPageBytes bytes, so a
     // count beyond what the entry holds stops where the entry ends.
-    const int64_t wanted = s.boundCount(pageCount, kMinStoredPageBytes);
+    const int64_t wanted = s.boundCount(pageCount, kMinStoredPageBytes, kMaxPages);
     pages.reserve(static_cast<size_t>(wanted));
-    for (int64_t i = 0; i < pageCount; ++i) {
+    int64_t extrasLeft = kMaxExtraTexts;
+    for (int64_t i = 0; i < wanted; ++i) {
         if (s.remaining() < kMinStoredPageBytes) break;
         Record p;
         p[pgKind] = Value(int64_t(s.readInt32()));
@@ -141,7 +139,7 @@ bool CardDB::LoadContentItem(const platform::VolumeEntry& entry, int64_t pageCou
         std::string style = s.readBlock();
         if (enigma) style = Enigma::nDecode(style, prefKey);
         bool changed = false;
-        style = carddoc::UnifyRunLineEnds(style, changed);
+        style = docshared::UnifyRunLineEnds(style, changed);
         p[pgStyleData] = Value(std::move(style));
         if (changed) {
             wChanged(true);
@@ -153,10 +151,14 @@ bool CardDB::LoadContentItem(const platform::VolumeEntry& entry, int64_t pageCou
         if (enigma) title = Enigma::nDecode(title, prefKey);
         p[pgTitle] = Value(TextEnco::gEncDefUTF8(title));
 
-        // Each extra text takes at least its length byte.
-        const int64_t n = s.boundCount(s.readInt32(), 1);
+        // Each extra text takes at least its length byte; those beyond the
+        // load's ceiling are read over, and key 61 counts the texts kept.
+        const int64_t stored = s.boundCount(s.readInt32(), 1);
+        const int64_t n = std::min(stored, extrasLeft);
         for (int64_t j = 1; j <= n; ++j)
             p[pgExtraCount + j] = Value(TextEnco::gEncDefUTF8(s.readEncipheredPString()));
+        s.skipPStrings(stored - n);
+        extrasLeft -= n;
         p[pgExtraCount] = Value(n);
         p[pgDoneAtLoad] = p[pgDone];
         pages.push_back(std::move(p));
@@ -167,7 +169,7 @@ bool CardDB::LoadContentItem(const platform::VolumeEntry& entry, int64_t pageCou
 }
 
 bool CardDB::LoadContentItem2(const platform::VolumeEntry& entry, int64_t pageCount, bool) {
-    const int64_t count = std::min<int64_t>(std::max<int64_t>(pageCount, 0), static_cast<int64_t>(pPage.size()));
+    const int64_t count = pagesWithin(pageCount);
     auto unpauseAll = [&] {
         for (int64_t i = 0; i < count; ++i) pPage[static_cast<size_t>(i)][CardPage::pgPaused] = Value(int64_t(0));
     };
@@ -187,7 +189,7 @@ bool CardDB::LoadContentItem2(const platform::VolumeEntry& entry, int64_t pageCo
 }
 
 bool CardDB::LoadContentFcard(const platform::VolumeEntry& entry, int64_t pageCount) {
-    const int64_t count = std::min<int64_t>(std::max<int64_t>(pageCount, 0), static_cast<int64_t>(pPage.size()));
+    const int64_t count = pagesWithin(pageCount);
     auto s = OpenEntry(entry);
     for (int64_t i = 0; i < count; ++i) {
         Record& p = pPage[static_cast<size_t>(i)];

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "carddoc/carddbinternal.h"
-#include "carddoc/containerentries.h"
+#include "docshared/numbertext.h"
 #include "foundation/globals.h"
 #include "platform/text.h"
 
@@ -58,9 +58,10 @@ int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
     if (pagesElement >= 0) {
         std::vector<Record> pages;
         cs.RestoreDictionaryCard(root, pagesElement, pages, pPref[pPref_CipherMode]);
-        // Only the pages really read may be rendered; a document that stores
-        // no page keeps the page list it had.
-        pPref[pPref_PageCount] = static_cast<int64_t>(pages.size());
+        // The stored page count stays as stored: a count below the pages
+        // stored shows only that many, a count above them only the pages
+        // read (PagesToShow). A document that stores no page keeps the page
+        // list it had.
         if (!pages.empty()) pPage = std::move(pages);
     }
     RepairDayInfo();
@@ -75,7 +76,7 @@ void CardDB::RepairDayInfo() {
             if (it == page.end()) continue;
             std::string t = it->second.toText();
             if (t.find("e+3") == std::string::npos) continue;
-            it->second = Value(Value(carddoc::TextToNumber(t)).toText() + kDateFiller);
+            it->second = Value(Value(docshared::TextToNumber(t)).toText() + kDateFiller);
         }
     }
 }

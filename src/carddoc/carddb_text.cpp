@@ -15,15 +15,15 @@
 #include <QString>
 
 #include "carddoc/carddbinternal.h"
-#include "carddoc/containerentries.h"
+#include "docshared/numbertext.h"
 #include "foundation/attributedstring.h"
 #include "foundation/styledtext.h"
 
 namespace {
 
-using carddoc::NthField;
-using carddoc::TextToInteger;
-using carddoc::TextToNumber;
+using docshared::NthField;
+using docshared::TextToInteger;
+using docshared::TextToNumber;
 
 constexpr std::string_view kNoticePrefix = "予告日数";
 constexpr std::string_view kCarryPrefix = "繰り上げ日数";

@@ -3,21 +3,14 @@
 #include "shell/app.h"
 
 #include "platform/prompts.h"
-#include "platform/yield.h"
+#include "shell/passwordprompt.h"
 #include "shell/windows.h"
 
 namespace shell {
 
-inline constexpr const char* kPassPrompt = "パスワードを入力して下さい。\n（３回までトライできます。）";
-
 bool Application::GenPassDlg(const std::string& password) {
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        MainWindowIface* w = Window1();
-        std::string entry = platform::prompts().askPassword(w ? w->widget() : nullptr, kPassPrompt);
-        // Passwords are compared exactly.
-        if (entry == password) return true;
-        platform::Yield();
-    }
+    MainWindowIface* w = Window1();
+    if (AskForPassword(w ? w->widget() : nullptr, password)) return true;
     platform::prompts().messageBox("パスワードが正しくないので、終了します。");
     return false;
 }

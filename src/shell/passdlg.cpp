@@ -1,6 +1,7 @@
 #include "shell/passdlg.h"
 
 #include "shell/designfont.h"
+#include "shell/passwordprompt.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -55,7 +56,7 @@ PassDlg::~PassDlg() {
 
 void PassDlg::CheckPword() {
     pText = word_->text().toStdString();
-    pReturn = pText == pRefText;
+    pReturn = PasswordsMatch(pText, pRefText);
 }
 
 void PassDlg::PushButton1_Action() {

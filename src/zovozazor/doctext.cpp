@@ -68,6 +68,13 @@ std::string repeatField(const Record& r) {
     return kRepeatNames[n >= 0 && n <= 7 ? n : 0];
 }
 
+// The whole number that the "####" / "##" patterns write for a value.
+int64_t patternValue(double value) {
+    if (!std::isfinite(value)) return 0;
+    constexpr double kLimit = 9.0e18;  // well inside the 64-bit range
+    return std::llround(std::fmax(-kLimit, std::fmin(kLimit, value)));
+}
+
 // The plain characters of a styled text kept under key.
 std::string styledTextField(const Record& r, int64_t key) {
     const Value* v = find(r, key);
@@ -112,21 +119,14 @@ std::string linkHeader(const Record& p) {
 
 } // namespace
 
-std::string PatternNumber(double value) {
-    if (!std::isfinite(value)) return "0";
-    constexpr double kLimit = 9.0e18;  // well inside the 64-bit range
-    const double clamped = std::fmax(-kLimit, std::fmin(kLimit, value));
-    return std::to_string(std::llround(clamped));
-}
+std::string PatternNumber(double value) { return std::to_string(patternValue(value)); }
 
 std::string CardTextOf(const CardDB& doc) {
     using namespace CardPage;
     std::string out;
-    // The page count comes from the document's settings, but only the pages
-    // it holds are written.
-    for (int64_t i = 0;; ++i) {
-        const int64_t count = doc.pPref.size() > size_t(CardDB::pPref_PageCount) ? doc.pPref[CardDB::pPref_PageCount] : 0;
-        if (i >= count || i >= int64_t(doc.pPage.size())) break;
+    // The stored page count decides, but only the pages held are written.
+    const int64_t pages = doc.PagesToShow();
+    for (int64_t i = 0; i < pages; ++i) {
         const Record& page = doc.pPage[size_t(i)];
         const Value* kind = find(page, pgKind);
         switch (kind ? kind->toInt64() : -1) {
@@ -157,7 +157,12 @@ std::string BoardTextOf(const BoardDB& doc) {
         const Value* year = find(item, riYear);
         const Value* month = find(item, riMonth);
         const Value* day = find(item, riDay);
-        if (year && month && day && find(item, riAttrText)) {
+        // An item taken off its day (year 0) or with a damaged date is left
+        // out: read back, its date line would be no date line and its text
+        // would join the day before.
+        if (year && month && day && find(item, riAttrText) &&
+            BoardDay::InTable(patternValue(year->toDouble()), patternValue(month->toDouble()),
+                              patternValue(day->toDouble()))) {
             out += PatternNumber(year->toDouble()) + kTab + PatternNumber(month->toDouble()) + kTab +
                    PatternNumber(day->toDouble()) + kEol + styledTextField(item, riAttrText) + kEol + kEol;
         }

@@ -1,13 +1,14 @@
 // Board documents of the container variant: the password gate, the reader
 // and damaged files.
 #include "boarddoc/boarddb.h"
-#include "carddoc/containerentries.h"
+#include "docshared/entrystream.h"
 #include "foundation/attributedstring.h"
 #include "foundation/enigma.h"
 #include "foundation/globals.h"
 #include "platform/prompts.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocentries.h"
+#include "support/heapusage.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -316,8 +317,8 @@ TEST_F(BoardContainer, PasswordsOfContainerBoards) {
     // Right on the second try: two prompts, no message.
     doc.password = "Secret";
     ASSERT_TRUE(doc.writeTo(file()));
-    prompts.answerPassword("secret");
-    prompts.answerPassword("Secret");
+    prompts.answerPassword("Secre");
+    prompts.answerPassword("secret");  // letter case aside
     EXPECT_TRUE(b.CheckPasswd());
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[0].kind, platform::ScriptedPrompts::Kind::Password);
@@ -434,7 +435,7 @@ TEST_F(BoardContainer, FilesThatAreNoVolumeEndInOrder) {
     b.pIdxPath = file().nativePath();
     EXPECT_FALSE(b.CheckPasswd());
     ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text, "(B2)");
+    EXPECT_EQ(prompts.shown[0].text, "この書類は読み込めません。");
     b.pRIcnt = 1;
     EXPECT_EQ(b.LoadContent(true), 1);
     EXPECT_EQ(b.pRIcnt, 1);
@@ -496,5 +497,50 @@ TEST_F(BoardContainer, DamagedEntriesLoadWhatTheyCanQuickly) {
         ASSERT_GE(b.pRIcnt, 1);
         ASSERT_LE(static_cast<size_t>(b.pRIcnt), b.pRItem.size());
         for (int64_t i = 1; i < b.pRIcnt; ++i) ASSERT_TRUE(b.item(i)->count(riAttrText));
+    }
+}
+
+TEST_F(BoardContainer, DamagedCountsOfAnEightMegabyteEntryLoadInBoundedMemory) {
+    // Each count claims 2^31 - 1 and is followed by 8 MB of zeros: every few
+    // zero bytes could be one more empty record.
+    const std::string zeros(8 << 20, '\0');
+    const std::string count = EntryWriter().encDecimal(INT32_MAX).bytes();
+    struct Case {
+        const char* entry;
+        std::string bytes;
+        std::function<void(const BoardDB&)> check;
+        size_t mostBytes;
+    };
+    const Case cases[] = {
+        {"items", std::string(26 * 372 * 4, '\0') + count + zeros,
+         // Item numbers are 16 bits in a day cell.
+         [](const BoardDB& b) { EXPECT_EQ(b.pRIcnt, BoardDay::kMaxItemNumber + 1); },
+         // Empty items as such cost their records.
+         size_t(BoardDay::kMaxItemNumber) * 2048},
+        {"hday", count + zeros,
+         // A day cell names at most 512 rows.
+         [](const BoardDB& b) {
+             EXPECT_EQ(b.pHmax, BoardDay::kMaxHolidayIndex + 1);
+             EXPECT_EQ(int64_t(b.pHday.size()), b.pHmax);
+         },
+         size_t(4) << 20},
+        {"pref", EntryWriter().encDecimal(0).bytes() + count + zeros,
+         [](const BoardDB& b) { EXPECT_EQ(int64_t(b.pPrefS.size()), docshared::kMaxListValues); },
+         size_t(16) << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        auto v = sampleDoc().volume();
+        v.addFile(c.entry, c.bytes);
+        ASSERT_TRUE(v.writeTo(file()));
+        const size_t before = testsupport::HeapBytesInUse();
+        {
+            BoardDB b;
+            b.pIdxPath = file().nativePath();
+            b.pRIcnt = 1;
+            EXPECT_EQ(b.LoadContent(true), 0);
+            EXPECT_LT(testsupport::HeapBytesInUse() - before, c.mostBytes);
+            c.check(b);
+        }
     }
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
@@ -98,14 +99,33 @@ TEST_F(ItemAttr, PictureMarkerBecomesAnAttachmentOfTheNamedFile) {
     // A folder is accepted as well.
     BoardDB folder = boardWith({bytesOf({PlainRun("<img src=\"" + fileUrl(dir.path()).toStdString() + "\">")})});
     EXPECT_EQ(attrOf(folder, 1).attributesAt(0).attachmentPath, dir.path());
+
+    // So is a symbolic link to the picture, or a link to that link: the
+    // attachment keeps the path as written.
+    const std::filesystem::path link = std::filesystem::path(dir.path().toStdString()) / "link.png";
+    const std::filesystem::path linkToLink = std::filesystem::path(dir.path().toStdString()) / "link2.png";
+    std::filesystem::create_symlink(picture.toStdString(), link);
+    std::filesystem::create_symlink(link, linkToLink);
+    for (const auto& path : {link, linkToLink}) {
+        const QString written = QString::fromStdString(path.string());
+        BoardDB linked = boardWith({bytesOf({PlainRun("<img src=\"" + fileUrl(written).toStdString() + "\">")})});
+        EXPECT_EQ(attrOf(linked, 1).attributesAt(0).attachmentPath, written) << path;
+    }
 }
 
 TEST_F(ItemAttr, PictureSourcesThatNameNoUsableFileVanish) {
-    const std::filesystem::path link = std::filesystem::path(dir.path().toStdString()) / "link.png";
-    std::filesystem::create_symlink(picture.toStdString(), link);
+    const std::filesystem::path folder(dir.path().toStdString());
+    std::filesystem::create_symlink(folder / "missing.png", folder / "dangling.png");
+    std::filesystem::create_symlink("/dev/null", folder / "device.png");
+    ASSERT_EQ(mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder / "pipe.png", folder / "piped.png");
+    auto urlOf = [&](const char* name) { return fileUrl(QString::fromStdString((folder / name).string())).toStdString(); };
     const std::vector<std::string> srcs = {
-        fileUrl(dir.filePath("missing.png")).toStdString(),
-        fileUrl(QString::fromStdString(link.string())).toStdString(),  // links are not followed
+        urlOf("missing.png"),
+        urlOf("dangling.png"),                                      // a link to nothing
+        urlOf("device.png"),                                        // a link to a device
+        urlOf("pipe.png"),                                          // a pipe would block a reader
+        urlOf("piped.png"),                                         // and so would a link to it
         "file:///dev/null",                                         // a device is no file
         "http://example.com/p.png",
         "p.png",

@@ -185,16 +185,16 @@ TEST_F(BoardSerial, HeaderPasswordFollowsTheSwitch) {
 TEST_F(BoardSerial, PasswordsOfSerializedBoards) {
     ASSERT_TRUE(testsupport::WriteSerialBoard(file(), {{2024, 1, 2, "x"}}, 0, 1, "Pw"));
     // wrong three times
-    for (int i = 0; i < 3; ++i) prompts.answerPassword("pw");
+    for (int i = 0; i < 3; ++i) prompts.answerPassword("Pw ");
     BoardDB b;
     b.pIdxPath = file().nativePath();
     EXPECT_FALSE(b.CheckPasswd());
     ASSERT_EQ(prompts.shown.size(), 4u);
     EXPECT_EQ(prompts.shown[3].text, "パスワードが一致しないため、書類を開けませんでした。");
 
-    // right at once
+    // right at once, letter case aside
     prompts.shown.clear();
-    prompts.answerPassword("Pw");
+    prompts.answerPassword("pW");
     EXPECT_TRUE(b.CheckPasswd());
     EXPECT_EQ(prompts.shown.size(), 1u);
     b.InitAppBclass(false);
@@ -227,6 +227,16 @@ TEST_F(BoardSerial, OtherLayoutsReadOnlyTheFileFactsAndThePassword) {
     BoardDB p = read();
     EXPECT_EQ(p.pPass, "secret");
     EXPECT_EQ(p.pRIcnt, 1);
+}
+
+TEST_F(BoardSerial, TheLayoutNameIsComparedLetterCaseAside) {
+    for (const char* name : {"ver1", "VER1", "Ver1"}) {
+        CocoaSerialize cs;
+        cs.AddHeader(name, "");
+        cs.AddArrayInteger(std::vector<int64_t>(101, 3));
+        ASSERT_TRUE(cs.SaveData(file().nativePath(), false, std::nullopt));
+        EXPECT_EQ(read().pPref, std::vector<int64_t>(51, 3)) << name;
+    }
 }
 
 TEST_F(BoardSerial, RemovedItemsTravelToo) {

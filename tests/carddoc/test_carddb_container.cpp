@@ -2,16 +2,19 @@
 // "pref2", "prefS", "items", "items2" and "fcard".
 #include "carddoc/carddb.h"
 #include "carddoc/carddbinternal.h"
-#include "carddoc/containerentries.h"
+#include "docshared/entrystream.h"
+#include "docshared/runlineends.h"
 #include "foundation/abspath.h"
 #include "foundation/attributedstring.h"
 #include "foundation/styledtext.h"
 #include "platform/prompts.h"
 #include "support/carddocbuilder.h"
 #include "support/carddocentries.h"
+#include "support/heapusage.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <random>
 
 using namespace CardPage;
@@ -214,7 +217,7 @@ TEST_F(ContainerTest, TheFailureTableOfTheLoader) {
             EXPECT_EQ(doc.pPref2, std::vector<int64_t>(21, 0));
         } else if (what == "no pref2") {
             EXPECT_EQ(doc.pPref[30], 77);
-            EXPECT_EQ(doc.pPref[2], 0);  // no page was read
+            EXPECT_EQ(testsupport::CardText(doc), "");  // no page was read
             EXPECT_EQ(doc.pPref2, std::vector<int64_t>(21, 0));
             EXPECT_EQ(doc.pPage.size(), 1u);
         } else if (what == "no prefS") {
@@ -222,8 +225,9 @@ TEST_F(ContainerTest, TheFailureTableOfTheLoader) {
             EXPECT_EQ(doc.pPrefS[1], "osaka");
             expectSamplePages(doc);
         } else if (what == "no items") {
-            // Nothing read: nothing may be rendered.
-            EXPECT_EQ(doc.pPref[2], 0);
+            // Nothing read: nothing may be rendered; the stored count stays.
+            EXPECT_EQ(doc.pPref[2], 3);
+            EXPECT_EQ(testsupport::CardText(doc), "");
             EXPECT_EQ(doc.pPage.size(), 1u);
             EXPECT_EQ(doc.pDocName, "");
         } else if (what == "no items2") {
@@ -385,12 +389,12 @@ TEST_F(ContainerTest, LineEndsAreUnifiedInsideRunTextsOnly) {
         EXPECT_EQ(AttributedString::gAttrStringText(doc.pPage[0].at(pgAttrText).attrText()), "one\ntwo\nthree\n\n");
     }
     bool changed = true;
-    EXPECT_EQ(carddoc::UnifyRunLineEnds("", changed), "");
+    EXPECT_EQ(docshared::UnifyRunLineEnds("", changed), "");
     EXPECT_FALSE(changed);
     // Cut-short records are kept as they are, their text still unified.
     std::string cut = Globals::gStyleGet(st);
     cut.resize(cut.size() - 3);
-    std::string out = carddoc::UnifyRunLineEnds(cut, changed);
+    std::string out = docshared::UnifyRunLineEnds(cut, changed);
     EXPECT_TRUE(changed);
     const std::string whole = Globals::gStyleGet(unified);
     EXPECT_EQ(out, whole.substr(0, whole.size() - 3));
@@ -435,7 +439,8 @@ TEST_F(ContainerTest, APageCountBeyondTheStoredPagesBuildsOnlyThoseStored) {
         EXPECT_EQ(load(doc, write(d)), 0);
         size_t expected = count < 0 ? 0 : 3;
         EXPECT_EQ(doc.pPage.size(), expected);
-        EXPECT_EQ(doc.pPref[2], static_cast<int64_t>(expected));
+        EXPECT_EQ(doc.PagesToShow(), static_cast<int64_t>(expected));
+        EXPECT_EQ(doc.pPref[2], count);  // as stored
     }
 }
 
@@ -450,10 +455,10 @@ TEST_F(ContainerTest, DamagedContainersLoadWhatTheyCanWithoutCrashOrHang) {
         if (doc.CheckPasswd()) doc.InitAppClass(true, false);
         // Whatever was read, every page the count admits exists.
         ASSERT_GE(doc.pPref.size(), 51u);
-        ASSERT_LE(doc.pPref[2], static_cast<int64_t>(doc.pPage.size()));
-        for (int64_t i = 0; i < doc.pPref[2]; ++i) {
+        for (int64_t i = 0; i < doc.PagesToShow(); ++i) {
             ASSERT_TRUE(doc.page(i));
-            ASSERT_TRUE(doc.page(i)->count(pgExtraCount));  // a page read, not an empty slot
+            // A page read, or the empty slot of a load that read none.
+            ASSERT_TRUE(doc.page(i)->count(pgExtraCount) || doc.page(i)->empty());
         }
     };
     for (int round = 0; round < 300; ++round) {
@@ -497,4 +502,67 @@ TEST_F(ContainerTest, DamagedContainersLoadWhatTheyCanWithoutCrashOrHang) {
     std::string items(2000000, '\xFF');
     v.addFile("items", items);
     check(v);
+}
+
+TEST_F(ContainerTest, DamagedCountsOfAnEightMegabyteEntryLoadInBoundedMemory) {
+    // Each count claims 2^31 - 1 and is followed by 8 MB of zeros: every
+    // zero byte could be one more empty record.
+    const std::string zeros(8 << 20, '\0');
+    struct Case {
+        const char* what;
+        std::function<ContainerCardDoc()> make;
+        std::function<void(const CardDB&)> check;
+        size_t mostBytes;
+    };
+    const Case cases[] = {
+        {"extra-text count",
+         [&] {
+             ContainerCardDoc d;
+             d.pages.resize(1);
+             d.pages[0].extraCountOverride = INT32_MAX;
+             return d;
+         },
+         [](const CardDB& doc) {
+             ASSERT_EQ(doc.pPage.size(), 1u);
+             EXPECT_EQ(doc.pPage[0].at(pgExtraCount).toInt64(), CardDB::kMaxExtraTexts);
+             EXPECT_TRUE(doc.pPage[0].count(pgExtraCount + CardDB::kMaxExtraTexts));
+             EXPECT_FALSE(doc.pPage[0].count(pgExtraCount + CardDB::kMaxExtraTexts + 1));
+         },
+         size_t(16) << 20},
+        {"preference list count",
+         [&] {
+             ContainerCardDoc d;
+             d.pages.resize(1);
+             return d;
+         },
+         [](const CardDB& doc) { EXPECT_EQ(int64_t(doc.pPref.size()), docshared::kMaxListValues); },
+         size_t(16) << 20},
+        {"page count",
+         [&] {
+             ContainerCardDoc d;
+             d.pageCountOverride = INT32_MAX;
+             return d;
+         },
+         [](const CardDB& doc) { EXPECT_EQ(int64_t(doc.pPage.size()), CardDB::kMaxPages); },
+         // Empty pages as such cost their records (about 3 KB each).
+         size_t(CardDB::kMaxPages) * 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ContainerCardDoc d = c.make();
+        auto v = d.volume();
+        if (std::string(c.what) == "preference list count")
+            v.addFile("pref", testsupport::EntryWriter().encDecimal(INT32_MAX).bytes() + zeros);
+        else
+            v.addFile("items", d.itemsEntry() + zeros);
+        const FolderItem f = write(v);
+        const size_t before = testsupport::HeapBytesInUse();
+        {
+            CardDB doc;
+            EXPECT_EQ(load(doc, f), 0);
+            const size_t held = testsupport::HeapBytesInUse() - before;
+            EXPECT_LT(held, c.mostBytes);
+            c.check(doc);
+        }
+    }
 }

@@ -86,7 +86,10 @@ TEST_F(PasswordTest, TheTableOfAnswersForBothVariants) {
         {"serialized, right at the third", true, "secret", "", false, {"a", "b", "secret"}, true, 3, false},
         {"container, three wrong", false, "secret", "", false, {"a", "b", "c"}, false, 3, true},
         {"serialized, three wrong", true, "secret", "", false, {"a", "b", "c"}, false, 3, true},
-        {"letter case counts", false, "Secret", "", false, {"secret", "SECRET", "sEcret"}, false, 3, true},
+        {"letter case aside, container", false, "Secret", "", false, {"SECRET"}, true, 1, false},
+        {"letter case aside, serialized", true, "Secret", "", false, {"x", "sECRET"}, true, 2, false},
+        {"start-up password in another case", false, "Start", "sTART", true, {}, true, 0, false},
+        {"a space is no letter case", true, "Secret", "", false, {"Secret ", " Secret", "Secre"}, false, 3, true},
         {"dismissed prompts count as wrong", true, "secret", "", false, {}, false, 3, true},
         {"container, start-up password on", false, "start", "start", true, {}, true, 0, false},
         {"serialized, start-up password on", true, "start", "start", true, {}, true, 0, false},
@@ -129,11 +132,12 @@ TEST_F(PasswordTest, WrongKindsAndFilesThatAreNoCardDocuments) {
     EXPECT_FALSE(check(FolderItem()));
     EXPECT_TRUE(prompts.shown.empty());
 
-    // Of type "Crd3" but not a volume: refused as not a card document.
+    // Of type "Crd3" but not this program's volume layout: refused, saying
+    // that it cannot be read here (not that it is a board).
     FolderItem junk = file("junk.qmc");
     testsupport::writeTestFile(junk, std::string(300, '\x07'));
     EXPECT_FALSE(check(junk));
-    EXPECT_EQ(dialogs(), std::vector<std::string>{"(C2)"});
+    EXPECT_EQ(dialogs(), std::vector<std::string>{"この書類は読み込めません。"});
 
     // A serialized file that does not unarchive counts as unprotected; the
     // load then reads nothing from it.

@@ -51,6 +51,54 @@ protected:
 
 } // namespace
 
+TEST_F(SerialTest, TheStoredPageCountDecidesInBothVariantsAndStaysAsStored) {
+    testsupport::CardTypeFallback types;
+    CardDB source;
+    testsupport::BuildCardDoc(source, threePages());
+    source.pPref[2] = 3;
+    const std::string all = testsupport::CardText(source);
+    // Pages in card text: lines that start with a kind word.
+    auto pagesIn = [](const std::string& text) {
+        size_t n = 0;
+        for (const auto& page : testsupport::SplitCardText(text)) n += !page.header.empty();
+        return int64_t(n);
+    };
+    struct Case {
+        int64_t stored;
+        int64_t shown;
+    };
+    const Case cases[] = {{2, 2}, {1, 1}, {3, 3}, {7, 3}, {0, 0}, {-4, 0}};
+    for (const Case& c : cases) {
+        // Serialized: the three pages with a stored count of their own.
+        std::vector<int64_t> pref(51, 0);
+        pref[2] = c.stored;
+        CocoaSerialize cs;
+        cs.AddHeader("ver2", "");
+        cs.AddArrayInteger(pref);
+        cs.AddArrayInteger(std::vector<int64_t>(21, 0));
+        cs.AddArrayString(std::vector<std::string>(21));
+        cs.AddDictionaryCard(source.pPage, 0);
+        ASSERT_TRUE(cs.SaveData(file().nativePath(), false, std::nullopt));
+        // Container: three stored pages under the same count.
+        testsupport::ContainerCardDoc container;
+        container.pages.resize(3);
+        container.pages[1].kind = 1;
+        container.pages[2].kind = 2;
+        container.pageCountOverride = c.stored;
+        ASSERT_TRUE(container.writeTo(file("doc.qmc")));
+
+        for (const char* name : {"doc.qmcs", "doc.qmc"}) {
+            const std::string label = std::string(name) + " " + std::to_string(c.stored);
+            CardDB doc = loadFrom(file(name));
+            EXPECT_EQ(doc.pPref[2], c.stored) << label;
+            EXPECT_EQ(doc.PagesToShow(), c.shown) << label;
+            const std::string text = testsupport::CardText(doc);
+            EXPECT_EQ(pagesIn(text), c.shown) << label;
+            if (std::string(name) == "doc.qmcs") EXPECT_EQ(all.substr(0, text.size()), text) << label;
+        }
+    }
+}
+
 TEST_F(SerialTest, ABuiltDocumentIsWrittenAndReadBack) {
     for (int64_t mode : {0, 1}) {
         SCOPED_TRACE(mode);
@@ -162,7 +210,8 @@ TEST_F(SerialTest, Version1AndUnknownVersions) {
     ASSERT_TRUE(empty.SaveData(file("empty.qmcs").nativePath(), false, std::nullopt));
     CardDB none = loadFrom(file("empty.qmcs"));
     EXPECT_EQ(none.pPage.size(), 1u);
-    EXPECT_EQ(none.pPref[2], 0);
+    EXPECT_EQ(none.pPref[2], 3);  // never rewritten
+    EXPECT_EQ(testsupport::CardText(none), "");
     EXPECT_EQ(none.pPref2[20], 1);
 
     // A file that is no archive reads nothing.
@@ -296,7 +345,7 @@ TEST_F(SerialTest, DamagedArchivesLoadWhatTheyCan) {
         if (!doc.CheckPasswd()) continue;
         doc.InitAppClass(true, false);
         ASSERT_GE(doc.pPref.size(), 51u);
-        ASSERT_LE(doc.pPref[2], static_cast<int64_t>(doc.pPage.size()));
+        ASSERT_LE(doc.PagesToShow(), static_cast<int64_t>(doc.pPage.size()));
         testsupport::CardText(doc);
     }
 }

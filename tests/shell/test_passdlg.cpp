@@ -84,15 +84,17 @@ TEST(PassDlg, DesignAndMaskedEntry) {
     EXPECT_EQ(d.Word()->displayText().size(), 6);
 }
 
-TEST(PassDlg, ComparesTheEntryExactly) {
+TEST(PassDlg, ComparesTheEntryIgnoringLetterCaseOnly) {
     clearPendingQuit();
     struct {
         const char* expected;
         const char* entry;
         bool match;
     } cases[] = {
-        {"Kagi", "Kagi", true}, {"Kagi", "kagi", false}, {"Kagi", "Kagi ", false},
-        {"", "", true},         {"", "x", false},        {"鍵ｶｷﾞ", "鍵ｶｷﾞ", true},
+        {"Kagi", "Kagi", true},   {"Kagi", "kagi", true},   {"Kagi", "KAGI", true},
+        {"Kagi", "Kagi ", false}, {"Kagi", "Kag", false},   {"", "", true},
+        {"", "x", false},         {"鍵ｶｷﾞ", "鍵ｶｷﾞ", true}, {"Straße", "STRASSE", true},
+        {"Ωmega", "ωMEGA", true}, {"鍵ｶｷﾞ", "鍵カギ", false},
     };
     for (const auto& c : cases) {
         PassDlg d;
@@ -173,9 +175,11 @@ TEST_F(StartLockTest, RealDialogsGiveThreeAttempts) {
         bool given;
     } cases[] = {
         {{"Kagi"}, true},
-        {{"kagi", "Kagi"}, true},
+        {{"kagi"}, true},
+        {{"kag", "Kagi"}, true},
         {{"a", "b", "Kagi"}, true},
-        {{"a", "b", "KAGI"}, false},
+        {{"a", "b", "KAGI"}, true},
+        {{"a", "b", "Kagi "}, false},
     };
     for (auto& c : cases) {
         platform::ScriptedPrompts messages;  // records the final message box only
@@ -220,8 +224,9 @@ TEST_F(StartUpPasswordTest, AcceptedOnTheFirstSecondOrThirdTry) {
     for (size_t wrong = 0; wrong < 3; ++wrong) {
         shell::ResetApp();
         platform::ScopedScriptedPrompts prompts;
-        for (size_t i = 0; i < wrong; ++i) prompts.answerPassword("kagi");
-        prompts.answerPassword("Kagi");
+        for (size_t i = 0; i < wrong; ++i) prompts.answerPassword("Kagi!");
+        // The notebook application takes the password in any letter case.
+        prompts.answerPassword("kAGI");
         EXPECT_TRUE(shell::StartUp()) << wrong;
         EXPECT_FALSE(shell::App().quitRequested());
         size_t asked = 0;
@@ -235,7 +240,7 @@ TEST_F(StartUpPasswordTest, AcceptedOnTheFirstSecondOrThirdTry) {
 TEST_F(StartUpPasswordTest, ThreeWrongAnswersEndTheProgramWithStatusZero) {
     writeNotebookPrefs(1, "Kagi");
     platform::ScopedScriptedPrompts prompts;
-    for (const char* e : {"", "KAGI", "Kagi "}) prompts.answerPassword(e);
+    for (const char* e : {"", "KAG", "Kagi "}) prompts.answerPassword(e);
     EXPECT_FALSE(shell::StartUp());
     EXPECT_TRUE(shell::App().quitRequested());
     EXPECT_EQ(shell::App().exitStatus(), 0);

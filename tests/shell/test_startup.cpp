@@ -92,7 +92,8 @@ TEST_F(StartUpTest, StartPasswordGetsThreeTries) {
         bool given;
     } cases[] = {
         {{"Kagi"}, true},
-        {{"x", "kagi", "Kagi"}, true},   // compared exactly: "kagi" is wrong
+        {{"x", "kagi"}, true},           // letter case aside, as the notebook application takes it
+        {{"x", "Kag", "Kagi"}, true},
         {{"x", "y", "z"}, false},
     };
     for (const auto& c : cases) {

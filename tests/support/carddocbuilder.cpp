@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "carddoc/containerentries.h"
+#include "docshared/numbertext.h"
 #include "foundation/attributedstring.h"
 #include "foundation/enigma.h"
 #include "support/carddocentries.h"
@@ -25,7 +25,7 @@ Globals::StyledText SampleStyledBody(const std::string& first, const std::string
     return st;
 }
 
-bool ContainerCardDoc::enigma() const { return carddoc::NthField(description, ":", 3) == "enigma"; }
+bool ContainerCardDoc::enigma() const { return docshared::NthField(description, ":", 3) == "enigma"; }
 
 std::string ContainerCardDoc::headerEntry() const { return HeaderEntry(description, password); }
 
@@ -104,7 +104,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 bool isHeaderLine(const std::string& line) {
-    std::string f = carddoc::NthField(line, "\t", 1);
+    std::string f = docshared::NthField(line, "\t", 1);
     return f == "出来事" || f == "メモ" || f == "リンク";
 }
 
@@ -168,9 +168,11 @@ std::string CardText(const CardDB& doc) {
     using namespace CardPage;
     static const char* const kRepeat[] = {"繰り返しなし", "毎週", "毎隔週", "毎月", "毎隔月", "毎年", "毎月末", "毎年末"};
     std::string out;
-    for (int64_t i = 0; i < doc.pPref[CardDB::pPref_PageCount]; ++i) {
+    const int64_t pages = doc.PagesToShow();
+    for (int64_t i = 0; i < pages; ++i) {
         const CardDB::Record* p = doc.page(i);
         if (!p) break;
+        if (!p->count(pgKind)) continue;  // an empty slot shows nothing
         auto body = [&] {
             auto it = p->find(pgAttrText);
             return it == p->end() ? std::string() : AttributedString::gAttrStringText(it->second.attrText());

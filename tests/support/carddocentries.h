@@ -1,5 +1,5 @@
 #pragma once
-// Writes the items of container entries (see carddoc/containerentries.h):
+// Writes the items of container entries (see docshared/entrystream.h):
 // the other half of the container reader, for fixtures of card and board
 // documents. Numbers are big-endian, as the reader takes them.
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
 #include "foundation/attributedstring.h"
+#include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
 #include "zovozazor/doctext.h"
 
@@ -281,6 +282,41 @@ TEST(BoardText, ItemsThatLackTheirDateOrTextAreLeftOutWhole) {
     // An empty slot, and a count beyond the items present.
     EXPECT_EQ(BoardTextOf(boardOf({Record{}, good}, 9)), "2022\t1\t2\nkept\n\n");
     EXPECT_EQ(BoardTextOf(boardOf({good, good}, 2)), "2022\t1\t2\nkept\n\n");
+}
+
+TEST(BoardText, ItemsWithoutAValidDateAreLeftOut) {
+    // Every date line written is one the board text reader takes (1995 to
+    // 2039, months 1 to 12, days 1 to 31): an item taken off its day (year
+    // 0) would otherwise come back glued to the day before.
+    struct Case {
+        double year, month, day;
+        bool written;
+    } cases[] = {
+        {0, 3, 6, false},     {0, 0, 0, false},     {1994, 12, 31, false}, {2040, 1, 1, false},
+        {2021, 0, 5, false},  {2021, 13, 5, false}, {2021, 5, 0, false},   {2021, 5, 32, false},
+        {-2021, 5, 5, false}, {2039.6, 5, 5, false}, {1995, 1, 1, true},   {2039, 12, 31, true},
+        {2021, 2, 30, true},  {2020.4, 5.2, 6, true},
+    };
+    const Record before = boardItem(Value(2021.0), Value(1.0), Value(2.0), "before");
+    const Record after = boardItem(Value(2021.0), Value(1.0), Value(3.0), "after");
+    for (const Case& c : cases) {
+        const Record item = boardItem(Value(c.year), Value(c.month), Value(c.day), "text");
+        const std::string text = BoardTextOf(boardOf({before, item, after}));
+        const std::string middle = zovozazor::PatternNumber(c.year) + "\t" + zovozazor::PatternNumber(c.month) +
+                                   "\t" + zovozazor::PatternNumber(c.day) + "\ntext\n\n";
+        EXPECT_EQ(text, "2021\t1\t2\nbefore\n\n" + (c.written ? middle : "") + "2021\t1\t3\nafter\n\n")
+            << c.year << "/" << c.month << "/" << c.day;
+    }
+}
+
+TEST(BoardText, AnItemTakenOffItsDayStaysOutOfTheText) {
+    BoardDB doc;
+    doc.InitAppBclassEx();
+    doc.AddRDB(2001, 2, 3, testsupport::PlainBody("gone"), "");
+    doc.AddRDB(2001, 2, 4, testsupport::PlainBody("kept"), "");
+    doc.AddRDB(2001, 2, 3, testsupport::PlainBody(""), "");  // takes the first off its day
+    ASSERT_EQ(doc.pRIcnt, 3);
+    EXPECT_EQ(BoardTextOf(doc), "2001\t2\t4\nkept\n\n");
 }
 
 TEST(PatternNumber, WholeNumbersWithoutLeadingZeros) {

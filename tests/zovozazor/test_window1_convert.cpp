@@ -155,7 +155,7 @@ TEST_F(ConvertTest, PasswordsAreAskedThroughThePrompts) {
     // Refused three times: the document's message, an empty view, export on.
     select(w, "card.qmcs");
     prompts_.shown.clear();
-    for (const char* p : {"a", "b", "KAGI"}) prompts_.answerPassword(p);
+    for (const char* p : {"a", "b", "kag"}) prompts_.answerPassword(p);
     select(w, "locked.qmcs");
     EXPECT_EQ(shownText(w), "");
     EXPECT_TRUE(w.pEnabled[5]);

@@ -1,5 +1,8 @@
-// Items of container entries, and the text helpers the readers use.
-#include "carddoc/containerentries.h"
+// Items of container entries, the header entry, and the text helpers the
+// readers use.
+#include "docshared/containerheader.h"
+#include "docshared/entrystream.h"
+#include "docshared/numbertext.h"
 #include "foundation/enigma.h"
 #include "support/carddocentries.h"
 #include "support/volumewriter.h"
@@ -8,7 +11,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-using carddoc::EntryStream;
+using docshared::EntryStream;
 using testsupport::EntryWriter;
 
 TEST(TextToNumber, ReadsTheNumberTheTextBeginsWith) {
@@ -22,21 +25,21 @@ TEST(TextToNumber, ReadsTheNumberTheTextBeginsWith) {
         {"e+3", 0},        {"0x10", 0},       {"2021/05/03", 2021}, {"1.5e-3", 0.0015},
         {"1e999", INFINITY}, {"1e-999", 0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(carddoc::TextToNumber(c.text), c.value) << c.text;
-    EXPECT_EQ(carddoc::TextToInteger("-7.9"), -7);
-    EXPECT_EQ(carddoc::TextToInteger("1e30"), INT64_MAX);
-    EXPECT_EQ(carddoc::TruncateToInteger(NAN), 0);
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(docshared::TextToNumber(c.text), c.value) << c.text;
+    EXPECT_EQ(docshared::TextToInteger("-7.9"), -7);
+    EXPECT_EQ(docshared::TextToInteger("1e30"), INT64_MAX);
+    EXPECT_EQ(docshared::TruncateToInteger(NAN), 0);
 }
 
 TEST(NthField, TakesFieldsByPositionWithEmptyOnes) {
-    EXPECT_EQ(carddoc::NthField("card:x:enigma", ":", 1), "card");
-    EXPECT_EQ(carddoc::NthField("card:x:enigma", ":", 3), "enigma");
-    EXPECT_EQ(carddoc::NthField("card:x:enigma", ":", 4), "");
-    EXPECT_EQ(carddoc::NthField("card", ":", 2), "");
-    EXPECT_EQ(carddoc::NthField("a\t\tc", "\t", 2), "");
-    EXPECT_EQ(carddoc::NthField("a\t\tc", "\t", 3), "c");
-    EXPECT_EQ(carddoc::NthField("", ":", 1), "");
-    EXPECT_EQ(carddoc::NthField("abc", ":", 0), "");
+    EXPECT_EQ(docshared::NthField("card:x:enigma", ":", 1), "card");
+    EXPECT_EQ(docshared::NthField("card:x:enigma", ":", 3), "enigma");
+    EXPECT_EQ(docshared::NthField("card:x:enigma", ":", 4), "");
+    EXPECT_EQ(docshared::NthField("card", ":", 2), "");
+    EXPECT_EQ(docshared::NthField("a\t\tc", "\t", 2), "");
+    EXPECT_EQ(docshared::NthField("a\t\tc", "\t", 3), "c");
+    EXPECT_EQ(docshared::NthField("", ":", 1), "");
+    EXPECT_EQ(docshared::NthField("abc", ":", 0), "");
 }
 
 TEST(EntryStream, ReadsEveryItemKindAsWritten) {
@@ -108,10 +111,10 @@ TEST(EntryStream, DamagedCountsAndLengthsStayInsideTheEntry) {
 
 TEST(EntryStream, PaddingKeepsLongArraysWhole) {
     std::vector<int64_t> shortList{1, 2};
-    carddoc::PadToDeclaredSize(shortList, 5);
+    docshared::PadToDeclaredSize(shortList, 5);
     EXPECT_EQ(shortList, (std::vector<int64_t>{1, 2, 0, 0, 0}));
     std::vector<int64_t> longList(60, 9);
-    carddoc::PadToDeclaredSize(longList, 51);
+    docshared::PadToDeclaredSize(longList, 51);
     EXPECT_EQ(longList.size(), 60u);
 }
 
@@ -126,7 +129,7 @@ TEST(ContainerHeader, ReadsKindMarkAndPasswordFromTheHeaderEntry) {
     auto vol = platform::VirtualVolume::open(f);
     ASSERT_TRUE(vol);
 
-    auto h = carddoc::ReadContainerHeader(vol->root().child("header"));
+    auto h = docshared::ReadContainerHeader(vol->root().child("header"));
     ASSERT_TRUE(h);
     EXPECT_EQ(h->kind(), "card");
     EXPECT_TRUE(h->isKind("card"));
@@ -135,13 +138,13 @@ TEST(ContainerHeader, ReadsKindMarkAndPasswordFromTheHeaderEntry) {
     EXPECT_EQ(h->password, "secret");
     EXPECT_TRUE(h->hasPassword());
 
-    auto p = carddoc::ReadContainerHeader(vol->root().child("plain"));
+    auto p = docshared::ReadContainerHeader(vol->root().child("plain"));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->kind(), "board");
     EXPECT_FALSE(p->enigma());
     EXPECT_FALSE(p->hasPassword());
 
-    EXPECT_FALSE(carddoc::ReadContainerHeader(vol->root().child("missing")));
-    EXPECT_FALSE(carddoc::ReadContainerHeader(vol->root().child("folder")));
-    EXPECT_FALSE(carddoc::OpenEntry(platform::VolumeEntry()));
+    EXPECT_FALSE(docshared::ReadContainerHeader(vol->root().child("missing")));
+    EXPECT_FALSE(docshared::ReadContainerHeader(vol->root().child("folder")));
+    EXPECT_FALSE(docshared::OpenEntry(platform::VolumeEntry()));
 }

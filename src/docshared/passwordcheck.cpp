@@ -1,0 +1,98 @@
+#include "docshared/passwordcheck.h"
+
+#include "docshared/containerheader.h"
+#include "foundation/caution.h"
+#include "foundation/cocoaserialize.h"
+#include "foundation/filehelpers.h"
+#include "foundation/folderitemex.h"
+#include "foundation/globals.h"
+#include "platform/text.h"
+#include "platform/volume.h"
+#include "shell/passwordprompt.h"
+#include "shell/windows.h"
+
+namespace docshared {
+
+const DocumentKind kCardKind{"qmcs", "Crd3", "card", "(C2)"};
+const DocumentKind kBoardKind{"qmbs", "Brd3", "board", "(B2)"};
+
+namespace {
+
+constexpr const char* kRefusedMessage = "パスワードが一致しないため、書類を開けませんでした。";
+
+// The main window, parent of the refusal; none when the program has none.
+platform::WindowRef mainWindow() {
+    shell::MainWindowIface* w = shell::Window1();
+    return w ? w->widget() : nullptr;
+}
+
+// The steps after a password was found: the start-up password, or up to
+// three prompts, then the refusal.
+int64_t checkFound(const std::string& password) {
+    if (MatchesStartupPassword(password)) return kGiven;
+    if (DocPassChk(password)) return kGiven;
+    Globals::gCautionDlg1(mainWindow(), kRefusedMessage, "");
+    return kRefused;
+}
+
+} // namespace
+
+bool IsSerialFile(const platform::FolderItem& file, const DocumentKind& kind) {
+    return platform::EqualsCI(Globals::gExtractExtention(file), kind.serialExtension);
+}
+
+bool CheckPasswd(const std::string& path, const DocumentKind& kind) {
+    platform::FolderItem file(path);
+    int64_t r = kRefused;
+    if (IsSerialFile(file, kind)) {
+        r = CheckSerialPassword(file);
+    } else if (platform::EqualsCI(FolderItemEx::gGetType(file), kind.containerType)) {
+        // Only read: the file's modification date stays as it was.
+        r = CheckContainerPassword(file, kind);
+    } else {
+        return false;
+    }
+    return r != kRefused;
+}
+
+int64_t CheckContainerPassword(const platform::FolderItem& file, const DocumentKind& kind) {
+    // Nothing to read at all: refused like a file of no document type.
+    if (file.isNull() || !file.exists() || file.isFolder()) return kRefused;
+    auto volume = platform::VirtualVolume::open(file);
+    if (!volume) {
+        Globals::gCautionDlg1(nullptr, kUnreadableMessage, kUnreadableExplanation);
+        return kRefused;
+    }
+    auto header = ReadContainerHeader(volume->root().child("header"));
+    if (!header) return kNoPassword;
+    if (!header->isKind(kind.kindWord)) {
+        Globals::gCautionDlg1(nullptr, std::string(kind.wrongKindMessage), "");
+        return kRefused;
+    }
+    if (!header->hasPassword()) return kNoPassword;
+    // An empty password protects nothing: there is nothing to type.
+    if (header->password.empty()) return kGiven;
+    return checkFound(header->password);
+}
+
+int64_t CheckSerialPassword(const platform::FolderItem& file) {
+    CocoaSerialize cs;
+    platform::ArchiveValue root = cs.LoadData(file.nativePath());
+    // The version word is the loader's business, not the check's.
+    std::string version, password;
+    cs.RestoreHeader(root, 0, version, password);
+    if (password.empty()) return kNoPassword;
+    return checkFound(password);
+}
+
+bool DocPassChk(const std::string& password) { return shell::AskForPassword(mainWindow(), password); }
+
+bool MatchesStartupPassword(const std::string& password) {
+    if (Globals::gPref.size() <= static_cast<size_t>(Globals::gPref_StartPassFlg) ||
+        Globals::gPrefS.size() <= static_cast<size_t>(Globals::gPrefS_StartPass))
+        return false;
+    return Globals::gPref[Globals::gPref_StartPassFlg] == 1 &&
+           shell::PasswordsMatch(password, Globals::gPrefS[Globals::gPrefS_StartPass]);
+}
+
+} // namespace docshared

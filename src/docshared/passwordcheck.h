@@ -1,0 +1,67 @@
+#pragma once
+// The password check that card and board documents share: it finds the
+// document's password in the header of either variant and lets the document
+// through when it has none, when it is the start-up password the user typed
+// at start-up, or when the user types it within three prompts. The kinds
+// differ only in the words and messages of a DocumentKind.
+//
+// Passwords, "no", the kind word and the extensions are compared ignoring
+// letter case, as the notebook application compares them. A password is
+// never logged or shown.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace docshared {
+
+struct DocumentKind {
+    std::string_view serialExtension;   // "qmcs" / "qmbs": the serialized variant
+    std::string_view containerType;     // "Crd3" / "Brd3": the container variant
+    std::string_view kindWord;          // "card" / "board": first field of the container header
+    std::string_view wrongKindMessage;  // "(C2)" / "(B2)": a container header of another kind
+};
+
+extern const DocumentKind kCardKind;
+extern const DocumentKind kBoardKind;
+
+// Results of the variant checks.
+inline constexpr int64_t kRefused = -1;
+inline constexpr int64_t kNoPassword = 0;
+inline constexpr int64_t kGiven = 1;
+
+// Shown when a file of the container type does not open as this program's
+// volume layout (a container the notebook application itself wrote).
+inline constexpr const char* kUnreadableMessage = "この書類は読み込めません。";
+inline constexpr const char* kUnreadableExplanation =
+    "このプログラムで読み込める形式で保存された書類ではありません。";
+
+// Whether the file's extension names the kind's serialized variant.
+bool IsSerialFile(const platform::FolderItem& file, const DocumentKind& kind);
+
+// The gate before a read of the document at the native path: true when it
+// may be read. A file that is neither of the kind's serialized extension nor
+// an existing file of its container type is refused without a message; the
+// container check leaves the file's modification date as it was.
+bool CheckPasswd(const std::string& path, const DocumentKind& kind);
+
+// The container variant through its "header" entry: 0 when the entry does
+// not open or holds "no"; -1 with the kind's message for a header of another
+// kind, with the unreadable message for a file that is no volume, and
+// silently for a missing file or a folder.
+int64_t CheckContainerPassword(const platform::FolderItem& file, const DocumentKind& kind);
+
+// The serialized variant through its header element: 0 when the password is
+// empty or the archive does not read.
+int64_t CheckSerialPassword(const platform::FolderItem& file);
+
+// Up to three prompts for the password; true as soon as it is typed.
+bool DocPassChk(const std::string& password);
+
+// Whether the start-up password is switched on (the user typed it at
+// start-up) and matches `password`. A document protected with that password
+// then opens without asking.
+bool MatchesStartupPassword(const std::string& password);
+
+} // namespace docshared
