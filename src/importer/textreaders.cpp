@@ -4,7 +4,7 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
-#include "carddoc/containerentries.h"
+#include "docshared/numbertext.h"
 #include "foundation/globals.h"
 #include "platform/yield.h"
 
@@ -59,7 +59,7 @@ struct DayFields {
 
 private:
     static int64_t field(std::string_view line, int n) {
-        return carddoc::TextToInteger(carddoc::NthField(line, "\t", n));
+        return docshared::TextToInteger(docshared::NthField(line, "\t", n));
     }
 };
 
