@@ -4,6 +4,7 @@
 #include "foundation/caution.h"
 #include "foundation/globals.h"
 #include "shell/app.h"
+#include "shell/designfont.h"
 #include "shell/menubar.h"
 #include "shell/windowmenu.h"
 
@@ -22,8 +23,8 @@ namespace dataeditor {
 
 namespace {
 
-// The design's 12-point system font, 12 pixels here as in the main window.
-constexpr int kFontPixels = 12;
+// The design's 12-point system font, under the one font rule.
+constexpr int kDesignFontPoints = 12;
 // The page panel reaches 2 points past the left, top and right edges; the
 // lists 1 point past the panel's, leaving a strip for the add buttons.
 constexpr int kPanelOverhang = 2;
@@ -56,14 +57,11 @@ Window6::Window6() {
                    ~Qt::WindowFullscreenButtonHint);
 
     setMenuBar(shell::MenuBar1::Instance().NewMenuBar(this));
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, [this] { Event_EnableMenuItems(); });
+    shell::MenuBar1::Instance().AddEnabler(this, [this] { Event_EnableMenuItems(); });
 
     content_ = new QWidget(this);
     content_->setObjectName("Content");
-    QFont f = content_->font();
-    f.setPixelSize(kFontPixels);
-    content_->setFont(f);
+    shell::UseDesignFont(content_, kDesignFontPoints);
     content_->setMinimumSize(kDesignWidth, kDesignHeight);
     content_->setMaximumSize(kMaximumSize, kMaximumSize);
     setCentralWidget(content_);

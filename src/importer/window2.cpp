@@ -6,6 +6,7 @@
 #include "foundation/caution.h"
 #include "platform/prompts.h"
 #include "shell/app.h"
+#include "shell/designfont.h"
 #include "shell/menubar.h"
 #include "shell/windowmenu.h"
 
@@ -25,9 +26,8 @@ constexpr const char* kCancel = "キャンセル";
 constexpr const char* kSave = "保存";
 constexpr const char* kMsgUnknownSender = "No Define";
 
-// The design's 12-point system font is 12 pixels high here, as in the main
-// window.
-constexpr int kFontPixels = 12;
+// The design's 12-point system font, under the one font rule.
+constexpr int kDesignFontPoints = 12;
 // The text area overhangs the content by one point left, top and right and
 // leaves the bottom 19 points free.
 constexpr int kBottomGap = 19;
@@ -70,8 +70,7 @@ Window2::Window2() {
 
     QMenuBar* bar = shell::MenuBar1::Instance().NewMenuBar(this);
     setMenuBar(bar);
-    for (QMenu* menu : bar->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, [this] { Event_EnableMenuItems(); });
+    shell::MenuBar1::Instance().AddEnabler(this, [this] { Event_EnableMenuItems(); });
 
     _CreateControls0();
     AddMenuHandlers();
@@ -84,9 +83,7 @@ Window2::~Window2() = default;
 void Window2::_CreateControls0() {
     auto* content = new Content(this);
     content->setObjectName("Content");
-    QFont f = content->font();
-    f.setPixelSize(kFontPixels);
-    content->setFont(f);
+    shell::UseDesignFont(content, kDesignFontPoints);
     setCentralWidget(content);
 
     editField1_ = new QPlainTextEdit(content);

@@ -2,6 +2,7 @@
 // three answers, the Window-menu entries, the toolbar button, the save
 // dialog, failed writes, the scratch file and one conversion at a time.
 #include "support/converterfixture.h"
+#include "support/widgetcheck.h"
 
 #include "chrome/cocoatoolbar2.h"
 #include "chrome/toolbar.h"
@@ -319,4 +320,10 @@ TEST_F(ConverterTest, CommandWClosesAndCommandMMinimizesTheFrontConverterWindow)
     EXPECT_TRUE(bar.Dispatch("FileClose", &w));
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(entry(0)->Visible());
+}
+
+TEST_F(ConverterTest, EveryTextOfTheConverterWindowShowsWhole) {
+    Window2& w = open("notes.txt", "一行目\n");
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::cutTexts(&w), QStringList());
 }
