@@ -65,7 +65,9 @@ QComboBox* addAccessory(QFileDialog& d, const FileDialogSpec& spec) {
 std::optional<FileChoice> runFileDialog(QFileDialog& d, WindowRef parent, const FileDialogSpec& spec) {
     d.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!spec.title.empty()) d.setWindowTitle(q(spec.title));
-    if (!spec.startFolder.empty()) d.setDirectory(q(spec.startFolder));
+    // Without a folder of its own a dialog starts in the home folder, not in
+    // whatever folder the program happened to be started from.
+    d.setDirectory(spec.startFolder.empty() ? QDir::homePath() : q(spec.startFolder));
     if (!spec.prompt.empty()) d.setLabelText(QFileDialog::Accept, q(spec.prompt));
     SetExtensionFilter(d, spec.extensions);
     QComboBox* acc = addAccessory(d, spec);

@@ -112,7 +112,9 @@ void MenuItem::setDiamondOnState(bool d) {
 
 void MenuItem::sync() {
     if (!action_) return;
-    action_->setText(text_);
+    // A separator's "-" caption names it in the model only; shown, it would
+    // turn the line into a titled section.
+    action_->setText(isSeparator() ? QString() : text_);
     action_->setVisible(visible_);
     action_->setEnabled(enabled_);
     bool check = checked_ && !diamond_;

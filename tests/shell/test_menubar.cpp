@@ -57,6 +57,8 @@ void expectMenu(const char* menuName, const char* caption, const std::vector<Row
         EXPECT_EQ(item->KeySequence().toString(QKeySequence::PortableText).toStdString(), r.keys) << r.name;
         EXPECT_EQ(item->action()->shortcut(), item->KeySequence()) << r.name;
         EXPECT_EQ(item->isSeparator(), std::string(r.caption) == "-") << r.name;
+        // A separator shows as a plain line, not as a section titled "-".
+        if (item->isSeparator()) EXPECT_TRUE(item->action()->text().isEmpty()) << r.name;
         EXPECT_TRUE(item->Visible() && item->Enabled() && item->AutoEnabled && !item->Checked()) << r.name;
         // Every item is found by its name in the whole tree.
         EXPECT_EQ(MenuBar1::Instance().Child(r.name), item) << r.name;
