@@ -195,11 +195,18 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& d
     if (r.month < 1 || r.month > 12 || (r.nth == 0 && (r.day < 1 || r.day > 31))) return;
     if (r.year < 1 || r.year > kLastYear) return;
 
+    // Most occurrences share one text: the styled text is made once per text.
+    std::optional<std::string> areaText;
+    platform::AttributedText area;
     auto place = [&](int64_t year, int64_t month, int64_t day) {
         if (day < 1) return;
-        const std::string itemText = i_TimeZone(event.dtstart, event.tzid, year, month, day, text);
+        std::string itemText = i_TimeZone(event.dtstart, event.tzid, year, month, day, text);
         if (!BoardDay::InTable(year, month, day)) return;
-        doc.AddRDB(year, month, day, HandOverText(itemText), std::string());
+        if (areaText != itemText) {
+            area = HandOverText(itemText);
+            areaText = std::move(itemText);
+        }
+        doc.AddRDB(year, month, day, area, std::string());
     };
     auto occurrenceDay = [&](int64_t year, int64_t month, int64_t dayCode) {
         return r.nth == 1 ? Globals::gDayWeekDow(year, month, dayCode, r.weekday) : dayCode;
