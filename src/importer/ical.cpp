@@ -2,6 +2,7 @@
 // handed to the card or board builder, and the run around it.
 #include "importer/ical.h"
 
+#include <algorithm>
 #include <map>
 
 #include "boarddoc/boarddb.h"
@@ -68,7 +69,9 @@ IcsOptions IcsOptions::FromPrefs() {
     o.timeInBody = prefEx(Globals::gPrefEx_IcsTimeInBody) != 0;
     o.localTime = prefEx(Globals::gPrefEx_IcsLocalTime) != 0;
     o.dst = prefEx(Globals::gPrefEx_IcsDst) != 0;
-    o.years = std::max<int64_t>(0, prefEx(Globals::gPrefEx_IcsYears));
+    // Beyond the dialog's 25 only an edited file goes; any such span reaches
+    // 2039 all the same.
+    o.years = std::clamp<int64_t>(prefEx(Globals::gPrefEx_IcsYears), 0, 1000);
     return o;
 }
 

@@ -35,7 +35,7 @@ struct IcsOptions {
     // k >= 2 this year and the k - 1 years after it (never past 2039).
     int64_t years = 0;
     // Entries 3, 4, 5 and 6 of Globals::gPrefEx; each flag is on when its
-    // entry is not 0. A years entry below 0 counts as 0.
+    // entry is not 0. A years entry below 0 counts as 0, one above 1000 as 1000.
     static IcsOptions FromPrefs();
     // True when entry 9 asks for a board document rather than a card one.
     static bool BoardKindFromPrefs();

@@ -222,3 +222,24 @@ TEST_F(IcalBoardTest, AChangedInstanceReplacesItsSeriesDate) {
     const std::vector<Item> wantFirst = {{2024, 1, 10, "moved"}, {2024, 1, 2, "weekly"}, {2024, 1, 16, "weekly"}};
     EXPECT_EQ(items(moved + series), wantFirst);
 }
+
+TEST_F(IcalBoardTest, OptionsAreReadFromTheStoredPreferences) {
+    const std::vector<std::pair<int64_t, int64_t>> years = {{0, 0}, {1, 1}, {25, 25}, {-2, 0}, {int64_t(1) << 62, 1000}};
+    for (const auto& [stored, read] : years) {
+        Globals::gPrefEx[Globals::gPrefEx_IcsYears] = stored;
+        EXPECT_EQ(IcsOptions::FromPrefs().years, read) << stored;
+    }
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 1;
+    Globals::gPrefEx[Globals::gPrefEx_IcsLocalTime] = 0;
+    Globals::gPrefEx[Globals::gPrefEx_IcsDst] = 7;
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 1;
+    const IcsOptions o = IcsOptions::FromPrefs();
+    EXPECT_TRUE(o.timeInBody);
+    EXPECT_FALSE(o.localTime);
+    EXPECT_TRUE(o.dst);
+    EXPECT_TRUE(IcsOptions::BoardKindFromPrefs());
+
+    // A huge stored span still ends with 2039.
+    ical.pOptions = IcsOptions::FromPrefs();
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20390601", "RRULE:FREQ=MONTHLY\r\n")).size(), 7u);
+}

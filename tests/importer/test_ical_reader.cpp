@@ -95,6 +95,8 @@ TEST_F(IcalReaderTest, OnlyTheEventsOwnLinesSetItsFields) {
         {vevent("DTSTART:20240105T100000Z\r\nSUMMARY:utc\r\n"), {{2024, 1, 5, 0, "utc", ""}}},
         {vevent("DTSTART;VALUE=DATE:20240105\r\nSUMMARY;LANGUAGE=ja:会議\r\n"), {}},
         {vevent("SUMMARY:no start\r\n"), {}},
+        // Cards keep what the page builder makes of an impossible date.
+        {vevent("DTSTART;VALUE=DATE:20241340\r\nSUMMARY:odd\r\n"), {{2024, 13, 40, 0, "odd", ""}}},
         {vevent("DTSTART;X-FOO=1:20240105\r\nSUMMARY:unknown parameter\r\n"), {}},
         {vevent("DESCRIPTION:d\r\n 2\r\nSUMMARY:a\r\nSUMMARY:b\r\n \\, c\r\nDTSTART;VALUE=DATE:20240105\r\n"),
          {{2024, 1, 5, 0, "b, c", "d2"}}},
