@@ -47,6 +47,15 @@ protected:
         for (const Item& i : items(text)) out.push_back({i.year, i.month, i.day});
         return out;
     }
+    // A loaded table of New York alone, the machine at GMT+9.
+    void newYorkTable(const std::string& period) {
+        Globals::gTzName = {"America/New_York"};
+        Globals::gTzTime = {-5};
+        Globals::gTzDSTd = {period};
+        Globals::gTzDSTf = {1};
+        Globals::gZuru = 9;
+        ical.pTzLoaded = true;
+    }
     testsupport::TempHome home;
     platform::ScopedScriptedPrompts prompts;
     iCal ical;
@@ -137,12 +146,7 @@ TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
 }
 
 TEST_F(IcalBoardTest, UntilInAZoneUsesTheTablesOffsetAndSummerTime) {
-    Globals::gTzName = {"America/New_York"};
-    Globals::gTzTime = {-5};
-    Globals::gTzDSTd = {"3/2/0/2-11/1/0/2"};
-    Globals::gTzDSTf = {1};
-    Globals::gZuru = 9;
-    ical.pTzLoaded = true;
+    newYorkTable("3/2/0/2-11/1/0/2");
     // 2024-07-09T14:00Z is 10:00 in New York (summer time), the start's time.
     const std::string start = "DTSTART;TZID=America/New_York:20240702T100000";
     EXPECT_EQ(days(event(start, "RRULE:FREQ=WEEKLY;UNTIL=20240709T140000Z\r\n")),
@@ -198,12 +202,7 @@ TEST_F(IcalBoardTest, LaterEventsOverwriteADaysTextAndTimesMoveWithTheStep) {
                             event("DTSTART;VALUE=DATE:20240105", "DESCRIPTION:more\r\n", "second"));
     EXPECT_EQ(same, (std::vector<Item>{{2024, 1, 5, "second\n\nmore"}}));
 
-    Globals::gTzName = {"America/New_York"};
-    Globals::gTzTime = {-5};
-    Globals::gTzDSTd = {""};
-    Globals::gTzDSTf = {0};
-    Globals::gZuru = 9;
-    ical.pTzLoaded = true;
+    newYorkTable("");
     ical.pOptions = IcsOptions{true, true, false, 0};
     const auto moved = items(event("DTSTART;TZID=America/New_York:20240130T200000",
                                    "RRULE:FREQ=WEEKLY;COUNT=2\r\n", "call"));

@@ -249,3 +249,37 @@ TEST_F(IcalReaderTest, RunsSaveTheDocumentOrTellWhyNot) {
                                                                 "イベントが見つからないので、ボードを生成できません。",
                                                                 "入力ファイルを取得できませんでした。"}));
 }
+
+namespace {
+// Asks the run to stop when the first caution comes up, as a user would
+// from the window while a long conversion runs.
+struct CancellingPrompts : platform::ScopedScriptedPrompts {
+    platform::CancelToken token;
+    platform::DialogResult showDialog(platform::WindowRef parent, const platform::DialogSpec& spec) override {
+        token.cancel();
+        return ScopedScriptedPrompts::showDialog(parent, spec);
+    }
+};
+} // namespace
+
+TEST_F(IcalReaderTest, ACancelledRunSavesWhatWasReadWithoutAMessage) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    CancellingPrompts cancelling;
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 1;
+    const platform::FolderItem source = home.home().child("in.ics"), target = home.home().child("out.qmbs");
+    // The date-only second event brings the time caution, and with it the cancel.
+    testsupport::writeTestFile(source, vevent("DTSTART:20240105T100000\r\nSUMMARY:a\r\n") +
+                                           vevent("DTSTART;VALUE=DATE:20240106\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:b\r\n") +
+                                           vevent("DTSTART;VALUE=DATE:20240107\r\nSUMMARY:c\r\n"));
+    ical.pCancel = &cancelling.token;
+    EXPECT_EQ(ical.Execute(source, target, false), iCal::Outcome::Saved);
+    EXPECT_TRUE(cancelling.messageBoxes().empty());
+
+    BoardDB board;
+    board.InitAppBclassEx();
+    cancelling.token.reset();
+    ical.pMsgFlg02 = false;
+    EXPECT_TRUE(ical.GetPutBoard(platform::readFile(source).value(), board));
+    EXPECT_EQ(testsupport::ItemsOnDays(board),
+              (std::vector<Item>{{2024, 1, 5, "10:00:00\na"}, {2024, 1, 6, "b"}}));
+}
