@@ -14,8 +14,6 @@ namespace {
 
 using Lines = std::vector<std::string_view>;
 
-std::string lineEnd() { return Globals::gCR.empty() ? std::string("\n") : Globals::gCR; }
-
 // Calls read(line) for every piece of text that a line end follows, in
 // order, until read answers false. The piece after the last line end is
 // never read: text from a writer ends with a line end, and a last line
@@ -65,6 +63,8 @@ private:
 
 } // namespace
 
+std::string LineEnd() { return Globals::gCR.empty() ? std::string("\n") : Globals::gCR; }
+
 platform::AttributedText HandOverText(const std::string& text) {
     platform::TextAttributes style;
     platform::TextFont font;
@@ -81,7 +81,7 @@ bool IsCardHeaderLine(std::string_view line) {
 }
 
 void PutCardText(std::string_view text, CardDB& doc) {
-    const std::string eol = lineEnd();
+    const std::string eol = LineEnd();
     std::string_view header;  // empty until the first header line
     Lines collected;
 
@@ -110,7 +110,7 @@ void PutCardText(std::string_view text, CardDB& doc) {
 }
 
 bool PutBoardText(std::string_view text, BoardDB& board) {
-    const std::string eol = lineEnd();
+    const std::string eol = LineEnd();
     DayFields previous{std::string_view()};  // 0, 0, 0 until a day line is met
     Lines collected;
 

@@ -28,6 +28,9 @@ class BoardDB;
 
 namespace importer {
 
+// The platform line end, Globals::gCR (LF while it is unset).
+std::string LineEnd();
+
 // The hand-over style: plain text in "System" 12 points, plain, black.
 platform::AttributedText HandOverText(const std::string& text);
 

@@ -7,6 +7,7 @@
 #include "foundation/globals.h"
 #include "importer/textreaders.h"
 #include "platform/yield.h"
+#include "support/boarditems.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -15,35 +16,13 @@ using namespace BoardItem;
 
 namespace {
 
-struct Item {
-    int64_t year, month, day;
-    std::string text;
-    friend bool operator==(const Item&, const Item&) = default;
-    friend std::ostream& operator<<(std::ostream& os, const Item& i) {
-        return os << "{" << i.year << "-" << i.month << "-" << i.day << " | " << i.text << "}";
-    }
-};
-
-// The items that their day still names, in item-number order.
-std::vector<Item> itemsOf(const BoardDB& board) {
-    std::vector<Item> out;
-    for (int64_t i = 1; i < board.pRIcnt; ++i) {
-        const BoardDB::Record& r = *board.item(i);
-        const Item item{r.at(riYear).toInt64(), r.at(riMonth).toInt64(), r.at(riDay).toInt64(),
-                        AttributedString::gAttrStringText(r.at(riAttrText).attrText())};
-        if (item.year == 0) continue;  // taken off its day
-        const int64_t named = Globals::gBitR(board.cell(item.year, item.month, item.day), BoardDay::pCflg_ItemIdx,
-                                             BoardDay::kItemIdxBits);
-        if (named == i) out.push_back(item);
-    }
-    return out;
-}
+using Item = testsupport::BoardItemOnDay;
 
 std::vector<Item> read(const std::string& text) {
     BoardDB board;
     board.InitAppBclassEx();
     EXPECT_TRUE(importer::PutBoardText(text, board));
-    return itemsOf(board);
+    return testsupport::ItemsOnDays(board);
 }
 
 } // namespace

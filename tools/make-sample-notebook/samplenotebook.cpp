@@ -111,6 +111,12 @@ bool writeDayTable(Writer& w, const fs::path& dataFolder) {
     return w.done(file, platform::writeFileAtomic(platform::FolderItem(file), out.data()));
 }
 
+// The time-zone table that iCalendar conversions read.
+bool writeTimeZoneTable(Writer& w, const fs::path& dataFolder) {
+    const fs::path file = dataFolder / "tzone.txt";
+    return w.done(file, platform::writeFileAtomic(platform::FolderItem(file), kTimeZoneTable));
+}
+
 bool writeContainerCard(Writer& w, const fs::path& file) {
     testsupport::ContainerCardDoc doc;
     testsupport::ContainerPage event;
@@ -253,6 +259,7 @@ Result WriteSampleNotebook(const std::string& homePath, int64_t extraPages) {
     bool ok = w.folder(prefFolder) && w.folder(dataFolder) && w.folder(documents) && w.folder(sub) &&
               writeNotebookPrefs(w, prefFolder, documents.string()) && writeDayTable(w, dataFolder) &&
               writeDataFiles(w, dataFolder, true) && w.folder(factoryData) && writeDataFiles(w, factoryData, false) &&
+              writeTimeZoneTable(w, dataFolder) &&
               writeContainerCard(w, documents / kContainerCard) && writeSerialCard(w, documents / kSerialCard) &&
               writePasswordCard(w, documents / kPasswordCard) && writeContainerBoard(w, documents / kContainerBoard) &&
               writeSerialBoard(w, documents / kSerialBoard, {{2024, 3, 3, "ひな祭り。"}, {2024, 5, 5, "こどもの日。\n柏餅を食べる。"}}) &&

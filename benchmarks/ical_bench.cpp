@@ -1,0 +1,94 @@
+// An iCalendar file of 10,000 events, half of them weekly series (a third
+// of those open-ended, the rest ended by COUNT or UNTIL), converted to a
+// board document and saved, options as stored (all years, no time line).
+// The file is written once per run; with QM_ICAL_BENCH_FILE set it is
+// written there as well, so other parsers can be timed on the same bytes.
+//
+// peak_rss_MB is the process's peak resident size (ru_maxrss) after the
+// benchmark, items the board's item count.
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "boarddoc/boarddb.h"
+#include "foundation/globals.h"
+#include "importer/ical.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int kEvents = 10000;
+
+std::string two(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+
+std::string makeCalendar() {
+    std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
+    for (int i = 0; i < kEvents; ++i) {
+        const int year = 2024 + i % 3, month = 1 + i % 12, day = 1 + i % 28, hour = 8 + i % 10;
+        const std::string date = std::to_string(year) + two(month) + two(day);
+        s += "BEGIN:VEVENT\r\nUID:event-" + std::to_string(i) + "@bench.example\r\nDTSTAMP:20240101T000000Z\r\n";
+        if (i % 4 == 0) s += "DTSTART;VALUE=DATE:" + date + "\r\n";
+        else s += "DTSTART;TZID=Asia/Tokyo:" + date + "T" + two(hour) + "0000\r\n";
+        if (i % 2 == 1) {
+            s += "RRULE:FREQ=WEEKLY";
+            if (i % 6 == 1) s += ";COUNT=" + std::to_string(4 + i % 20);
+            else if (i % 6 == 3) s += ";UNTIL=" + std::to_string(year + 1) + two(month) + two(day) + "T000000Z";
+            s += "\r\n";
+        }
+        s += "SUMMARY:打ち合わせ " + std::to_string(i) + " \\, 会議室A\r\n";
+        s += "DESCRIPTION:議題：予算と日程の確認\\n持ち物：資料一式。長い説明が続くので折り返されます。\r\n"
+             " 続きの行です。\r\n";
+        if (i % 5 == 0) s += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n";
+        s += "END:VEVENT\r\n";
+    }
+    return s + "END:VCALENDAR\r\n";
+}
+
+double peakRssMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_IcsToBoard(benchmark::State& state) {
+    QTemporaryDir dir;
+    const platform::FolderItem source(dir.path().toStdString() + "/events.ics");
+    const std::string text = makeCalendar();
+    platform::writeFileAtomic(source, text);
+    if (const char* copy = std::getenv("QM_ICAL_BENCH_FILE"))
+        platform::writeFileAtomic(platform::FolderItem(std::string(copy)), text);
+    Globals::gCR = "\n";
+    for (auto _ : state) {
+        const platform::FolderItem target(dir.path().toStdString() + "/events.qmbs");
+        importer::iCal ical;
+        if (ical.Execute(source, target, false) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
+    }
+    // Items placed, counted once outside the timing.
+    int64_t items = 0;
+    {
+        BoardDB board;
+        board.InitAppBclassEx();
+        importer::iCal ical;
+        ical.GetPutBoard(text, board);
+        items = board.pRIcnt - 1;
+    }
+    state.counters["events"] = kEvents;
+    state.counters["file_MB"] = double(text.size()) / (1024.0 * 1024.0);
+    state.counters["items"] = double(items);
+    state.counters["peak_rss_MB"] = peakRssMB();
+}
+BENCHMARK(BM_IcsToBoard)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

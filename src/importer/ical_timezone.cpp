@@ -1,0 +1,205 @@
+// The time-zone table and the time line of events: loading "tzone.txt",
+// the offset of a table entry on a date, its daylight-saving period, and
+// the conversion of an event's time to the machine's time.
+#include "importer/ical.h"
+
+#include <cstdio>
+
+#include "carddoc/containerentries.h"
+#include "foundation/caution.h"
+#include "foundation/datafolder.h"
+#include "foundation/dates.h"
+#include "foundation/globals.h"
+#include "importer/icaltext.h"
+#include "importer/textreaders.h"
+
+namespace importer {
+
+namespace {
+
+constexpr const char* kNoTable = "タイムゾーンファイルが見つかりませんでした。";
+constexpr const char* kNoTableExplanation = "タイムゾーン補正は行われません。";
+constexpr const char* kNoTime = "時刻情報が含まれていません。";
+constexpr const char* kNoTimeExplanation = "時刻の埋め込みは行われません。";
+constexpr const char* kClose = "閉じる";
+constexpr const char* kDontShowAgain = "以後表示しない";
+constexpr const char* kBadPeriodExplanation = "夏時間は計算に入れずに変換します。";
+
+std::string unsupportedZone(std::string_view zone) {
+    return "タイムゾーン「" + std::string(zone) + "」に未対応です。変換のチェックを外して再度実行して下さい。";
+}
+
+std::string badPeriod(std::string_view zone) {
+    return "タイムゾーン「" + std::string(zone) + "」の夏時間の指定が正しくありません。";
+}
+
+std::string timeLine(int64_t hour, int64_t minute, int64_t second) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", (long long)hour, (long long)minute, (long long)second);
+    return buf;
+}
+
+// The table's line reading: an empty file still gives one (empty) line.
+std::vector<std::string_view> tableLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    IcsLineStream stream(text);
+    do lines.push_back(stream.next());
+    while (!stream.atEnd());
+    return lines;
+}
+
+int64_t tableNumber(std::string_view line, int field) {
+    return ics::Number(carddoc::NthField(line, ",", field));
+}
+
+// The entry whose name equals the zone, letter case ignored; npos when none.
+size_t findZone(std::string_view zone) {
+    for (size_t i = 0; i < Globals::gTzName.size(); ++i) {
+        if (ics::EqualsNoCase(Globals::gTzName[i], zone)) return i;
+        platform::Yield();
+    }
+    return std::string::npos;
+}
+
+// One switch point of a daylight-saving period: month/week/weekday/hour,
+// week a number (the n-th such weekday) or "l" (the last Sunday).
+struct SwitchPoint {
+    int64_t month = 0, week = 0, weekday = 0;
+    bool last = false;
+
+    // False for a point the table cannot mean: a month outside 1 to 12, a
+    // week that is neither "l" nor a number 1 to 9, or a weekday outside 0 to
+    // 6 with a week number.
+    bool parse(std::string_view text) {
+        const std::string m = carddoc::NthField(text, "/", 1), w = carddoc::NthField(text, "/", 2),
+                          d = carddoc::NthField(text, "/", 3);
+        month = ics::Number(m);
+        last = ics::EqualsNoCase(w, "l");
+        week = ics::Number(w);
+        weekday = ics::Number(d);
+        if (m.empty() || month < 1 || month > 12) return false;
+        if (last) return true;
+        return !w.empty() && week >= 1 && week <= 9 && !d.empty() && weekday >= 0 && weekday <= 6;
+    }
+
+    // Its day in the year; 0 when the month has no such weekday.
+    int64_t dayIn(int64_t year) const {
+        if (last) {
+            const int64_t days = Globals::gDayCount(year, month);
+            return days - Globals::gCalcDow(year, month, days);
+        }
+        return Globals::gWeekDow(year, month, week * 10 + weekday, true);
+    }
+};
+
+bool earlier(int64_t m1, int64_t d1, int64_t m2, int64_t d2) { return m1 < m2 || (m1 == m2 && d1 < d2); }
+
+} // namespace
+
+void iCal::i_LoadTzone() {
+    Globals::gGetTimeZone();
+    pTzLoaded = false;
+    platform::FolderItem file = Globals::gGetDataFolder("tzone.txt");
+    if (file.isNull() || !file.isRegularFile()) file = Globals::gGetDataFolder("tzone");
+    const std::optional<std::string> text =
+        file.isNull() || !file.isRegularFile() ? std::nullopt : platform::readFile(file);
+    if (!text) {
+        Globals::gCautionDlg1(nullptr, kNoTable, kNoTableExplanation);
+        return;
+    }
+    Globals::gTzName.clear();
+    Globals::gTzTime.clear();
+    Globals::gTzDSTd.clear();
+    Globals::gTzDSTf.clear();
+    for (const std::string_view line : tableLines(*text)) {
+        if (line.substr(0, 2) != "//") {
+            Globals::gTzName.push_back(carddoc::NthField(line, ",", 1));
+            Globals::gTzTime.push_back(tableNumber(line, 2));
+            Globals::gTzDSTd.push_back(carddoc::NthField(line, ",", 3));
+            Globals::gTzDSTf.push_back(tableNumber(line, 4));
+        }
+        platform::Yield();
+    }
+    pTzLoaded = true;
+}
+
+bool iCal::inDstPeriod(size_t index, int64_t year, int64_t month, int64_t day) {
+    if (index >= Globals::gTzDSTd.size() || index >= Globals::gTzName.size()) return false;
+    const std::string& period = Globals::gTzDSTd[index];
+    if (period.empty()) return false;
+    const size_t dash = period.find('-');
+    SwitchPoint start, end;
+    if (dash == std::string::npos || !start.parse(std::string_view(period).substr(0, dash)) ||
+        !end.parse(std::string_view(period).substr(dash + 1))) {
+        // Told once; the zone then simply has no summer time.
+        if (!pDstWarned) {
+            pDstWarned = true;
+            Globals::gCautionDlg1(pMain, badPeriod(Globals::gTzName[index]), kBadPeriodExplanation);
+        }
+        return false;
+    }
+    if (year < 1 || year > 9999) return false;  // no weekdays to count
+    const int64_t sd = start.dayIn(year), ed = end.dayIn(year);
+    const bool afterStart = !earlier(month, day, start.month, sd);
+    const bool beforeEnd = earlier(month, day, end.month, ed);
+    // A period whose start follows its end (southern hemisphere) wraps the
+    // year end.
+    if (earlier(end.month, ed, start.month, sd)) return afterStart || beforeEnd;
+    return afterStart && beforeEnd;
+}
+
+int64_t iCal::i_TimeZone2(size_t index, int64_t year, int64_t month, int64_t day) {
+    const int64_t base = Globals::gZuru - Globals::gTzTime.at(index);
+    if (!pOptions.dst || Globals::gTzDSTd.at(index).empty()) return base;
+    return inDstPeriod(index, year, month, day) ? base - Globals::gTzDSTf.at(index) : base;
+}
+
+std::string iCal::i_TimeZone(std::string_view dtstart, std::string_view tzid, int64_t& year, int64_t& month,
+                             int64_t& day, const std::string& description) {
+    if (!pOptions.timeInBody) return description;
+    const ics::Stamp stamp = ics::Stamp::Parse(dtstart);
+    if (!stamp.hasTime) {
+        if (!pMsgFlg02) {
+            platform::DialogSpec spec;
+            spec.icon = platform::DialogIcon::Caution;
+            spec.message = kNoTime;
+            spec.explanation = kNoTimeExplanation;
+            spec.actionButton = kClose;
+            spec.cancelButton = kDontShowAgain;
+            if (platform::prompts().showDialog(pMain, spec) == platform::DialogResult::Cancel) pMsgFlg02 = true;
+        }
+        return description;
+    }
+    int64_t hour = stamp.hour;
+    const std::string eol = LineEnd();
+    // A floating time (no zone, no UTC mark) is the machine's time already.
+    if (!pOptions.localTime || !pTzLoaded || (tzid.empty() && !stamp.utc))
+        return timeLine(hour, stamp.minute, stamp.second) + eol + description;
+
+    int64_t offset = Globals::gZuru;
+    if (!stamp.utc) {
+        const size_t index = findZone(tzid);
+        if (index == std::string::npos) {
+            platform::prompts().messageBox(unsupportedZone(tzid));
+            throw ics::Abandon{};
+        }
+        offset = i_TimeZone2(index, year, month, day);
+    }
+    hour += offset;
+    ics::NormaliseHour(hour, year, month, day);
+    return timeLine(hour, stamp.minute, stamp.second) + eol + description;
+}
+
+void iCal::utcToWallClock(std::string_view tzid, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {
+    int64_t offset = Globals::gZuru;
+    const size_t index = pTzLoaded && !tzid.empty() ? findZone(tzid) : std::string::npos;
+    if (index != std::string::npos) {
+        offset = Globals::gTzTime[index];
+        // Whatever the option says: the zone's clocks do go forward.
+        if (inDstPeriod(index, year, month, day)) offset += Globals::gTzDSTf[index];
+    }
+    hour += offset;
+    ics::NormaliseHour(hour, year, month, day);
+}
+
+} // namespace importer

@@ -1,0 +1,244 @@
+// Boards from events: one item per date of an event's repetition, the
+// rule's steps, the year options, COUNT, UNTIL, EXDATE and RECURRENCE-ID,
+// and the dates a board has no cell for.
+#include <QDate>
+
+#include "boarddoc/boarddb.h"
+#include "foundation/globals.h"
+#include "importer/ical.h"
+#include "platform/prompts.h"
+#include "support/boarditems.h"
+#include "support/temphome.h"
+
+#include <gtest/gtest.h>
+
+using importer::iCal;
+using importer::IcsOptions;
+using Item = testsupport::BoardItemOnDay;
+
+namespace {
+
+struct Day {
+    int64_t year, month, day;
+    friend bool operator==(const Day&, const Day&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const Day& d) {
+        return os << d.year << "-" << d.month << "-" << d.day;
+    }
+};
+
+std::string event(const std::string& start, const std::string& more = "", const std::string& summary = "S") {
+    return "BEGIN:VEVENT\r\n" + start + "\r\n" + more + "SUMMARY:" + summary + "\r\nEND:VEVENT\r\n";
+}
+
+class IcalBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Globals::gCR = "\n";
+        Globals::gYY = 2025;
+    }
+    std::vector<Item> items(const std::string& text) {
+        BoardDB board;
+        board.InitAppBclassEx();
+        EXPECT_TRUE(ical.GetPutBoard(text, board));
+        return testsupport::ItemsOnDays(board);
+    }
+    std::vector<Day> days(const std::string& text) {
+        std::vector<Day> out;
+        for (const Item& i : items(text)) out.push_back({i.year, i.month, i.day});
+        return out;
+    }
+    // A loaded table of New York alone, the machine at GMT+9.
+    void newYorkTable(const std::string& period) {
+        Globals::gTzName = {"America/New_York"};
+        Globals::gTzTime = {-5};
+        Globals::gTzDSTd = {period};
+        Globals::gTzDSTf = {1};
+        Globals::gZuru = 9;
+        ical.pTzLoaded = true;
+    }
+    testsupport::TempHome home;
+    platform::ScopedScriptedPrompts prompts;
+    iCal ical;
+};
+
+// Every span-th day from first through last.
+std::vector<Day> everyNthDay(QDate first, QDate last, int span) {
+    std::vector<Day> out;
+    for (QDate d = first; d <= last; d = d.addDays(span)) out.push_back({d.year(), d.month(), d.day()});
+    return out;
+}
+
+} // namespace
+
+TEST_F(IcalBoardTest, RulesStepAsTheirFrequencyAndIntervalSay) {
+    struct Case {
+        std::string start, rrule;
+        std::vector<Day> want;
+    };
+    std::vector<Day> monthly31, secondTuesdays, fifthFridays, leapDays, twoMonthly;
+    for (int y = 2024; y <= 2039; ++y) leapDays.push_back({y, 2, 29});
+    for (int y = 2024; y <= 2039; ++y)
+        for (int m = 1; m <= 12; ++m) {
+            monthly31.push_back({y, m, 31});
+            QDate first(y, m, 1);
+            secondTuesdays.push_back({y, m, first.addDays((2 - first.dayOfWeek() + 7) % 7 + 7).day()});
+            const QDate fifth = first.addDays((5 - first.dayOfWeek() + 7) % 7 + 28);
+            if (fifth.month() == m) fifthFridays.push_back({y, m, fifth.day()});
+            if (m % 2 == 1) twoMonthly.push_back({y, m, 15});
+        }
+    const std::vector<Case> cases = {
+        {"DTSTART;VALUE=DATE:20240130", "", {{2024, 1, 30}}},
+        {"DTSTART;VALUE=DATE:20240130", "FREQ=DAILY", {{2024, 1, 30}}},
+        {"DTSTART;VALUE=DATE:20240130", "FREQ=HOURLY;INTERVAL=1", {{2024, 1, 30}}},
+        {"DTSTART;VALUE=DATE:20240130", "FREQ=WEEKLY", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 7)},
+        {"DTSTART;VALUE=DATE:20240130", "FREQ=WEEKLY;INTERVAL=2", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 14)},
+        {"DTSTART;VALUE=DATE:20240115", "FREQ=MONTHLY;INTERVAL=2", twoMonthly},
+        {"DTSTART;VALUE=DATE:20240115", "FREQ=YEARLY;INTERVAL=2", {{2024, 1, 15}}},
+        {"DTSTART;VALUE=DATE:20240115", "FREQ=WEEKLY;INTERVAL=3", {{2024, 1, 15}}},
+        {"DTSTART;VALUE=DATE:20240109", "FREQ=MONTHLY;BYDAY=2TU", secondTuesdays},
+        {"DTSTART;VALUE=DATE:20240105", "FREQ=MONTHLY;BYDAY=5FR", fifthFridays},
+        {"DTSTART;VALUE=DATE:20240131", "FREQ=MONTHLY", monthly31},
+        {"DTSTART;VALUE=DATE:20240229", "FREQ=YEARLY", leapDays},
+        // An ordinal weekday on a weekly rule: the first Monday, then seven
+        // days on from the day code (33 + 7 - 31 = 9 February).
+        {"DTSTART;VALUE=DATE:20240101", "FREQ=WEEKLY;BYDAY=1MO;COUNT=3", {{2024, 1, 1}, {2024, 2, 9}, {2024, 2, 16}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(days(event(c.start, c.rrule.empty() ? "" : "RRULE:" + c.rrule + "\r\n")), c.want) << c.rrule;
+    }
+    // An interval before the frequency is lost: a yearly repeat.
+    const auto yearly = days(event("DTSTART;VALUE=DATE:20240115", "RRULE:INTERVAL=2;FREQ=YEARLY\r\n"));
+    EXPECT_EQ(yearly.size(), 16u);
+}
+
+TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
+    struct Case {
+        std::string start, more;
+        std::vector<Day> want;
+    };
+    const std::string weekly = "DTSTART;TZID=Asia/Tokyo:20240102T100000";
+    const std::vector<Case> cases = {
+        {weekly, "RRULE:FREQ=WEEKLY;COUNT=3\r\n", {{2024, 1, 2}, {2024, 1, 9}, {2024, 1, 16}}},
+        {weekly, "RRULE:FREQ=WEEKLY;COUNT=0\r\n", {}},
+        // UNTIL is inclusive; a time before the start's on the last day ends it.
+        {weekly, "RRULE:FREQ=WEEKLY;UNTIL=20240116T100000\r\n", {{2024, 1, 2}, {2024, 1, 9}, {2024, 1, 16}}},
+        {weekly, "RRULE:FREQ=WEEKLY;UNTIL=20240116T095959\r\n", {{2024, 1, 2}, {2024, 1, 9}}},
+        {weekly, "RRULE:FREQ=WEEKLY;UNTIL=20240116\r\n", {{2024, 1, 2}, {2024, 1, 9}, {2024, 1, 16}}},
+        // UTC 01:00 on the 16th is 10:00 in Tokyo (no table: the machine's
+        // offset, 9 here).
+        {weekly, "RRULE:FREQ=WEEKLY;UNTIL=20240116T010000Z\r\n", {{2024, 1, 2}, {2024, 1, 9}, {2024, 1, 16}}},
+        {weekly, "RRULE:FREQ=WEEKLY;UNTIL=20240116T005959Z\r\n", {{2024, 1, 2}, {2024, 1, 9}}},
+        {"DTSTART;VALUE=DATE:20240102", "RRULE:FREQ=WEEKLY;UNTIL=20240115T235959Z\r\n", {{2024, 1, 2}, {2024, 1, 9}, {2024, 1, 16}}},
+        // Left-out dates still count toward COUNT; several lines and lists.
+        {weekly, "RRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE;TZID=Asia/Tokyo:20240109T100000,20240123T100000\r\n",
+         {{2024, 1, 2}, {2024, 1, 16}}},
+        {weekly, "RRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE;VALUE=DATE:20240109\r\nEXDATE:20240116T010000Z\r\n",
+         {{2024, 1, 2}, {2024, 1, 23}}},
+        {weekly, "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE:20240108T230000Z\r\n", {{2024, 1, 2}, {2024, 1, 16}}},
+        {weekly, "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE;TZID=Asia/Tokyo:2024\r\n 0109T100000\r\n",
+         {{2024, 1, 2}, {2024, 1, 16}}},
+        // COUNT counts from DTSTART, also dates before the window.
+        {"DTSTART;VALUE=DATE:19940101", "RRULE:FREQ=YEARLY;COUNT=3\r\n", {{1995, 1, 1}, {1996, 1, 1}}},
+        {"DTSTART;VALUE=DATE:20240131", "RRULE:FREQ=MONTHLY;COUNT=2\r\n", {{2024, 1, 31}, {2024, 2, 31}}},
+    };
+    Globals::gZuru = 9;
+    for (const Case& c : cases) EXPECT_EQ(days(event(c.start, c.more)), c.want) << c.more;
+}
+
+TEST_F(IcalBoardTest, UntilInAZoneUsesTheTablesOffsetAndSummerTime) {
+    newYorkTable("3/2/0/2-11/1/0/2");
+    // 2024-07-09T14:00Z is 10:00 in New York (summer time), the start's time.
+    const std::string start = "DTSTART;TZID=America/New_York:20240702T100000";
+    EXPECT_EQ(days(event(start, "RRULE:FREQ=WEEKLY;UNTIL=20240709T140000Z\r\n")),
+              (std::vector<Day>{{2024, 7, 2}, {2024, 7, 9}}));
+    EXPECT_EQ(days(event(start, "RRULE:FREQ=WEEKLY;UNTIL=20240709T135959Z\r\n")), (std::vector<Day>{{2024, 7, 2}}));
+}
+
+TEST_F(IcalBoardTest, YearOptionsStartAtTheFirstRuleDateInTheWindow) {
+    struct Case {
+        int64_t years;
+        std::string start, rrule;
+        std::vector<Day> want;
+    };
+    std::vector<Day> firsts2039;
+    for (int m = 1; m <= 12; ++m) firsts2039.push_back({2039, m, 1});
+    const std::vector<Case> cases = {
+        // 2020-03-02 is a Monday; so is 2025-01-06.
+        {1, "20200302", "FREQ=WEEKLY", everyNthDay({2025, 1, 6}, {2025, 12, 31}, 7)},
+        {3, "20200302", "FREQ=WEEKLY", everyNthDay({2025, 1, 6}, {2027, 12, 31}, 7)},
+        {1, "20200302", "FREQ=YEARLY", {{2025, 3, 2}}},
+        {1, "20200302", "FREQ=WEEKLY;INTERVAL=2", everyNthDay({2025, 1, 13}, {2025, 12, 31}, 14)},
+        {1, "20270302", "FREQ=YEARLY", {}},
+        {3, "20270302", "FREQ=YEARLY", {{2027, 3, 2}}},
+        {1, "20200302", "", {{2020, 3, 2}}},
+        {25, "20390101", "FREQ=MONTHLY", firsts2039},
+        // All years: a series dated before 1995 keeps its weekday
+        // (1990-01-01 and 1995-01-02 are Mondays); one after 2039 places nothing.
+        {0, "19900101", "FREQ=WEEKLY", everyNthDay({1995, 1, 2}, {2039, 12, 31}, 7)},
+        {0, "20450101", "FREQ=WEEKLY", {}},
+        {0, "19900101", "", {}},
+        {0, "20450101", "", {}},
+    };
+    for (const Case& c : cases) {
+        ical.pOptions = IcsOptions{false, false, false, c.years};
+        const std::string more = c.rrule.empty() ? "" : "RRULE:" + c.rrule + "\r\n";
+        EXPECT_EQ(days(event("DTSTART;VALUE=DATE:" + c.start, more)), c.want)
+            << c.years << " " << c.start << " " << c.rrule;
+    }
+}
+
+TEST_F(IcalBoardTest, DatesWithoutACellAreDroppedAndCellsForShortMonthsAreUsed) {
+    const std::vector<std::pair<std::string, std::vector<Day>>> cases = {
+        {"20241301", {}}, {"20240001", {}}, {"20240132", {}}, {"20240100", {}}, {"2024", {}}, {"x", {}},
+        {"20240230", {{2024, 2, 30}, {2024, 3, 30}}},
+    };
+    for (const auto& [start, want] : cases)
+        EXPECT_EQ(days(event("DTSTART;VALUE=DATE:" + start, "RRULE:FREQ=MONTHLY;COUNT=2\r\n")), want) << start;
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(IcalBoardTest, LaterEventsOverwriteADaysTextAndTimesMoveWithTheStep) {
+    const auto same = items(event("DTSTART;VALUE=DATE:20240105", "", "first") +
+                            event("DTSTART;VALUE=DATE:20240105", "DESCRIPTION:more\r\n", "second"));
+    EXPECT_EQ(same, (std::vector<Item>{{2024, 1, 5, "second\n\nmore"}}));
+
+    newYorkTable("");
+    ical.pOptions = IcsOptions{true, true, false, 0};
+    const auto moved = items(event("DTSTART;TZID=America/New_York:20240130T200000",
+                                   "RRULE:FREQ=WEEKLY;COUNT=2\r\n", "call"));
+    EXPECT_EQ(moved, (std::vector<Item>{{2024, 1, 31, "10:00:00\ncall"}, {2024, 2, 7, "10:00:00\ncall"}}));
+    // 23:00 on the last day of the table moves past it: no item.
+    EXPECT_TRUE(items(event("DTSTART;TZID=America/New_York:20391231T230000", "", "late")).empty());
+}
+
+TEST_F(IcalBoardTest, AChangedInstanceReplacesItsSeriesDate) {
+    const std::string series = event("DTSTART;VALUE=DATE:20240102",
+                                     "UID:abc\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n", "weekly");
+    const std::string moved = event("DTSTART;VALUE=DATE:20240110",
+                                    "UID:abc\r\nRECURRENCE-ID;VALUE=DATE:20240109\r\n", "moved");
+    const std::vector<Item> want = {{2024, 1, 2, "weekly"}, {2024, 1, 16, "weekly"}, {2024, 1, 10, "moved"}};
+    EXPECT_EQ(items(series + moved), want);
+    const std::vector<Item> wantFirst = {{2024, 1, 10, "moved"}, {2024, 1, 2, "weekly"}, {2024, 1, 16, "weekly"}};
+    EXPECT_EQ(items(moved + series), wantFirst);
+}
+
+TEST_F(IcalBoardTest, OptionsAreReadFromTheStoredPreferences) {
+    const std::vector<std::pair<int64_t, int64_t>> years = {{0, 0}, {1, 1}, {25, 25}, {-2, 0}, {int64_t(1) << 62, 1000}};
+    for (const auto& [stored, read] : years) {
+        Globals::gPrefEx[Globals::gPrefEx_IcsYears] = stored;
+        EXPECT_EQ(IcsOptions::FromPrefs().years, read) << stored;
+    }
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 1;
+    Globals::gPrefEx[Globals::gPrefEx_IcsLocalTime] = 0;
+    Globals::gPrefEx[Globals::gPrefEx_IcsDst] = 7;
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 1;
+    const IcsOptions o = IcsOptions::FromPrefs();
+    EXPECT_TRUE(o.timeInBody);
+    EXPECT_FALSE(o.localTime);
+    EXPECT_TRUE(o.dst);
+    EXPECT_TRUE(IcsOptions::BoardKindFromPrefs());
+
+    // A huge stored span still ends with 2039.
+    ical.pOptions = IcsOptions::FromPrefs();
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20390601", "RRULE:FREQ=MONTHLY\r\n")).size(), 7u);
+}

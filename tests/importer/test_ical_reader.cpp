@@ -1,0 +1,285 @@
+// The iCalendar event reader: which lines set an event's fields, how events
+// end, cards from events, whole conversion runs with their messages, and
+// files in the forms common exporters write.
+#include "boarddoc/boarddb.h"
+#include "carddoc/carddb.h"
+#include "foundation/attributedstring.h"
+#include "foundation/globals.h"
+#include "importer/ical.h"
+#include "platform/prompts.h"
+#include "support/boarditems.h"
+#include "support/temphome.h"
+#include "../../tools/make-sample-notebook/samplenotebook.h"
+
+#include <gtest/gtest.h>
+
+using namespace CardPage;
+using importer::iCal;
+using importer::IcsOptions;
+using Item = testsupport::BoardItemOnDay;
+
+namespace {
+
+struct Page {
+    int64_t year, month, day, repeat;
+    std::string title, body;
+    friend bool operator==(const Page&, const Page&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const Page& p) {
+        return os << "{" << p.year << "-" << p.month << "-" << p.day << " r" << p.repeat << " | " << p.title
+                  << " | " << p.body << "}";
+    }
+};
+
+std::string fixture(const std::string& name) {
+    return platform::readFile(platform::FolderItem(std::string(QM_TEST_DATA_DIR) + "/ical/" + name)).value_or("");
+}
+
+platform::FolderItem dataFolder() {
+    return platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data");
+}
+
+class IcalReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Globals::gCR = "\n";
+        Globals::gYY = 2025;
+        Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+    }
+    std::vector<Page> pages(const std::string& text) {
+        CardDB doc;
+        doc.InitAppClassEx();
+        EXPECT_TRUE(ical.GetPutCard(text, doc));
+        std::vector<Page> out;
+        for (int64_t i = 0; i < doc.pMxPage; ++i) {
+            const CardDB::Record& p = *doc.page(i);
+            EXPECT_EQ(p.at(pgKind).toInt64(), kEvent);
+            out.push_back({p.at(pgYear).toInt64(), p.at(pgMonth).toInt64(), p.at(pgDay).toInt64(),
+                           p.at(pgRepeat).toInt64(), p.at(pgTitle).toText(),
+                           AttributedString::gAttrStringText(p.at(pgAttrText).attrText())});
+        }
+        return out;
+    }
+    std::vector<Item> items(const std::string& text) {
+        BoardDB board;
+        board.InitAppBclassEx();
+        EXPECT_TRUE(ical.GetPutBoard(text, board));
+        return testsupport::ItemsOnDays(board);
+    }
+    // The sample notebook's time-zone table, loaded as a run would, with the
+    // machine at GMT+9.
+    void loadSampleTable() {
+        testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+        ical.i_LoadTzone();
+        ASSERT_TRUE(ical.pTzLoaded);
+        Globals::gZuru = 9;
+    }
+    testsupport::TempHome home;
+    platform::ScopedScriptedPrompts prompts;
+    iCal ical;
+};
+
+std::string vevent(const std::string& body) { return "BEGIN:VEVENT\r\n" + body + "END:VEVENT\r\n"; }
+
+} // namespace
+
+TEST_F(IcalReaderTest, OnlyTheEventsOwnLinesSetItsFields) {
+    struct Case {
+        std::string text;
+        std::vector<Page> want;
+    };
+    const std::vector<Case> cases = {
+        {vevent("DTSTART;VALUE=DATE:20240105\r\nSUMMARY:Lunch: Bob\r\n"), {{2024, 1, 5, 0, "Lunch: Bob", ""}}},
+        {"begin:vevent\r\ndtstart;tzid=Asia/Tokyo:20240105T100000\r\nsummary:low\r\nend:vevent\r\n",
+         {{2024, 1, 5, 0, "low", ""}}},
+        // A start without parameters (UTC or floating) is read.
+        {vevent("DTSTART:20240105T100000Z\r\nSUMMARY:utc\r\n"), {{2024, 1, 5, 0, "utc", ""}}},
+        {vevent("DTSTART;VALUE=DATE:20240105\r\nSUMMARY;LANGUAGE=ja:会議\r\n"), {}},
+        {vevent("SUMMARY:no start\r\n"), {}},
+        // Cards keep what the page builder makes of an impossible date.
+        {vevent("DTSTART;VALUE=DATE:20241340\r\nSUMMARY:odd\r\n"), {{2024, 13, 40, 0, "odd", ""}}},
+        {vevent("DTSTART;X-FOO=1:20240105\r\nSUMMARY:unknown parameter\r\n"), {}},
+        {vevent("DESCRIPTION:d\r\n 2\r\nSUMMARY:a\r\nSUMMARY:b\r\n \\, c\r\nDTSTART;VALUE=DATE:20240105\r\n"),
+         {{2024, 1, 5, 0, "b, c", "d2"}}},
+        // An alarm's lines leave the event alone, also when unclosed.
+        {vevent("DTSTART;VALUE=DATE:20240105\r\nSUMMARY:own\r\nDESCRIPTION:mine\r\nBEGIN:VALARM\r\n"
+                "DESCRIPTION:Alarm notification\r\nSUMMARY:Alarm\r\n  folded\r\nDTSTART:19990101\r\nEND:VALARM\r\n"),
+         {{2024, 1, 5, 0, "own", "mine"}}},
+        {"BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240105\r\nSUMMARY:a\r\nBEGIN:VALARM\r\nEND:VEVENT\r\n" +
+             vevent("DTSTART;VALUE=DATE:20240106\r\nSUMMARY:b\r\n"),
+         {{2024, 1, 5, 0, "a", ""}, {2024, 1, 6, 0, "b", ""}}},
+        // A new event ends the one in hand; so does the end of the text.
+        {"BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240105\r\nSUMMARY:a\r\nDESCRIPTION:x\r\n" +
+             vevent("DTSTART;VALUE=DATE:20240106\r\nSUMMARY:b\r\n") +
+             "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240107\r\nSUMMARY:c\r\n folded",
+         {{2024, 1, 5, 0, "a", "x"}, {2024, 1, 6, 0, "b", ""}, {2024, 1, 7, 0, "cfolded", ""}}},
+        {vevent("DTSTART;VALUE=DATE:20240105\r\nSUMMARY:fold\r\n ed\r\n"), {{2024, 1, 5, 0, "folded", ""}}},
+        // Other components are passed over whole.
+        {"BEGIN:VTODO\r\nDTSTART;VALUE=DATE:20240105\r\nSUMMARY:todo\r\nEND:VTODO\r\n", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pages(c.text), c.want) << c.text;
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(IcalReaderTest, CardHeadersCarryTheStartDateAndRepeat) {
+    const std::vector<std::tuple<std::string, std::string, int64_t>> rules = {
+        {"FREQ=WEEKLY;INTERVAL=2", "毎隔週", 5},   {"INTERVAL=2;FREQ=WEEKLY", "毎週", 5},
+        {"FREQ=YEARLY;INTERVAL=2", "繰り返しなし", 5}, {"FREQ=WEEKLY;INTERVAL=3", "繰り返しなし", 5},
+        {"FREQ=DAILY", "繰り返しなし", 5},         {"", "繰り返しなし", 5},
+        {"freq=monthly", "毎月", 5},               {"FREQ=MONTHLY;INTERVAL=2", "毎隔月", 5},
+        {"FREQ=YEARLY;COUNT=3;UNTIL=20250101", "毎年", 5},
+        {"FREQ=WEEKLY;BYDAY=MO", "毎週", 5},       {"FREQ=WEEKLY;BYDAY=MO,WE", "毎週", 5},
+        {"FREQ=MONTHLY;BYDAY=2TU", "毎月", 34},    {"FREQ=MONTHLY;BYDAY=2TU,4TU", "毎月", 34},
+        {"FREQ=MONTHLY;BYDAY=-1SU", "毎月", 5},    {"FREQ=MONTHLY;BYDAY=2", "毎月", 5},
+        {"BYDAY=", "繰り返しなし", 5},
+    };
+    for (const auto& [rrule, name, day] : rules) {
+        int64_t y = 0, m = 0, d = 0;
+        EXPECT_EQ(iCal::SetCardDB2("20240105T093000", rrule, y, m, d),
+                  "出来事\t2024\t01\t05\t一時停止なし\t未完了\t" + name + "\t繰り上げなし\t予告なし\t0")
+            << rrule;
+        EXPECT_EQ(d, day) << rrule;
+    }
+    int64_t y = 0, m = 0, d = 0;
+    EXPECT_EQ(iCal::SetCardDB2("2024", "", y, m, d), "出来事\t2024\t\t\t一時停止なし\t未完了\t繰り返しなし\t繰り上げなし\t予告なし\t0");
+
+    // Pages: years outside 1995-2039 add none; a moved date is written out.
+    loadSampleTable();
+    ical.pOptions = IcsOptions{true, true, false, 0};
+    const std::string text =
+        vevent("DTSTART;VALUE=DATE:19941231\r\nSUMMARY:old\r\n") + vevent("DTSTART;VALUE=DATE:20400101\r\nSUMMARY:late\r\n") +
+        vevent("DTSTART;TZID=America/New_York:20240131T200000\r\nSUMMARY:call\r\nDESCRIPTION:agenda\r\n") +
+        vevent("DTSTART;TZID=America/New_York:20391231T230000\r\nSUMMARY:too late\r\n") +
+        vevent("DTSTART;TZID=Asia/Tokyo:20240109T100000\r\nRRULE:FREQ=MONTHLY;BYDAY=2TU\r\nSUMMARY:nth\r\n") +
+        vevent("DTSTART;VALUE=DATE-TIME;TZID=America/New_York:20240105T100000\r\nSUMMARY:first parameter only\r\n");
+    prompts.answerDialog(platform::DialogResult::Cancel);  // the date-only events: 以後表示しない
+    EXPECT_EQ(pages(text), (std::vector<Page>{{2024, 2, 1, 0, "call", "10:00:00\nagenda"},
+                                              {2024, 1, 9, 3, "nth", "10:00:00\n"},
+                                              {2024, 1, 5, 0, "first parameter only", "10:00:00\n"}}));
+}
+
+TEST_F(IcalReaderTest, ExporterFilesBecomeBoardsWithEveryEventOnItsDays) {
+    loadSampleTable();
+    ical.pOptions = IcsOptions{true, true, true, 0};
+    prompts.answerDialog(platform::DialogResult::Cancel);  // all-day events carry no time
+
+    std::vector<Item> web;
+    for (int d : {8, 15, 22, 29}) web.push_back({2024, 1, d, "プール教室"});
+    for (int d : {5, 12, 19, 26}) web.push_back({2024, 2, d, "プール教室"});
+    web.push_back({2024, 1, 10, "燃えるごみの日（地域の集積所へ朝８時までに出す）\n\n持ち物：\n・ごみ袋, 軍手;ほうき"});
+    EXPECT_EQ(items(fixture("webcal_allday_weekly_alarm.ics")), web);
+
+    // 09:00 in Berlin is 17:00 at GMT+9 until the last Sunday of March, then 16:00.
+    const std::string sync = "Team sync\n\nWeekly sync with the Berlin office.\n\nAgenda in the shared folder.\n";
+    EXPECT_EQ(items(fixture("desktop_zoned_weekly_count.ics")),
+              (std::vector<Item>{{2024, 3, 19, "17:00:00\n" + sync}, {2024, 3, 26, "17:00:00\n" + sync},
+                                 {2024, 4, 2, "16:00:00\n" + sync}, {2024, 4, 9, "16:00:00\n" + sync}}));
+
+    // Second Tuesdays at 10:00 New York time: 00:00 the next day here, or
+    // 23:00 the same day in summer time (from 10 March).
+    std::vector<Item> board;
+    for (auto [m, d] : std::vector<std::pair<int, int>>{{1, 9}, {2, 13}, {3, 12}, {4, 9}, {5, 14}, {6, 11}}) {
+        const bool summer = m >= 3;
+        board.push_back({2024, m, summer ? d : d + 1, (summer ? "23" : "00") + std::string(":00:00\nBoard meeting\n\nRoom 4B")});
+    }
+    EXPECT_EQ(items(fixture("server_monthly_nth_until.ics")), board);
+
+    std::vector<Item> birthdays;
+    for (int y = 1995; y <= 2039; ++y) birthdays.push_back({y, 3, 15, "山田 花子の誕生日"});
+    for (int y = 1996; y <= 2039; ++y) birthdays.push_back({y, 2, 29, "閏 太郎の誕生日"});
+    for (int y = 2001; y <= 2039; ++y) birthdays.push_back({y, 12, 24, "Alexの誕生日"});
+    EXPECT_EQ(items(fixture("birthdays_lf.ics")), birthdays);
+
+    EXPECT_EQ(items(fixture("recurrence_id_exdate.ics")),
+              (std::vector<Item>{{2024, 4, 1, "19:00:00\nヨガ"}, {2024, 4, 8, "19:00:00\nヨガ"},
+                                 {2024, 4, 29, "19:00:00\nヨガ"}, {2024, 4, 23, "20:00:00\nヨガ（火曜に変更）"}}));
+    ASSERT_EQ(prompts.shown.size(), 1u);  // the time caution, answered once for the run
+}
+
+TEST_F(IcalReaderTest, ExporterFilesBecomeCardsWithOnePagePerEvent) {
+    std::string all;
+    for (const char* f : {"webcal_allday_weekly_alarm.ics", "desktop_zoned_weekly_count.ics",
+                          "server_monthly_nth_until.ics", "birthdays_lf.ics", "recurrence_id_exdate.ics"})
+        all += fixture(f);
+    const std::string sync = "Weekly sync with the Berlin office.\n\nAgenda in the shared folder.\n";
+    EXPECT_EQ(pages(all), (std::vector<Page>{
+                              {2024, 1, 8, 1, "プール教室", ""},
+                              {2024, 1, 10, 0, "燃えるごみの日（地域の集積所へ朝８時までに出す）", "持ち物：\n・ごみ袋, 軍手;ほうき"},
+                              {2024, 3, 19, 1, "Team sync", sync},
+                              {2024, 1, 9, 3, "Board meeting", "Room 4B"},
+                              {1996, 2, 29, 5, "閏 太郎の誕生日", ""},
+                              {2001, 12, 24, 5, "Alexの誕生日", ""},
+                              {2024, 4, 1, 1, "ヨガ", ""},
+                              {2024, 4, 23, 0, "ヨガ（火曜に変更）", ""},
+                          }));
+}
+
+TEST_F(IcalReaderTest, RunsSaveTheDocumentOrTellWhyNot) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs"),
+                               board = home.home().child("out.qmbs");
+    testsupport::writeTestFile(source, fixture("server_monthly_nth_until.ics"));
+    EXPECT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
+    EXPECT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
+    EXPECT_TRUE(card.exists());
+    EXPECT_TRUE(board.exists());
+    EXPECT_TRUE(prompts.shown.empty());
+
+    // Options come from the preferences: an unknown zone with local time
+    // on is told once and leaves no document; the program goes on.
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 1;
+    Globals::gPrefEx[Globals::gPrefEx_IcsLocalTime] = 1;
+    testsupport::writeTestFile(source, vevent("DTSTART;TZID=Mars/Olympus:20240105T100000\r\nSUMMARY:a\r\n") +
+                                           vevent("DTSTART;TZID=Mars/Olympus:20240106T100000\r\nSUMMARY:b\r\n"));
+    const platform::FolderItem none = home.home().child("none.qmbs");
+    EXPECT_EQ(ical.Execute(source, none, false), iCal::Outcome::Abandoned);
+    EXPECT_EQ(ical.Execute(source, none, true), iCal::Outcome::Abandoned);
+    EXPECT_FALSE(none.exists());
+    EXPECT_EQ(prompts.messageBoxes(),
+              (std::vector<std::string>{"タイムゾーン「Mars/Olympus」に未対応です。変換のチェックを外して再度実行して下さい。",
+                                        "タイムゾーン「Mars/Olympus」に未対応です。変換のチェックを外して再度実行して下さい。"}));
+
+    prompts.shown.clear();
+    testsupport::writeTestFile(source, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    EXPECT_EQ(ical.Execute(source, none, true), iCal::Outcome::NoEvents);
+    EXPECT_EQ(ical.Execute(source, none, false), iCal::Outcome::NoEvents);
+    EXPECT_EQ(ical.Execute(home.home().child("missing.ics"), none, false), iCal::Outcome::Unreadable);
+    EXPECT_FALSE(none.exists());
+    EXPECT_EQ(prompts.messageBoxes(), (std::vector<std::string>{"イベントが見つからないので、カードを生成できません。",
+                                                                "イベントが見つからないので、ボードを生成できません。",
+                                                                "入力ファイルを取得できませんでした。"}));
+}
+
+namespace {
+// Asks the run to stop when the first caution comes up, as a user would
+// from the window while a long conversion runs.
+struct CancellingPrompts : platform::ScopedScriptedPrompts {
+    platform::CancelToken token;
+    platform::DialogResult showDialog(platform::WindowRef parent, const platform::DialogSpec& spec) override {
+        token.cancel();
+        return ScopedScriptedPrompts::showDialog(parent, spec);
+    }
+};
+} // namespace
+
+TEST_F(IcalReaderTest, ACancelledRunSavesWhatWasReadWithoutAMessage) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    CancellingPrompts cancelling;
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 1;
+    const platform::FolderItem source = home.home().child("in.ics"), target = home.home().child("out.qmbs");
+    // The date-only second event brings the time caution, and with it the cancel.
+    testsupport::writeTestFile(source, vevent("DTSTART:20240105T100000\r\nSUMMARY:a\r\n") +
+                                           vevent("DTSTART;VALUE=DATE:20240106\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:b\r\n") +
+                                           vevent("DTSTART;VALUE=DATE:20240107\r\nSUMMARY:c\r\n"));
+    ical.pCancel = &cancelling.token;
+    EXPECT_EQ(ical.Execute(source, target, false), iCal::Outcome::Saved);
+    EXPECT_TRUE(cancelling.messageBoxes().empty());
+
+    BoardDB board;
+    board.InitAppBclassEx();
+    cancelling.token.reset();
+    ical.pMsgFlg02 = false;
+    EXPECT_TRUE(ical.GetPutBoard(platform::readFile(source).value(), board));
+    EXPECT_EQ(testsupport::ItemsOnDays(board),
+              (std::vector<Item>{{2024, 1, 5, "10:00:00\na"}, {2024, 1, 6, "b"}}));
+}
