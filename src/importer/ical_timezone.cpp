@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "carddoc/containerentries.h"
+#include "docshared/numbertext.h"
 #include "foundation/caution.h"
 #include "foundation/datafolder.h"
 #include "foundation/dates.h"
@@ -49,7 +49,7 @@ std::vector<std::string_view> tableLines(std::string_view text) {
 }
 
 int64_t tableNumber(std::string_view line, int field) {
-    return ics::Number(carddoc::NthField(line, ",", field));
+    return ics::Number(docshared::NthField(line, ",", field));
 }
 
 // The entry whose name equals the zone, letter case ignored; npos when none.
@@ -71,8 +71,8 @@ struct SwitchPoint {
     // week that is neither "l" nor a number 1 to 9, or a weekday outside 0 to
     // 6 with a week number.
     bool parse(std::string_view text) {
-        const std::string m = carddoc::NthField(text, "/", 1), w = carddoc::NthField(text, "/", 2),
-                          d = carddoc::NthField(text, "/", 3);
+        const std::string m = docshared::NthField(text, "/", 1), w = docshared::NthField(text, "/", 2),
+                          d = docshared::NthField(text, "/", 3);
         month = ics::Number(m);
         last = ics::EqualsNoCase(w, "l");
         week = ics::Number(w);
@@ -113,9 +113,9 @@ void iCal::i_LoadTzone() {
     Globals::gTzDSTf.clear();
     for (const std::string_view line : tableLines(*text)) {
         if (line.substr(0, 2) != "//") {
-            Globals::gTzName.push_back(carddoc::NthField(line, ",", 1));
+            Globals::gTzName.push_back(docshared::NthField(line, ",", 1));
             Globals::gTzTime.push_back(tableNumber(line, 2));
-            Globals::gTzDSTd.push_back(carddoc::NthField(line, ",", 3));
+            Globals::gTzDSTd.push_back(docshared::NthField(line, ",", 3));
             Globals::gTzDSTf.push_back(tableNumber(line, 4));
         }
         platform::Yield();

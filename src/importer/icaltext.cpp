@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "carddoc/containerentries.h"
+#include "docshared/numbertext.h"
 #include "foundation/dates.h"
 
 namespace importer::ics {
@@ -42,7 +42,7 @@ std::string_view Bytes(std::string_view text, size_t first, size_t count) {
 }
 
 int64_t Number(std::string_view text) {
-    return std::clamp<int64_t>(carddoc::TextToInteger(text), -kNumberLimit, kNumberLimit);
+    return std::clamp<int64_t>(docshared::TextToInteger(text), -kNumberLimit, kNumberLimit);
 }
 
 Stamp Stamp::Parse(std::string_view value) {
