@@ -3,6 +3,8 @@
 // icons taken from an extraction folder of "PICT" pictures.
 #include "dataeditor/btagfile.h"
 
+#include "support/dataeditorprint.h"
+
 #include "platform/files.h"
 #include "shell/filetypes.h"
 #include "support/datafilebuilder.h"
