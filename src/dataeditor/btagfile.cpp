@@ -84,13 +84,13 @@ std::optional<Parsed> parseCurrent(DataFileReader& in, size_t firstPicture) {
                 if (!in.readInt32(v)) return std::nullopt;
             p.pictures.push_back(iconFromPixels(px));
             p.rows.push_back({"", std::to_string(firstPicture + p.pictures.size() - 1)});
-            continue;
+        } else {
+            std::string text;
+            const Record r = in.readText(text);
+            // A record that does not decode keeps its row, with no text.
+            if (r == Record::Truncated || r == Record::End) return std::nullopt;
+            p.rows.push_back({std::move(text), kBtagTextMarker});
         }
-        std::string text;
-        const Record r = in.readText(text);
-        // A record that does not decode keeps its row, with no text.
-        if (r == Record::Truncated || r == Record::End) return std::nullopt;
-        p.rows.push_back({std::move(text), kBtagTextMarker});
         platform::Yield();
     }
     return p;

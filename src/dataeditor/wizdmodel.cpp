@@ -48,6 +48,17 @@ bool leavesItsQuestion(const WizdRows& rows, int64_t newPos, int64_t src) {
     return p < 0 || after[static_cast<size_t>(p)].link != referenceFields(moved.link)[0];
 }
 
+// Whether the question row src, dropped at newPos, would stand above answer
+// rows of another question, which would then seem to be its own.
+bool splitsAnswers(const WizdRows& rows, int64_t newPos, int64_t src) {
+    WizdRows after = rows;
+    const WizdRow moved = after[static_cast<size_t>(src)];
+    after.erase(at(after, src));
+    if (!isRow(after, newPos)) return false;
+    const WizdRow& below = after[static_cast<size_t>(newPos)];
+    return !below.isQuestion() && referenceFields(below.link)[0] != moved.link;
+}
+
 } // namespace
 
 int64_t WriteWizdEmax(const WizdModel& model) { return static_cast<int64_t>(model.items.size()); }
@@ -199,7 +210,7 @@ bool WizdStoreCell(WizdModel& model, WizdRows& rows, int64_t row, int column, co
 WizdMove WizdMoveRow(WizdModel& model, WizdRows& rows, int64_t src, int64_t newPos, int64_t parent) {
     if (!isRow(rows, src) || newPos < 0 || static_cast<size_t>(newPos) >= rows.size()) return WizdMove::NotMoved;
     const WizdRow moved = rows[static_cast<size_t>(src)];
-    if (moved.isQuestion() && parent != -1) return WizdMove::QuestionIntoAnswers;
+    if (moved.isQuestion() && (parent != -1 || splitsAnswers(rows, newPos, src))) return WizdMove::QuestionIntoAnswers;
     // The question above the drop is looked for before the row is taken out
     // and again after it is put back: just below the next question row, only
     // the second finds that the answer would change question.

@@ -114,7 +114,8 @@ enum class WizdMove {
 };
 // A drag of row src to newPos (its index once src is taken out) under the
 // question row parent (-1 at the top level). Refused moves change nothing.
-// An answer never leaves its question, whichever way it is dropped.
+// An answer never leaves its question, whichever way it is dropped, and a
+// question is never put above another question's answer rows.
 WizdMove WizdMoveRow(WizdModel& model, WizdRows& rows, int64_t src, int64_t newPos, int64_t parent);
 // The caution message of a refused move; "" for the others.
 std::string WizdMoveMessage(WizdMove result);

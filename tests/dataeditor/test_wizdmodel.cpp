@@ -196,6 +196,7 @@ TEST(WizdModelTest, RefusedMovesChangeNothing) {
     } cases[] = {
         // rows with {0, 2} expanded: 0 Q0, 1-4 a1..a4, 5 Q1, 6 Q2, 7 b1, 8 b2
         {"a question among another question's answers", {0, 2}, 5, 6, 6, WizdMove::QuestionIntoAnswers},
+        {"the same, reported at the top level", {0, 2}, 5, 2, -1, WizdMove::QuestionIntoAnswers},
         {"an answer above the first question", {0, 2}, 2, 0, -1, WizdMove::AnswerAcrossQuestions},
         {"an answer under another question", {0, 2}, 2, 6, 5, WizdMove::AnswerAcrossQuestions},
         // Just below the next question row, counted once the answer is taken out.
