@@ -4,6 +4,8 @@
 #include "foundation/textenco.h"
 #include "platform/binarystream.h"
 
+#include <QString>
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -83,6 +85,16 @@ std::string OldBtagFile(const std::vector<std::string>& texts) {
     std::string out = DataHeader("btag", DataFileForm::Old);
     for (const std::string& t : texts) out += textRecord(t, DataFileForm::Old);
     return out;
+}
+
+bool WritePictFolder(const platform::FolderItem& folder, const std::map<int, QImage>& pictures) {
+    const platform::FolderItem pict = folder.child("PICT");
+    std::error_code ec;
+    std::filesystem::create_directories(pict.path(), ec);
+    for (const auto& [number, picture] : pictures)
+        if (!picture.save(QString::fromStdString(pict.child(std::to_string(number) + ".tiff").nativePath()), "TIFF"))
+            return false;
+    return true;
 }
 
 std::string WizdFile(const std::vector<WizdQuestion>& questions, DataFileForm form) {

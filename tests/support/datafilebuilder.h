@@ -7,10 +7,13 @@
 //
 // Texts are given as UTF-8; an old-form file stores them as Shift_JIS.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <QImage>
 
 #include "platform/files.h"
 
@@ -56,6 +59,10 @@ std::string BtagFile(const std::vector<BtagRow>& rows);
 // Old form: header "btag", one Shift_JIS record per row; an empty text marks
 // an icon row (the icons themselves lie in the file's resources).
 std::string OldBtagFile(const std::vector<std::string>& texts);
+// What an extraction of an old-form file's "PICT" resources leaves behind:
+// folder/PICT/<number>.tiff per picture (the folder is created). False when a
+// picture cannot be written.
+bool WritePictFolder(const platform::FolderItem& folder, const std::map<int, QImage>& pictures);
 
 // Wizard: header, question count, and per question its text, its answer
 // count and the pairs of choice and body. All values are records; counts are

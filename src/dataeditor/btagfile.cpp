@@ -1,0 +1,208 @@
+#include "dataeditor/btagfile.h"
+
+#include "dataeditor/datafilereader.h"
+#include "dataeditor/datafilewriter.h"
+#include "foundation/abspath.h"
+#include "foundation/filehelpers.h"
+#include "platform/text.h"
+
+#include <QImageReader>
+#include <QString>
+
+#include <optional>
+
+namespace dataeditor {
+
+namespace {
+
+using Record = DataFileReader::Record;
+
+constexpr size_t kIconPixels = kBtagIconWidth * kBtagIconHeight;
+constexpr size_t kIconBytes = kIconPixels * 4;
+constexpr QRgb kWhite = 0xFFFFFFu;
+
+// What one load makes, kept apart from the model until the file is taken.
+struct Parsed {
+    std::vector<BtagRow> rows;
+    std::vector<QImage> pictures;  // appended after the model's own
+    std::optional<int64_t> max;    // set by the old form only
+    LoadStatus status = LoadStatus::Loaded;
+};
+
+QImage iconFromPixels(const std::vector<int32_t>& px) {
+    QImage icon(kBtagIconWidth, kBtagIconHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kBtagIconHeight; ++y)
+        for (int x = 0; x < kBtagIconWidth; ++x) {
+            // The top byte is no colour: a damaged value keeps its low 24 bits.
+            const Globals::RGBColor c = Globals::gClrItoC(px[y * kBtagIconWidth + x] & 0xFFFFFF);
+            icon.setPixel(x, y, qRgb(c.red, c.green, c.blue));
+        }
+    return icon;
+}
+
+// White drawn as transparent: white pixels keep their colour (the writer
+// stores them as white) but get no alpha.
+QImage whiteAsTransparent(const QImage& picture) {
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            if ((out.pixel(x, y) & 0xFFFFFF) == kWhite) out.setPixel(x, y, qRgba(255, 255, 255, 0));
+    return out;
+}
+
+QImage blankOldFormIcon() {
+    QImage icon(kBtagIconWidth, kBtagIconHeight, QImage::Format_ARGB32);
+    icon.fill(qRgba(255, 255, 255, 0));
+    return icon;
+}
+
+// The current form is read by its counts; every count is checked against the
+// bytes left before anything is made of it, and a file that ends before its
+// counts are met is refused as a whole.
+std::optional<Parsed> parseCurrent(DataFileReader& in, size_t firstPicture) {
+    int32_t last = 0;
+    if (!in.readInt32(last) || last < -1) return std::nullopt;
+    const size_t count = static_cast<size_t>(int64_t{last} + 1);
+    // Each row takes its Int16 flag and at least a one-byte record.
+    if (count > in.remaining() / 3) return std::nullopt;
+    std::vector<bool> icon(count);
+    size_t needed = 0;
+    for (size_t i = 0; i < count; ++i) {
+        int16_t flag = 0;
+        if (!in.readInt16(flag)) return std::nullopt;
+        icon[i] = flag != 0;
+        needed += icon[i] ? kIconBytes : 1;
+    }
+    if (needed > in.remaining()) return std::nullopt;
+
+    Parsed p;
+    p.rows.reserve(count);
+    std::vector<int32_t> px(kIconPixels);
+    for (size_t i = 0; i < count; ++i) {
+        if (icon[i]) {
+            for (int32_t& v : px)
+                if (!in.readInt32(v)) return std::nullopt;
+            p.pictures.push_back(iconFromPixels(px));
+            p.rows.push_back({"", std::to_string(firstPicture + p.pictures.size() - 1)});
+        } else {
+            std::string text;
+            const Record r = in.readText(text);
+            // A record that does not decode keeps its row, with no text.
+            if (r == Record::Truncated || r == Record::End) return std::nullopt;
+            p.rows.push_back({std::move(text), kBtagTextMarker});
+        }
+        platform::Yield();
+    }
+    return p;
+}
+
+// The old form's records up to the end of the file; at least one is read, so
+// a file that ends after its header gives one empty (icon) row.
+Parsed parseOldRecords(DataFileReader& in, const platform::CancelToken* cancel) {
+    Parsed p;
+    do {
+        std::string text;
+        const Record r = in.readText(text);
+        if (r == Record::Truncated) break;
+        if (r != Record::Undecodable) p.rows.push_back({std::move(text), kBtagTextMarker});
+        platform::Yield();
+        if (cancel && cancel->cancelled()) {
+            p.status = LoadStatus::Cancelled;
+            break;
+        }
+    } while (!in.atEnd());
+    return p;
+}
+
+// The extracted pictures 129 up to 128 + the row count, in number order, then
+// one per icon row in row order; rows beyond the pictures found get a blank.
+void attachOldIcons(Parsed& p, const platform::FolderItem& extraction, size_t firstPicture) {
+    const platform::FolderItem pict = extraction.isNull() ? platform::FolderItem() : extraction.child("PICT");
+    std::vector<QImage> found;
+    if (!pict.isNull() && pict.exists()) {
+        for (size_t n = 129; n < 129 + p.rows.size(); ++n) {
+            const platform::FolderItem f = pict.child(std::to_string(n) + ".tiff");
+            if (!f.isRegularFile()) continue;
+            QImage picture;
+            if (!picture.load(QString::fromStdString(f.nativePath()))) continue;  // unreadable: as if missing
+            found.push_back(whiteAsTransparent(picture));
+        }
+        Globals::gDeleteEntireFolder(pict, false);
+    }
+    p.max = static_cast<int64_t>(found.size());
+    size_t next = 0;
+    for (BtagRow& row : p.rows) {
+        if (!row.text.empty()) continue;
+        p.pictures.push_back(next < found.size() ? std::move(found[next]) : blankOldFormIcon());
+        ++next;
+        row.marker = std::to_string(firstPicture + p.pictures.size() - 1);
+    }
+}
+
+// An icon's 736 pixel values; white wherever the picture has no pixel.
+std::vector<int32_t> iconPixels(const QImage* picture) {
+    std::vector<int32_t> px(kIconPixels, static_cast<int32_t>(kWhite));
+    if (!picture || picture->isNull()) return px;
+    // Unpremultiplied, so that a transparent white still reads as white.
+    const QImage img = picture->convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < std::min(kBtagIconHeight, img.height()); ++y)
+        for (int x = 0; x < std::min(kBtagIconWidth, img.width()); ++x)
+            px[y * kBtagIconWidth + x] = static_cast<int32_t>(img.pixel(x, y) & 0xFFFFFF);
+    return px;
+}
+
+} // namespace
+
+bool IsBtagTextMarker(const std::string& marker) { return platform::EqualsCI(marker, kBtagTextMarker); }
+
+int64_t BtagPictureIndex(const std::string& marker, size_t pictureCount) {
+    if (marker.empty() || marker.size() > 18) return -1;
+    int64_t n = 0;
+    for (char c : marker) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return static_cast<size_t>(n) < pictureCount ? n : -1;
+}
+
+LoadStatus LoadBtag(const platform::FolderItem& file, BtagModel& model, const platform::CancelToken* cancel,
+                    const ResourceExtractor& extract) {
+    std::optional<DataFileReader> in = DataFileReader::open(file, DataKind::Btag);
+    if (!in) return LoadStatus::CannotOpen;
+    if (!in->readHeader()) return LoadStatus::WrongFile;
+
+    const size_t first = model.pictures.size();
+    std::optional<Parsed> parsed;
+    if (in->form() == DataForm::Current) {
+        parsed = parseCurrent(*in, first);
+        if (!parsed) return LoadStatus::WrongFile;
+    } else {
+        parsed = parseOldRecords(*in, cancel);
+        const ResourceExtractor& run = extract ? extract : ResourceExtractor(&Globals::gGetResourceFork);
+        attachOldIcons(*parsed, run(file, "PICT"), first);
+    }
+
+    model.rows = std::move(parsed->rows);
+    for (QImage& picture : parsed->pictures) model.pictures.push_back(std::move(picture));
+    if (parsed->max) model.max = *parsed->max;
+    return parsed->status;
+}
+
+WriteResult WriteBtag(const platform::FolderItem& file, const BtagModel& model, const std::string& mode) {
+    DataFileWriter out(DataKind::Btag);
+    const std::vector<BtagRow>& rows = model.rows;
+    out.writeInt32(static_cast<int32_t>(rows.size()) - 1);
+    for (const BtagRow& row : rows) out.writeInt16(IsBtagTextMarker(row.marker) ? 0 : 1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (IsBtagTextMarker(rows[i].marker)) {
+            if (!out.writeText(rows[i].text)) return {WriteResult::Status::RowTooLong, static_cast<int64_t>(i)};
+            continue;
+        }
+        const int64_t at = BtagPictureIndex(rows[i].marker, model.pictures.size());
+        for (int32_t v : iconPixels(at < 0 ? nullptr : &model.pictures[static_cast<size_t>(at)])) out.writeInt32(v);
+    }
+    if (!out.commit(file, mode)) return {WriteResult::Status::Failed, -1};
+    return {};
+}
+
+} // namespace dataeditor
