@@ -42,8 +42,10 @@ struct Bevel {
     int left, width;
     bool enabled;
 };
+// Rows are added through the list editing that the pages do not have yet:
+// until then the "+" buttons stay disabled rather than do nothing.
 constexpr Bevel kBevels[] = {
-    {1, "+", 10, 18, true}, {2, "+", 10, 18, true}, {3, "+Q", 10, 24, false}, {4, "+", 10, 18, true},
+    {1, "+", 10, 18, false}, {2, "+", 10, 18, false}, {3, "+Q", 10, 24, false}, {4, "+", 10, 18, false},
     {3, "+A", 35, 24, false},
 };
 

@@ -71,9 +71,14 @@ TEST_F(Window6ToolbarTest, EveryRowAsksAboutChangedContentsThenRunsItsCommand) {
     const std::vector<Dispatch> rows = rowTable();
     ASSERT_EQ(rows.size(), 32u);
     RecordingWindow6& w = openRecording();
+    size_t asked = 0;
     for (const Dispatch& d : rows) {
         SCOPED_TRACE(d.tag);
+        chrome::MenuItem probe;
+        probe.setTag(d.tag);
+        if (!w.MenuItemClicked(&probe)) continue;  // a text import: shown disabled
         // Unchanged: at once. Changed: "キャンセル" stops, "保存しない" runs it.
+        ++asked;
         w.commands.clear();
         w.pChanged = false;
         chooseRow(w, d.tag);
@@ -89,7 +94,8 @@ TEST_F(Window6ToolbarTest, EveryRowAsksAboutChangedContentsThenRunsItsCommand) {
         EXPECT_EQ(w.commands, std::vector<std::string>({d.command}));
         EXPECT_TRUE(prompts_.answers.empty());
     }
-    EXPECT_EQ(shownCount(Kind::Dialog), 2 * rows.size());
+    EXPECT_EQ(asked, rows.size() - 8);
+    EXPECT_EQ(shownCount(Kind::Dialog), 2 * asked);
 }
 
 TEST_F(Window6ToolbarTest, ButtonsAndTheirMenuFormsRunTheirCommandsWithoutAsking) {
@@ -123,7 +129,7 @@ TEST_F(Window6ToolbarTest, ButtonsAndTheirMenuFormsRunTheirCommandsWithoutAsking
     EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>({"No Define"}));
 }
 
-TEST_F(Window6ToolbarTest, MenuValidationFollowsTheRecordedStatesOfTheButtonsOnly) {
+TEST_F(Window6ToolbarTest, MenuValidationFollowsTheRecordedStatesOfTheButtonsAndLeavesTextImportsOff) {
     RecordingWindow6& w = openRecording();
     struct Case {
         bool save, saveAs, exportText;
@@ -131,8 +137,10 @@ TEST_F(Window6ToolbarTest, MenuValidationFollowsTheRecordedStatesOfTheButtonsOnl
     for (const Case& c : cases) {
         w.ToolbarItemEnabled(c.save, c.saveAs, c.exportText);
         const std::pair<int, bool> expected[] = {{602, c.save},  {603, c.saveAs}, {604, c.exportText},
-                                                 {605, true},    {611, true},     {617, true},
-                                                 {639, true},    {654, true},     {679, true}};
+                                                 {605, true},    {611, true},     {617, false},
+                                                 {619, false},   {660, false},    {662, false},
+                                                 {636, true},    {639, true},     {654, true},
+                                                 {679, true}};
         for (const auto& [tag, on] : expected) {
             chrome::MenuItem item;
             item.setTag(tag);
