@@ -89,14 +89,15 @@ public:
     PutBinResult PutBin(const std::string& text);
     PutBinResult PutBin_Card(const platform::FolderItem& file, const std::string& text);
     PutBinResult PutBin_Board(const platform::FolderItem& file, const std::string& text);
-    // iCalendar text through the scratch file. The reader that turns it into
-    // a document is not part of the program yet: after the scratch file has
-    // been made (or its caution shown) nothing is written and the answer is
-    // NotWritten (or Failed).
+    // iCalendar text through a scratch file into the iCalendar reader, which
+    // shows its own messages: Written when it saved the document, Failed
+    // when the scratch file or the document could not be written (with the
+    // caution), NotWritten when the reader wrote nothing.
     PutBinResult PutBin_iCal(const platform::FolderItem& file, bool isCard, const std::string& text);
     // The options of an iCalendar conversion: 1 card document, 2 board
-    // document, 0 cancelled. Its dialog is not part of the program yet; until
-    // it is, the stored choice (entry gPrefEx_IcsKind) answers.
+    // document, 0 cancelled. Its options dialog is not part of the program
+    // yet; until it is, the stored choices answer (entry gPrefEx_IcsKind for
+    // the kind, the other iCalendar entries for the reader).
     int64_t GenICalDlg();
     static bool conversionRunning();
 

@@ -7,6 +7,7 @@
 #include "carddoc/carddb.h"
 #include "foundation/caution.h"
 #include "foundation/globals.h"
+#include "importer/ical.h"
 #include "importer/scratchfile.h"
 #include "importer/textreaders.h"
 #include "platform/prompts.h"
@@ -144,16 +145,21 @@ Window2::PutBinResult Window2::PutBin_Board(const platform::FolderItem& file, co
     return saved(board.SaveBDBclass(), file);
 }
 
-Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& /*file*/, bool /*isCard*/,
-                                           const std::string& text) {
+Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, bool isCard, const std::string& text) {
     ScratchFile scratch;
     if (!scratch.make(text)) {
         Globals::gCautionDlg1(this, kMsgScratch, "");
         return PutBinResult::Failed;
     }
-    // The iCalendar reader is not part of the program yet: no document is
-    // written, and the scratch file goes with `scratch`.
-    return PutBinResult::NotWritten;
+    // The reader shows its own messages; the scratch file goes with `scratch`.
+    iCal reader;
+    reader.pMain = this;
+    reader.pCancel = &pCancel;
+    switch (reader.Execute(scratch.file(), file, isCard)) {
+    case iCal::Outcome::Saved: return PutBinResult::Written;
+    case iCal::Outcome::WriteFailed: return saved(false, file);
+    default: return PutBinResult::NotWritten;
+    }
 }
 
 int64_t Window2::GenICalDlg() {

@@ -21,6 +21,8 @@ namespace {
 constexpr const char* kCardText = "メモ\tリマインダに表示しない\t2024.6.1 / 7:0:0\t2024.6.1 / 7:0:0\n買い物\n牛乳\n\n";
 constexpr const char* kBoardText = "2024\t3\t3\nひな祭り。\n\n";
 constexpr const char* kICalText = "BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:会議\nEND:VEVENT\nEND:VCALENDAR\n";
+constexpr const char* kICalEvent =
+    "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240503\r\nSUMMARY:会議\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 constexpr const char* kMsgFormat = "データの形式が適正でないため、変換できません。";
 constexpr const char* kMsgScratch = "処理に必要な一時ファイルの取得に失敗しました。";
 constexpr const char* kMsgChanged = "内容が変更されています。書類に変換して保存しますか？";
@@ -288,26 +290,31 @@ TEST_F(ConverterTest, OnlyOneConversionRunsAtATime) {
     EXPECT_EQ(b.PutBin(b.text()), Result::Written);
 }
 
-TEST_F(ConverterTest, ICalendarTextReachesItsScratchFileAndWritesNothingYet) {
+TEST_F(ConverterTest, ICalendarTextBecomesADocumentOfTheStoredKindThroughAScratchFile) {
     const platform::FolderItem prefs = home_.notebookPrefFolder(true);
-    Window2& w = open("calendar.ics", kICalText);
+    Window2& w = open("calendar.ics", kICalEvent);
 
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 0;
     prompts_.answerSave(target("cal.qmcs"));
-    EXPECT_EQ(w.PutBin(w.text()), Result::NotWritten);
+    EXPECT_EQ(w.PutBin(w.text()), Result::Written);
     EXPECT_EQ(prompts_.saveSpecs.back().extensions, std::vector<std::string>{"qmcs"});
-    EXPECT_TRUE(prompts_.cautions().empty());
+    EXPECT_GT(fs::file_size(target("cal.qmcs")), 0u);
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 1;
+    prompts_.answerSave(target("cal.qmbs"));
+    EXPECT_EQ(w.PutBin(w.text()), Result::Written);
+    EXPECT_GT(fs::file_size(target("cal.qmbs")), 0u);
+    // Without a time-zone table the reader says so and converts all the same.
+    for (const std::string& c : prompts_.cautions()) EXPECT_EQ(c, "タイムゾーンファイルが見つかりませんでした。");
+    EXPECT_TRUE(prefs.entries().empty());  // the scratch file is gone
 
     // The scratch file cannot be written: the caution, nothing written.
     platform::setWriteFailureHook(
         [&](const fs::path& p) { return p.parent_path() == prefs.path(); });
-    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 1;
-    prompts_.answerSave(target("cal.qmbs"));
+    prompts_.answerSave(target("cal2.qmbs"));
     EXPECT_EQ(w.PutBin(w.text()), Result::Failed);
-    EXPECT_EQ(prompts_.saveSpecs.back().extensions, std::vector<std::string>{"qmbs"});
-    EXPECT_EQ(prompts_.cautions(), std::vector<std::string>{kMsgScratch});
+    EXPECT_EQ(prompts_.cautions().back(), kMsgScratch);
     EXPECT_TRUE(prefs.entries().empty());  // no scratch file left behind
-    EXPECT_FALSE(fs::exists(target("cal.qmcs")));
-    EXPECT_FALSE(fs::exists(target("cal.qmbs")));
+    EXPECT_FALSE(fs::exists(target("cal2.qmbs")));
 }
 
 TEST_F(ConverterTest, CommandWClosesAndCommandMMinimizesTheFrontConverterWindow) {
