@@ -26,20 +26,6 @@ constexpr MainItem kMainItems[] = {
      "folder"},
 };
 
-class MainDelegate : public ToolbarDelegate {
-public:
-    std::unique_ptr<ToolbarItem> itemForItemIdentifier(NativeToolbar* toolbar, const QString& identifier,
-                                                       bool willBeInserted) override {
-        return CocoaToolBar::toolbarItemForItemIdentifierWillBeInsertedIntoToolbar(toolbar, identifier, willBeInserted);
-    }
-    QStringList allowedItemIdentifiers(NativeToolbar* toolbar) override {
-        return CocoaToolBar::toolbarAllowedItemIdentifiers(toolbar);
-    }
-    QStringList defaultItemIdentifiers(NativeToolbar* toolbar) override {
-        return CocoaToolBar::toolbarDefaultItemIdentifiers(toolbar);
-    }
-};
-
 } // namespace
 
 CocoaToolBar::CocoaToolBar(QMainWindow* window, ActionDelegate handler, ActionDelegate1 menuHandler)
@@ -52,7 +38,7 @@ void CocoaToolBar::SetToolbar(QMainWindow* window) {
 }
 
 ToolbarDelegate* CocoaToolBar::makeDelegate() {
-    static MainDelegate delegate;
+    static KindDelegate<CocoaToolBar> delegate;
     return &delegate;
 }
 

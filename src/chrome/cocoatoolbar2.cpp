@@ -15,21 +15,6 @@ std::map<int64_t, QPointer<QMainWindow>>& winInst() {
     return inst;
 }
 
-class ConverterDelegate : public ToolbarDelegate {
-public:
-    std::unique_ptr<ToolbarItem> itemForItemIdentifier(NativeToolbar* toolbar, const QString& identifier,
-                                                       bool willBeInserted) override {
-        return CocoaToolBar2::toolbarItemForItemIdentifierWillBeInsertedIntoToolbar(toolbar, identifier,
-                                                                                   willBeInserted);
-    }
-    QStringList allowedItemIdentifiers(NativeToolbar* toolbar) override {
-        return CocoaToolBar2::toolbarAllowedItemIdentifiers(toolbar);
-    }
-    QStringList defaultItemIdentifiers(NativeToolbar* toolbar) override {
-        return CocoaToolBar2::toolbarDefaultItemIdentifiers(toolbar);
-    }
-};
-
 } // namespace
 
 CocoaToolBar2::CocoaToolBar2(QMainWindow* window, ActionDelegate handler) : handler_(std::move(handler)) {
@@ -59,7 +44,7 @@ void CocoaToolBar2::setWinCount(int64_t count) { gWinCount = count; }
 const std::map<int64_t, QPointer<QMainWindow>>& CocoaToolBar2::WinInst() { return winInst(); }
 
 ToolbarDelegate* CocoaToolBar2::makeDelegate() {
-    static ConverterDelegate delegate;
+    static KindDelegate<CocoaToolBar2> delegate;
     return &delegate;
 }
 

@@ -34,21 +34,6 @@ constexpr ButtonItem kButtons[] = {
      "Application Supportフォルダ内のDataフォルダをFinderで表示します", "arrowshape.turn.up.right"},
 };
 
-class DataEditorDelegate : public ToolbarDelegate {
-public:
-    std::unique_ptr<ToolbarItem> itemForItemIdentifier(NativeToolbar* toolbar, const QString& identifier,
-                                                       bool willBeInserted) override {
-        return CocoaToolBar6::toolbarItemForItemIdentifierWillBeInsertedIntoToolbar(toolbar, identifier,
-                                                                                    willBeInserted);
-    }
-    QStringList allowedItemIdentifiers(NativeToolbar* toolbar) override {
-        return CocoaToolBar6::toolbarAllowedItemIdentifiers(toolbar);
-    }
-    QStringList defaultItemIdentifiers(NativeToolbar* toolbar) override {
-        return CocoaToolBar6::toolbarDefaultItemIdentifiers(toolbar);
-    }
-};
-
 std::unique_ptr<ToolbarItem> pullDownItem(ToolbarTarget* target, const ButtonItem& b, QMenu* menu) {
     const QString label = QString::fromUtf8(b.label);
     const QString image = QString::fromUtf8(b.image);
@@ -68,7 +53,7 @@ void CocoaToolBar6::SetToolbar(QMainWindow* window) {
 }
 
 ToolbarDelegate* CocoaToolBar6::makeDelegate() {
-    static DataEditorDelegate delegate;
+    static KindDelegate<CocoaToolBar6> delegate;
     return &delegate;
 }
 

@@ -236,6 +236,24 @@ public:
     virtual QStringList defaultItemIdentifiers(NativeToolbar* toolbar) = 0;
 };
 
+// The delegate of a toolbar kind whose answers are the kind's static
+// functions (toolbarItemForItemIdentifierWillBeInsertedIntoToolbar,
+// toolbarAllowedItemIdentifiers, toolbarDefaultItemIdentifiers).
+template <class Kind>
+class KindDelegate : public ToolbarDelegate {
+public:
+    std::unique_ptr<ToolbarItem> itemForItemIdentifier(NativeToolbar* toolbar, const QString& identifier,
+                                                       bool willBeInserted) override {
+        return Kind::toolbarItemForItemIdentifierWillBeInsertedIntoToolbar(toolbar, identifier, willBeInserted);
+    }
+    QStringList allowedItemIdentifiers(NativeToolbar* toolbar) override {
+        return Kind::toolbarAllowedItemIdentifiers(toolbar);
+    }
+    QStringList defaultItemIdentifiers(NativeToolbar* toolbar) override {
+        return Kind::toolbarDefaultItemIdentifiers(toolbar);
+    }
+};
+
 class ToolbarStrip;
 
 class NativeToolbar : public QToolBar {
