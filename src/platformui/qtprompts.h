@@ -15,7 +15,7 @@ namespace platform {
 // Loads Qt's own Japanese texts (the buttons and labels of Qt's dialogs)
 // from Qt's translations folder and installs them in the application; the
 // translator belongs to `owner`. nullptr when no translation is installed
-// on this system (Qt's dialogs then stay in English).
+// here; Qt's dialogs then stay in English.
 QTranslator* InstallQtJapanese(QObject* owner);
 
 // What a save dialog with allowed extensions returns for the typed path: the
