@@ -4,6 +4,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/folderitemex.h"
 #include "foundation/globals.h"
+#include "platform/yield.h"
 #include "shell/app.h"
 #include "shell/prefrecords.h"
 
@@ -135,6 +136,7 @@ void CopyToCloud2(const platform::FolderItem& folder, const std::string& relativ
         std::string body, extension;
         Globals::gExtractBodyAndExtn(e.name(), body, extension);
         if (extension.empty()) renamedHere |= AddExtension(e, rel, result);
+        platform::Yield();
     }
     // A rename touches the folder's modification time; the copy keeps the source's.
     if (renamedHere && haveTimes) {
