@@ -45,9 +45,10 @@ class TreeCopier {
 public:
     CopyTreeResult result;
 
-    bool copyFolder(const fs::path& from, const fs::path& to, const struct stat& st) {
+    bool copyFolder(const fs::path& from, const fs::path& to, const struct stat& st, bool* made = nullptr) {
         if (writeShouldFail(to)) return failSimulated(to);
         if (::mkdir(to.c_str(), 0700) != 0) return fail(to);
+        if (made) *made = true;
         if (readShouldFail(from)) return failSimulated(from);
         std::error_code ec;
         std::vector<fs::path> names;
@@ -187,7 +188,7 @@ CopyTreeResult copyTree(const FolderItem& from, const FolderItem& to) {
         c.result.reason = std::strerror(S_ISDIR(st.st_mode) ? errno : ENOTDIR);
         return c.result;
     }
-    c.result.ok = c.copyFolder(from.path(), to.path(), st);
+    c.result.ok = c.copyFolder(from.path(), to.path(), st, &c.result.madeTarget);
     return c.result;
 }
 

@@ -10,6 +10,9 @@ namespace platform {
 
 struct CopyTreeResult {
     bool ok = false;
+    // Whether the target folder was made by this copy (on failure: whether a
+    // partial copy stands there).
+    bool madeTarget = false;
     // When !ok: the entry being read (a source path) or written (a target
     // path) when the copy stopped, and why.
     std::filesystem::path failedPath;

@@ -28,14 +28,19 @@ std::string joinRelative(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "/" + name;
 }
 
-// Whether `inner` is `outer` or lies inside it, both with links resolved.
-bool sameOrInside(const fs::path& inner, const fs::path& outer) {
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-        if (o->empty() && std::next(o) == outer.end()) break;  // trailing separator
-        if (i == inner.end() || *i != *o) return false;
+// Whether `p` is the folder `outer` or lies inside it: `p` and each folder
+// above it compared with `outer` by device and inode, so that neither links
+// nor a second mount of the same folder hide it.
+bool sameOrInside(fs::path p, const fs::path& outer) {
+    struct stat o {};
+    if (::stat(outer.c_str(), &o) != 0) return false;
+    for (;;) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0 && st.st_dev == o.st_dev && st.st_ino == o.st_ino) return true;
+        const fs::path up = p.parent_path();
+        if (up.empty() || up == p) return false;
+        p = up;
     }
-    return true;
 }
 
 bool entryExists(const fs::path& p) {
@@ -102,7 +107,7 @@ Result CopyToCloud1(const Request& request) {
 
     const fs::path staging = freeStagingPath(folder, request.started);
     platform::CopyTreeResult copied = platform::copyTree(platform::FolderItem(source), platform::FolderItem(staging));
-    if (entryExists(staging)) r.stagingFolder = staging.string();
+    if (copied.madeTarget) r.stagingFolder = staging.string();
     r.skipped = relativeTo(source, copied.skipped);
     if (!copied.ok) return stop(Step::Copy, copied.failedPath, copied.reason);
 

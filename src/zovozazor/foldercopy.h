@@ -9,7 +9,9 @@
 // digits of local time (with "-2", "-3", ... when that name is taken) in the
 // destination's folder, and only a complete copy is renamed to the
 // destination's name; after a failure the partial copy stays under the
-// staging name, which the result gives.
+// staging name, which the result gives. As the staging folder becomes the
+// copy and nothing is removed afterwards, no entry needs unlocking: locked
+// (read-only) documents stay locked in the copy as in the source.
 #include <chrono>
 #include <string>
 #include <vector>

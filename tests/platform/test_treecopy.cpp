@@ -37,6 +37,7 @@ TEST(TreeCopy, LinksStayLinksAndSpecialFilesAreNeverOpened) {
 
     const CopyTreeResult r = copyTree(FolderItem(from), FolderItem(root / "to"));
     ASSERT_TRUE(r.ok) << r.failedPath << ": " << r.reason;
+    EXPECT_TRUE(r.madeTarget);
     EXPECT_EQ(readAll(root / "to" / "doc"), "bytes");
     EXPECT_TRUE(fs::is_symlink(root / "to" / "folder link"));
     EXPECT_EQ(fs::read_symlink(root / "to" / "folder link"), root / "outside");
@@ -55,6 +56,7 @@ TEST(TreeCopy, AnExistingTargetIsNeitherMergedIntoNorReplaced) {
     for (const fs::path& target : {root / "to", root / "file"}) {
         const CopyTreeResult r = copyTree(FolderItem(root / "from"), FolderItem(target));
         EXPECT_FALSE(r.ok) << target;
+        EXPECT_FALSE(r.madeTarget);
         EXPECT_EQ(r.failedPath, target);
     }
     EXPECT_EQ(readAll(root / "to" / "doc"), "old");
