@@ -30,6 +30,10 @@ FailureHook& failureHook() {
     static FailureHook fn;
     return fn;
 }
+FailureHook& readFailureHook() {
+    static FailureHook fn;
+    return fn;
+}
 std::string& bundleOverride() {
     static std::string s;
     return s;
@@ -92,6 +96,16 @@ bool FolderItem::isLink() const {
     if (isNull()) return false;
     std::error_code ec;
     return fs::is_symlink(path_, ec);
+}
+
+bool FolderItem::isVisible() const {
+    if (isNull()) return false;
+    const std::string n = name();
+    if (!n.empty() && n.front() == '.') return false;
+    // Finder flags: big-endian in bytes 8 and 9; 0x4000 is "invisible".
+    char buf[32];
+    ssize_t len = ::lgetxattr(path_.c_str(), kFinderInfo, buf, sizeof buf);
+    return !(len >= 10 && (static_cast<unsigned char>(buf[8]) & 0x40));
 }
 
 FolderItem FolderItem::child(const std::string& name) const {
@@ -239,8 +253,19 @@ bool writeShouldFail(const fs::path& p) {
     return failureHook() && failureHook()(p);
 }
 
+void setReadFailureHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    readFailureHook() = std::move(hook);
+}
+
+bool readShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return readFailureHook() && readFailureHook()(p);
+}
+
 std::optional<std::string> readFile(const FolderItem& f) {
     if (f.isNull() || f.isFolder()) return std::nullopt;
+    if (readShouldFail(f.path())) return std::nullopt;
     std::ifstream in(f.path(), std::ios::binary);
     if (!in) return std::nullopt;
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

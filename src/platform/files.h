@@ -27,6 +27,9 @@ public:
     bool isFolder() const;
     bool isRegularFile() const;
     bool isLink() const;
+    // Shown in the file browser: false for a name starting with "." and for
+    // an entry whose FinderInfo carries the invisible flag.
+    bool isVisible() const;
 
     // The entry `name` inside this folder. A name that is empty, equal to
     // "." or "..", or that holds "/" or a NUL is no child: the result is null.
@@ -93,6 +96,10 @@ bool writeFileAtomic(const FolderItem& f, const std::string& data);
 using FailureHook = std::function<bool(const std::filesystem::path&)>;
 void setWriteFailureHook(FailureHook hook);
 bool writeShouldFail(const std::filesystem::path& p);
+// Test hook: when set and it answers true for a path, reads of that file fail
+// as if the disk could not read it.
+void setReadFailureHook(FailureHook hook);
+bool readShouldFail(const std::filesystem::path& p);
 
 // Deletes a file, or a folder with everything in it; links are removed as
 // links and never followed.

@@ -49,6 +49,11 @@ public:
     bool LoadPrefQuil2();
     bool LoadPrefQuil();
     void OpenPrefAdd();
+    // Writes "pref2" from the arrays. False when nothing was written: no
+    // preference folder, a documents-folder reference (slot 19) that is set
+    // but does not resolve to a folder, a value its record cannot hold, or a
+    // failed write; the old file then stays as it was. An empty slot 19 is
+    // written as an empty block.
     bool SavePrefQuil2();
 
     // The day table.

@@ -209,10 +209,12 @@ bool Application::SavePrefQuil2() {
     const std::vector<std::string> prefS = Globals::gPrefS;
     const std::vector<std::string> pairs = Globals::gPrefS3;
 
-    // The documents-folder reference must resolve to a folder; an empty or
+    // An empty documents-folder reference is a state the notebook knows and
+    // is written as an empty block; a set one must resolve to a folder, and a
     // garbled one is never written.
-    const std::string docRef = Globals::gAbsPath_ex(prefS[Globals::gPrefS_DocFolder]);
-    if (!usableFolderReference(docRef)) return false;
+    const std::string& docSlot = prefS[Globals::gPrefS_DocFolder];
+    const std::string docRef = docSlot.empty() ? std::string() : Globals::gAbsPath_ex(docSlot);
+    if (!docSlot.empty() && !usableFolderReference(docRef)) return false;
 
     const int64_t pairCount = pref[Globals::gPref_PrefS3Count];
     if (pairCount > kMaxPairCount) return false;

@@ -336,7 +336,6 @@ TEST_F(NotebookPrefTest, RefusedRewritesLeaveTheOldFileIntact) {
     } cases[] = {
         {"item over 127 bytes", [&] { Globals::gPrefS[39] = longJapanese; }},
         {"reference that does not resolve", [&] { Globals::gPrefS[19] = "garbage"; }},
-        {"empty reference", [&] { Globals::gPrefS[19] = ""; }},
         {"reference to no folder", [&] { Globals::gPrefS[19] = pathData(notAFolder); }},
         {"reference with a line end", [&] { Globals::gPrefS[19] = pathData(copy + "\n/x"); }},
         {"relative reference", [&] { Globals::gPrefS[19] = pathData("copy"); }},
@@ -352,6 +351,21 @@ TEST_F(NotebookPrefTest, RefusedRewritesLeaveTheOldFileIntact) {
         platform::setWriteFailureHook(nullptr);
         EXPECT_EQ(read("pref2"), old) << c.what;
     }
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(NotebookPrefTest, EmptyDocumentsFolderReferenceIsWrittenAsAnEmptyBlock) {
+    folder();
+    fillArrays("");
+    Globals::gPrefS[14] = "Plan.qmb";
+    Globals::gPrefS[39] = "/copy/of/docs";
+    ASSERT_TRUE(shell::App().SavePrefQuil2());
+
+    PrefFileSpec expected = NotebookPrefSpec();
+    expected.ints.assign(Globals::gPref.begin(), Globals::gPref.end());
+    expected.strings.assign(Globals::gPrefS.begin(), Globals::gPrefS.begin() + 41);
+    expected.pairs = Globals::gPrefS3;
+    EXPECT_EQ(read("pref2"), testsupport::BuildPrefFile(expected));
     EXPECT_TRUE(prompts.shown.empty());
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+// Copying a folder tree natively, and renaming without replacing.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+
+struct CopyTreeResult {
+    bool ok = false;
+    // Whether the target folder was made by this copy (on failure: whether a
+    // partial copy stands there).
+    bool madeTarget = false;
+    // When !ok: the entry being read (a source path) or written (a target
+    // path) when the copy stopped, and why.
+    std::filesystem::path failedPath;
+    std::string reason;
+    // Source entries that are neither file, folder nor link (pipes, sockets,
+    // devices): never opened, not copied.
+    std::vector<std::filesystem::path> skipped;
+};
+
+// Copies the folder `from` with everything in it to `to`, which must not
+// exist (an existing entry there is never merged into or replaced). Files keep
+// their bytes, permission bits, user.* extended attributes (the type and
+// creator codes among them) and access and modification times; folders keep
+// their permission bits, user.* attributes and times; symbolic links are
+// copied as links and never followed. Source files are opened read-only and
+// without touching their access times where the system allows it: the source
+// is never changed. On failure the partial copy stays where it is.
+// Reads fail where the read-failure hook says so, writes where the
+// write-failure hook does.
+CopyTreeResult copyTree(const FolderItem& from, const FolderItem& to);
+
+enum class RenameResult { Renamed, Exists, Failed };
+
+// Renames `from` to `to` in one step without ever replacing an entry that
+// `to` names (Exists then, and nothing changes). Where the file system has no
+// such rename, files are linked under the new name and unlinked under the old
+// one; a folder is renamed only after `to` was found free.
+RenameResult renameNoReplace(const FolderItem& from, const FolderItem& to);
+
+} // namespace platform

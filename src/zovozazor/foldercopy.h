@@ -1,0 +1,104 @@
+#pragma once
+// The document folder copy's work without any window: the copy itself (a
+// staging folder beside the destination, the extension walk, the move to the
+// final name) for the worker thread, and the settings rewrite afterwards for
+// the main thread.
+//
+// The copy never changes the source and never replaces or merges into an
+// existing entry. It is built under a staging folder named "QuilII" and 14
+// digits of local time (with "-2", "-3", ... when that name is taken) in the
+// destination's folder, and only a complete copy is renamed to the
+// destination's name; after a failure the partial copy stays under the
+// staging name, which the result gives. As the staging folder becomes the
+// copy and nothing is removed afterwards, no entry needs unlocking: locked
+// (read-only) documents stay locked in the copy as in the source.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/treecopy.h"
+
+namespace zovozazor::FolderCopy {
+
+struct Request {
+    std::string source;       // the document folder (native path)
+    std::string destination;  // the copy to make: a free name in an existing folder
+    bool addExtensions = true;
+    std::chrono::system_clock::time_point started;  // names the staging folder
+};
+
+enum class Step {
+    Done,              // the copy is complete under the destination's name
+    SourceMissing,     // the source is no folder
+    InsideSource,      // the destination is the source or lies inside it
+    DestinationTaken,  // an entry of the destination's name exists (found before or at the final rename)
+    NoDestinationFolder,  // the folder the destination names is no folder
+    Copy,              // reading the source or writing the staging folder failed
+    Publish,           // the final rename failed for another reason
+};
+
+// Paths in the lists are relative to the copy's top folder, "/"-separated.
+struct Result {
+    Step step = Step::Done;
+    bool ok() const { return step == Step::Done; }
+    std::string failedPath;     // the entry being worked on when a step failed
+    std::string reason;         // the system's words for it
+    std::string stagingFolder;  // once made; after a failure the partial copy is here
+    std::string copy;           // the finished copy (the destination) when ok()
+    // Board files the walk gave ".qmb", by their names before the rename.
+    std::vector<std::string> renamedBoards;
+    // Every entry the walk renamed, by its new name.
+    std::vector<std::string> renamed;
+    // Entries left unchanged because the name with the extension was taken.
+    std::vector<std::string> clashes;
+    // Entries left unchanged because their rename failed otherwise.
+    std::vector<std::string> renameFailures;
+    // Source entries that are neither file, folder nor link: not copied.
+    std::vector<std::string> skipped;
+};
+
+// The staging folder's name for a copy started at `t` (local time):
+// "QuilII" + yyyyMMddHHmmss.
+std::string StagingName(std::chrono::system_clock::time_point t);
+
+// The whole file work of one copy; touches no window and no global setting,
+// so it may run on a worker thread.
+Result CopyToCloud1(const Request& request);
+
+// The extension walk over `folder`, whose entries are taken once before any
+// is renamed: visible folders are walked, and every other entry (files, and
+// invisible folders, which are not walked) whose name has no extension gets
+// one by its type (AddExtension). `relative` is the folder's place in the
+// copy for the lists of the result. The folder keeps its modification time.
+void CopyToCloud2(const platform::FolderItem& folder, const std::string& relative, Result& result);
+
+// The extension for a Mac type: "qmb" for "Brd3", "qmc" for "Crd3", else "".
+std::string ExtensionForType(const std::string& macType);
+
+// Gives `file` the extension its type asks for, if any, and records the
+// outcome under `relative` in the result. Answers whether it renamed the file.
+bool AddExtension(const platform::FolderItem& file, const std::string& relative, Result& result);
+
+// Renames `file` to its name + "." + extension without replacing anything.
+platform::RenameResult AddExtension2(const platform::FolderItem& file, const std::string& extension);
+
+// The settings rewrite after a copy (main thread: it changes the global
+// preference arrays and may show the helper tool's message).
+enum class Rewrite {
+    NotAsked,   // rewrite off, or no finished copy: nothing changed
+    Written,    // the settings point at the copy and "pref2" was written
+    NoPreferenceFolder,  // settings changed in memory; the notebook keeps no preference folder
+    Refused,    // settings changed in memory, but "pref2" was refused and left as it was
+};
+// With rewrite on and a finished copy: slot 19 (when not empty) becomes the
+// copy's colon path, slot 39 (when not empty) its native path, and slot 14
+// gets ".qmb" only when it names a board file that the walk renamed; then
+// "pref2" is written.
+Rewrite CopyToCloud3(const Result& copy, bool addExtensions, bool rewrite);
+
+// Slot 14's board name after a copy: with ".qmb" appended when the name
+// (a colon-separated place in the document folder) is among renamedBoards.
+std::string BoardNameAfterCopy(const std::string& boardName, const Result& copy);
+
+} // namespace zovozazor::FolderCopy

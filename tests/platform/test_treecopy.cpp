@@ -1,0 +1,127 @@
+#include "platform/files.h"
+#include "platform/treecopy.h"
+#include "support/temphome.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write(const fs::path& p, const std::string& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+} // namespace
+
+TEST(TreeCopy, LinksStayLinksAndSpecialFilesAreNeverOpened) {
+    testsupport::TempHome home;
+    const fs::path root(home.path());
+    write(root / "outside" / "secret", "not to be copied");
+    const fs::path from = root / "from";
+    write(from / "doc", "bytes");
+    fs::create_directory_symlink(root / "outside", from / "folder link");
+    fs::create_symlink("doc", from / "file link");
+    ASSERT_EQ(::mkfifo((from / "pipe").c_str(), 0600), 0);  // opening it would wait forever
+
+    const CopyTreeResult r = copyTree(FolderItem(from), FolderItem(root / "to"));
+    ASSERT_TRUE(r.ok) << r.failedPath << ": " << r.reason;
+    EXPECT_TRUE(r.madeTarget);
+    EXPECT_EQ(readAll(root / "to" / "doc"), "bytes");
+    EXPECT_TRUE(fs::is_symlink(root / "to" / "folder link"));
+    EXPECT_EQ(fs::read_symlink(root / "to" / "folder link"), root / "outside");
+    EXPECT_EQ(fs::read_symlink(root / "to" / "file link"), "doc");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "to" / "pipe")));
+    EXPECT_EQ(r.skipped, std::vector<fs::path>{from / "pipe"});
+}
+
+TEST(TreeCopy, AnExistingTargetIsNeitherMergedIntoNorReplaced) {
+    testsupport::TempHome home;
+    const fs::path root(home.path());
+    write(root / "from" / "doc", "new");
+    write(root / "to" / "doc", "old");
+    write(root / "file", "a file");
+
+    for (const fs::path& target : {root / "to", root / "file"}) {
+        const CopyTreeResult r = copyTree(FolderItem(root / "from"), FolderItem(target));
+        EXPECT_FALSE(r.ok) << target;
+        EXPECT_FALSE(r.madeTarget);
+        EXPECT_EQ(r.failedPath, target);
+    }
+    EXPECT_EQ(readAll(root / "to" / "doc"), "old");
+    EXPECT_EQ(readAll(root / "file"), "a file");
+}
+
+TEST(RenameNoReplace, NeverReplacesAnExistingEntry) {
+    testsupport::TempHome home;
+    const fs::path root(home.path());
+    struct Case {
+        const char* what;
+        bool fromFolder;
+        const char* existing;  // what stands at the new name: "", "file", "folder", "empty folder"
+        RenameResult expected;
+    } cases[] = {
+        {"file to a free name", false, "", RenameResult::Renamed},
+        {"file onto a file", false, "file", RenameResult::Exists},
+        {"file onto a folder", false, "empty folder", RenameResult::Exists},
+        {"folder to a free name", true, "", RenameResult::Renamed},
+        {"folder onto an empty folder", true, "empty folder", RenameResult::Exists},
+        {"folder onto a folder", true, "folder", RenameResult::Exists},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "a");
+        fs::remove_all(root / "b");
+        if (c.fromFolder) write(root / "a" / "inside", "moved");
+        else write(root / "a", "moved");
+        const std::string there = c.existing;
+        if (there == "file") write(root / "b", "kept");
+        if (there == "folder") write(root / "b" / "inside", "kept");
+        if (there == "empty folder") fs::create_directories(root / "b");
+
+        EXPECT_EQ(renameNoReplace(FolderItem(root / "a"), FolderItem(root / "b")), c.expected);
+        if (c.expected == RenameResult::Renamed) {
+            EXPECT_FALSE(fs::exists(root / "a"));
+            EXPECT_EQ(readAll(c.fromFolder ? root / "b" / "inside" : root / "b"), "moved");
+        } else {
+            EXPECT_TRUE(fs::exists(root / "a"));
+            if (there == "file") EXPECT_EQ(readAll(root / "b"), "kept");
+            if (there == "folder") EXPECT_EQ(readAll(root / "b" / "inside"), "kept");
+            if (there == "empty folder") EXPECT_TRUE(fs::is_empty(root / "b"));
+        }
+    }
+    setWriteFailureHook([](const fs::path&) { return true; });
+    EXPECT_EQ(renameNoReplace(FolderItem(root / "a"), FolderItem(root / "c")), RenameResult::Failed);
+    setWriteFailureHook(nullptr);
+    EXPECT_FALSE(fs::exists(root / "c"));
+}
+
+TEST(FolderItemVisibility, DotNamesAndTheFinderFlagHideAnEntry) {
+    testsupport::TempHome home;
+    const fs::path root(home.path());
+    write(root / "shown", "");
+    write(root / ".dot", "");
+    write(root / "flagged", "");
+    write(root / "typed", "");
+    std::string info(32, '\0');
+    info.replace(0, 4, "Brd3");
+    ASSERT_EQ(::setxattr((root / "typed").c_str(), "user.com.apple.FinderInfo", info.data(), 32, 0), 0);
+    info[8] = 0x40;
+    ASSERT_EQ(::setxattr((root / "flagged").c_str(), "user.com.apple.FinderInfo", info.data(), 32, 0), 0);
+
+    EXPECT_TRUE(FolderItem(root / "shown").isVisible());
+    EXPECT_TRUE(FolderItem(root / "typed").isVisible());
+    EXPECT_FALSE(FolderItem(root / ".dot").isVisible());
+    EXPECT_FALSE(FolderItem(root / "flagged").isVisible());
+}

@@ -1,0 +1,417 @@
+// The document folder copy without windows: the sample notebook's document
+// folder with extension-less documents added, copied with and without
+// extensions; every failure path; the settings rewrite and "pref2".
+#include "../../tools/make-sample-notebook/samplenotebook.h"
+
+#include "foundation/abspath.h"
+#include "foundation/folderitemex.h"
+#include "foundation/globals.h"
+#include "platform/files.h"
+#include "platform/prompts.h"
+#include "shell/app.h"
+#include "shell/filetypes.h"
+#include "support/temphome.h"
+#include "zovozazor/foldercopy.h"
+
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+namespace FolderCopy = zovozazor::FolderCopy;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Everything the copy must keep of an entry, keyed by its place under root:
+// kind, permission bits, modification time, user.* attributes, and the bytes
+// of a file or the target of a link.
+using Listing = std::map<std::string, std::string>;
+
+std::string attributes(const fs::path& p) {
+    char names[4096];
+    ssize_t len = ::llistxattr(p.c_str(), names, sizeof names);
+    std::map<std::string, std::string> attrs;
+    for (ssize_t i = 0; len > 0 && i < len; i += static_cast<ssize_t>(strlen(names + i)) + 1) {
+        if (strncmp(names + i, "user.", 5) != 0) continue;
+        char val[4096];
+        ssize_t vl = ::lgetxattr(p.c_str(), names + i, val, sizeof val);
+        attrs[names + i] = std::string(val, static_cast<size_t>(std::max<ssize_t>(vl, 0)));
+    }
+    std::string out;
+    for (const auto& [k, v] : attrs) out += k + "=" + v + ";";
+    return out;
+}
+
+std::string describe(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return "missing";
+    std::string d = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                    std::to_string(st.st_mtim.tv_nsec) + " " + attributes(p) + " ";
+    if (S_ISLNK(st.st_mode)) return d + "-> " + fs::read_symlink(p).string();
+    if (S_ISREG(st.st_mode)) return d + std::to_string(std::hash<std::string>{}(readAll(p))) + ":" +
+                                    std::to_string(st.st_size);
+    return d + "folder";
+}
+
+Listing listing(const fs::path& root) {
+    Listing out;
+    if (!fs::exists(fs::symlink_status(root))) return out;
+    out["."] = describe(root);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        out[it->path().lexically_relative(root).generic_string()] = describe(it->path());
+    return out;
+}
+
+void setType(const fs::path& p, const std::string& type, bool invisible = false) {
+    std::string info(32, '\0');
+    info.replace(0, 4, type);
+    info.replace(4, 4, "vTz8");
+    if (invisible) info[8] = 0x40;
+    ASSERT_EQ(::setxattr(p.c_str(), "user.com.apple.FinderInfo", info.data(), info.size(), 0), 0) << p;
+}
+
+void writeDocument(const fs::path& p, const std::string& type, bool invisible = false) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << "document " << p.filename().string() << " of type " << type;
+    setType(p, type, invisible);
+}
+
+std::chrono::system_clock::time_point localTime(int y, int mo, int d, int h, int mi, int s) {
+    std::tm t {};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    t.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&t));
+}
+
+class FolderCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell::_InitFileTypes();
+        const samplenotebook::Result sample = samplenotebook::WriteSampleNotebook(home.path());
+        ASSERT_TRUE(sample.ok) << sample.error;
+        source = sample.documentsFolder;
+        // Documents known only by their type codes, beside the sample's own.
+        writeDocument(source / "Plan", "Brd3");
+        writeDocument(source / "Memo", "Crd3");
+        writeDocument(source / "Diary.old", "Crd3");
+        writeDocument(source / "Notes", "TEXT");
+        writeDocument(source / "Plan.2024", "Brd3");
+        writeDocument(source / "Plan.", "Brd3");
+        writeDocument(source / "Ready.qmb", "Brd3");
+        writeDocument(source / "Secret", "Brd3", /*invisible=*/true);
+        writeDocument(source / "Clash", "Brd3");
+        writeDocument(source / "Clash.qmb", "TEXT");
+        writeDocument(source / ".隠し" / "Inner", "Brd3");
+        writeDocument(source / "Shown" / "Hidden by flag" / "Inner", "Crd3");
+        setType(source / "Shown" / "Hidden by flag", "fold", /*invisible=*/true);
+        writeDocument(source / samplenotebook::kSubFolder / "Sub", "Crd3");
+        writeDocument(source / samplenotebook::kSubFolder / "Locked", "Crd3");
+        fs::permissions(source / samplenotebook::kSubFolder / "Locked", fs::perms::owner_read | fs::perms::group_read);
+        fs::create_symlink("Plan", source / "LinkToPlan");
+        fs::create_symlink("/nowhere/at/all", source / "Dangling");
+        // Distinct, old modification times, so that a copy that loses them shows.
+        int64_t t = 1'500'000'000;
+        for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
+            const struct timespec times[2] = {{t, 0}, {t, 123456789}};
+            ::utimensat(AT_FDCWD, it->path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+            t += 3600;
+        }
+        const struct timespec rootTimes[2] = {{1'400'000'000, 0}, {1'400'000'000, 5}};
+        ::utimensat(AT_FDCWD, source.c_str(), rootTimes, 0);
+        fs::create_directories(cloud);
+        before = listing(source);
+    }
+    void TearDown() override {
+        platform::setWriteFailureHook(nullptr);
+        platform::setReadFailureHook(nullptr);
+        Globals::setAbsPathResolver(nullptr);
+    }
+
+    FolderCopy::Result copy(const fs::path& destination, bool addExtensions = true) {
+        return FolderCopy::CopyToCloud1({source.string(), destination.string(), addExtensions, started});
+    }
+    // The staging folders left in the cloud folder.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(cloud)) out.push_back(e.path().filename().string());
+        return out;
+    }
+
+    testsupport::TempHome home;
+    platform::ScopedScriptedPrompts prompts;
+    fs::path source;
+    fs::path cloud = fs::path(home.path()) / "クラウド";
+    fs::path destination = cloud / "書類のコピー";
+    std::chrono::system_clock::time_point started = localTime(2024, 1, 2, 3, 4, 5);
+    Listing before;
+};
+
+} // namespace
+
+TEST(FolderCopyNames, StagingFolderIsNamedByTheLocalStartTime) {
+    EXPECT_EQ(FolderCopy::StagingName(localTime(2024, 1, 2, 3, 4, 5)), "QuilII20240102030405");
+    EXPECT_EQ(FolderCopy::StagingName(localTime(1999, 12, 31, 23, 59, 58)), "QuilII19991231235958");
+}
+
+TEST_F(FolderCopyTest, CopyKeepsEverythingAndAddsExtensionsWhereTheTypeAsks) {
+    const FolderCopy::Result r = copy(destination);
+    ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.reason;
+    EXPECT_EQ(r.copy, destination.string());
+    EXPECT_TRUE(r.stagingFolder.empty());
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"書類のコピー"});
+
+    // The copy is the source with these names changed, and nothing else.
+    const std::map<std::string, std::string> renames = {
+        {"Plan", "Plan.qmb"},
+        {"Memo", "Memo.qmc"},
+        {"Plan.2024", "Plan.2024.qmb"},
+        {"Plan.", "Plan..qmb"},
+        {"Secret", "Secret.qmb"},  // an invisible file is no folder: it gets one
+        {std::string(samplenotebook::kSubFolder) + "/Sub", std::string(samplenotebook::kSubFolder) + "/Sub.qmc"},
+        {std::string(samplenotebook::kSubFolder) + "/Locked", std::string(samplenotebook::kSubFolder) + "/Locked.qmc"},
+    };
+    Listing expected;
+    for (const auto& [place, what] : before) {
+        auto it = renames.find(place);
+        expected[it == renames.end() ? place : it->second] = what;
+    }
+    EXPECT_EQ(listing(destination), expected);
+    EXPECT_EQ(listing(source), before);
+
+    // Clash stays (its name with the extension is taken); links, names with
+    // extensions and entries inside invisible folders keep their names.
+    EXPECT_EQ(r.clashes, std::vector<std::string>{"Clash"});
+    EXPECT_TRUE(r.renameFailures.empty());
+    EXPECT_EQ(r.renamedBoards, (std::vector<std::string>{"Plan", "Plan.", "Plan.2024", "Secret"}));
+    EXPECT_EQ(r.renamed.size(), 7u);
+    EXPECT_EQ(fs::read_symlink(destination / "LinkToPlan"), "Plan");
+    EXPECT_TRUE(fs::exists(destination / "Shown" / "Hidden by flag" / "Inner"));
+    EXPECT_TRUE(fs::exists(destination / ".隠し" / "Inner"));
+}
+
+TEST_F(FolderCopyTest, WithoutExtensionsTheCopyEqualsTheSource) {
+    const FolderCopy::Result r = copy(destination, false);
+    ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.reason;
+    EXPECT_EQ(listing(destination), before);
+    EXPECT_EQ(listing(source), before);
+    EXPECT_TRUE(r.renamed.empty() && r.renamedBoards.empty() && r.clashes.empty());
+}
+
+TEST_F(FolderCopyTest, EachFailureIsReportedAndTheSourceStaysUnchanged) {
+    const std::string stagingName = FolderCopy::StagingName(started);
+    const fs::path staging = cloud / stagingName;
+    const auto inCloud = [this](const fs::path& p) { return p.string().rfind(cloud.string(), 0) == 0; };
+    struct Case {
+        const char* what;
+        std::function<fs::path()> arrange;  // answers the destination asked for
+        FolderCopy::Step step;
+        std::function<fs::path()> failedPath;
+        bool stagingStays;
+    } cases[] = {
+        {"destination folder not writable",
+         [&] {
+             platform::setWriteFailureHook(inCloud);
+             return destination;
+         },
+         FolderCopy::Step::Copy, [&] { return staging; }, false},
+        {"a write fails half-way",
+         [&] {
+             platform::setWriteFailureHook([&](const fs::path& p) {
+                 return inCloud(p) && p.filename() == samplenotebook::kContainerBoard;
+             });
+             return destination;
+         },
+         FolderCopy::Step::Copy, [&] { return staging / samplenotebook::kContainerBoard; }, true},
+        {"a document cannot be read",
+         [&] {
+             platform::setReadFailureHook(
+                 [&](const fs::path& p) { return p.filename() == samplenotebook::kContainerCard; });
+             return destination;
+         },
+         FolderCopy::Step::Copy, [&] { return source / samplenotebook::kContainerCard; }, true},
+        {"the destination's name is taken",
+         [&] {
+             writeDocument(destination / "mine", "TEXT");
+             return destination;
+         },
+         FolderCopy::Step::DestinationTaken, [&] { return destination; }, false},
+        {"the destination's name is taken while copying",
+         [&] {
+             platform::setWriteFailureHook([&](const fs::path& p) {
+                 if (p == staging) writeDocument(destination / "theirs", "TEXT");
+                 return false;
+             });
+             return destination;
+         },
+         FolderCopy::Step::DestinationTaken, [&] { return destination; }, true},
+        {"the final rename fails",
+         [&] {
+             platform::setWriteFailureHook([&](const fs::path& p) { return p == destination; });
+             return destination;
+         },
+         FolderCopy::Step::Publish, [&] { return destination; }, true},
+        {"the destination is the source", [&] { return source; }, FolderCopy::Step::InsideSource,
+         [&] { return source; }, false},
+        {"the destination lies inside the source", [&] { return source / samplenotebook::kSubFolder / "copy"; },
+         FolderCopy::Step::InsideSource, [&] { return source / samplenotebook::kSubFolder / "copy"; }, false},
+        {"the destination reaches into the source through a link",
+         [&] {
+             fs::create_directory_symlink(source, cloud / "link");
+             return cloud / "link" / "copy";
+         },
+         FolderCopy::Step::InsideSource, [&] { return source / "copy"; }, false},
+        {"the destination's folder is missing", [&] { return cloud / "missing" / "copy"; },
+         FolderCopy::Step::NoDestinationFolder, [&] { return cloud / "missing"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(cloud);
+        fs::create_directories(cloud);
+        const fs::path asked = c.arrange();
+        Listing destinationBefore = listing(destination);
+        const FolderCopy::Result r = copy(asked);
+        platform::setWriteFailureHook(nullptr);
+        platform::setReadFailureHook(nullptr);
+        if (c.step == FolderCopy::Step::DestinationTaken) destinationBefore = listing(destination);
+
+        EXPECT_EQ(r.step, c.step);
+        EXPECT_EQ(r.failedPath, c.failedPath().string());
+        EXPECT_FALSE(r.reason.empty());
+        EXPECT_TRUE(r.copy.empty());
+        EXPECT_EQ(listing(source), before);
+        EXPECT_EQ(listing(destination), destinationBefore);  // never made, nor changed
+        EXPECT_EQ(fs::exists(staging), c.stagingStays);
+        EXPECT_EQ(r.stagingFolder, c.stagingStays ? staging.string() : "");
+    }
+}
+
+TEST_F(FolderCopyTest, AFailedRenameLeavesTheDocumentAndTheWalkGoesOn) {
+    platform::setWriteFailureHook([](const fs::path& p) { return p.filename() == "Memo.qmc"; });
+    const FolderCopy::Result r = copy(destination);
+    ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.reason;
+    EXPECT_EQ(r.renameFailures, std::vector<std::string>{"Memo"});
+    EXPECT_EQ(describe(destination / "Memo"), describe(source / "Memo"));
+    EXPECT_TRUE(fs::exists(destination / "Plan.qmb"));
+    EXPECT_TRUE(fs::exists(destination / "Secret.qmb"));
+}
+
+TEST_F(FolderCopyTest, LaterCopiesNeitherReuseNorRemoveALeftStagingFolder) {
+    platform::setReadFailureHook([](const fs::path& p) { return p.filename() == "Memo"; });
+    const FolderCopy::Result failed = copy(destination);
+    platform::setReadFailureHook(nullptr);
+    ASSERT_EQ(failed.step, FolderCopy::Step::Copy);
+    const Listing left = listing(failed.stagingFolder);
+
+    const FolderCopy::Result again = copy(destination);  // in the same second
+    ASSERT_TRUE(again.ok()) << again.failedPath << ": " << again.reason;
+    EXPECT_EQ(listing(failed.stagingFolder), left);
+    EXPECT_EQ(listing(destination).size(), before.size());
+    std::vector<std::string> names = leftovers();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"QuilII20240102030405", "書類のコピー"}));
+}
+
+TEST_F(FolderCopyTest, BoardNameGetsItsExtensionOnlyWhereTheWalkRenamedThatFile) {
+    const FolderCopy::Result r = copy(destination);
+    ASSERT_TRUE(r.ok());
+    const std::string sub = samplenotebook::kSubFolder;
+    const struct {
+        std::string name, expected;
+    } cases[] = {
+        {"Plan", "Plan.qmb"},        {"Plan.2024", "Plan.2024.qmb"}, {"Plan.", "Plan..qmb"},
+        {"Ready.qmb", "Ready.qmb"},  {"Diary.old", "Diary.old"},     {"Clash", "Clash"},
+        {"Memo", "Memo"},            {"Absent", "Absent"},           {sub + ":Sub", sub + ":Sub"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FolderCopy::BoardNameAfterCopy(c.name, r), c.expected) << c.name;
+}
+
+TEST_F(FolderCopyTest, RewritePointsTheNotebookAtTheCopyAndWritesPref2) {
+    // Stored references are native paths or the colon form the rewrite stores.
+    Globals::setAbsPathResolver([](const std::string& data) {
+        return data.front() == '/' ? data : FolderItemEx::gAbsPosix(data);
+    });
+    ASSERT_TRUE(shell::App().LoadPrefQuil2());
+    shell::App().OpenPrefAdd();
+    ASSERT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], source.string());
+    Globals::gPrefS[Globals::gPrefS_BoardName] = "Plan";
+
+    const FolderCopy::Result r = FolderCopy::CopyToCloud1(
+        {Globals::gPrefS[Globals::gPrefS_DocFolderPosix], destination.string(), true, started});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(FolderCopy::CopyToCloud3(r, true, true), FolderCopy::Rewrite::Written);
+    // The sample keeps no path data in slot 19: it stays empty, and "pref2"
+    // is written all the same.
+    EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolder], "");
+    EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], destination.string());
+    EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_BoardName], "Plan.qmb");
+
+    Globals::Reset();
+    ASSERT_TRUE(shell::App().LoadPrefQuil2());
+    shell::App().OpenPrefAdd();
+    EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], destination.string());
+    EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_BoardName], "Plan.qmb");
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(FolderCopyTest, RewriteOutcomes) {
+    const FolderCopy::Result done = copy(destination);
+    ASSERT_TRUE(done.ok());
+    FolderCopy::Result failed;
+    failed.step = FolderCopy::Step::Copy;
+    const platform::FolderItem pref2 = home.notebookPrefFolder().child("pref2");
+    const std::string oldPref2 = platform::readFile(pref2).value_or("");
+    Globals::setAbsPathResolver([](const std::string& data) { return data.front() == '/' ? data : ""; });
+
+    const struct {
+        const char* what;
+        const FolderCopy::Result& copy;
+        bool addExtensions, rewrite;
+        std::string slot19, slot39;
+        FolderCopy::Rewrite outcome;
+        std::string slot19After, slot39After, slot14After;
+        bool pref2Changes;
+    } cases[] = {
+        {"rewrite off", done, true, false, "/old", "/old", FolderCopy::Rewrite::NotAsked, "/old", "/old", "Plan", false},
+        {"failed copy", failed, true, true, "/old", "/old", FolderCopy::Rewrite::NotAsked, "/old", "/old", "Plan", false},
+        {"empty slot 19 stays empty", done, true, true, "", "/old", FolderCopy::Rewrite::Written, "",
+         destination.string(), "Plan.qmb", true},
+        {"extensions off keep the board name", done, false, true, "", "", FolderCopy::Rewrite::Written, "", "",
+         "Plan", true},
+        {"a reference that does not resolve", done, true, true, "/old", "/old", FolderCopy::Rewrite::Refused,
+         FolderItemEx::gPosixAbs(destination.string()), destination.string(), "Plan.qmb", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Globals::Reset();
+        Globals::gPrefS[Globals::gPrefS_DocFolder] = c.slot19;
+        Globals::gPrefS[Globals::gPrefS_DocFolderPosix] = c.slot39;
+        Globals::gPrefS[Globals::gPrefS_BoardName] = "Plan";
+        testsupport::writeTestFile(pref2, oldPref2);
+        EXPECT_EQ(FolderCopy::CopyToCloud3(c.copy, c.addExtensions, c.rewrite), c.outcome);
+        EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolder], c.slot19After);
+        EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], c.slot39After);
+        EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_BoardName], c.slot14After);
+        EXPECT_EQ(platform::readFile(pref2).value_or("") != oldPref2, c.pref2Changes);
+    }
+    fs::remove_all(home.notebookPrefFolder().path());
+    Globals::Reset();
+    EXPECT_EQ(FolderCopy::CopyToCloud3(done, true, true), FolderCopy::Rewrite::NoPreferenceFolder);
+    EXPECT_FALSE(fs::exists(pref2.path()));
+}
