@@ -235,10 +235,11 @@ QRect Window1::availableArea() const {
     return screen ? screen->availableGeometry() : QRect();
 }
 
-Window1::WinFit Window1::FitBelowMenuBar(const QRect& available, int outside, int height, int minimum) {
+Window1::WinFit Window1::FitBelowMenuBar(const QRect& available, int titleBar, int outside, int height,
+                                         int minimum) {
     const int frameTop = available.top() + 5;
     const int room = available.bottom() + 1 - frameTop - outside;
-    return {frameTop, std::max(minimum, std::min(height, room))};
+    return {frameTop + titleBar, std::max(minimum, std::min(height - titleBar, room))};
 }
 
 void Window1::InitWinGeo() {
@@ -246,8 +247,8 @@ void Window1::InitWinGeo() {
     if (available.isEmpty()) return;
     const int titleBar = geometry().y() - frameGeometry().y();
     const int outside = frameGeometry().height() - Height();
-    const WinFit fit = FitBelowMenuBar(available, outside, Height() - titleBar, kDesignHeight);
-    setTop(fit.frameTop + titleBar);
+    const WinFit fit = FitBelowMenuBar(available, titleBar, outside, Height(), kDesignHeight);
+    setTop(fit.top);
     setHeight(fit.contentHeight);
 }
 
@@ -260,7 +261,7 @@ void Window1::fitHeightToScreen() {
     ensurePolished();
     if (QLayout* l = layout()) l->activate();
     const int outside = frameGeometry().height() - Height();
-    const int height = FitBelowMenuBar(available, outside, Height(), kDesignHeight).contentHeight;
+    const int height = FitBelowMenuBar(available, 0, outside, Height(), kDesignHeight).contentHeight;
     if (height != Height()) setHeight(height);
 }
 

@@ -114,16 +114,17 @@ public:
     // Fits the window below the screen's menu bar: its frame 5 pixels below
     // the top of the available area, its content height less the title bar.
     void InitWinGeo();
-    // The fit as arithmetic, in screen pixels with y downwards. `outside` is
-    // the window's height beyond its content (title bar, menu bar, toolbar).
-    // The frame's top goes 5 below the available area's top; the content
-    // height is `height` cut to the room left below it in the available area,
-    // but never below `minimum`.
+    // The fit as arithmetic, in screen pixels with y downwards. The window's
+    // Top goes to the available area's top + the title bar + 5 (its frame 5
+    // below that top); the content height is `height` less the title bar,
+    // cut to the room the available area leaves below the frame's top (with
+    // `outside`, the window's height beyond its content: title bar, menu bar,
+    // toolbar), but never below `minimum`.
     struct WinFit {
-        int frameTop;
+        int top;
         int contentHeight;
     };
-    static WinFit FitBelowMenuBar(const QRect& available, int outside, int height, int minimum);
+    static WinFit FitBelowMenuBar(const QRect& available, int titleBar, int outside, int height, int minimum);
     void SetSeparatorOut();
 
     // --- Split bar (window1_split.cpp) ------------------------------------------------

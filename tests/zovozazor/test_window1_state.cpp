@@ -96,24 +96,24 @@ TEST_F(Window1Test, ToolbarItemsFollowTheSelectionInBothForms) {
 }
 
 TEST(Window1Fit, FitBelowTheMenuBarAsArithmetic) {
-    const QRect screen(0, 24, 1440, 876);  // a 24-pixel menu bar above
+    const QRect belowMenuBar(0, 24, 1440, 876);  // a 24-pixel menu bar above
     struct {
         const char* what;
         QRect available;
-        int outside, height;
+        int titleBar, outside, height;
         int top, content;
     } cases[] = {
-        // The content then starts at 29 + 28 = 57.
-        {"title bar 28: top 5 below the menu bar, height as asked", screen, 28, 466 - 28 + 100, 29, 538},
-        {"a tall stored height is cut to the room left", screen, 28, 2000, 29, 900 - 29 - 28},
-        {"never below the least height", QRect(0, 24, 640, 400), 28, 900, 29, 466},
-        {"an area lower down", QRect(0, 100, 800, 600), 60, 500, 105, 500},
-        {"room just enough", QRect(0, 0, 800, 600), 60, 535, 5, 535},
-        {"one row too many", QRect(0, 0, 800, 600), 60, 536, 5, 535},
+        {"title bar 28: Top 57, the height less 28", belowMenuBar, 28, 28, 566, 57, 538},
+        {"the same whatever the height was", belowMenuBar, 28, 28, 700, 57, 672},
+        {"a tall stored height is cut to the room left", belowMenuBar, 28, 28, 2000, 57, 900 - 29 - 28},
+        {"never below the least height", QRect(0, 24, 640, 400), 28, 28, 900, 57, 466},
+        {"no frame, menu bar and toolbar in the window", QRect(0, 100, 800, 600), 0, 60, 500, 105, 500},
+        {"room just enough", QRect(0, 0, 800, 600), 0, 60, 535, 5, 535},
+        {"one row too many", QRect(0, 0, 800, 600), 0, 60, 536, 5, 535},
     };
     for (const auto& c : cases) {
-        const Window1::WinFit fit = Window1::FitBelowMenuBar(c.available, c.outside, c.height, 466);
-        EXPECT_EQ(fit.frameTop, c.top) << c.what;
+        const Window1::WinFit fit = Window1::FitBelowMenuBar(c.available, c.titleBar, c.outside, c.height, 466);
+        EXPECT_EQ(fit.top, c.top) << c.what;
         EXPECT_EQ(fit.contentHeight, c.content) << c.what;
     }
 }
