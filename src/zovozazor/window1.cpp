@@ -16,9 +16,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -65,6 +66,8 @@ Window1::Window1() {
     setCentralWidget(content_);
     _CreateControls0();
     content_->installEventFilter(this);
+    // The split bar's hit test needs moves without a button held.
+    content_->setMouseTracking(true);
 
     resizeDone_ = new QTimer(this);
     resizeDone_->setSingleShot(true);
@@ -110,10 +113,12 @@ void Window1::_CreateControls0() {
     canvas1_->setGeometry(0, 151, 611, 6);
     canvas1_->setFocusPolicy(Qt::NoFocus);
     canvas1_->setAttribute(Qt::WA_TranslucentBackground);
+    // Only an outline: the pointer events stay the content's.
+    canvas1_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    canvas1_->installEventFilter(this);
 
-    // The folder copy's worker; it runs nothing until the copy exists.
-    thread1_ = new QThread(this);
-    thread1_->setObjectName("Thread1");
+    // The folder copy's worker.
+    thread1_ = new _wrapper_Thread1(this);
 
     staticText1_ = new QLabel(QStringLiteral("フォルダの場所："), content_);
     staticText1_->setObjectName("StaticText1");
@@ -220,25 +225,44 @@ void Window1::InitWinInfo() {
 
     const int64_t sepLine = Globals::gPrefEx[Globals::gPrefEx_SepLine];
     if (sepLine > 0) {
-        // Heights that would come out below zero are 0.
-        const int listTop = listbox1_->y();
-        const int listHeight = std::max(0, clampToInt(sepLine) - listTop);
-        listbox1_->resize(listbox1_->width(), listHeight);
-        editField1_->move(editField1_->x(), listTop + listHeight + kSplitGap);
-        editField1_->resize(editField1_->width(), std::max(0, Height() - editField1_->y() - kBottomMargin));
-        pSepY = listTop + listHeight - 1;
+        placeSplit(clampToInt(sepLine) - listbox1_->y());
+        pSepY = listbox1_->y() + listbox1_->height() - 1;
     }
 }
 
-void Window1::InitWinGeo() {
+QRect Window1::availableArea() const {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect whole = screen->geometry();
-    const QRect visible = screen->availableGeometry();
-    const int menuBarHeight = visible.top() - whole.top();
-    const int titleBarHeight = frameGeometry().height() - geometry().height();
-    setTop(whole.top() + menuBarHeight + titleBarHeight + 5);
-    setHeight(Height() - titleBarHeight);
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+Window1::WinFit Window1::FitBelowMenuBar(const QRect& available, int titleBar, int outside, int height,
+                                         int minimum) {
+    const int frameTop = available.top() + 5;
+    const int room = available.bottom() + 1 - frameTop - outside;
+    return {frameTop + titleBar, std::max(minimum, std::min(height - titleBar, room))};
+}
+
+void Window1::InitWinGeo() {
+    const QRect available = availableArea();
+    if (available.isEmpty()) return;
+    const int titleBar = geometry().y() - frameGeometry().y();
+    const int outside = frameGeometry().height() - Height();
+    const WinFit fit = FitBelowMenuBar(available, titleBar, outside, Height(), kDesignHeight);
+    setTop(fit.top);
+    setHeight(fit.contentHeight);
+}
+
+// The toolbar came after the fit and took rows of its own, and the frame is
+// known only once the window shows.
+void Window1::fitHeightToScreen() {
+    const QRect available = availableArea();
+    if (available.isEmpty()) return;
+    // Measured as the window will show: styled and laid out.
+    ensurePolished();
+    if (QLayout* l = layout()) l->activate();
+    const int outside = frameGeometry().height() - Height();
+    const int height = FitBelowMenuBar(available, 0, outside, Height(), kDesignHeight).contentHeight;
+    if (height != Height()) setHeight(height);
 }
 
 // ---- Window events ------------------------------------------------------------------
@@ -291,6 +315,15 @@ bool Window1::WinDocSelected(int64_t index) {
     return true;
 }
 
+void Window1::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!pOpenFlg || fittedOnShow_) return;
+    fittedOnShow_ = true;
+    fitHeightToScreen();
+    // The fit is the set-up's, not a size the user chose.
+    resizeDone_->stop();
+}
+
 void Window1::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange) {
         if (isMinimized()) Event_Minimize();
@@ -307,6 +340,37 @@ void Window1::changeEvent(QEvent* e) {
 }
 
 bool Window1::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == content_) {
+        switch (e->type()) {
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint p = m->position().toPoint();
+            if (m->buttons() & Qt::LeftButton) Event_MouseDrag(p.x(), p.y());
+            else Event_MouseMove(p.x(), p.y());
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() != Qt::LeftButton) break;
+            const QPoint p = m->position().toPoint();
+            if (Event_MouseDown(p.x(), p.y())) return true;
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() != Qt::LeftButton) break;
+            const QPoint p = m->position().toPoint();
+            Event_MouseUp(p.x(), p.y());
+            return true;
+        }
+        default: break;
+        }
+    }
+    if (watched == canvas1_ && e->type() == QEvent::Paint) {
+        QPainter g(canvas1_);
+        Canvas1_Paint(g);
+        return true;
+    }
     if (watched == content_ && e->type() == QEvent::Resize) {
         Event_Resizing();
         // Only a visible window is resized by the user; the pending resize

@@ -13,6 +13,7 @@
 // attributed-text values, so the window has no off-view scratch text area.
 #include "platform/files.h"
 #include "shell/windows.h"
+#include "zovozazor/thread1.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -26,7 +27,6 @@
 class QLabel;
 class QPainter;
 class QPlainTextEdit;
-class QThread;
 class QTimer;
 class QTreeWidgetItem;
 
@@ -88,7 +88,7 @@ public:
     DocList* Listbox1() const { return listbox1_; }
     QPlainTextEdit* EditField1() const { return editField1_; }
     QWidget* Canvas1() const { return canvas1_; }
-    QThread* Thread1() const { return thread1_; }
+    _wrapper_Thread1* Thread1() const { return thread1_; }
     QLabel* StaticText1() const { return staticText1_; }
     QLabel* StaticText2() const { return staticText2_; }
     chrome::PopupCocoa* PopupMenu1() const { return popupMenu1_; }
@@ -111,8 +111,34 @@ public:
     void Event_Open();
     void InitVal();
     void InitWinInfo();
+    // Fits the window below the screen's menu bar: its frame 5 pixels below
+    // the top of the available area, its content height less the title bar.
     void InitWinGeo();
+    // The fit as arithmetic, in screen pixels with y downwards. The window's
+    // Top goes to the available area's top + the title bar + 5 (its frame 5
+    // below that top); the content height is `height` less the title bar,
+    // cut to the room the available area leaves below the frame's top (with
+    // `outside`, the window's height beyond its content: title bar, menu bar,
+    // toolbar), but never below `minimum`.
+    struct WinFit {
+        int top;
+        int contentHeight;
+    };
+    static WinFit FitBelowMenuBar(const QRect& available, int titleBar, int outside, int height, int minimum);
     void SetSeparatorOut();
+
+    // --- Split bar (window1_split.cpp) ------------------------------------------------
+    // Pointer events of the content area, in content coordinates; x is not
+    // used. A release applies the latest drag position only when the press
+    // was in the band and a drag followed it.
+    void Event_MouseMove(int64_t x, int64_t y);
+    bool Event_MouseDown(int64_t x, int64_t y);
+    void Event_MouseDrag(int64_t x, int64_t y);
+    void Event_MouseUp(int64_t x, int64_t y);
+    void Canvas1_Paint(QPainter& g);
+    // Puts the list's bottom edge where a drag to y leaves it (heights never
+    // below 0), stores it as the split setting and repaints.
+    void MoveSepLine(int64_t x, int64_t y);
     void Event_Resizing();
     void Event_Resized();
     void Event_Activate();
@@ -200,6 +226,7 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -207,18 +234,24 @@ private:
     void layoutWidths();
     void syncToolbarControls();
     void setContentSize(int width, int height);
+    // The list's height (kept at 0 or more) with the text view below it.
+    void placeSplit(int64_t listHeight);
+    // Keeps the content inside the available area (never below the design).
+    void fitHeightToScreen();
+    QRect availableArea() const;
     int64_t kindOfRow(int64_t row) const;
 
     QWidget* content_ = nullptr;
     DocList* listbox1_ = nullptr;
     QPlainTextEdit* editField1_ = nullptr;
     QWidget* canvas1_ = nullptr;
-    QThread* thread1_ = nullptr;
+    _wrapper_Thread1* thread1_ = nullptr;
     QLabel* staticText1_ = nullptr;
     QLabel* staticText2_ = nullptr;
     chrome::PopupCocoa* popupMenu1_ = nullptr;
     QTimer* resizeDone_ = nullptr;
     bool pMinimize_ = false;
+    bool fittedOnShow_ = false;
 };
 
 // The factory main.cpp installs for the shell's Window1 accessor.

@@ -77,6 +77,7 @@ void Window1::InitToolbar() {
         this, [this](QObject* sender) { ToolbarItemClicked(sender); },
         [this](chrome::MenuItem* item) { return MenuItemClicked(item); });
     setContentSize(w, h);
+    fitHeightToScreen();
     // Items the user adds later take the recorded states.
     if (chrome::NativeToolbar* toolbar = chrome::toolbarOf(this)) toolbar->installEventFilter(this);
     ToolbarItemEnabled(true, true, false, true);

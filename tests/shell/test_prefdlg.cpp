@@ -137,13 +137,16 @@ TEST(PrefDlg, CancelEscapeAndCloseChangeNothing) {
         in = 0;
         out = 1;
         bool wasReturnFalse = false;
-        runPrefDlg([&](PrefDlg* d) {
+        // Each showing presents the settings, not the choice abandoned before.
+        Opened o = runPrefDlg([&](PrefDlg* d) {
             d->PopupMenu1()->setCurrentIndex(1);
             d->PopupMenu2()->setCurrentIndex(0);
             how(d);
             wasReturnFalse = !d->pReturn && !d->isVisible();
         });
         EXPECT_TRUE(wasReturnFalse);
+        EXPECT_EQ(o.row1, 0);
+        EXPECT_EQ(o.row2, 1);
         EXPECT_EQ(in, 0);
         EXPECT_EQ(out, 1);
     }

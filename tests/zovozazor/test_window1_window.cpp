@@ -52,6 +52,7 @@ TEST_F(Window1Test, FormOfANewWindow) {
     EXPECT_FALSE(w->EditField1()->isReadOnly());
     EXPECT_TRUE(w->EditField1()->tabChangesFocus());
     EXPECT_FALSE(w->Thread1()->isRunning());
+    EXPECT_EQ(w->Thread1()->Window(), w);
     EXPECT_EQ(w->Listbox1()->objectName(), "Listbox1");
     EXPECT_TRUE(std::all_of(w->pEnabled.begin(), w->pEnabled.end(), [](bool b) { return !b; }));
     EXPECT_TRUE(w->pWin2.empty());
