@@ -26,6 +26,16 @@ const std::vector<std::string> kEncodingRows = {"Unicode（UTF-8）", "Unicode�
 const char* const kEncodingLabel = "テキストエンコーディング：";
 const char* const kAViewMenuIdentifier = "AViewMenuIdentifier";
 
+std::string EncodingOfRow(int64_t position) {
+    switch (position) {
+    case 0: return "UTF-8";
+    case 1: return "UTF-16";
+    case 2: return "Shift-JIS";
+    case 3: return "EUC";
+    default: return "デフォルト";
+    }
+}
+
 namespace {
 
 constexpr int kModeTextFile = 0;

@@ -27,6 +27,11 @@ extern const std::vector<std::string> kEncodingRows;
 extern const char* const kEncodingLabel;       // "テキストエンコーディング："
 extern const char* const kAViewMenuIdentifier; // the name of the encoding menu
 
+// The encoding a text is read in for the row chosen in the pop-up, by
+// TextEnco's names; any other position (-1: the panel had no pop-up) names
+// none and reads as the default encoding.
+std::string EncodingOfRow(int64_t position);
+
 class AccessoryPanel {
 public:
     using ActionDelegate = std::function<void(int64_t position, const std::string& path)>;

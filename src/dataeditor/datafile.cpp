@@ -37,19 +37,6 @@ LoadStatus loadRecords(const platform::FolderItem& file, DataKind kind, std::vec
     return status;
 }
 
-WordRow splitWordRecord(std::string&& text) {
-    WordRow row;
-    const size_t tab = text.find('\t');
-    if (tab == std::string::npos) {
-        row.item = std::move(text);
-        return row;
-    }
-    row.item = text.substr(0, tab);
-    const size_t second = text.find('\t', tab + 1);
-    row.tag = text.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
-    return row;
-}
-
 // Every record is checked before the file is touched: a text the length
 // byte cannot hold would corrupt every record after it.
 template <typename Row>
@@ -66,6 +53,21 @@ WriteResult writeRecords(const platform::FolderItem& file, DataKind kind, const 
 
 } // namespace
 
+std::string WordRecord(const WordRow& row) { return row.item + "\t" + row.tag; }
+
+WordRow SplitWordRecord(std::string text) {
+    WordRow row;
+    const size_t tab = text.find('\t');
+    if (tab == std::string::npos) {
+        row.item = std::move(text);
+        return row;
+    }
+    row.item = text.substr(0, tab);
+    const size_t second = text.find('\t', tab + 1);
+    row.tag = text.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
+    return row;
+}
+
 LoadStatus LoadCkid(const platform::FolderItem& file, std::vector<std::string>& rows,
                     const platform::CancelToken* cancel) {
     return loadRecords<std::string>(file, DataKind::Ckid, rows, cancel,
@@ -74,7 +76,8 @@ LoadStatus LoadCkid(const platform::FolderItem& file, std::vector<std::string>& 
 
 LoadStatus LoadWord(const platform::FolderItem& file, std::vector<WordRow>& rows,
                     const platform::CancelToken* cancel) {
-    return loadRecords<WordRow>(file, DataKind::Word, rows, cancel, &splitWordRecord);
+    return loadRecords<WordRow>(file, DataKind::Word, rows, cancel,
+                                [](std::string&& text) { return SplitWordRecord(std::move(text)); });
 }
 
 WriteResult WriteCkid(const platform::FolderItem& file, const std::vector<std::string>& rows,
@@ -89,9 +92,7 @@ WriteResult WriteCkid(const platform::FolderItem& file, const std::vector<std::s
 WriteResult WriteWord(const platform::FolderItem& file, const std::vector<WordRow>& rows,
                       const std::string& mode) {
     return writeRecords<WordRow>(file, DataKind::Word, rows, mode,
-                                 [](const WordRow& row) -> std::optional<std::string> {
-                                     return row.item + "\t" + row.tag;
-                                 });
+                                 [](const WordRow& row) -> std::optional<std::string> { return WordRecord(row); });
 }
 
 } // namespace dataeditor

@@ -25,6 +25,12 @@ struct WordRow {
     bool operator==(const WordRow&) const = default;
 };
 
+// A stored word-list line: the item, TAB, the tag.
+std::string WordRecord(const WordRow& row);
+// A line split at TABs: the item before the first (the whole line when it
+// has none), the tag between the first and the second; the rest is dropped.
+WordRow SplitWordRecord(std::string text);
+
 enum class LoadStatus {
     Loaded,      // header accepted, every sound record read
     WrongFile,   // the header is not the kind's (or does not decode)

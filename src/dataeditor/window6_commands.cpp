@@ -6,6 +6,7 @@
 
 #include "dataeditor/datafile.h"
 #include "dataeditor/datalocations.h"
+#include "dataeditor/textforms.h"
 #include "foundation/caution.h"
 #include "foundation/filehelpers.h"
 #include "platform/prompts.h"
@@ -267,20 +268,11 @@ bool Window6::WriteWord(const platform::FolderItem& file, const std::string& mod
 }
 
 bool Window6::WriteText(const platform::FolderItem& file, int mode) {
-    std::vector<std::string> lines;
-    if (mode == KindPage(DataKind::Ckid)) {
-        for (const std::string& item : ckidRows())
-            if (!item.empty()) lines.push_back(item);
-    } else if (mode == KindPage(DataKind::Word)) {
-        for (const WordRow& row : wordRows()) lines.push_back(row.item + "\t" + row.tag);
-    } else {
-        reportWriteFailure(file);
-        return false;
-    }
-    const std::string typeName = FileTypes::TextPlain() ? FileTypes::TextPlain()->Name : std::string();
-    if (FileTypes::CreateBinaryFile(file, typeName, linesOf(lines))) return true;
-    reportWriteFailure(file);
-    return false;
+    bool written = false;
+    if (mode == KindPage(DataKind::Ckid)) written = WriteCkidText(file, ckidRows());
+    else if (mode == KindPage(DataKind::Word)) written = WriteWordText(file, wordRows());
+    if (!written) reportWriteFailure(file);
+    return written;
 }
 
 void Window6::reportWriteFailure(const platform::FolderItem& file) {

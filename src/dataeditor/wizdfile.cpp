@@ -3,7 +3,6 @@
 #include "dataeditor/datafilereader.h"
 #include "dataeditor/datafilewriter.h"
 #include "platform/yield.h"
-#include "shell/prefrecords.h"
 
 #include <optional>
 
@@ -63,16 +62,9 @@ LoadStatus LoadWizd(const platform::FolderItem& file, WizdModel& model) {
 
 WriteResult WriteWizd(const platform::FolderItem& file, const WizdModel& model, const WizdRows& rows,
                       const std::string& mode) {
-    // The question rows that name an entry, in row order; the count in
-    // front of the blocks is theirs, the question count while every
-    // question has its row.
-    std::vector<std::pair<size_t, const WizdQuestion*>> order;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!rows[i].isQuestion()) continue;
-        const int64_t q = shell::PrefNumberFromText(rows[i].link);
-        if (q >= 0 && static_cast<size_t>(q) < model.items.size())
-            order.emplace_back(i, &model.items[static_cast<size_t>(q)]);
-    }
+    // The count in front of the blocks is theirs: the question count while
+    // every question has its row.
+    const auto order = WizdQuestionsInRowOrder(model, rows);
     DataFileWriter out(DataKind::Wizd);
     out.writeNumber(static_cast<int64_t>(order.size()));
     for (const auto& [row, question] : order) {

@@ -63,6 +63,15 @@ bool splitsAnswers(const WizdRows& rows, int64_t newPos, int64_t src) {
 
 int64_t WriteWizdEmax(const WizdModel& model) { return static_cast<int64_t>(model.items.size()); }
 
+std::vector<std::pair<size_t, const WizdQuestion*>> WizdQuestionsInRowOrder(const WizdModel& model,
+                                                                            const WizdRows& rows) {
+    std::vector<std::pair<size_t, const WizdQuestion*>> order;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].isQuestion())
+            if (const WizdQuestion* q = entry(model, numberOf(rows[i].link))) order.emplace_back(i, q);
+    return order;
+}
+
 WizdRows WizdInitListBox(const WizdModel& model) {
     WizdRows rows;
     rows.reserve(model.items.size());

@@ -18,6 +18,7 @@
 // Operations given a row index outside the rows do nothing.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dataeditor {
@@ -55,6 +56,12 @@ inline constexpr const char* kWizdExpanded = "e";
 
 // The question count: the number of entries.
 int64_t WriteWizdEmax(const WizdModel& model);
+
+// The entries that the question rows name, in row order, each with its
+// row's index: the order in which the wizard is written. A row naming no
+// entry is passed over; answer rows are never read.
+std::vector<std::pair<size_t, const WizdQuestion*>> WizdQuestionsInRowOrder(const WizdModel& model,
+                                                                            const WizdRows& rows);
 
 // One collapsed question row per question, in question-number order.
 WizdRows WizdInitListBox(const WizdModel& model);

@@ -19,18 +19,6 @@ namespace {
 constexpr const char* kMsgNotOpened = "File not Opened. = ";
 constexpr int kModeTextFile = 0;
 
-// The encoding of an open-panel row, by TextEnco's names; any other row
-// names none and reads as the default encoding.
-std::string encodingOfRow(int64_t index) {
-    switch (index) {
-    case 0: return "UTF-8";
-    case 1: return "UTF-16";
-    case 2: return "Shift-JIS";
-    case 3: return "EUC";
-    default: return "デフォルト";
-    }
-}
-
 // Every line followed by one LF; the piece after the last line end is a
 // line when it is not empty, and a text without any line is one empty line.
 std::string linesWithLF(const QString& text) {
@@ -79,7 +67,7 @@ void Window1::OpenFileText2Action(int64_t index, const std::string& path) {
     if (index == -1 && path.empty()) return;
     const platform::FolderItem file = path.empty() || path.front() != '/' ? platform::FolderItem() : platform::FolderItem(path);
     std::optional<std::string> text;
-    if (file.exists()) text = GetText(file, encodingOfRow(index));
+    if (file.exists()) text = GetText(file, chrome::EncodingOfRow(index));
     if (!text) {
         platform::prompts().messageBox(kMsgNotOpened + path);
         return;

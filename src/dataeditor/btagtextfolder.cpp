@@ -1,0 +1,105 @@
+#include "dataeditor/btagtextfolder.h"
+
+#include "dataeditor/datafile.h"
+#include "dataeditor/textforms.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageWriter>
+
+#include <filesystem>
+
+namespace dataeditor {
+
+namespace {
+
+// The folder to write into, made when missing; false when it cannot be had
+// (a file of that name in the way, or the disk refusing).
+bool ensureFolder(const platform::FolderItem& folder) {
+    if (folder.isFolder()) return true;
+    if (folder.isNull() || folder.exists() || platform::writeShouldFail(folder.path())) return false;
+    std::error_code ec;
+    return std::filesystem::create_directory(folder.path(), ec) && !ec;
+}
+
+QImage whiteIcon() {
+    QImage icon(kBtagIconWidth, kBtagIconHeight, QImage::Format_RGB32);
+    icon.fill(Qt::white);
+    return icon;
+}
+
+// Through the platform's whole-file write, so that a refused write shows.
+bool savePng(const QImage& picture, const platform::FolderItem& file) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture)) return false;
+    return platform::writeFileAtomic(file, png.toStdString());
+}
+
+// The picture a line names, when it is a readable picture file of the folder.
+std::optional<QImage> pictureNamed(const platform::FolderItem& folder, const std::string& name) {
+    const platform::FolderItem file = folder.child(name);  // null for names that would leave the folder
+    if (file.isNull() || !file.isRegularFile()) return std::nullopt;
+    const std::optional<std::string> bytes = platform::readFile(file);
+    if (!bytes) return std::nullopt;
+    QImage picture;
+    if (!picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()))) return std::nullopt;
+    return picture;
+}
+
+} // namespace
+
+BtagFolderWrite WriteBtagTextFolder(const platform::FolderItem& folder, const BtagModel& model) {
+    if (!ensureFolder(folder)) return {folder};
+    std::vector<std::string> lines;
+    int64_t k = 0;
+    for (const BtagRow& row : model.rows) {
+        if (IsBtagTextMarker(row.marker)) {
+            lines.push_back(row.text + "\t" + row.marker);
+            continue;
+        }
+        const std::string name = std::to_string(k++) + ".png";
+        const int64_t at = BtagPictureIndex(row.marker, model.pictures.size());
+        const platform::FolderItem file = folder.child(name);
+        if (!savePng(at < 0 ? whiteIcon() : model.pictures[size_t(at)], file)) return {file};
+        lines.push_back("\t" + name);
+        platform::Yield();
+    }
+    const platform::FolderItem text = folder.child(kBtagTextFileName);
+    if (!WriteTextLines(text, lines)) return {text};
+    return {};
+}
+
+BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std::string& encoding, BtagModel& model,
+                                  const platform::CancelToken* cancel) {
+    if (folder.isNull() || !folder.isFolder()) return BtagFolderLoad::NoFolder;
+    const platform::FolderItem text = folder.child(kBtagTextFileName);
+    if (!text.exists()) return BtagFolderLoad::NoTagFile;
+    const std::optional<std::vector<std::string>> lines = ReadTextLines(text, encoding);
+    if (!lines) return BtagFolderLoad::CannotOpen;
+
+    std::vector<BtagRow> rows;
+    std::vector<QImage> pictures;
+    BtagFolderLoad status = BtagFolderLoad::Loaded;
+    for (const std::string& line : *lines) {
+        WordRow fields = SplitWordRecord(line);
+        if (IsBtagTextMarker(fields.tag)) {
+            rows.push_back({std::move(fields.item), kBtagTextMarker});
+        } else if (std::optional<QImage> picture = pictureNamed(folder, fields.tag)) {
+            rows.push_back({"", std::to_string(model.pictures.size() + pictures.size())});
+            pictures.push_back(std::move(*picture));
+        }
+        platform::Yield();
+        if (cancel && cancel->cancelled()) {
+            status = BtagFolderLoad::Cancelled;
+            break;
+        }
+    }
+    model.rows = std::move(rows);
+    model.pictures.insert(model.pictures.end(), pictures.begin(), pictures.end());
+    return status;
+}
+
+} // namespace dataeditor

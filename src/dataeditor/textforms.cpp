@@ -1,0 +1,144 @@
+#include "dataeditor/textforms.h"
+
+#include "foundation/filehelpers.h"
+#include "foundation/textenco.h"
+#include "platform/yield.h"
+#include "shell/filetypes.h"
+#include "shell/prefrecords.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace dataeditor {
+
+namespace {
+
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// The text with every line end a single LF.
+std::string unifiedText(const std::string& bytes, const std::string& encoding) {
+    std::string utf8 = TextEnco::gEncText(bytes, encoding, "UTF-8");
+    // The lists hold valid UTF-8 only, whatever the file's bytes were.
+    utf8 = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toStdString();
+    if (utf8.starts_with(kByteOrderMark)) utf8.erase(0, 3);
+    std::string text;
+    Globals::gUnifyCRLF(utf8, text);
+    return text;
+}
+
+// A count line of a wizard text, kept within what a load can make.
+int64_t countOf(const std::string& line) {
+    return std::clamp<int64_t>(shell::PrefNumberFromText(line), 0, kWizdTextMaxCount);
+}
+
+// Lines taken in order; past the end every line is empty.
+class LineCursor {
+public:
+    explicit LineCursor(const std::vector<std::string>& lines) : lines_(lines) {}
+    std::string next() { return at_ < lines_.size() ? lines_[at_++] : std::string(); }
+
+private:
+    const std::vector<std::string>& lines_;
+    size_t at_ = 0;
+};
+
+std::vector<std::string> wizdLines(const WizdModel& model, const WizdRows& rows) {
+    const auto order = WizdQuestionsInRowOrder(model, rows);
+    std::vector<std::string> lines{std::to_string(order.size())};
+    for (const auto& [row, question] : order) {
+        lines.push_back(question->quest);
+        lines.push_back(std::to_string(question->answers.size()));
+        for (const WizdAnswer& a : question->answers) {
+            lines.push_back(a.disp);
+            lines.push_back(a.ans);
+        }
+    }
+    return lines;
+}
+
+std::vector<WizdQuestion> wizdQuestions(const std::vector<std::string>& lines) {
+    LineCursor in(lines);
+    std::vector<WizdQuestion> items(static_cast<size_t>(countOf(in.next())));
+    for (WizdQuestion& q : items) {
+        q.quest = in.next();
+        q.answers.resize(static_cast<size_t>(countOf(in.next())));
+        for (WizdAnswer& a : q.answers) {
+            a.disp = in.next();
+            a.ans = in.next();
+        }
+        platform::Yield();
+    }
+    return items;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> ReadTextLines(const platform::FolderItem& file, const std::string& encoding) {
+    if (file.isNull() || !file.isRegularFile()) return std::nullopt;
+    const std::optional<std::string> bytes = platform::readFile(file);
+    if (!bytes) return std::nullopt;
+    const std::string text = unifiedText(*bytes, encoding);
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    if (from < text.size() || lines.empty()) lines.push_back(text.substr(from));
+    return lines;
+}
+
+bool WriteTextLines(const platform::FolderItem& file, const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    const std::string typeName = FileTypes::TextPlain() ? FileTypes::TextPlain()->Name : std::string();
+    return FileTypes::CreateBinaryFile(file, typeName, out);
+}
+
+bool WriteCkidText(const platform::FolderItem& file, const std::vector<std::string>& rows) {
+    std::vector<std::string> lines;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(lines), [](const std::string& r) { return !r.empty(); });
+    return WriteTextLines(file, lines);
+}
+
+bool WriteWordText(const platform::FolderItem& file, const std::vector<WordRow>& rows) {
+    std::vector<std::string> lines;
+    for (const WordRow& row : rows) lines.push_back(WordRecord(row));
+    return WriteTextLines(file, lines);
+}
+
+bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, const WizdRows& rows) {
+    return WriteTextLines(file, wizdLines(model, rows));
+}
+
+LoadStatus LoadCkidText(const platform::FolderItem& file, const std::string& encoding,
+                        std::vector<std::string>& rows) {
+    std::optional<std::vector<std::string>> lines = ReadTextLines(file, encoding);
+    if (!lines) return LoadStatus::CannotOpen;
+    rows = std::move(*lines);
+    return LoadStatus::Loaded;
+}
+
+LoadStatus LoadWordText(const platform::FolderItem& file, const std::string& encoding, std::vector<WordRow>& rows) {
+    std::optional<std::vector<std::string>> lines = ReadTextLines(file, encoding);
+    if (!lines) return LoadStatus::CannotOpen;
+    std::vector<WordRow> read;
+    for (std::string& line : *lines) read.push_back(SplitWordRecord(std::move(line)));
+    rows = std::move(read);
+    return LoadStatus::Loaded;
+}
+
+LoadStatus LoadWizdText(const platform::FolderItem& file, const std::string& encoding, WizdModel& model) {
+    const std::optional<std::vector<std::string>> lines = ReadTextLines(file, encoding);
+    if (!lines) return LoadStatus::CannotOpen;
+    model.items = wizdQuestions(*lines);
+    model.max = WriteWizdEmax(model);
+    return LoadStatus::Loaded;
+}
+
+std::string TextImportTitle(const platform::FolderItem& item) {
+    std::string body, extension;
+    Globals::gExtractBodyAndExtn(item.name(), body, extension);
+    return body;
+}
+
+} // namespace dataeditor

@@ -1,0 +1,66 @@
+#pragma once
+// The plain-text forms of the item list ("ckid"), the word list ("word") and
+// the wizard ("wizd"): one text per line, every line ending with a line feed,
+// written as UTF-8 without a byte-order mark; no header, and nothing that
+// names the kind. Nothing is escaped: a TAB or a line end inside a text goes
+// out unchanged and does not come back as it was.
+//
+//   item list  one line per non-empty item
+//   word list  item, TAB, tag: one line per row, an empty row as a lone TAB
+//   wizard     the question count; then per question, in the order of its
+//              question row, its text, its answer count and per answer the
+//              choice text and the answer body
+//
+// The readers take the file in an encoding by TextEnco's name and never
+// refuse content. They read into new rows and hand them over only when the
+// file could be read: CannotOpen leaves the caller's rows as they were.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dataeditor/datafile.h"
+#include "dataeditor/wizdmodel.h"
+#include "platform/files.h"
+
+namespace dataeditor {
+
+// The lines of a text file read in encoding, as UTF-8 (bytes that do not
+// decode become U+FFFD). A leading byte-order mark is dropped; LF, CR LF and
+// a lone CR end a line. A line end at the very end starts no further line,
+// and an empty file is one empty line. Nothing when the file cannot be read.
+std::optional<std::vector<std::string>> ReadTextLines(const platform::FolderItem& file, const std::string& encoding);
+// Replaces the file with the lines, each followed by a line feed, typed as
+// plain text. False when it cannot be written: an earlier file stays.
+bool WriteTextLines(const platform::FolderItem& file, const std::vector<std::string>& lines);
+
+bool WriteCkidText(const platform::FolderItem& file, const std::vector<std::string>& rows);
+bool WriteWordText(const platform::FolderItem& file, const std::vector<WordRow>& rows);
+// The blocks of the question rows that name an entry, in row order, preceded
+// by their count (the question count while every question has its row). The
+// answers come from the model, also those of a collapsed question.
+bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, const WizdRows& rows);
+
+// Every line one item, empty lines included.
+LoadStatus LoadCkidText(const platform::FolderItem& file, const std::string& encoding,
+                        std::vector<std::string>& rows);
+// Every line one row, split as SplitWordRecord splits a record.
+LoadStatus LoadWordText(const platform::FolderItem& file, const std::string& encoding, std::vector<WordRow>& rows);
+
+// The most questions, and the most answers of one question, that a wizard
+// text is taken to announce: a larger count reads as this one, a negative
+// count as 0.
+inline constexpr int64_t kWizdTextMaxCount = 1000;
+// Loaded: the model is replaced (questions numbered in file order, max set
+// to the count read); the window then rebuilds its rows with
+// WizdInitListBox. Counts are numbers at the start of their line, any
+// fraction cut off; a line that is no number counts as 0. Lines past the end
+// of the file read as empty; lines after the last block are not read.
+LoadStatus LoadWizdText(const platform::FolderItem& file, const std::string& encoding, WizdModel& model);
+
+// The window's title after an import: the file's or folder's name less its
+// extension, as gExtractBodyAndExtn splits it ("tags.old" gives "tags",
+// "2021.10" stays whole).
+std::string TextImportTitle(const platform::FolderItem& item);
+
+} // namespace dataeditor

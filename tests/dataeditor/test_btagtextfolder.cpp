@@ -1,0 +1,209 @@
+// The board-tag text folder: what an export writes, what an import makes of
+// it in each encoding, the lines that add no row, and the failures on both
+// sides.
+#include "dataeditor/btagtextfolder.h"
+
+#include "support/dataeditorprint.h"
+
+#include "chrome/openpanel.h"
+#include "foundation/textenco.h"
+#include "platform/files.h"
+#include "shell/filetypes.h"
+#include "support/temphome.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace dataeditor;
+
+namespace {
+
+using Rows = std::vector<BtagRow>;
+
+QImage Filled(QRgb colour, int width = kBtagIconWidth) {
+    QImage img(width, kBtagIconHeight, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+bool SamePixels(const QImage& a, const QImage& b) {
+    return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+class ScopedWriteFailure {
+public:
+    explicit ScopedWriteFailure(const platform::FolderItem& f) {
+        platform::setWriteFailureHook([p = f.path()](const std::filesystem::path& q) { return q == p; });
+    }
+    ~ScopedWriteFailure() { platform::setWriteFailureHook(nullptr); }
+};
+
+class BtagTextFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override { shell::_InitFileTypes(); }
+
+    platform::FolderItem folder(const std::string& name = "tags") const { return home_.home().child(name); }
+    void put(const std::string& name, const std::string& bytes) const {
+        testsupport::writeTestFile(folder().child(name), bytes);
+    }
+    void putPicture(const platform::FolderItem& f, const QImage& img) const {
+        std::filesystem::create_directories(f.parent().path());
+        ASSERT_TRUE(img.save(QString::fromStdString(f.nativePath()), "PNG"));
+    }
+    std::string text() const { return platform::readFile(folder().child(kBtagTextFileName)).value_or("<none>"); }
+    QImage picture(const std::string& name) const { return QImage(QString::fromStdString(folder().child(name).nativePath())); }
+
+    // A model that already holds a picture, so imported positions start at 1.
+    static BtagModel Earlier() {
+        BtagModel m;
+        m.rows = {{"前", "text"}, {"", "0"}};
+        m.pictures = {Filled(qRgb(1, 2, 3))};
+        return m;
+    }
+
+    testsupport::TempHome home_;
+};
+
+} // namespace
+
+TEST_F(BtagTextFolderTest, TagsAreExportedAsLinesAndPicturesAndComeBackInEveryPanelEncoding) {
+    BtagModel m;
+    m.rows = {{"赤い札", "text"}, {"", "0"}, {"ｶﾅ", "text"}};
+    m.pictures = {Filled(qRgb(200, 10, 30))};
+    ASSERT_TRUE(WriteBtagTextFolder(folder(), m).ok());
+    const std::string written = "赤い札\ttext\n\t0.png\nｶﾅ\ttext\n";
+    EXPECT_EQ(text(), written);
+    EXPECT_TRUE(SamePixels(picture("0.png"), m.pictures[0]));
+
+    for (int64_t row : {0, 1, 2, 3}) {
+        SCOPED_TRACE(row);
+        const std::string encoding = chrome::EncodingOfRow(row);
+        put(kBtagTextFileName, TextEnco::gEncText(written, "UTF-8", encoding));
+        BtagModel back = Earlier();
+        ASSERT_EQ(LoadBtagTextFolder(folder(), encoding, back), BtagFolderLoad::Loaded);
+        EXPECT_EQ(back.rows, (Rows{{"赤い札", "text"}, {"", "1"}, {"ｶﾅ", "text"}}));
+        ASSERT_EQ(back.pictures.size(), 2u);  // appended: the earlier one stays
+        EXPECT_TRUE(SamePixels(back.pictures[1], m.pictures[0]));
+        // The next export writes the texts as UTF-8 again.
+        ASSERT_TRUE(WriteBtagTextFolder(folder("again"), back).ok());
+        EXPECT_EQ(platform::readFile(folder("again").child(kBtagTextFileName)), written);
+    }
+}
+
+TEST_F(BtagTextFolderTest, PicturesAreNumberedByIconRowAndStalePicturesStay) {
+    for (int k = 0; k < 6; ++k) putPicture(folder().child(std::to_string(k) + ".png"), Filled(qRgb(k, k, k)));
+    put("notes", "kept");
+    BtagModel m;
+    for (int i = 0; i < 6; ++i) m.pictures.push_back(Filled(qRgb(10 * i, 0, 0), 30 + i));
+    m.rows = {{"", "5"}, {"A", "text"}, {"", "2"}, {"", "99"}};
+    ASSERT_TRUE(WriteBtagTextFolder(folder(), m).ok());
+    EXPECT_EQ(text(), "\t0.png\nA\ttext\n\t1.png\n\t2.png\n");
+    EXPECT_TRUE(SamePixels(picture("0.png"), m.pictures[5]));  // saved whole, at its own size
+    EXPECT_TRUE(SamePixels(picture("1.png"), m.pictures[2]));
+    EXPECT_TRUE(SamePixels(picture("2.png"), Filled(qRgb(255, 255, 255))));  // a marker naming no picture
+    for (int k = 3; k < 6; ++k) EXPECT_TRUE(SamePixels(picture(std::to_string(k) + ".png"), Filled(qRgb(k, k, k))));
+    EXPECT_EQ(platform::readFile(folder().child("notes")), "kept");
+}
+
+TEST_F(BtagTextFolderTest, OnlyTextMarkersAndReadablePicturesOfTheFolderMakeRows) {
+    putPicture(folder().child("0.png"), Filled(qRgb(0, 0, 255)));
+    putPicture(folder().child("sub").child("0.png"), Filled(qRgb(0, 255, 0)));
+    putPicture(home_.home().child("outside.png"), Filled(qRgb(255, 0, 0)));
+    put("bad.png", "no picture at all");
+    struct Case {
+        const char* what;
+        std::string line;
+        Rows rows;  // between the rows of "first" and "last"
+    } cases[] = {
+        {"TEXT in capitals", "X\tTEXT", {{"X", "text"}}},
+        {"Text capitalised", "X\tText", {{"X", "text"}}},
+        {"a third field", "A\ttext\tC", {{"A", "text"}}},
+        {"a picture by any name, field 1 ignored", "ignored\t0.png", {{"", "1"}}},
+        {"a missing picture", "\tmissing.png", {}},
+        {"an undecodable picture", "\tbad.png", {}},
+        {"a folder", "\tsub", {}},
+        {"a name leaving the folder", "\t../outside.png", {}},
+        {"a name with a slash", "\tsub/0.png", {}},
+        {"an absolute name", "\t" + home_.home().child("outside.png").nativePath(), {}},
+        {"the folder itself", "\t.", {}},
+        {"its parent", "\t..", {}},
+        {"a name holding NUL", std::string("\t0.png\0x", 8), {}},
+        {"an empty name", "X\t", {}},
+        {"no TAB", "lonely", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(kBtagTextFileName, "first\ttext\n" + c.line + "\n\t0.png\nlast\ttext\n");
+        BtagModel m = Earlier();
+        ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m), BtagFolderLoad::Loaded);
+        Rows expected{{"first", "text"}};
+        expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+        const std::string next = std::to_string(1 + (c.rows.size() == 1 && c.rows[0].marker != "text"));
+        expected.insert(expected.end(), {{"", next}, {"last", "text"}});
+        EXPECT_EQ(m.rows, expected);
+        EXPECT_EQ(m.pictures.size(), 1 + std::stoul(next));
+    }
+
+    put(kBtagTextFileName, "");
+    BtagModel m = Earlier();
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m), BtagFolderLoad::Loaded);
+    EXPECT_TRUE(m.rows.empty());  // an empty file is one line naming no picture
+}
+
+TEST_F(BtagTextFolderTest, AnImportThatCannotReadItsTagsChangesNothing) {
+    put("stray.txt", "A\ttext\n");
+    testsupport::writeTestFile(home_.home().child("plain"), "a file");
+    platform::FolderItem unreadable = folder("unreadable");
+    testsupport::writeTestFile(unreadable.child(kBtagTextFileName), "A\ttext\n");
+    platform::setReadFailureHook([p = unreadable.child(kBtagTextFileName).path()](const std::filesystem::path& q) {
+        return q == p;
+    });
+    struct Case {
+        platform::FolderItem folder;
+        BtagFolderLoad status;
+    } cases[] = {
+        {folder("missing"), BtagFolderLoad::NoFolder},
+        {home_.home().child("plain"), BtagFolderLoad::NoFolder},
+        {folder(), BtagFolderLoad::NoTagFile},
+        {unreadable, BtagFolderLoad::CannotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.nativePath());
+        BtagModel m = Earlier();
+        EXPECT_EQ(LoadBtagTextFolder(c.folder, "UTF-8", m), c.status);
+        EXPECT_EQ(m.rows, Earlier().rows);
+        EXPECT_EQ(m.pictures.size(), 1u);
+    }
+    platform::setReadFailureHook(nullptr);
+}
+
+TEST_F(BtagTextFolderTest, ACancelledImportKeepsTheRowsReadSoFar) {
+    put(kBtagTextFileName, "A\ttext\nB\ttext\n");
+    platform::CancelToken cancel;
+    cancel.cancel();
+    BtagModel m = Earlier();
+    EXPECT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m, &cancel), BtagFolderLoad::Cancelled);
+    EXPECT_EQ(m.rows, (Rows{{"A", "text"}}));
+}
+
+TEST_F(BtagTextFolderTest, AnExportNamesWhatCouldNotBeWritten) {
+    BtagModel m;
+    m.rows = {{"", "0"}, {"", "0"}, {"A", "text"}};
+    m.pictures = {Filled(qRgb(9, 9, 9))};
+    testsupport::writeTestFile(home_.home().child("in the way"), "a file");
+    const platform::FolderItem made = folder("made");
+    const platform::FolderItem cases[] = {
+        home_.home().child("in the way"),
+        made,
+        made.child("1.png"),
+        made.child(kBtagTextFileName),
+    };
+    for (const platform::FolderItem& failing : cases) {
+        SCOPED_TRACE(failing.nativePath());
+        ScopedWriteFailure hook(failing);
+        const platform::FolderItem target = failing == home_.home().child("in the way") ? failing : made;
+        EXPECT_EQ(WriteBtagTextFolder(target, m).failed, failing);
+    }
+    EXPECT_FALSE(made.child(kBtagTextFileName).exists());
+}
