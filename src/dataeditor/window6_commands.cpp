@@ -48,13 +48,6 @@ std::optional<DataKind> kindOfDocumentTag(int tag) {
 
 std::string quoted(const std::string& name) { return "「" + name + "」"; }
 
-// One line per text, each ending with the line end.
-std::string linesOf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += line + "\n";
-    return out;
-}
-
 } // namespace
 
 void Window6::setFolderOpener(FolderOpener opener) { folderOpener() = std::move(opener); }
