@@ -5,6 +5,7 @@
 #include "support/widgetcheck.h"
 
 #include "importer/icaldlg.h"
+#include "../../tools/make-sample-notebook/samplenotebook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -300,4 +301,37 @@ TEST_F(ICalDlgTest, ExecuteStoresBeforeTheSaveDialogAndACancelledSaveKeepsThem) 
     EXPECT_EQ(w.PutBin(w.text()), Result::Cancelled);
     EXPECT_EQ(prompts_.saveSpecs.size(), 1u);
     EXPECT_TRUE(fs::is_empty(out_));
+}
+
+TEST_F(ICalDlgTest, AnUnsupportedZoneAbandonsOnlyThisConversion) {
+    const platform::FolderItem prefs = home_.notebookPrefFolder(true);
+    Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+    testsupport::writeTestFile(
+        platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data").child("tzone.txt"),
+        samplenotebook::kTimeZoneTable);
+    Window2& w = open("calendar.ics",
+                      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;TZID=Mars/Olympus:20240503T100000\r\n"
+                      "SUMMARY:会議\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    auto withLocalTime = [](bool on) {
+        return [on](iCalDlg& d) {
+            d.RadioButton2()->click();
+            d.CheckBox1()->click();
+            if (on) d.CheckBox2()->click();
+            d.PushButton2()->click();
+        };
+    };
+    answerICalDlg(withLocalTime(true));
+    prompts_.answerSave(target("cal.qmbs"));
+    EXPECT_EQ(w.PutBin(w.text()), Result::NotWritten);
+    EXPECT_EQ(prompts_.messageBoxes(),
+              std::vector<std::string>{"タイムゾーン「Mars/Olympus」に未対応です。変換のチェックを外して再度実行して下さい。"});
+    EXPECT_FALSE(fs::exists(target("cal.qmbs")));
+    EXPECT_TRUE(prefs.entries().empty());  // no scratch file left
+
+    // As the message says: without the conversion the same text converts.
+    answerICalDlg(withLocalTime(false));
+    prompts_.answerSave(target("cal.qmbs"));
+    EXPECT_EQ(w.PutBin(w.text()), Result::Written);
+    EXPECT_TRUE(fs::exists(target("cal.qmbs")));
+    EXPECT_EQ(prompts_.messageBoxes().size(), 1u);
 }
