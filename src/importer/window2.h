@@ -42,7 +42,7 @@ public:
         Cancelled,   // the user cancelled a dialog
         Failed,      // reading or writing failed (a caution was shown)
         Busy,        // another conversion is running; nothing was done
-        NotWritten,  // iCalendar text: its conversion writes nothing yet
+        NotWritten,  // iCalendar text: the reader wrote nothing (its message was shown)
     };
 
     // Builds the form, runs the Open event; the window stays hidden until
