@@ -40,6 +40,15 @@ namespace {
 
 constexpr int kModeTextFile = 0;
 constexpr int kModeFolder = 1;
+// The text files mode 0 takes: plain text, and calendar exports, whose
+// text the converter window turns into documents.
+const std::vector<std::string> kTextTypes = {"txt", "ics"};
+
+bool isTextFileName(const QString& path) {
+    for (const std::string& e : kTextTypes)
+        if (path.endsWith("." + QString::fromStdString(e), Qt::CaseInsensitive)) return true;
+    return false;
+}
 
 // A frame given with its origin at the lower left of a view of that height,
 // as a widget geometry (origin at the top left).
@@ -49,7 +58,7 @@ QRect frameIn(const NSGlobals::NSRect& r, int viewHeight) {
 }
 
 // The panel: a non-native file dialog with the accessory view under its
-// file list. In the "txt" mode a file of another type is not accepted.
+// file list. In the text mode a file of another type is not accepted.
 class OpenPanelDialog : public QFileDialog {
 public:
     OpenPanelDialog(QWidget* parent, int mode, const std::vector<std::string>& rows)
@@ -63,7 +72,7 @@ public:
             setOption(QFileDialog::ShowDirsOnly, true);
         } else {
             setFileMode(QFileDialog::ExistingFile);
-            if (mode == kModeTextFile) platform::SetExtensionFilter(*this, {"txt"});
+            if (mode == kModeTextFile) platform::SetExtensionFilter(*this, kTextTypes);
         }
         accessory_ = AccessoryPanel::MakeAccessoryView(rows, this);
         if (auto* grid = qobject_cast<QGridLayout*>(layout()))
@@ -89,7 +98,7 @@ protected:
         if (mode_ == kModeTextFile) {
             QStringList files = selectedFiles();
             if (!files.isEmpty() && !QFileInfo(files.first()).isDir() &&
-                !files.first().endsWith(".txt", Qt::CaseInsensitive))
+                !isTextFileName(files.first()))
                 return;  // only text files can be chosen
         }
         QFileDialog::accept();
@@ -107,7 +116,7 @@ platform::FileDialogSpec promptSpec(int mode, const std::vector<std::string>& ro
     spec.accessoryTitle = kEncodingLabel;
     spec.accessoryItems = rows;
     spec.accessorySelection = 0;
-    if (mode == kModeTextFile) spec.extensions = {"txt"};
+    if (mode == kModeTextFile) spec.extensions = kTextTypes;
     return spec;
 }
 

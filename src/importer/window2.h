@@ -42,7 +42,7 @@ public:
         Cancelled,   // the user cancelled a dialog
         Failed,      // reading or writing failed (a caution was shown)
         Busy,        // another conversion is running; nothing was done
-        NotWritten,  // iCalendar text: its conversion writes nothing yet
+        NotWritten,  // iCalendar text: the reader wrote nothing (its message was shown)
     };
 
     // Builds the form, runs the Open event; the window stays hidden until
@@ -94,10 +94,9 @@ public:
     // when the scratch file or the document could not be written (with the
     // caution), NotWritten when the reader wrote nothing.
     PutBinResult PutBin_iCal(const platform::FolderItem& file, bool isCard, const std::string& text);
-    // The options of an iCalendar conversion: 1 card document, 2 board
-    // document, 0 cancelled. Its options dialog is not part of the program
-    // yet; until it is, the stored choices answer (entry gPrefEx_IcsKind for
-    // the kind, the other iCalendar entries for the reader).
+    // The options dialog of an iCalendar conversion (iCalDlg): 1 card
+    // document, 2 board document, 0 cancelled. On 1 or 2 the five options
+    // are stored from the dialog; on 0 this call stores nothing.
     int64_t GenICalDlg();
     static bool conversionRunning();
 

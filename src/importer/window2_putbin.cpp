@@ -8,11 +8,14 @@
 #include "foundation/caution.h"
 #include "foundation/globals.h"
 #include "importer/ical.h"
+#include "importer/icaldlg.h"
 #include "importer/scratchfile.h"
 #include "importer/textreaders.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "shell/filetypes.h"
+
+#include <QRadioButton>
 
 namespace importer {
 
@@ -163,7 +166,14 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
 }
 
 int64_t Window2::GenICalDlg() {
-    return Globals::gPrefEx[Globals::gPrefEx_IcsKind] == 1 ? 2 : 1;
+    // Over this window (centred on it), modal for the whole program.
+    iCalDlg dlg(this);
+    dlg.LoadOptions();
+    if (const ICalDlgHook& answer = iCalDlgHook()) answer(dlg);
+    else dlg.exec();
+    if (!dlg.pRet) return 0;
+    dlg.StoreOptions();
+    return dlg.RadioButton1()->isChecked() ? 1 : 2;
 }
 
 } // namespace importer

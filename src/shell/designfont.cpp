@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace shell {
 
 QFont DesignFont(int points, bool italic) {
@@ -13,6 +15,10 @@ QFont DesignFont(int points, bool italic) {
 
 void UseDesignFont(QWidget* w, int points, bool italic) {
     if (w) w->setFont(DesignFont(points, italic));
+}
+
+void PlaceControl(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(left, top, width, std::max(height, w->sizeHint().height()));
 }
 
 } // namespace shell

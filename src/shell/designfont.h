@@ -14,5 +14,8 @@ namespace shell {
 QFont DesignFont(int points, bool italic = false);
 // Gives w (and the children that inherit its font) the design font.
 void UseDesignFont(QWidget* w, int points, bool italic = false);
+// Places w at the design's rectangle (in its parent's coordinates), made
+// as high as its text needs when the design's height is less.
+void PlaceControl(QWidget* w, int left, int top, int width, int height);
 
 } // namespace shell

@@ -12,14 +12,6 @@
 
 namespace shell {
 
-namespace {
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(left, top, width, std::max(height, w->sizeHint().height()));
-}
-
-} // namespace
-
 PassDlg::PassDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("PassDlg");
     setWindowTitle("Quilmere");
@@ -35,13 +27,13 @@ PassDlg::PassDlg(QWidget* parent) : QDialog(parent) {
     word_ = new QLineEdit(this);
     word_->setObjectName("Word");
     word_->setEchoMode(QLineEdit::Password);
-    place(word_, 80, 50, 80, 22);
+    PlaceControl(word_, 80, 50, 80, 22);
 
     pushButton1_ = new QPushButton("OK", this);
     pushButton1_->setObjectName("PushButton1");
     pushButton1_->setDefault(true);
     pushButton1_->setAutoDefault(true);
-    place(pushButton1_, 80, 85, 80, 20);
+    PlaceControl(pushButton1_, 80, 85, 80, 20);
     connect(pushButton1_, &QPushButton::clicked, this, &PassDlg::PushButton1_Action);
 
     setTabOrder(word_, pushButton1_);

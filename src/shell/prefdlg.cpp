@@ -27,7 +27,7 @@ PrefDlg*& instance() {
 template <class W>
 W* placed(W* w, const char* name, int left, int top, int width, int height) {
     w->setObjectName(name);
-    w->setGeometry(left, top, width, std::max(height, w->sizeHint().height()));
+    PlaceControl(w, left, top, width, height);
     return w;
 }
 

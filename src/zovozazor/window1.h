@@ -197,8 +197,9 @@ public:
     virtual void GenEditWin(const std::string& name, const std::string& text);
     // The file's text in the named encoding (TextEnco's names), each line
     // followed by one LF (CR, LF and CR LF end a line; an empty file gives one
-    // LF); bytes invalid in the encoding become U+FFFD. Nothing when the file
-    // cannot be read.
+    // LF); bytes invalid in the encoding become U+FFFD. Read as UTF-8, a fold
+    // (line end and space) inside a multi-byte character is taken out first.
+    // Nothing when the file cannot be read.
     static std::optional<std::string> GetText(const platform::FolderItem& file, const std::string& encoding);
     // The open panel with the encoding choice, as a sheet; returns at once.
     void OpenFileText2();

@@ -5,6 +5,7 @@
 
 #include "chrome/openpanel.h"
 #include "foundation/filehelpers.h"
+#include "foundation/splitfolds.h"
 #include "foundation/textenco.h"
 #include "platform/prompts.h"
 #include "shell/converterwindows.h"
@@ -53,7 +54,10 @@ void Window1::GenEditWin(const std::string& name, const std::string& text) {
 std::optional<std::string> Window1::GetText(const platform::FolderItem& file, const std::string& encoding) {
     const std::optional<std::string> bytes = platform::readFile(file);
     if (!bytes) return std::nullopt;
-    const std::string utf8 = TextEnco::gEncText(*bytes, encoding, "UTF-8");
+    // Read as UTF-8, a folded line (iCalendar text) may split a character
+    // between its pieces; joined first, the character decodes whole.
+    const bool asUtf8 = encoding == "UTF-8" || encoding == "デフォルト";
+    const std::string utf8 = TextEnco::gEncText(asUtf8 ? TextEnco::JoinSplitFolds(*bytes) : *bytes, encoding, "UTF-8");
     // Bytes that are no UTF-8 (a file read in its own encoding) become U+FFFD.
     return linesWithLF(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
 }

@@ -96,10 +96,10 @@ TEST(SaveDialogs, TheRealDialogReturnsTheNameWithTheExtension) {
     }
 }
 
-TEST(OpenDialogs, TheTextFilterListsTextFilesOfEitherCase) {
+TEST(OpenDialogs, TheTextFilterListsTextAndCalendarFilesOfEitherCase) {
     testsupport::clearPendingQuit();
     QTemporaryDir dir;
-    for (const char* name : {"a.txt", "B.TXT", "c.Txt", "d.rtf", "etxt"})
+    for (const char* name : {"a.txt", "B.TXT", "c.Txt", "d.rtf", "etxt", "f.ics", "G.ICS", "h.icsx"})
         std::ofstream(dir.filePath(name).toStdString()) << "x";
     platform::QtPrompts qt;
     platform::setPrompts(&qt);
@@ -109,15 +109,15 @@ TEST(OpenDialogs, TheTextFilterListsTextFilesOfEitherCase) {
     auto* panel = window.findChild<QFileDialog*>("AccessoryPanel");
     ASSERT_NE(panel, nullptr);
     panel->setDirectory(dir.path());
-    EXPECT_EQ(listedNames(panel), (QStringList{"B.TXT", "a.txt", "c.Txt"}));
+    EXPECT_EQ(listedNames(panel), (QStringList{"B.TXT", "G.ICS", "a.txt", "c.Txt", "f.ics"}));
     // Its encoding choice beside the list reads whole.
     ASSERT_TRUE(testsupport::hasJapaneseFont()) << "the set-up installs a Japanese font";
     EXPECT_EQ(testsupport::cutTexts(panel->findChild<QWidget*>("AccessoryView")), QStringList());
     // And such a file is taken.
-    panel->findChild<QLineEdit*>("fileNameEdit")->setText("B.TXT");
+    panel->findChild<QLineEdit*>("fileNameEdit")->setText("G.ICS");
     static_cast<QDialog*>(panel)->accept();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    EXPECT_EQ(chosen, dir.filePath("B.TXT").toStdString());
+    EXPECT_EQ(chosen, dir.filePath("G.ICS").toStdString());
     platform::setPrompts(nullptr);
 }
 

@@ -293,6 +293,7 @@ TEST_F(ConverterTest, OnlyOneConversionRunsAtATime) {
 TEST_F(ConverterTest, ICalendarTextBecomesADocumentOfTheStoredKindThroughAScratchFile) {
     const platform::FolderItem prefs = home_.notebookPrefFolder(true);
     Window2& w = open("calendar.ics", kICalEvent);
+    answerICalDlg(pressing(&importer::iCalDlg::PushButton2));  // "実行" on the stored kind
 
     Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 0;
     prompts_.answerSave(target("cal.qmcs"));

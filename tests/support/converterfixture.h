@@ -4,6 +4,7 @@
 // prompts record each save dialog's settings and can run a step while a
 // save dialog is open.
 #include "foundation/globals.h"
+#include "importer/icaldlg.h"
 #include "importer/window2.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
@@ -75,6 +77,7 @@ protected:
     }
     void TearDown() override {
         platform::setWriteFailureHook(nullptr);
+        importer::setICalDlgHook(nullptr);
         shell::DeleteConverterWindows();
         if (shell::Window1Exists()) delete shell::Window1()->widget();
         shell::installWindow1Factory(nullptr);
@@ -96,6 +99,12 @@ protected:
     static void edit(importer::Window2& w, const std::string& more) {
         w.EditField1()->moveCursor(QTextCursor::End);
         w.EditField1()->insertPlainText(QString::fromStdString(more));
+    }
+    // Every iCalendar options dialog from now on is answered by act, never
+    // shown; pressing() answers with one button.
+    static void answerICalDlg(importer::ICalDlgHook act) { importer::setICalDlgHook(std::move(act)); }
+    static importer::ICalDlgHook pressing(QPushButton* (importer::iCalDlg::*button)() const) {
+        return [button](importer::iCalDlg& d) { (d.*button)()->click(); };
     }
     static shell::MenuItem* entry(int64_t k) { return shell::Win()->Item(int(k) + 8); }
     std::string target(const std::string& name) const { return (out_ / name).string(); }

@@ -5,6 +5,8 @@
 #include "chrome/toolbar.h"
 #include "foundation/textenco.h"
 
+#include <QRadioButton>
+
 namespace fs = std::filesystem;
 using convtest::ConverterTest;
 
@@ -119,4 +121,72 @@ TEST_F(OpenTextTest, TheMenuCommandAndTheToolbarItemOpenThePanel) {
     EXPECT_EQ(windowCount(), 2u);
     EXPECT_TRUE(main().pEnabled[1]);
     EXPECT_TRUE(main().pEnabled[2]);
+}
+
+// ---- iCalendar files ----------------------------------------------------------------------
+
+namespace {
+
+std::string icalFixture(const std::string& name) { return std::string(QM_TEST_DATA_DIR) + "/ical/" + name; }
+
+size_t occurrences(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(OpenTextTest, AFoldInsideACharacterReachesTheWindowWhole) {
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {
+        {"SUMMARY:\xE7\x87\x83\xE3\x81\r\n \x88\xE3\x82\x8B\r\n", "SUMMARY:燃える\n"},
+        {"SUMMARY:\xE6\r\n \x97\xA5\xE6\x9C\xAC\n", "SUMMARY:日本\n"},
+        {"SUMMARY:\xE6\x97\n \xA5\n", "SUMMARY:日\n"},
+        {"A:ab\r\n cd\r\n", "A:ab\n cd\n"},  // a fold between whole characters stays
+    };
+    for (const auto& c : cases) {
+        openThroughPanel(writeText("split.ics", c.bytes), 0);
+        EXPECT_EQ(last().text(), c.text) << c.bytes;
+    }
+}
+
+TEST_F(OpenTextTest, AnOpenedICalendarFileBecomesADocumentOfEitherKindThatTheMainWindowShows) {
+    struct Title {
+        std::string text;
+        size_t pages, items;  // how often the card text and the board text hold it
+    };
+    const struct {
+        const char* file;
+        std::vector<Title> titles;
+    } files[] = {
+        {"webcal_allday_weekly_alarm.ics", {{"プール教室", 1, 8}, {"燃えるごみの日（地域の集積所へ朝８時までに出す）", 1, 1}}},
+        {"desktop_zoned_weekly_count.ics", {{"Team sync", 1, 4}}},
+        {"server_monthly_nth_until.ics", {{"Board meeting", 1, 6}}},
+        // A card page needs a date from 1995 on; a board repeats into the years.
+        {"birthdays_lf.ics", {{"山田 花子の誕生日", 0, 45}, {"閏 太郎の誕生日", 1, 44}, {"Alexの誕生日", 1, 39}}},
+        {"recurrence_id_exdate.ics", {{"ヨガ\n", 1, 3}, {"ヨガ（火曜に変更）", 1, 1}}},
+    };
+    home_.notebookPrefFolder(true);  // where the scratch file goes
+    int saved = 0;
+    for (const auto& f : files) {
+        openThroughPanel(icalFixture(f.file), 0);
+        importer::Window2& w = last();
+        for (const bool board : {false, true}) {
+            SCOPED_TRACE(std::string(f.file) + (board ? " as a board" : " as cards"));
+            answerICalDlg([board](importer::iCalDlg& d) {
+                (board ? d.RadioButton2() : d.RadioButton1())->click();
+                d.PushButton2()->click();
+            });
+            const std::string path = target("doc" + std::to_string(++saved) + (board ? ".qmbs" : ".qmcs"));
+            prompts_.answerSave(path);
+            ASSERT_EQ(w.PutBin(w.text()), importer::Window2::PutBinResult::Written);
+            main().CngBinToText(path, zovozazor::Window1::MakeListKind(platform::FolderItem(path)));
+            const std::string shown = main().EditField1()->toPlainText().toStdString();
+            EXPECT_EQ(occurrences(shown, "\xEF\xBF\xBD"), 0u);  // no character lost to a fold
+            for (const Title& t : f.titles) EXPECT_EQ(occurrences(shown, t.text), board ? t.items : t.pages) << t.text;
+        }
+    }
 }
