@@ -37,7 +37,7 @@ TEST_F(Window6Test, TheWindowOpensOnTheEmptyPageWithNothingToSave) {
     EXPECT_EQ(shownStates(w), std::vector<bool>({false, false, false, true}));
     EXPECT_FALSE(w.BevelButton3()->isEnabled());
     EXPECT_FALSE(w.BevelButton5()->isEnabled());
-    EXPECT_FALSE(w.BevelButton2()->isEnabled());  // no row adding yet
+    EXPECT_TRUE(w.BevelButton2()->isEnabled());
     EXPECT_EQ(w.Listbox2()->headerItem()->text(0), "項目");
     EXPECT_EQ(w.Listbox4()->headerItem()->text(0), "項目");
     EXPECT_EQ(w.Listbox4()->headerItem()->text(1), "タグ");
