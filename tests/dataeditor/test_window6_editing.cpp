@@ -273,6 +273,19 @@ TEST_F(Window6EditingTest, IconRowsPaintTheirPictureAndABadMarkerPaintsNothing) 
         EXPECT_NE(at(row, 0, 0), 0xC00000u);
         EXPECT_NE(at(row, 45, 8), 0x00C000u);
     }
+    // A double-click opens a text row for typing, never an icon row.
+    for (const auto& [row, opens] : {std::pair{iconRow, false}, std::pair{textRow, true}}) {
+        const QPoint p = row.center();
+        list->setCurrentItem(list->itemAt(p));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(type, p, list->viewport()->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(list->viewport(), &e);
+        }
+        EXPECT_EQ(openEditor(list) != nullptr, opens);
+        if (opens) ASSERT_NO_FATAL_FAILURE(finishEditing(list, std::nullopt));
+    }
 }
 
 TEST_F(Window6EditingTest, TheFlatListsAreEditedInPlaceAndKeepTheirOrder) {
