@@ -207,6 +207,7 @@ private:
     // Rebuilds the wizard tree from rows; selects row select when it is one.
     void fillWizd(const WizdRows& rows, int64_t select = -1);
     void connectListEditing(QTreeWidget* list);
+    void addWizdRow(int64_t (*add)(WizdModel&, WizdRows&, int64_t));
     void wizdCellChanged(QTreeWidgetItem* item, int column);
     void wizdExpanded(QTreeWidgetItem* item, bool expanded);
     int64_t wizdRowOf(const QTreeWidgetItem* item) const;

@@ -48,23 +48,21 @@ std::vector<std::string> Window6::ckidRows() const {
     return rows;
 }
 
-std::vector<WordRow> Window6::wordRows() const {
-    std::vector<WordRow> rows;
-    for (int r = 0; r < Listbox4()->topLevelItemCount(); ++r) {
-        QTreeWidgetItem* it = Listbox4()->topLevelItem(r);
+namespace {
+// The two cells of every row of a two-column list, as the row type's fields.
+template <typename Row>
+std::vector<Row> twoColumnRows(const QTreeWidget* list) {
+    std::vector<Row> rows;
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* it = list->topLevelItem(r);
         rows.push_back({ss(it->text(0)), ss(it->text(1))});
     }
     return rows;
 }
+} // namespace
 
-std::vector<BtagRow> Window6::btagRows() const {
-    std::vector<BtagRow> rows;
-    for (int r = 0; r < Listbox1()->topLevelItemCount(); ++r) {
-        QTreeWidgetItem* it = Listbox1()->topLevelItem(r);
-        rows.push_back({ss(it->text(0)), ss(it->text(1))});
-    }
-    return rows;
-}
+std::vector<WordRow> Window6::wordRows() const { return twoColumnRows<WordRow>(Listbox4()); }
+std::vector<BtagRow> Window6::btagRows() const { return twoColumnRows<BtagRow>(Listbox1()); }
 
 WizdRows Window6::wizdRows() const {
     WizdRows rows;
@@ -169,23 +167,19 @@ void Window6::BevelButton1_Action() { appendAndEdit(Listbox1(), {QString(), QStr
 void Window6::BevelButton2_Action() { appendAndEdit(Listbox2(), {QString()}); }
 void Window6::BevelButton4_Action() { appendAndEdit(Listbox4(), {QString(), QString()}); }
 
-void Window6::BevelButton3_Action() {
+// "+Q" and "+A": the model's addition at the selected row, then the new
+// row selected and open for typing.
+void Window6::addWizdRow(int64_t (*add)(WizdModel&, WizdRows&, int64_t)) {
     WizdRows rows = wizdRows();
-    const int64_t added = WizdAddQuestion(pItem, rows, wizdRowOf(selectedItem(Listbox3())));
+    const int64_t added = add(pItem, rows, wizdRowOf(selectedItem(Listbox3())));
     if (added < 0) return;
     fillWizd(rows, added);
     editCell(Listbox3(), wizdItemAt(added), 0);
     wChanged(true);
 }
 
-void Window6::BevelButton5_Action() {
-    WizdRows rows = wizdRows();
-    const int64_t added = WizdAddAnswer(pItem, rows, wizdRowOf(selectedItem(Listbox3())));
-    if (added < 0) return;
-    fillWizd(rows, added);
-    editCell(Listbox3(), wizdItemAt(added), 0);
-    wChanged(true);
-}
+void Window6::BevelButton3_Action() { addWizdRow(&WizdAddQuestion); }
+void Window6::BevelButton5_Action() { addWizdRow(&WizdAddAnswer); }
 
 // Forward delete and every other key are left to the list.
 void Window6::Listbox_KeyDown(QTreeWidget* list, int key) {
