@@ -1,6 +1,8 @@
 // The data editor's form, window events, changed mark and close question.
 #include "dataeditor/window6.h"
 
+#include "dataeditor/taglistdelegate.h"
+
 #include "foundation/caution.h"
 #include "foundation/globals.h"
 #include "shell/app.h"
@@ -9,6 +11,9 @@
 #include "shell/windowmenu.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLayout>
@@ -42,10 +47,9 @@ struct Bevel {
     int left, width;
     bool enabled;
 };
-// Rows are added through the list editing that the pages do not have yet:
-// until then the "+" buttons stay disabled rather than do nothing.
+// "+Q" and "+A" wait for a selected row of the wizard tree.
 constexpr Bevel kBevels[] = {
-    {1, "+", 10, 18, false}, {2, "+", 10, 18, false}, {3, "+Q", 10, 24, false}, {4, "+", 10, 18, false},
+    {1, "+", 10, 18, true}, {2, "+", 10, 18, true}, {3, "+Q", 10, 24, false}, {4, "+", 10, 18, true},
     {3, "+A", 35, 24, false},
 };
 
@@ -98,6 +102,20 @@ void Window6::_CreateControls0() {
         bevel_[i] = button;
         setTabOrder(listbox_[size_t(b.page - 1)], button);
     }
+    connect(BevelButton1(), &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
+    connect(BevelButton2(), &QPushButton::clicked, this, [this] { BevelButton2_Action(); });
+    connect(BevelButton3(), &QPushButton::clicked, this, [this] { BevelButton3_Action(); });
+    connect(BevelButton4(), &QPushButton::clicked, this, [this] { BevelButton4_Action(); });
+    connect(BevelButton5(), &QPushButton::clicked, this, [this] { BevelButton5_Action(); });
+
+    Listbox1()->setItemDelegate(new TagListDelegate(&pPict, Listbox1()));
+    connect(Listbox3(), &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) { wizdExpanded(it, true); });
+    connect(Listbox3(), &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* it) { wizdExpanded(it, false); });
+    connect(Listbox3(), &QTreeWidget::itemSelectionChanged, this, [this] {
+        const bool selected = !Listbox3()->selectedItems().isEmpty();
+        BevelButton3()->setEnabled(selected);
+        BevelButton5()->setEnabled(selected);
+    });
     layoutPages();
 }
 
@@ -111,11 +129,25 @@ QTreeWidget* Window6::makeList(int page, const QStringList& headings) {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // A double-click opens the cell under the pointer; the tag list's icon
+    // rows are not editable, so they open nothing.
     list->setEditTriggers(QAbstractItemView::DoubleClicked);
+    // Rows are reordered by dragging inside the list; the window makes every
+    // move itself (see eventFilter). A header click never sorts: the order
+    // is the order the files store.
+    list->setDragEnabled(true);
+    list->setDragDropMode(QAbstractItemView::InternalMove);
+    list->setDropIndicatorShown(true);
+    list->setSortingEnabled(false);
+    list->header()->setSortIndicatorShown(false);
     list->header()->setStretchLastSection(false);
     for (int c = 0; c < list->columnCount(); ++c) list->header()->setSectionResizeMode(c, QHeaderView::Stretch);
-    connect(list, &QTreeWidget::itemChanged, this, [this] {
-        if (!filling_) wChanged(true);
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+    connect(list, &QTreeWidget::itemChanged, this, [this, page](QTreeWidgetItem* item, int column) {
+        if (filling_) return;
+        if (page == 3) wizdCellChanged(item, column);
+        wChanged(true);
     });
     return list;
 }
@@ -143,6 +175,24 @@ void Window6::layoutPages() {
 }
 
 bool Window6::eventFilter(QObject* watched, QEvent* e) {
+    for (QTreeWidget* list : listbox_) {
+        if (watched == list && e->type() == QEvent::KeyPress) {
+            Listbox_KeyDown(list, static_cast<QKeyEvent*>(e)->key());
+        } else if (watched == list->viewport() && e->type() == QEvent::MouseButtonPress) {
+            pXX = static_cast<QMouseEvent*>(e)->position().toPoint().x();
+        } else if ((watched == list->viewport() || watched == list) && e->type() == QEvent::Drop) {
+            // The list moves nothing itself: the drop is taken here and the
+            // drag's source is told nothing moved, so it removes no row.
+            auto* drop = static_cast<QDropEvent*>(e);
+            QPoint at = drop->position().toPoint();
+            if (watched == list) at = list->viewport()->mapFrom(list, at);
+            int newPos = 0, parent = -1;
+            if (dropPlace(list, at, newPos, parent)) DragReorderRows(list, newPos, parent);
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->accept();
+            return true;
+        }
+    }
     if (watched == content_ && e->type() == QEvent::Resize) layoutPages();
     else if (e->type() == QEvent::LayoutRequest && watched != content_) syncToolbarControls();
     return QMainWindow::eventFilter(watched, e);

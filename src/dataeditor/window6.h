@@ -9,14 +9,15 @@
 // mark follow wChanged. Every command enters through the toolbar; the File
 // menu's "閉じる" and the Window menu's zoom and minimise act on the window
 // while it is in front.
+#include "dataeditor/btagfile.h"
 #include "dataeditor/datafile.h"
 #include "dataeditor/datakind.h"
+#include "dataeditor/wizdmodel.h"
 #include "platform/files.h"
 #include "shell/windows.h"
 
 #include <QImage>
 #include <QMainWindow>
-#include <QVariantMap>
 
 #include <array>
 #include <cstdint>
@@ -25,9 +26,11 @@
 #include <string>
 #include <vector>
 
+class QPoint;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace chrome {
 class MenuItem;
@@ -140,14 +143,36 @@ public:
     // The text form of page 2 or 4.
     bool WriteText(const platform::FolderItem& file, int mode);
 
-    // The rows of the item list and the word list.
+    // The rows of the item list, the word list, the tag list and the wizard
+    // tree (flattened from the top, answer rows below their question).
     std::vector<std::string> ckidRows() const;
     std::vector<WordRow> wordRows() const;
+    std::vector<BtagRow> btagRows() const;
+    WizdRows wizdRows() const;
+
+    // --- List editing -------------------------------------------------------------------------
+    // "+" under the tag, item and word lists: an empty row at the end, open
+    // for typing; adding alone is no change.
+    void BevelButton1_Action();
+    void BevelButton2_Action();
+    void BevelButton4_Action();
+    // "+Q" and "+A" with the selected row of the wizard tree.
+    void BevelButton3_Action();
+    void BevelButton5_Action();
+    // A key typed in a list: Backspace deletes the selected row.
+    void Listbox_KeyDown(QTreeWidget* list, int key);
+    // Rows dropped in a list: the selected row goes to newPos (its index once
+    // it is taken out; flattened rows in the wizard tree) under the question
+    // row parent (-1 at the top level). The window moves the row itself.
+    void DragReorderRows(QTreeWidget* list, int newPos, int parent);
+    // Where a drop at pos (viewport coordinates) puts the selected row, as
+    // DragReorderRows takes it; false when no row is selected.
+    bool dropPlace(QTreeWidget* list, const QPoint& pos, int& newPos, int& parent) const;
 
     // --- Properties ---------------------------------------------------------------------------
     int64_t pMax = 0;
     std::vector<QImage> pPict;
-    std::vector<QVariantMap> pItem;
+    WizdModel pItem;
     platform::FolderItem pFI;
     bool pChanged = false;
     int64_t pXX = 0;
@@ -178,6 +203,16 @@ private:
     void syncToolbarControls();
     void fillCkid(const std::vector<std::string>& rows);
     void fillWord(const std::vector<WordRow>& rows);
+    void fillBtag(const std::vector<BtagRow>& rows);
+    // Rebuilds the wizard tree from rows; selects row select when it is one.
+    void fillWizd(const WizdRows& rows, int64_t select = -1);
+    void connectListEditing(QTreeWidget* list);
+    void addWizdRow(int64_t (*add)(WizdModel&, WizdRows&, int64_t));
+    void wizdCellChanged(QTreeWidgetItem* item, int column);
+    void wizdExpanded(QTreeWidgetItem* item, bool expanded);
+    int64_t wizdRowOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* wizdItemAt(int64_t row) const;
+    void editCell(QTreeWidget* list, QTreeWidgetItem* item, int column);
     void reportWriteFailure(const platform::FolderItem& file);
     void reportRowTooLong(int64_t row, const std::string& text);
 

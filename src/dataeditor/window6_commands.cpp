@@ -7,6 +7,7 @@
 #include "dataeditor/datafile.h"
 #include "dataeditor/datalocations.h"
 #include "dataeditor/textforms.h"
+#include "dataeditor/wizdfile.h"
 #include "foundation/caution.h"
 #include "foundation/filehelpers.h"
 #include "platform/prompts.h"
@@ -224,24 +225,40 @@ bool Window6::LoadWord(const platform::FolderItem& file) {
     return true;
 }
 
-// The board-tag and wizard pages come with their own readers; until then
-// every such file is refused as the wrong file.
+// The icons of earlier loads stay in pPict: the load appends its own.
 bool Window6::LoadBtag(const platform::FolderItem& file) {
-    return acceptLoad(this, LoadStatus::WrongFile, DataKind::Btag, file);
+    BtagModel model{{}, std::move(pPict), pMax};
+    const LoadStatus status = dataeditor::LoadBtag(file, model);
+    pPict = std::move(model.pictures);
+    pMax = model.max;
+    if (!acceptLoad(this, status, DataKind::Btag, file)) return false;
+    fillBtag(model.rows);
+    return true;
 }
 
 bool Window6::LoadWizd(const platform::FolderItem& file) {
-    return acceptLoad(this, LoadStatus::WrongFile, DataKind::Wizd, file);
+    WizdModel model;
+    if (!acceptLoad(this, dataeditor::LoadWizd(file, model), DataKind::Wizd, file)) return false;
+    pItem = std::move(model);
+    pMax = pItem.max;
+    fillWizd(WizdInitListBox(pItem));
+    return true;
 }
 
-bool Window6::WriteBtag(const platform::FolderItem& file, const std::string&) {
-    reportWriteFailure(file);
-    return false;
+bool Window6::WriteBtag(const platform::FolderItem& file, const std::string& mode) {
+    const BtagModel model{btagRows(), pPict, pMax};
+    const WriteResult r = dataeditor::WriteBtag(file, model, mode);
+    if (r.status == WriteResult::Status::RowTooLong) reportRowTooLong(r.row, model.rows[size_t(r.row)].text);
+    else if (!r.ok()) reportWriteFailure(file);
+    return r.ok();
 }
 
-bool Window6::WriteWizd(const platform::FolderItem& file, const std::string&) {
-    reportWriteFailure(file);
-    return false;
+bool Window6::WriteWizd(const platform::FolderItem& file, const std::string& mode) {
+    const WizdRows rows = wizdRows();
+    const WriteResult r = dataeditor::WriteWizd(file, pItem, rows, mode);
+    if (r.status == WriteResult::Status::RowTooLong) reportRowTooLong(r.row, rows[size_t(r.row)].text);
+    else if (!r.ok()) reportWriteFailure(file);
+    return r.ok();
 }
 
 bool Window6::WriteCkid(const platform::FolderItem& file, const std::string& mode) {
@@ -276,47 +293,6 @@ void Window6::reportRowTooLong(int64_t row, const std::string& text) {
     Globals::gCautionDlg1(this,
                           std::to_string(row + 1) + "行目の" + quoted(text) + "が長すぎるため、保存できませんでした。",
                           "1行に書ける長さは127バイトまでです。");
-}
-
-// ---- Rows of the lists ---------------------------------------------------------------------------
-
-std::vector<std::string> Window6::ckidRows() const {
-    std::vector<std::string> rows;
-    for (int r = 0; r < Listbox2()->topLevelItemCount(); ++r)
-        rows.push_back(Listbox2()->topLevelItem(r)->text(0).toStdString());
-    return rows;
-}
-
-std::vector<WordRow> Window6::wordRows() const {
-    std::vector<WordRow> rows;
-    for (int r = 0; r < Listbox4()->topLevelItemCount(); ++r) {
-        QTreeWidgetItem* it = Listbox4()->topLevelItem(r);
-        rows.push_back({it->text(0).toStdString(), it->text(1).toStdString()});
-    }
-    return rows;
-}
-
-namespace {
-QTreeWidgetItem* editableRow(const QStringList& cells) {
-    auto* item = new QTreeWidgetItem(cells);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    return item;
-}
-} // namespace
-
-void Window6::fillCkid(const std::vector<std::string>& rows) {
-    filling_ = true;
-    Listbox2()->clear();
-    for (const std::string& text : rows) Listbox2()->addTopLevelItem(editableRow({QString::fromStdString(text)}));
-    filling_ = false;
-}
-
-void Window6::fillWord(const std::vector<WordRow>& rows) {
-    filling_ = true;
-    Listbox4()->clear();
-    for (const WordRow& row : rows)
-        Listbox4()->addTopLevelItem(editableRow({QString::fromStdString(row.item), QString::fromStdString(row.tag)}));
-    filling_ = false;
 }
 
 } // namespace dataeditor

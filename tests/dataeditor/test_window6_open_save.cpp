@@ -37,7 +37,7 @@ TEST_F(Window6Test, TheWindowOpensOnTheEmptyPageWithNothingToSave) {
     EXPECT_EQ(shownStates(w), std::vector<bool>({false, false, false, true}));
     EXPECT_FALSE(w.BevelButton3()->isEnabled());
     EXPECT_FALSE(w.BevelButton5()->isEnabled());
-    EXPECT_FALSE(w.BevelButton2()->isEnabled());  // no row adding yet
+    EXPECT_TRUE(w.BevelButton2()->isEnabled());
     EXPECT_EQ(w.Listbox2()->headerItem()->text(0), "項目");
     EXPECT_EQ(w.Listbox4()->headerItem()->text(0), "項目");
     EXPECT_EQ(w.Listbox4()->headerItem()->text(1), "タグ");
@@ -226,7 +226,7 @@ TEST_F(Window6Test, ARefusedFileChangesNothingSoSaveNeverWritesOneKindIntoAnothe
     installBoth();
     put(picked("a word list"), testsupport::WordFile({{"語", "タグ"}}));
     put(picked("an item list"), testsupport::CkidFile({"項目"}));
-    put(factoryFolder().child("btag"), testsupport::BtagFile({{"タグ", std::nullopt}}));
+    put(factoryFolder().child("btag"), testsupport::CkidFile({"項目"}));
     const platform::FolderItem user = userFolder().child("ckid");
     const std::string userBytes = readAll(user);
     struct Case {
@@ -236,7 +236,6 @@ TEST_F(Window6Test, ARefusedFileChangesNothingSoSaveNeverWritesOneKindIntoAnothe
     } cases[] = {
         {612, "a word list", "指定されたファイルが正しくありません。ckidファイルを指定し直して下さい。"},
         {657, "an item list", "指定されたファイルが正しくありません。wordファイルを指定し直して下さい。"},
-        // The board-tag and wizard pages do not read their files yet.
         {631, "", "指定されたファイルが正しくありません。btagファイルを指定し直して下さい。"},
         {613, "an item list", "指定されたファイルが正しくありません。wizdファイルを指定し直して下さい。"},
     };

@@ -14,4 +14,20 @@ TEST_F(Window6Test, EveryTextOfEveryPageShowsWhole) {
     }
 }
 
+TEST_F(Window6Test, TheTagAndWizardPagesShowTheirRowsWhole) {
+    installBoth();
+    put(userFolder().child("btag"), testsupport::BtagFile({{"会議", {}}, {"", testsupport::FramedIcon(0xFF, 0)}}));
+    put(userFolder().child("wizd"), testsupport::WizdFile({{"天気は？", {{"晴れ", "傘は不要"}}}}));
+    dataeditor::Window6& w = open();
+    for (int tag : {636, 638, 637, 639}) {
+        chooseRow(w, tag);
+        if (tag == 638) {
+            w.Listbox3()->topLevelItem(0)->setExpanded(true);
+            w.Listbox3()->setCurrentItem(w.Listbox3()->topLevelItem(0));
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(testsupport::cutTexts(&w), QStringList()) << "row " << tag;
+    }
+}
+
 } // namespace w6test
