@@ -4,6 +4,7 @@
 // them.
 #include "dataeditor/window6.h"
 
+#include "dataeditor/btagtextfolder.h"
 #include "dataeditor/datafile.h"
 #include "dataeditor/datalocations.h"
 #include "dataeditor/textforms.h"
@@ -278,10 +279,22 @@ bool Window6::WriteWord(const platform::FolderItem& file, const std::string& mod
 }
 
 bool Window6::WriteText(const platform::FolderItem& file, int mode) {
+    platform::FolderItem failed = file;
     bool written = false;
-    if (mode == KindPage(DataKind::Ckid)) written = WriteCkidText(file, ckidRows());
-    else if (mode == KindPage(DataKind::Word)) written = WriteWordText(file, wordRows());
-    if (!written) reportWriteFailure(file);
+    if (mode == KindPage(DataKind::Btag)) {
+        // The board tags go out as a folder of "btag.txt" and one picture
+        // per icon; a failure names the entry that could not be written.
+        const BtagFolderWrite w = WriteBtagTextFolder(file, BtagModel{btagRows(), pPict, pMax});
+        written = w.ok();
+        if (!written) failed = w.failed;
+    } else if (mode == KindPage(DataKind::Ckid)) {
+        written = WriteCkidText(file, ckidRows());
+    } else if (mode == KindPage(DataKind::Wizd)) {
+        written = WriteWizdText(file, pItem, wizdRows());
+    } else if (mode == KindPage(DataKind::Word)) {
+        written = WriteWordText(file, wordRows());
+    }
+    if (!written) reportWriteFailure(failed);
     return written;
 }
 

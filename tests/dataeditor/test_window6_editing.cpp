@@ -509,3 +509,27 @@ TEST_F(Window6EditingTest, TheWizardTreeIsReorderedByDropsAndSavedFromTheTop) {
     Window6& again = openPicked(613, "wiz copy", readAll(picked("wiz copy")));
     EXPECT_EQ(tree(again), std::vector<std::string>({"移動 0c", "食事 1c", "天気 2c"}));
 }
+
+TEST_F(Window6EditingTest, TagsAndWizardExportAsTextFromTheirPages) {
+    const std::vector<int32_t> red = ts::FramedIcon(0xFF0000, 0x000000);
+    Window6& w = openPicked(611, "tags", ts::BtagFile({{"タグA", {}}, {"", red}}));
+    const platform::FolderItem folder = picked("tags export");
+    prompts_.answerFile(platform::FileChoice{folder.nativePath(), 0});
+    click(w, 604);
+    EXPECT_TRUE(folder.child("btag.txt").exists());
+    EXPECT_EQ(readAll(folder.child("btag.txt")).find("タグA"), 0u);
+    const std::vector<platform::FolderItem> entries = folder.entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const platform::FolderItem& f) { return f.extension() == "png"; }),
+              1);
+
+    closeWindow();
+    Window6& z = openPicked(613, "wiz", wizard());
+    const platform::FolderItem text = picked("wiz.txt");
+    prompts_.answerFile(platform::FileChoice{text.nativePath(), 0});
+    click(z, 604);
+    const std::string written = readAll(text);
+    for (const char* q : {"天気", "食事", "移動"}) EXPECT_NE(written.find(q), std::string::npos) << q;
+    EXPECT_FALSE(z.pChanged);
+    EXPECT_EQ(shownCount(Kind::Dialog), 0u);
+}
