@@ -1,6 +1,12 @@
 // The serialized-document archive of a card document of 10,000 styled
 // pages (about 16 MB): writing it, reading it back, and how writing grows
-// with the page count.
+// with the page count. Beside them, where libplist is installed, its
+// parse (the outer list and every nested archive) and its writer on the
+// same document, measured in the same run.
+//
+// peak_over_file is the growth of the peak resident size while the
+// document loads (the peak reset first through clear_refs), over the
+// file's size.
 //
 //   archive_bench [benchmark options]
 //   archive_bench --write-document=PATH   writes the 10,000-page document
@@ -11,10 +17,16 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "carddoc/carddb.h"
 #include "foundation/cocoaserialize.h"
 #include "platform/files.h"
 
+#ifdef QM_HAVE_LIBPLIST
+#include <plist/plist.h>
+#endif
+
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <iostream>
 
@@ -84,15 +96,36 @@ const std::vector<CocoaSerialize::Record>& pages(size_t count = kPages) {
     return it->second;
 }
 
-// The card document's layout: header, three preference arrays, pages.
+// The card document's layout: header, three preference arrays (a new
+// card's, with the page count and cipher mode), pages.
 CocoaSerialize writer(const std::vector<CocoaSerialize::Record>& p, int mode) {
+    CardDB card;
+    card.InitAppClassEx();
+    card.pPref[CardDB::pPref_PageCount] = int64_t(p.size());
+    card.pPref[CardDB::pPref_CipherMode] = mode;
     CocoaSerialize w;
     w.AddHeader("ver2", "");
-    w.AddArrayInteger(std::vector<int64_t>(51, 7));
-    w.AddArrayInteger(std::vector<int64_t>(21, 3));
-    w.AddArrayString(std::vector<std::string>(21, "Osaka"));
+    w.AddArrayInteger(card.pPref);
+    w.AddArrayInteger(card.pPref2);
+    w.AddArrayString(card.pPrefS);
     w.AddDictionaryCard(p, mode);
     return w;
+}
+
+// Starts a new peak at the current resident size; answers that size in KB.
+double resetPeakRssKB() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
+    return 0;
+}
+
+double peakRssKB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
+    return 0;
 }
 
 QByteArray documentBytes(int mode) {
@@ -152,6 +185,101 @@ void BM_ReadDocument(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The card document's own load of the file, with the peak memory it takes.
+void BM_CardLoadPeakMemory(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/doc.qmcs").toStdString();
+    if (!writer(pages(), 0).SaveData(path, false, std::nullopt)) state.SkipWithError("SaveData failed");
+    const double fileKB = double(platform::FolderItem(path).length()) / 1024.0;
+    double worst = 0;
+    for (auto _ : state) {
+        const double before = resetPeakRssKB();
+        {
+            CardDB doc;
+            doc.pPath = path;
+            if (!doc.CheckPasswd()) state.SkipWithError("refused");
+            doc.InitAppClass(true, false);
+            if (doc.PagesToShow() != kPages) state.SkipWithError("pages lost");
+        }
+        worst = std::max(worst, peakRssKB() - before);
+    }
+    state.counters["file_MB"] = fileKB / 1024.0;
+    state.counters["peak_over_file"] = worst / fileKB;
+}
+BENCHMARK(BM_CardLoadPeakMemory)->Unit(benchmark::kMillisecond);
+
+#ifdef QM_HAVE_LIBPLIST
+// Every nested archive (a data object holding a binary list) of a parsed
+// outer list.
+std::vector<plist_t> nestedOf(plist_t root) {
+    std::vector<plist_t> nested;
+    // Walked with the iterator: indexing a large array is slow there.
+    plist_t objects = plist_dict_get_item(root, "$objects");
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(objects, &it);
+    for (plist_t item = nullptr;;) {
+        plist_array_next_item(objects, it, &item);
+        if (!item) break;
+        if (plist_get_node_type(item) != PLIST_DATA) continue;
+        char* bytes = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(item, &bytes, &length);
+        if (length > 8 && std::memcmp(bytes, "bplist0", 7) == 0) {
+            plist_t inner = nullptr;
+            plist_from_bin(bytes, uint32_t(length), &inner);
+            if (inner) nested.push_back(inner);
+        }
+        free(bytes);
+    }
+    free(it);
+    return nested;
+}
+
+// libplist's parse of the same document: the outer list and every nested
+// archive in it.
+void BM_ReferenceParseWithNested(benchmark::State& state) {
+    const QByteArray doc = documentBytes(0);
+    size_t count = 0;
+    for (auto _ : state) {
+        plist_t root = nullptr;
+        plist_from_bin(doc.constData(), uint32_t(doc.size()), &root);
+        if (!root) state.SkipWithError("no root");
+        std::vector<plist_t> nested = nestedOf(root);
+        count = nested.size();
+        for (plist_t p : nested) plist_free(p);
+        plist_free(root);
+    }
+    state.counters["nested"] = double(count);
+}
+BENCHMARK(BM_ReferenceParseWithNested)->Unit(benchmark::kMillisecond);
+
+// libplist's writer on the same document (parsed beforehand): every nested
+// archive written, then the outer list.
+void BM_ReferenceWriteScaling(benchmark::State& state) {
+    const QByteArray doc = *platform::archivedData(writer(pages(size_t(state.range(0))), 0).OutAry);
+    plist_t root = nullptr;
+    plist_from_bin(doc.constData(), uint32_t(doc.size()), &root);
+    std::vector<plist_t> nested = nestedOf(root);
+    for (auto _ : state) {
+        for (plist_t p : nested) {
+            char* bytes = nullptr;
+            uint32_t length = 0;
+            plist_to_bin(p, &bytes, &length);
+            plist_to_bin_free(bytes);
+        }
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(root, &bytes, &length);
+        plist_to_bin_free(bytes);
+    }
+    for (plist_t p : nested) plist_free(p);
+    plist_free(root);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReferenceWriteScaling)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 
