@@ -25,6 +25,8 @@
 #include <plist/plist.h>
 #endif
 
+#include <malloc.h>
+
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -112,8 +114,10 @@ CocoaSerialize writer(const std::vector<CocoaSerialize::Record>& p, int mode) {
     return w;
 }
 
-// Starts a new peak at the current resident size; answers that size in KB.
+// Starts a new peak at the current resident size, freed memory given back
+// first; answers that size in KB.
 double resetPeakRssKB() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)

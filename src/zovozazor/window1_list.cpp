@@ -97,7 +97,11 @@ public:
             const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
             it = days_.emplace(day, locale_.toString(date, dateFormat_) + QLatin1Char(' ')).first;
         }
-        return it->second + QString::asprintf("%02d:%02d", local.tm_hour, local.tm_min);
+        const char16_t clock[] = {char16_t(u'0' + local.tm_hour / 10), char16_t(u'0' + local.tm_hour % 10), u':',
+                                  char16_t(u'0' + local.tm_min / 10), char16_t(u'0' + local.tm_min % 10)};
+        QString text = it->second;
+        text.append(reinterpret_cast<const QChar*>(clock), 5);
+        return text;
     }
 
 private:
