@@ -5,8 +5,8 @@
 // same document, measured in the same run.
 //
 // peak_over_file is the growth of the peak resident size while the
-// document loads (the peak reset first through clear_refs), over the
-// file's size.
+// document loads in a fresh process (the peak reset first through
+// clear_refs), over the file's size.
 //
 //   archive_bench [benchmark options]
 //   archive_bench --write-document=PATH   writes the 10,000-page document
@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "carddoc/carddb.h"
@@ -190,26 +191,37 @@ void BM_ReadDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The card document's own load of the file, with the peak memory it takes.
+// The card document's own load of the file at path (password check
+// included), in this process: the growth of the peak resident size over
+// the file's size.
+double loadPeakOverFile(const std::string& path) {
+    const double before = resetPeakRssKB();
+    {
+        CardDB doc;
+        doc.pPath = path;
+        if (!doc.CheckPasswd()) return -1;
+        doc.InitAppClass(true, false);
+        if (doc.PagesToShow() != kPages) return -1;
+    }
+    return (peakRssKB() - before) / (double(platform::FolderItem(path).length()) / 1024.0);
+}
+
+// The same measured in a fresh process, whose heap no earlier benchmark
+// has shaped.
 void BM_CardLoadPeakMemory(benchmark::State& state) {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/doc.qmcs").toStdString();
     if (!writer(pages(), 0).SaveData(path, false, std::nullopt)) state.SkipWithError("SaveData failed");
-    const double fileKB = double(platform::FolderItem(path).length()) / 1024.0;
-    double worst = 0;
+    double ratio = -1;
     for (auto _ : state) {
-        const double before = resetPeakRssKB();
-        {
-            CardDB doc;
-            doc.pPath = path;
-            if (!doc.CheckPasswd()) state.SkipWithError("refused");
-            doc.InitAppClass(true, false);
-            if (doc.PagesToShow() != kPages) state.SkipWithError("pages lost");
-        }
-        worst = std::max(worst, peakRssKB() - before);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-peak=") + QString::fromStdString(path)});
+        if (!child.waitForFinished(-1)) state.SkipWithError("the measuring process failed");
+        ratio = child.readAllStandardOutput().trimmed().toDouble();
+        if (ratio < 0) state.SkipWithError("the document did not load");
     }
-    state.counters["file_MB"] = fileKB / 1024.0;
-    state.counters["peak_over_file"] = worst / fileKB;
+    state.counters["file_MB"] = double(platform::FolderItem(path).length()) / 1e6;
+    state.counters["peak_over_file"] = ratio;
 }
 BENCHMARK(BM_CardLoadPeakMemory)->Unit(benchmark::kMillisecond);
 
@@ -291,6 +303,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
         const char* opt = "--write-document=";
+        const char* peak = "--load-peak=";
+        if (std::strncmp(argv[i], peak, std::strlen(peak)) == 0) {
+            std::cout << loadPeakOverFile(argv[i] + std::strlen(peak)) << "\n";
+            return 0;
+        }
         if (std::strncmp(argv[i], opt, std::strlen(opt)) == 0) {
             const std::string path = argv[i] + std::strlen(opt);
             const bool ok = writer(pages(), 0).SaveData(path, false, std::nullopt);
