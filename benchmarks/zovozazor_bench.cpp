@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -166,6 +168,16 @@ void BM_CardTextWriterOnly10000Pages(benchmark::State& state) {
         benchmark::DoNotOptimize(text);
     }
 }
+
+// Showing the 10,000-page card's text in the main window's text area.
+void BM_ShowText10000Pages(benchmark::State& state) {
+    auto& f = fixture();
+    zovozazor::Window1& w = window();
+    const std::string text = w.GetBin_Card(f.serial);
+    for (auto _ : state) w.SetText("large.qmcs", text);
+    state.counters["chars"] = double(w.EditField1()->document()->characterCount());
+}
+BENCHMARK(BM_ShowText10000Pages)->Unit(benchmark::kMillisecond);
 
 #ifdef QM_HAVE_LIBPLIST
 // libplist's parse of the serialized document file: the outer list and
