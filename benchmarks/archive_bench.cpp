@@ -22,9 +22,7 @@
 #include "foundation/cocoaserialize.h"
 #include "platform/files.h"
 
-#ifdef QM_HAVE_LIBPLIST
-#include <plist/plist.h>
-#endif
+#include "referenceplist.h"
 
 #include <malloc.h>
 
@@ -226,32 +224,6 @@ void BM_CardLoadPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_CardLoadPeakMemory)->Unit(benchmark::kMillisecond);
 
 #ifdef QM_HAVE_LIBPLIST
-// Every nested archive (a data object holding a binary list) of a parsed
-// outer list.
-std::vector<plist_t> nestedOf(plist_t root) {
-    std::vector<plist_t> nested;
-    // Walked with the iterator: indexing a large array is slow there.
-    plist_t objects = plist_dict_get_item(root, "$objects");
-    plist_array_iter it = nullptr;
-    plist_array_new_iter(objects, &it);
-    for (plist_t item = nullptr;;) {
-        plist_array_next_item(objects, it, &item);
-        if (!item) break;
-        if (plist_get_node_type(item) != PLIST_DATA) continue;
-        char* bytes = nullptr;
-        uint64_t length = 0;
-        plist_get_data_val(item, &bytes, &length);
-        if (length > 8 && std::memcmp(bytes, "bplist0", 7) == 0) {
-            plist_t inner = nullptr;
-            plist_from_bin(bytes, uint32_t(length), &inner);
-            if (inner) nested.push_back(inner);
-        }
-        free(bytes);
-    }
-    free(it);
-    return nested;
-}
-
 // libplist's parse of the same document: the outer list and every nested
 // archive in it.
 void BM_ReferenceParseWithNested(benchmark::State& state) {
@@ -261,7 +233,7 @@ void BM_ReferenceParseWithNested(benchmark::State& state) {
         plist_t root = nullptr;
         plist_from_bin(doc.constData(), uint32_t(doc.size()), &root);
         if (!root) state.SkipWithError("no root");
-        std::vector<plist_t> nested = nestedOf(root);
+        std::vector<plist_t> nested = referenceplist::nestedOf(root);
         count = nested.size();
         for (plist_t p : nested) plist_free(p);
         plist_free(root);
@@ -276,7 +248,7 @@ void BM_ReferenceWriteScaling(benchmark::State& state) {
     const QByteArray doc = *platform::archivedData(writer(pages(size_t(state.range(0))), 0).OutAry);
     plist_t root = nullptr;
     plist_from_bin(doc.constData(), uint32_t(doc.size()), &root);
-    std::vector<plist_t> nested = nestedOf(root);
+    std::vector<plist_t> nested = referenceplist::nestedOf(root);
     for (auto _ : state) {
         for (plist_t p : nested) {
             char* bytes = nullptr;

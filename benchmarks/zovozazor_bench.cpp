@@ -20,9 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
-#ifdef QM_HAVE_LIBPLIST
-#include <plist/plist.h>
-#endif
+#include "referenceplist.h"
 
 #include "carddoc/carddb.h"
 #include "foundation/styledtext.h"
@@ -190,25 +188,7 @@ void BM_ReferenceParseWithNested(benchmark::State& state) {
         plist_t root = nullptr;
         plist_from_bin(doc.data(), uint32_t(doc.size()), &root);
         if (!root) state.SkipWithError("no root");
-        // Walked with the iterator: indexing a large array is slow there.
-        plist_t objects = plist_dict_get_item(root, "$objects");
-        plist_array_iter it = nullptr;
-        plist_array_new_iter(objects, &it);
-        for (plist_t item = nullptr;; ) {
-            plist_array_next_item(objects, it, &item);
-            if (!item) break;
-            if (plist_get_node_type(item) != PLIST_DATA) continue;
-            char* bytes = nullptr;
-            uint64_t length = 0;
-            plist_get_data_val(item, &bytes, &length);
-            if (length > 8 && std::memcmp(bytes, "bplist0", 7) == 0) {
-                plist_t inner = nullptr;
-                plist_from_bin(bytes, uint32_t(length), &inner);
-                if (inner) plist_free(inner);
-            }
-            free(bytes);
-        }
-        free(it);
+        for (plist_t inner : referenceplist::nestedOf(root)) plist_free(inner);
         plist_free(root);
     }
 }
