@@ -65,18 +65,19 @@ bool sameFolderPath(const platform::FolderItem& a, const platform::FolderItem& b
 // Nothing on this system records a hidden extension: every name shows whole.
 bool extensionVisible(const platform::FolderItem&) { return true; }
 
-// The kind code of a file (isFile: it exists and is no folder). The codes
-// are read once; a container document is one by its codes or, failing
-// those, by its extension, the board kind checked first.
-int64_t listKind(const platform::FolderItem& file, bool isFile) {
-    const std::string extension = Globals::gExtractExtention(file);
+// The kind code of a file named `name` (isFile: it exists and is no
+// folder). The codes are read once; a container document is one by its
+// codes or, failing those, by its extension, the board kind checked first.
+int64_t listKind(const platform::FolderItem& file, const std::string& name, bool isFile) {
+    const size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
     if (platform::EqualsCI(extension, "qmbs")) return 31;
     if (platform::EqualsCI(extension, "qmcs")) return 32;
     std::string type, creator;
     if (isFile) std::tie(type, creator) = file.macTypeAndCreator();
     const bool ours = platform::EqualsCI(creator, "vTz8");
     std::string body, shownExtension;
-    Globals::gExtractBodyAndExtn(file.name(), body, shownExtension);
+    Globals::gExtractBodyAndExtn(name, body, shownExtension);
     if ((ours && platform::EqualsCI(type, "Brd3")) || platform::EqualsCI(shownExtension, "qmb")) return 1;
     if ((ours && platform::EqualsCI(type, "Crd3")) || platform::EqualsCI(shownExtension, "qmc")) return 2;
     return 0;
@@ -176,7 +177,7 @@ void Window1::MakeList(QTreeWidgetItem* row, const platform::FolderItem& folder)
         } else if (status->isFolder) {
             rows.append(newFolderRow(item));
         } else {
-            const int64_t kind = listKind(item, true);
+            const int64_t kind = listKind(item, item.name(), true);
             if (kind > 0) {
                 auto* doc = new QTreeWidgetItem();
                 doc->setText(kColName, ShownName(item));
@@ -198,7 +199,7 @@ void Window1::MakeList(QTreeWidgetItem* row, const platform::FolderItem& folder)
 }
 
 int64_t Window1::MakeListKind(const platform::FolderItem& file) {
-    return listKind(file, file.exists() && !file.isFolder());
+    return listKind(file, file.name(), file.exists() && !file.isFolder());
 }
 
 QPixmap Window1::MakeListIcon(int64_t kind) {
