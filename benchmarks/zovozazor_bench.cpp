@@ -1,15 +1,26 @@
 // The main window's two long jobs: listing a folder of 5,000 documents, and
 // turning a card document of 10,000 styled pages into card text (both
 // variants; the load included, as a selection in the list does it, and the
-// text writer alone).
+// text writer alone). Beside them, in the same run: a bare readdir + stat
+// walk of the same folder, and, where libplist is installed, its parse of
+// the serialized document with every nested archive in it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "referenceplist.h"
 
 #include "carddoc/carddb.h"
 #include "foundation/styledtext.h"
@@ -47,6 +58,11 @@ struct Fixture {
 
     Fixture() {
         shell::_InitFileTypes();
+        // The bundle's row pictures, found where the program finds them.
+        const std::filesystem::path contents = std::filesystem::path(dir.path().toStdString()) / "App.app" / "Contents";
+        std::filesystem::create_directories(contents);
+        std::filesystem::create_directory_symlink(std::filesystem::path(QM_RESOURCES_DIR), contents / "Resources");
+        platform::setBundleContentsOverride(contents.string());
         // 5,000 documents of the four kinds, 2 KB each.
         std::filesystem::create_directories(folder);
         const char* extensions[] = {".qmcs", ".qmbs", ".qmc", ".qmb"};
@@ -99,6 +115,26 @@ void BM_ListFolder5000Documents(benchmark::State& state) {
     state.counters["rows"] = kDocuments;
 }
 
+// The same folder read bare: every entry's name and one stat, sorted.
+void BM_ReferenceReaddirStatWalk(benchmark::State& state) {
+    auto& f = fixture();
+    const std::string folder = f.folder.string();
+    for (auto _ : state) {
+        std::vector<std::pair<std::string, struct stat>> rows;
+        DIR* d = opendir(folder.c_str());
+        while (dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            struct stat st {};
+            const std::string path = folder + "/" + e->d_name;
+            if (stat(path.c_str(), &st) == 0) rows.emplace_back(e->d_name, st);
+        }
+        closedir(d);
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (rows.size() != size_t(kDocuments)) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 void BM_CardToText10000Pages_Serialized(benchmark::State& state) {
     auto& f = fixture();
     zovozazor::Window1& w = window();
@@ -131,9 +167,38 @@ void BM_CardTextWriterOnly10000Pages(benchmark::State& state) {
     }
 }
 
+// Showing the 10,000-page card's text in the main window's text area.
+void BM_ShowText10000Pages(benchmark::State& state) {
+    auto& f = fixture();
+    zovozazor::Window1& w = window();
+    const std::string text = w.GetBin_Card(f.serial);
+    for (auto _ : state) w.SetText("large.qmcs", text);
+    state.counters["chars"] = double(w.EditField1()->document()->characterCount());
+}
+BENCHMARK(BM_ShowText10000Pages)->Unit(benchmark::kMillisecond);
+
+#ifdef QM_HAVE_LIBPLIST
+// libplist's parse of the serialized document file: the outer list and
+// every nested archive in it.
+void BM_ReferenceParseWithNested(benchmark::State& state) {
+    auto& f = fixture();
+    std::ifstream in(f.serial.path(), std::ios::binary);
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : state) {
+        plist_t root = nullptr;
+        plist_from_bin(doc.data(), uint32_t(doc.size()), &root);
+        if (!root) state.SkipWithError("no root");
+        for (plist_t inner : referenceplist::nestedOf(root)) plist_free(inner);
+        plist_free(root);
+    }
+}
+BENCHMARK(BM_ReferenceParseWithNested)->Unit(benchmark::kMillisecond);
+#endif
+
 } // namespace
 
 BENCHMARK(BM_ListFolder5000Documents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceReaddirStatWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardToText10000Pages_Serialized)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardToText10000Pages_Container)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardTextWriterOnly10000Pages)->Unit(benchmark::kMillisecond);

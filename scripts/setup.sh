@@ -5,7 +5,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QM_BUILD_DIR:-$here/build}"
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libicu-dev libgtest-dev libgmock-dev
-          libplist-utils python3 libgl-dev libbenchmark-dev
+          libplist-utils python3 libgl-dev libbenchmark-dev libplist-dev
           fonts-ipafont-gothic qt6-translations-l10n qt6-image-formats-plugins netpbm)
 missing=()
 for p in "${packages[@]}"; do

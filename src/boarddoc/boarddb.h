@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "docshared/passwordcheck.h"
 #include "foundation/cocoaserialize.h"
 #include "platform/attributedtext.h"
 #include "platform/files.h"
@@ -214,4 +215,8 @@ public:
     const Record* item(int64_t index) const;
     // The cell of a date; 0 for a date outside the table.
     uint32_t cell(int64_t year, int64_t month, int64_t day) const;
+
+private:
+    // The serialized file as CheckPasswd parsed it, taken by the load.
+    docshared::ParsedSerial parsed_;
 };

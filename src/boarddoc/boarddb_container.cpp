@@ -28,7 +28,7 @@ constexpr size_t kMinHdayRowBytes = 3;
 
 // --- Passwords ---------------------------------------------------------------
 
-bool BoardDB::CheckPasswd() { return docshared::CheckPasswd(pIdxPath, docshared::kBoardKind); }
+bool BoardDB::CheckPasswd() { return docshared::CheckPasswd(pIdxPath, docshared::kBoardKind, &parsed_); }
 
 int64_t BoardDB::CheckPasswdII(const platform::FolderItem& file) {
     return docshared::CheckContainerPassword(file, docshared::kBoardKind);

@@ -57,7 +57,8 @@ int64_t BoardDB::LoadContentSerial(bool) {
     pDocName = pDoc.name();
 
     CocoaSerialize cs;
-    const platform::ArchiveValue root = cs.LoadData(pIdxPath);
+    // The check before the load has parsed the file already.
+    const platform::ArchiveValue root = parsed_.take(pIdxPath, cs);
     std::string name;
     cs.RestoreHeader(root, 0, name, pPass);
     // Layout names are compared as the notebook application compares texts.

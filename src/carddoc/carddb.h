@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 
+#include "docshared/passwordcheck.h"
 #include "foundation/cocoaserialize.h"
 #include "platform/attributedtext.h"
 #include "platform/files.h"
@@ -188,4 +189,6 @@ private:
     // distinct datum within one load.
     std::string resolveLinkData(const std::string& data);
     std::map<std::string, std::string> linkCache_;
+    // The serialized file as CheckPasswd parsed it, taken by the load.
+    docshared::ParsedSerial parsed_;
 };

@@ -11,7 +11,7 @@ bool IsSerialCardFile(const platform::FolderItem& file) { return docshared::IsSe
 
 } // namespace carddoc
 
-bool CardDB::CheckPasswd() { return docshared::CheckPasswd(pPath, docshared::kCardKind); }
+bool CardDB::CheckPasswd() { return docshared::CheckPasswd(pPath, docshared::kCardKind, &parsed_); }
 
 int64_t CardDB::CheckPasswdII(const platform::FolderItem& file) {
     return docshared::CheckContainerPassword(file, docshared::kCardKind);

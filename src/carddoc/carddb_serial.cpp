@@ -40,7 +40,8 @@ int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
     pDocName = pDoc.name();
 
     CocoaSerialize cs;
-    platform::ArchiveValue root = cs.LoadData(path);
+    // The check before the load has parsed the file already.
+    platform::ArchiveValue root = parsed_.take(path, cs);
     std::string version;
     cs.RestoreHeader(root, 0, version, pPass);
 

@@ -41,11 +41,19 @@ bool IsSerialFile(const platform::FolderItem& file, const DocumentKind& kind) {
     return platform::EqualsCI(Globals::gExtractExtention(file), kind.serialExtension);
 }
 
-bool CheckPasswd(const std::string& path, const DocumentKind& kind) {
+platform::ArchiveValue ParsedSerial::take(const std::string& wanted, CocoaSerialize& into) {
+    if (path.empty() || path != wanted) return into.LoadData(wanted);
+    into = std::move(cs);
+    platform::ArchiveValue kept = std::move(root);
+    *this = ParsedSerial{};
+    return kept;
+}
+
+bool CheckPasswd(const std::string& path, const DocumentKind& kind, ParsedSerial* parsed) {
     platform::FolderItem file(path);
     int64_t r = kRefused;
     if (IsSerialFile(file, kind)) {
-        r = CheckSerialPassword(file);
+        r = CheckSerialPassword(file, parsed);
     } else if (platform::EqualsCI(FolderItemEx::gGetType(file), kind.containerType)) {
         // Only read: the file's modification date stays as it was.
         r = CheckContainerPassword(file, kind);
@@ -75,12 +83,13 @@ int64_t CheckContainerPassword(const platform::FolderItem& file, const DocumentK
     return checkFound(header->password);
 }
 
-int64_t CheckSerialPassword(const platform::FolderItem& file) {
+int64_t CheckSerialPassword(const platform::FolderItem& file, ParsedSerial* parsed) {
     CocoaSerialize cs;
     platform::ArchiveValue root = cs.LoadData(file.nativePath());
     // The version word is the loader's business, not the check's.
     std::string version, password;
     cs.RestoreHeader(root, 0, version, password);
+    if (parsed) *parsed = ParsedSerial{file.nativePath(), std::move(cs), std::move(root)};
     if (password.empty()) return kNoPassword;
     return checkFound(password);
 }

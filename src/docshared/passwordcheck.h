@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/cocoaserialize.h"
 #include "platform/files.h"
 
 namespace docshared {
@@ -37,14 +38,28 @@ inline constexpr const char* kUnreadableMessage = "この書類は読み込め�
 inline constexpr const char* kUnreadableExplanation =
     "このプログラムで読み込める形式で保存された書類ではありません。";
 
+// A serialized document as the password check parsed it, kept for the read
+// that follows the check so that the file is parsed once. Empty path: no
+// parse kept.
+struct ParsedSerial {
+    std::string path;
+    CocoaSerialize cs;
+    platform::ArchiveValue root;
+
+    // The parse of path (moved out, leaving this empty) when it is the one
+    // kept; otherwise a new parse of the file through cs.
+    platform::ArchiveValue take(const std::string& path, CocoaSerialize& cs);
+};
+
 // Whether the file's extension names the kind's serialized variant.
 bool IsSerialFile(const platform::FolderItem& file, const DocumentKind& kind);
 
 // The gate before a read of the document at the native path: true when it
 // may be read. A file that is neither of the kind's serialized extension nor
 // an existing file of its container type is refused without a message; the
-// container check leaves the file's modification date as it was.
-bool CheckPasswd(const std::string& path, const DocumentKind& kind);
+// container check leaves the file's modification date as it was. When
+// `parsed` is given, a serialized file's parse is kept there for the read.
+bool CheckPasswd(const std::string& path, const DocumentKind& kind, ParsedSerial* parsed = nullptr);
 
 // The container variant through its "header" entry: 0 when the entry does
 // not open or holds "no"; -1 with the kind's message for a header of another
@@ -53,8 +68,9 @@ bool CheckPasswd(const std::string& path, const DocumentKind& kind);
 int64_t CheckContainerPassword(const platform::FolderItem& file, const DocumentKind& kind);
 
 // The serialized variant through its header element: 0 when the password is
-// empty or the archive does not read.
-int64_t CheckSerialPassword(const platform::FolderItem& file);
+// empty or the archive does not read. The parse is kept in `parsed` when
+// given.
+int64_t CheckSerialPassword(const platform::FolderItem& file, ParsedSerial* parsed = nullptr);
 
 // Up to three prompts for the password; true as soon as it is typed.
 bool DocPassChk(const std::string& password);

@@ -229,7 +229,7 @@ public:
 
         m_state.assign(size_t(m_numObjects), 0);
         m_height.assign(size_t(m_numObjects), 0);
-        m_cache.assign(size_t(m_numObjects), PlistValue());
+        markShared(top);
         PlistValue root;
         if (!object(top, 0, root)) return std::nullopt;
         return root;
@@ -275,12 +275,40 @@ private:
         return true;
     }
 
+    // Which objects more than one reference names: only those are kept
+    // once read (the others are met once), in m_cache at m_slot[i] - 1. A
+    // reference that cannot be read is left for the parse to refuse.
+    void markShared(std::uint64_t top) {
+        std::vector<unsigned char> seen(size_t(m_numObjects), 0);
+        m_slot.assign(size_t(m_numObjects), 0);
+        std::uint32_t shared = 0;
+        auto named = [&](std::uint64_t ref) {
+            if (ref >= m_numObjects) return;
+            const size_t r = size_t(ref);
+            if (seen[r] < 2 && ++seen[r] == 2) m_slot[r] = ++shared;
+        };
+        named(top);
+        for (std::uint64_t index = 0; index < m_numObjects; ++index) {
+            std::uint64_t pos;
+            if (!offsetOf(index, pos)) continue;
+            const unsigned hi = m_p[pos] >> 4, lo = m_p[pos] & 0x0F;
+            if (hi != 0xA && hi != 0xD) continue;
+            ++pos;
+            std::uint64_t n;
+            if (!count(lo, pos, n)) continue;
+            const std::uint64_t per = hi == 0xD ? 2 : 1;
+            if (n > m_tableOffset / (per * m_refSize) || !fits(pos, n * per * m_refSize)) continue;
+            for (std::uint64_t k = 0; k < n * per; ++k) named(be(m_p + pos + k * m_refSize, unsigned(m_refSize)));
+        }
+        m_cache.assign(shared, PlistValue());
+    }
+
     bool object(std::uint64_t index, int depth, PlistValue& out) {
         if (index >= m_numObjects) return false;
         const size_t i = size_t(index);
-        if (m_state[i] == Done) {
+        if (m_state[i] == Done && m_slot[i]) {
             if (depth + m_height[i] > kPlistMaxDepth) return false;
-            out = m_cache[i];
+            out = m_cache[m_slot[i] - 1];
             return true;
         }
         if (m_state[i] == InProgress) return false;  // a container reaching itself
@@ -289,7 +317,7 @@ private:
         if (!parse(index, depth, out, height)) return false;
         m_state[i] = Done;
         m_height[i] = height;
-        m_cache[i] = out;
+        if (m_slot[i]) m_cache[m_slot[i] - 1] = out;
         return true;
     }
 
@@ -417,6 +445,7 @@ private:
     std::uint64_t m_offsetSize = 0, m_refSize = 0, m_numObjects = 0, m_tableOffset = 0;
     std::vector<unsigned char> m_state;
     std::vector<int> m_height;
+    std::vector<std::uint32_t> m_slot;
     std::vector<PlistValue> m_cache;
 };
 

@@ -140,11 +140,14 @@ std::string FolderItem::extension() const {
 std::vector<FolderItem> FolderItem::entries() const {
     std::vector<FolderItem> out;
     if (!isFolder()) return out;
+    // Each name is taken once: the sort compares the kept names.
+    std::vector<std::pair<std::string, fs::path>> named;
     std::error_code ec;
     for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec))
-        out.emplace_back(it->path());
-    std::sort(out.begin(), out.end(),
-              [](const FolderItem& a, const FolderItem& b) { return a.name() < b.name(); });
+        named.emplace_back(it->path().filename().string(), it->path());
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.reserve(named.size());
+    for (auto& entry : named) out.emplace_back(std::move(entry.second));
     return out;
 }
 
@@ -170,16 +173,48 @@ std::optional<std::chrono::system_clock::time_point> FolderItem::creationDate() 
     return modificationDate();
 }
 
-std::string FolderItem::macType() const {
-    if (isNull()) return {};
-    if (auto fi = finderInfo(path_)) {
-        std::string t = fi->substr(0, 4);
-        if (t != std::string(4, '\0')) return t;
-    }
-    std::lock_guard lock(hookMutex());
-    if (typeFallback()) return typeFallback()(extension());
-    return {};
+std::optional<FolderItem::Status> FolderItem::status(bool followLinks) const {
+    if (isNull()) return std::nullopt;
+    Status s;
+#ifdef STATX_BTIME
+    struct statx sx {};
+    const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::statx(AT_FDCWD, path_.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return std::nullopt;
+    s.isLink = S_ISLNK(sx.stx_mode);
+    s.isFolder = S_ISDIR(sx.stx_mode);
+    s.isRegularFile = S_ISREG(sx.stx_mode);
+    s.modified = fromTimespec(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    s.created = (sx.stx_mask & STATX_BTIME) ? fromTimespec(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : s.modified;
+    if (s.isRegularFile) s.length = static_cast<int64_t>(sx.stx_size);
+#else
+    struct stat st {};
+    if ((followLinks ? ::stat(path_.c_str(), &st) : ::lstat(path_.c_str(), &st)) != 0) return std::nullopt;
+    s.isLink = S_ISLNK(st.st_mode);
+    s.isFolder = S_ISDIR(st.st_mode);
+    s.isRegularFile = S_ISREG(st.st_mode);
+    s.modified = s.created = fromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    if (s.isRegularFile) s.length = static_cast<int64_t>(st.st_size);
+#endif
+    return s;
 }
+
+std::pair<std::string, std::string> FolderItem::macTypeAndCreator() const {
+    if (isNull()) return {};
+    std::string type, creator;
+    if (auto fi = finderInfo(path_)) {
+        type = fi->substr(0, 4);
+        creator = fi->substr(4, 4);
+    }
+    if (type == std::string(4, '\0')) type.clear();
+    if (creator == std::string(4, '\0')) creator.clear();
+    if (type.empty()) {
+        std::lock_guard lock(hookMutex());
+        if (typeFallback()) type = typeFallback()(extension());
+    }
+    return {type, creator};
+}
+
+std::string FolderItem::macType() const { return macTypeAndCreator().first; }
 
 std::string FolderItem::macCreator() const {
     if (isNull()) return {};

@@ -47,6 +47,21 @@ public:
     std::optional<std::chrono::system_clock::time_point> modificationDate() const;
     // Birth time when the file system keeps one, else the modification time.
     std::optional<std::chrono::system_clock::time_point> creationDate() const;
+
+    // What one status call tells about the item (links followed unless
+    // followLinks is false): kind, length and both dates as length(),
+    // modificationDate() and creationDate() give them. std::nullopt when
+    // the item is not there.
+    struct Status {
+        bool isLink = false;
+        bool isFolder = false;
+        bool isRegularFile = false;
+        int64_t length = -1;  // -1 for anything but a regular file
+        std::chrono::system_clock::time_point modified;
+        std::chrono::system_clock::time_point created;
+    };
+    std::optional<Status> status(bool followLinks = true) const;
+
     // Linux cannot set a birth time: this does nothing and reports false.
     bool setCreationDate(std::chrono::system_clock::time_point) const { return false; }
 
@@ -55,6 +70,8 @@ public:
     // comes from the extension through the installed fallback, the creator is "".
     std::string macType() const;
     std::string macCreator() const;
+    // Both codes through one read of the attribute: {type, creator}.
+    std::pair<std::string, std::string> macTypeAndCreator() const;
     bool setMacTypeAndCreator(const std::string& type, const std::string& creator) const;
 
     bool operator==(const FolderItem& o) const { return path_ == o.path_; }

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <algorithm>
+
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -21,6 +23,16 @@ std::string FoldCase(std::string_view utf8) {
 
 bool EqualsCI(std::string_view a, std::string_view b) {
     if (a == b) return true;
+    // Two ASCII texts fold as ASCII letters do; a non-ASCII character may
+    // fold to ASCII (the Kelvin sign to "k"), so only then is the full fold
+    // needed.
+    auto ascii = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (ascii(a) && ascii(b)) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    }
     return FoldCase(a) == FoldCase(b);
 }
 

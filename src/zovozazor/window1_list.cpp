@@ -14,12 +14,16 @@
 #include "zovozazor/doclist.h"
 
 #include <QDateTime>
+#include <QIcon>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QSignalBlocker>
 
+#include <ctime>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 namespace zovozazor {
 
@@ -41,7 +45,6 @@ platform::FolderItem folderAt(const std::string& path) {
 // The item an entry stands for, links followed; null when a link leads
 // nowhere.
 platform::FolderItem resolved(const platform::FolderItem& entry) {
-    if (!entry.isLink()) return entry;
     std::error_code ec;
     std::filesystem::path target = std::filesystem::canonical(entry.path(), ec);
     if (ec) return {};
@@ -61,6 +64,52 @@ bool sameFolderPath(const platform::FolderItem& a, const platform::FolderItem& b
 
 // Nothing on this system records a hidden extension: every name shows whole.
 bool extensionVisible(const platform::FolderItem&) { return true; }
+
+// The kind code of a file named `name` (isFile: it exists and is no
+// folder). The codes are read once; a container document is one by its
+// codes or, failing those, by its extension, the board kind checked first.
+int64_t listKind(const platform::FolderItem& file, const std::string& name, bool isFile) {
+    const size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
+    if (platform::EqualsCI(extension, "qmbs")) return 31;
+    if (platform::EqualsCI(extension, "qmcs")) return 32;
+    std::string type, creator;
+    if (isFile) std::tie(type, creator) = file.macTypeAndCreator();
+    const bool ours = platform::EqualsCI(creator, "vTz8");
+    std::string body, shownExtension;
+    Globals::gExtractBodyAndExtn(name, body, shownExtension);
+    if ((ours && platform::EqualsCI(type, "Brd3")) || platform::EqualsCI(shownExtension, "qmb")) return 1;
+    if ((ours && platform::EqualsCI(type, "Crd3")) || platform::EqualsCI(shownExtension, "qmc")) return 2;
+    return 0;
+}
+
+// The date columns' texts in the locale's short date form and the system's
+// time zone as last read (tzset): a conversion reads no time-zone file, and
+// each day's text is formatted once per listing.
+class DateTexts {
+public:
+    QString text(std::chrono::system_clock::time_point when) {
+        const std::time_t seconds = std::chrono::floor<std::chrono::seconds>(when.time_since_epoch()).count();
+        std::tm local{};
+        if (!::localtime_r(&seconds, &local)) return {};
+        const int64_t day = (int64_t(local.tm_year) + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+        auto it = days_.find(day);
+        if (it == days_.end()) {
+            const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+            it = days_.emplace(day, locale_.toString(date, dateFormat_) + QLatin1Char(' ')).first;
+        }
+        const char16_t clock[] = {char16_t(u'0' + local.tm_hour / 10), char16_t(u'0' + local.tm_hour % 10), u':',
+                                  char16_t(u'0' + local.tm_min / 10), char16_t(u'0' + local.tm_min % 10)};
+        QString text = it->second;
+        text.append(reinterpret_cast<const QChar*>(clock), 5);
+        return text;
+    }
+
+private:
+    QLocale locale_;
+    QString dateFormat_ = locale_.dateFormat(QLocale::ShortFormat);
+    std::map<int64_t, QString> days_;
+};
 
 QTreeWidgetItem* newFolderRow(const platform::FolderItem& folder) {
     auto* row = new QTreeWidgetItem();
@@ -109,23 +158,35 @@ void Window1::MakeList(QTreeWidgetItem* row, const platform::FolderItem& folder)
         if (!folder.nativePath().empty()) platform::prompts().messageBox(folder.nativePath());
         return;
     }
-    // Each expansion reads the folder afresh, in its enumeration order.
+    // Each expansion reads the folder afresh, in its enumeration order. One
+    // status call per entry (two for a link) gives its kind, size and dates.
+    ::tzset();
+    DateTexts dates;
+    // One picture per kind, made when the first row of the kind needs it.
+    std::map<int64_t, QIcon> icons;
     QList<QTreeWidgetItem*> rows;
     for (const platform::FolderItem& entry : folder.entries()) {
-        const platform::FolderItem item = resolved(entry);
-        if (item.isNull() || !item.exists()) {
+        std::optional<platform::FolderItem::Status> status = entry.status(false);
+        platform::FolderItem item = entry;
+        if (status && status->isLink) {
+            item = resolved(entry);
+            status = item.status();
+        }
+        if (item.isNull() || !status) {
             // A link to nothing, or an entry gone since the folder was read.
-        } else if (item.isFolder()) {
+        } else if (status->isFolder) {
             rows.append(newFolderRow(item));
         } else {
-            const int64_t kind = MakeListKind(item);
+            const int64_t kind = listKind(item, item.name(), true);
             if (kind > 0) {
                 auto* doc = new QTreeWidgetItem();
                 doc->setText(kColName, ShownName(item));
-                doc->setIcon(kColName, MakeListIcon(kind));
-                doc->setText(kColCreated, DateText(item, true));
-                doc->setText(kColModified, DateText(item, false));
-                doc->setText(kColSize, SizeText(item.length()));
+                auto icon = icons.find(kind);
+                if (icon == icons.end()) icon = icons.emplace(kind, QIcon(MakeListIcon(kind))).first;
+                doc->setIcon(kColName, icon->second);
+                doc->setText(kColCreated, dates.text(status->created));
+                doc->setText(kColModified, dates.text(status->modified));
+                doc->setText(kColSize, SizeText(status->length));
                 doc->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
                 doc->setText(kColPath, qs(item.nativePath()));
                 doc->setText(kColKind, QString::number(kind));
@@ -138,12 +199,7 @@ void Window1::MakeList(QTreeWidgetItem* row, const platform::FolderItem& folder)
 }
 
 int64_t Window1::MakeListKind(const platform::FolderItem& file) {
-    const std::string extension = Globals::gExtractExtention(file);
-    if (platform::EqualsCI(extension, "qmbs")) return 31;
-    if (platform::EqualsCI(extension, "qmcs")) return 32;
-    if (Globals::gFileMatch(file, "vTz8", "Brd3")) return 1;
-    if (Globals::gFileMatch(file, "vTz8", "Crd3")) return 2;
-    return 0;
+    return listKind(file, file.name(), file.exists() && !file.isFolder());
 }
 
 QPixmap Window1::MakeListIcon(int64_t kind) {
@@ -168,10 +224,8 @@ QString Window1::ShownName(const platform::FolderItem& file) {
 QString Window1::DateText(const platform::FolderItem& file, bool created) {
     const auto when = created ? file.creationDate() : file.modificationDate();
     if (!when) return {};
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when->time_since_epoch()).count();
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
-    return QLocale().toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           local.time().toString(QStringLiteral("HH:mm"));
+    ::tzset();
+    return DateTexts().text(*when);
 }
 
 QString Window1::SizeText(int64_t bytes) {

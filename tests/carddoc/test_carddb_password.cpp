@@ -233,3 +233,21 @@ TEST_F(PasswordTest, LoadContentHeadReadsKindPasswordAndMark) {
         EXPECT_TRUE(untouched);
     }
 }
+
+TEST_F(PasswordTest, TheLoadReadsTheSerializedDocumentThePasswordCheckAccepted) {
+    FolderItem f = serial("");
+    CardDB doc;
+    doc.pPath = f.nativePath();
+    ASSERT_TRUE(doc.CheckPasswd());
+    // A protected document put in its place after the check is not what loads.
+    serial("secret");
+    doc.InitAppClass(true, false);
+    EXPECT_TRUE(doc.pPass.empty());
+    EXPECT_EQ(doc.PagesToShow(), 1);
+
+    // A load without a check reads the file as it is.
+    CardDB unchecked;
+    unchecked.pPath = f.nativePath();
+    unchecked.InitAppClass(true, false);
+    EXPECT_EQ(unchecked.pPass, "secret");
+}

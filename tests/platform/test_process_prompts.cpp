@@ -49,5 +49,7 @@ TEST(TextEquality, IgnoresCaseAndNormalisation) {
     EXPECT_TRUE(EqualsCI("Ｑ", "ｑ"));                       // full-width letters fold too
     EXPECT_TRUE(EqualsCI("e\xCC\x81", "\xC3\x89"));        // e + combining acute == É
     EXPECT_FALSE(EqualsCI("Crd3", "Crd4"));
+    EXPECT_FALSE(EqualsCI("qmc", "qmcs"));
+    EXPECT_TRUE(EqualsCI("\xE2\x84\xAA", "k"));              // the Kelvin sign folds to an ASCII letter
     EXPECT_TRUE(ContainsCI("Hello World", "WORLD"));
 }

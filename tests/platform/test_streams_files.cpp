@@ -96,6 +96,35 @@ TEST(FolderItem, EntriesComeInNameOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "日本"}));
 }
 
+TEST(FolderItem, OneStatusCallTellsWhatTheSeparateQueriesTell) {
+    testsupport::TempHome home;
+    FolderItem d = home.home().child("status");
+    FolderItem f = d.child("doc.qmcs");
+    testsupport::writeTestFile(f, "12345");
+    std::filesystem::create_symlink(f.path(), d.child("link").path());
+    std::filesystem::create_symlink(d.child("gone").path(), d.child("dangling").path());
+
+    for (const FolderItem& item : {f, d.child("link")}) {
+        const auto s = item.status();
+        ASSERT_TRUE(s) << item.name();
+        EXPECT_TRUE(s->isRegularFile);
+        EXPECT_FALSE(s->isFolder || s->isLink);
+        EXPECT_EQ(s->length, 5);
+        EXPECT_EQ(s->modified, item.modificationDate());
+        EXPECT_EQ(s->created, item.creationDate());
+    }
+    const auto folder = d.status();
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->isFolder);
+    EXPECT_EQ(folder->length, -1);
+    // Not following links: the link itself, even one that leads nowhere.
+    EXPECT_TRUE(d.child("link").status(false)->isLink);
+    ASSERT_TRUE(d.child("dangling").status(false));
+    EXPECT_FALSE(d.child("dangling").status());
+    EXPECT_FALSE(d.child("missing").status(false));
+    EXPECT_FALSE(FolderItem().status());
+}
+
 TEST(FolderItem, TypeCodesComeFromFinderInfoElseFromTheExtension) {
     testsupport::TempHome home;
     FolderItem f = home.home().child("doc.qmc");
@@ -103,6 +132,7 @@ TEST(FolderItem, TypeCodesComeFromFinderInfoElseFromTheExtension) {
     setTypeFallback([](const std::string& ext) { return ext == "qmc" ? "Crd3" : ""; });
     EXPECT_EQ(f.macType(), "Crd3");
     EXPECT_EQ(f.macCreator(), "");
+    EXPECT_EQ(f.macTypeAndCreator(), (std::pair<std::string, std::string>{"Crd3", ""}));
 
     if (!f.setMacTypeAndCreator("Brd4", "vTz8")) {
         setTypeFallback(nullptr);
@@ -110,6 +140,7 @@ TEST(FolderItem, TypeCodesComeFromFinderInfoElseFromTheExtension) {
     }
     EXPECT_EQ(f.macType(), "Brd4");
     EXPECT_EQ(f.macCreator(), "vTz8");
+    EXPECT_EQ(f.macTypeAndCreator(), (std::pair<std::string, std::string>{"Brd4", "vTz8"}));
     char raw[32];
     ASSERT_EQ(::getxattr(f.path().c_str(), "user.com.apple.FinderInfo", raw, sizeof raw), 32);
     EXPECT_EQ(std::string(raw, 8), "Brd4vTz8");
