@@ -25,11 +25,6 @@ constexpr const char* kExplanation =
     "の場合は、書類が開けなくなる場合があります。\n"
     "この問題は、拡張子を追加することで回避できます。";
 
-CloudDlg*& instance() {
-    static CloudDlg* d = nullptr;
-    return d;
-}
-
 // A control at its design place; never lower than its text needs.
 template <class W>
 W* placed(W* w, const char* name, int left, int top, int width, int height) {
@@ -80,18 +75,7 @@ CloudDlg::CloudDlg() : QDialog(nullptr) {
     connect(pushButton2_, &QPushButton::clicked, this, &CloudDlg::PushButton2_Action);
 }
 
-CloudDlg::~CloudDlg() {
-    if (instance() == this) instance() = nullptr;
-}
-
-CloudDlg* CloudDlg::Instance() {
-    if (!instance()) instance() = new CloudDlg();
-    return instance();
-}
-
-bool CloudDlg::Exists() { return instance() != nullptr; }
-
-void CloudDlg::Close() { delete instance(); }
+CloudDlg::~CloudDlg() = default;
 
 void CloudDlg::PushButton1_Action() {
     pReturn = false;

@@ -8,6 +8,8 @@
 //
 // Controls keep their design places (left and top, in points of one pixel):
 // resizing the sheet moves none of them.
+#include "shell/soleinstance.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -16,17 +18,15 @@ class QPushButton;
 
 namespace zovozazor {
 
-class CloudDlg : public QDialog {
+class CloudDlg : public QDialog, public shell::SoleInstance<CloudDlg> {
     Q_OBJECT
+    friend class shell::SoleInstance<CloudDlg>;
+
 public:
     static constexpr int kDesignWidth = 500;
     static constexpr int kDesignHeight = 320;
 
-    // The single sheet, created when none exists.
-    static CloudDlg* Instance();
-    static bool Exists();
-    // Closes and disposes of the sheet.
-    static void Close();
+    // The single sheet: Instance(), Exists() and Close() of SoleInstance.
 
     bool pReturn = false;  // true when last hidden by "実行"
 

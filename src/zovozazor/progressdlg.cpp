@@ -15,11 +15,6 @@ namespace {
 constexpr int kMinimumSize = 64;
 constexpr int kMaximumSize = 32000;
 
-ProgressDlg*& instance() {
-    static ProgressDlg* d = nullptr;
-    return d;
-}
-
 } // namespace
 
 ProgressDlg::ProgressDlg() : QDialog(nullptr) {
@@ -46,18 +41,7 @@ ProgressDlg::ProgressDlg() : QDialog(nullptr) {
     label1_->setGeometry(70, 80, 200, std::max(20, label1_->sizeHint().height()));
 }
 
-ProgressDlg::~ProgressDlg() {
-    if (instance() == this) instance() = nullptr;
-}
-
-ProgressDlg* ProgressDlg::Instance() {
-    if (!instance()) instance() = new ProgressDlg();
-    return instance();
-}
-
-bool ProgressDlg::Exists() { return instance() != nullptr; }
-
-void ProgressDlg::Close() { delete instance(); }
+ProgressDlg::~ProgressDlg() = default;
 
 void ProgressDlg::ShowWithin(QWidget* parent) {
     if (parent && parentWidget() != parent) setParent(parent, windowFlags());

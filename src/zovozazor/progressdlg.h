@@ -3,6 +3,8 @@
 // It has no button and the user cannot dismiss it: Escape and close
 // requests do nothing until the copy has ended and Finish() lets it go; a
 // refused close request is remembered for the end of the copy.
+#include "shell/soleinstance.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -10,17 +12,15 @@ class QProgressBar;
 
 namespace zovozazor {
 
-class ProgressDlg : public QDialog {
+class ProgressDlg : public QDialog, public shell::SoleInstance<ProgressDlg> {
     Q_OBJECT
+    friend class shell::SoleInstance<ProgressDlg>;
+
 public:
     static constexpr int kDesignWidth = 340;
     static constexpr int kDesignHeight = 130;
 
-    // The single sheet, created when none exists.
-    static ProgressDlg* Instance();
-    static bool Exists();
-    // Closes and disposes of the sheet.
-    static void Close();
+    // The single sheet: Instance(), Exists() and Close() of SoleInstance.
 
     QProgressBar* ProgressBar1() const { return progressBar1_; }
     QLabel* Label1() const { return label1_; }

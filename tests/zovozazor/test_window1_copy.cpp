@@ -167,6 +167,8 @@ TEST_F(CopyWindowTest, TheDocumentFolderIsCopiedThroughTheDialogsAndTheNotebookT
     ASSERT_EQ(prompts_.shown.size(), 2u);
     EXPECT_EQ(prompts_.shown[0].kind, Kind::SaveFile);
     EXPECT_EQ(prompts_.shown[0].explanation, "Quilmeret書類");
+    EXPECT_NE(prompts_.shown[0].parent, nullptr);  // over the progress sheet
+    EXPECT_NE(prompts_.shown[0].parent, window);
     EXPECT_EQ(prompts_.shown[1].text, kDone);
     EXPECT_EQ(prompts_.shown[1].explanation,
               "次の書類は、拡張子を付けた名前が既にあるため、名前を変えていません：\nClash");
