@@ -119,9 +119,9 @@ void Window1::CopyToCloud() {
     request.source = pFI.nativePath();
     request.addExtensions = pFlg1;
     request.started = std::chrono::system_clock::now();
-    platform::FileDialogSpec spec;
-    spec.defaultName = pFI.name();
-    const std::optional<platform::FileChoice> destination = platform::prompts().saveFile(progress, spec);
+    platform::FileDialogSpec where;
+    where.defaultName = pFI.name();
+    const std::optional<platform::FileChoice> destination = platform::prompts().saveFile(progress, where);
 
     FolderCopy::Result result;
     FolderCopy::Rewrite rewritten = FolderCopy::Rewrite::NotAsked;
