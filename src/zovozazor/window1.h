@@ -13,6 +13,7 @@
 // attributed-text values, so the window has no off-view scratch text area.
 #include "platform/files.h"
 #include "shell/windows.h"
+#include "zovozazor/foldercopy.h"
 #include "zovozazor/thread1.h"
 
 #include <QMainWindow>
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -207,10 +209,21 @@ public:
     // and the file's path; (-1, "") when cancelled.
     void OpenFileText2Action(int64_t index, const std::string& path);
 
-    // --- The folder copy, which comes with its own part of the window; until
-    // then it copies nothing (see window1_pending.cpp).
     void ShowPrefDlg();
+
+    // --- Document folder copy (window1_copy.cpp) ---------------------------------------------------
+    // The toolbar command: the options sheet, then, under the progress
+    // sheet, the destination dialog, the copy on the worker and the end
+    // notice; returns when all is over. Every window and the settings
+    // rewrite stay on the main thread.
     void CopyToCloud();
+    // The worker's body: the file work of one copy, touching no window.
+    static FolderCopy::Result Thread1_Run(const FolderCopy::Request& request);
+    // The end notice's message and explanation for a copy's outcome.
+    static std::pair<std::string, std::string> CopyEndNotice(const FolderCopy::Result& copy,
+                                                             FolderCopy::Rewrite rewrite);
+    // A copy is under way (the window refuses to close meanwhile).
+    bool copying() const { return copying_; }
 
     // --- Properties ----------------------------------------------------------------------------------
     std::vector<QWidget*> pWin2;     // converter windows of this run, by number
@@ -227,6 +240,9 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    // While a copy runs the window stays (a quit waits for it) and closes
+    // once the copy has ended.
+    void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -253,6 +269,8 @@ private:
     QTimer* resizeDone_ = nullptr;
     bool pMinimize_ = false;
     bool fittedOnShow_ = false;
+    bool copying_ = false;
+    bool closeAfterCopy_ = false;
 };
 
 // The factory main.cpp installs for the shell's Window1 accessor.

@@ -11,6 +11,7 @@
 #include "shell/app.h"
 #include "shell/filetypes.h"
 #include "support/temphome.h"
+#include "support/treelisting.h"
 #include "zovozazor/foldercopy.h"
 
 #include <ctime>
@@ -34,58 +35,16 @@ std::string readAll(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Everything the copy must keep of an entry, keyed by its place under root:
-// kind, permission bits, modification time, user.* attributes, and the bytes
-// of a file or the target of a link.
-using Listing = std::map<std::string, std::string>;
+using Listing = testsupport::TreeListing;
+using testsupport::describeEntry;
+using testsupport::setMacType;
+using testsupport::writeTypedDocument;
 
-std::string attributes(const fs::path& p) {
-    char names[4096];
-    ssize_t len = ::llistxattr(p.c_str(), names, sizeof names);
-    std::map<std::string, std::string> attrs;
-    for (ssize_t i = 0; len > 0 && i < len; i += static_cast<ssize_t>(strlen(names + i)) + 1) {
-        if (strncmp(names + i, "user.", 5) != 0) continue;
-        char val[4096];
-        ssize_t vl = ::lgetxattr(p.c_str(), names + i, val, sizeof val);
-        attrs[names + i] = std::string(val, static_cast<size_t>(std::max<ssize_t>(vl, 0)));
-    }
-    std::string out;
-    for (const auto& [k, v] : attrs) out += k + "=" + v + ";";
-    return out;
-}
-
-std::string describe(const fs::path& p) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) return "missing";
-    std::string d = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                    std::to_string(st.st_mtim.tv_nsec) + " " + attributes(p) + " ";
-    if (S_ISLNK(st.st_mode)) return d + "-> " + fs::read_symlink(p).string();
-    if (S_ISREG(st.st_mode)) return d + std::to_string(std::hash<std::string>{}(readAll(p))) + ":" +
-                                    std::to_string(st.st_size);
-    return d + "folder";
-}
-
-Listing listing(const fs::path& root) {
-    Listing out;
-    if (!fs::exists(fs::symlink_status(root))) return out;
-    out["."] = describe(root);
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        out[it->path().lexically_relative(root).generic_string()] = describe(it->path());
-    return out;
-}
-
-void setType(const fs::path& p, const std::string& type, bool invisible = false) {
-    std::string info(32, '\0');
-    info.replace(0, 4, type);
-    info.replace(4, 4, "vTz8");
-    if (invisible) info[8] = 0x40;
-    ASSERT_EQ(::setxattr(p.c_str(), "user.com.apple.FinderInfo", info.data(), info.size(), 0), 0) << p;
-}
-
+Listing listing(const fs::path& root) { return testsupport::listTree(root); }
+std::string describe(const fs::path& p) { return describeEntry(p); }
+void setType(const fs::path& p, const std::string& type, bool invisible = false) { setMacType(p, type, invisible); }
 void writeDocument(const fs::path& p, const std::string& type, bool invisible = false) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << "document " << p.filename().string() << " of type " << type;
-    setType(p, type, invisible);
+    writeTypedDocument(p, type, invisible);
 }
 
 std::chrono::system_clock::time_point localTime(int y, int mo, int d, int h, int mi, int s) {

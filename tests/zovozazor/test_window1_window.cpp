@@ -8,10 +8,12 @@
 #include "shell/app.h"
 #include "shell/windowmenu.h"
 #include "shell/prefdlg.h"
+#include "zovozazor/clouddlg.h"
 #include "support/widgetcheck.h"
 #include "foundation/globals.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -323,9 +325,20 @@ TEST_F(Window1Test, ToolbarClicksRunTheCommandsByTag) {
     w.ToolbarItemClicked(&form);  // no command, no message
     form.setTag(101);
     w.ToolbarItemClicked(&form);  // open text comes with its window
-    form.setTag(108);
-    w.ToolbarItemClicked(&form);  // so does the folder copy
     EXPECT_EQ(prompts_.shown.size(), 3u);
+    QApplication::processEvents();  // the open panel comes up
+    const size_t shownBeforeCopy = prompts_.shown.size();
+    form.setTag(108);
+    bool copyOptions = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<zovozazor::CloudDlg*>(QApplication::activeModalWidget());
+        if (!d) return;
+        copyOptions = true;
+        d->PushButton1()->click();
+    });
+    w.ToolbarItemClicked(&form);  // the folder copy's options, cancelled
+    EXPECT_TRUE(copyOptions);
+    EXPECT_EQ(prompts_.shown.size(), shownBeforeCopy);
 
     // A sender that is neither.
     QObject stranger;
