@@ -11,18 +11,13 @@
 #include <QCryptographicHash>
 #include <QImage>
 
-#include <fstream>
-
 using namespace w6test;
 using dataeditor::Window6;
 namespace ts = testsupport;
 
 namespace {
 
-std::string readAll(const platform::FolderItem& f) {
-    std::ifstream in(f.path(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string readAll(const platform::FolderItem& f) { return platform::readFile(f).value_or("<none>"); }
 
 std::string pixelsOf(const QImage& img) {
     const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
@@ -77,13 +72,6 @@ public:
 
 class Window6TextImportTest : public Window6Test {
 protected:
-    Window6& openPicked(int tag, const std::string& name, const std::string& bytes) {
-        put(picked(name), bytes);
-        Window6& w = open();
-        prompts_.answerFile(platform::FileChoice{picked(name).nativePath(), 0});
-        chooseRow(w, tag);
-        return w;
-    }
     // Chooses the open-menu row; the panel is answered with item and the
     // encoding row (nothing: cancelled), and its answer arrives.
     void import(Window6& w, int tag, std::optional<platform::FileChoice> answer) {
