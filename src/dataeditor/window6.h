@@ -119,9 +119,17 @@ public:
     // "save", "saveAs" or "text"; true when the contents reached a file.
     virtual bool SaveFile(const std::string& mode);
     virtual void ShowQuilDataFolder();
-    // Text imports of the later pages; they open nothing yet.
+    // The text imports: a board-tag text folder into the tag page, or the
+    // text form of the kind pTagno names (617 to 619, 660 to 662) into its
+    // page. Each shows the open panel with its encoding choice as a sheet and
+    // returns at once; the panel's answer arrives at the Action handler.
     virtual void OpenFolder2();
     virtual void OpenFileText2();
+    // (-1, "") is a cancelled panel. A taken import is bound to no file:
+    // titled after what was read, pFI none, only "保存" off; pChanged stays.
+    // Anything unreadable gets its message and changes nothing.
+    void OpenFolder2Action(int64_t index, const std::string& path);
+    void OpenFileText2Action(int64_t index, const std::string& path);
 
     platform::FolderItem OpenStdGetFile(const std::string& kind);
     platform::FolderItem OpenAsupGetFile(const std::string& kind);
@@ -206,6 +214,10 @@ private:
     void fillBtag(const std::vector<BtagRow>& rows);
     // Rebuilds the wizard tree from rows; selects row select when it is one.
     void fillWizd(const WizdRows& rows, int64_t select = -1);
+    // The model becomes the wizard page's, its tree rebuilt collapsed.
+    void takeWizd(WizdModel&& model);
+    // After an import: the title, no current file, "保存" off.
+    void boundToNoFile(const std::string& title);
     void connectListEditing(QTreeWidget* list);
     void addWizdRow(int64_t (*add)(WizdModel&, WizdRows&, int64_t));
     void wizdCellChanged(QTreeWidgetItem* item, int column);

@@ -112,9 +112,7 @@ void Window6::OpenStd(const std::string& kind) {
     platform::FolderItem file = OpenStdGetFile(kind);
     const std::optional<DataKind> k = KindFromName(kind);
     if (file.isNull() || !k || !openOnPage(*k, file)) return;
-    setTitle(file.name());
-    pFI = platform::FolderItem();
-    ToolbarItemEnabled(false, true, true);
+    boundToNoFile(file.name());
 }
 
 void Window6::OpenAsup(const std::string& kind) {
@@ -140,9 +138,6 @@ void Window6::OpenFileDoc(int tag) {
     pFI = file;
     ToolbarItemEnabled(true, true, true);
 }
-
-void Window6::OpenFolder2() {}
-void Window6::OpenFileText2() {}
 
 void Window6::ShowQuilDataFolder() {
     platform::FolderItem folder = NotebookDataFolder();
@@ -240,10 +235,14 @@ bool Window6::LoadBtag(const platform::FolderItem& file) {
 bool Window6::LoadWizd(const platform::FolderItem& file) {
     WizdModel model;
     if (!acceptLoad(this, dataeditor::LoadWizd(file, model), DataKind::Wizd, file)) return false;
+    takeWizd(std::move(model));
+    return true;
+}
+
+void Window6::takeWizd(WizdModel&& model) {
     pItem = std::move(model);
     pMax = pItem.max;
     fillWizd(WizdInitListBox(pItem));
-    return true;
 }
 
 bool Window6::WriteBtag(const platform::FolderItem& file, const std::string& mode) {

@@ -117,9 +117,6 @@ bool Window6::MenuItemClicked(chrome::MenuItem* item) {
     if (!item) return true;
     const int tag = item->tag();
     if (isButton(tag)) return pEnabled[size_t(tag - 600)];
-    // The text-form rows import text, which the pages cannot take yet: they
-    // stay disabled rather than open nothing.
-    if (!isStdRow(tag) && rowPosition(tag) > 4) return false;
     return true;
 }
 

@@ -93,13 +93,6 @@ const std::vector<int32_t> kWhiteIcon(size_t(ts::kIconWidth * ts::kIconHeight), 
 
 class Window6EditingTest : public Window6Test {
 protected:
-    Window6& openPicked(int tag, const std::string& name, const std::string& bytes) {
-        put(picked(name), bytes);
-        Window6& w = open();
-        prompts_.answerFile(platform::FileChoice{picked(name).nativePath(), 0});
-        chooseRow(w, tag);
-        return w;
-    }
     void saveAs(Window6& w, const platform::FolderItem& to) {
         prompts_.answerFile(platform::FileChoice{to.nativePath(), 0});
         click(w, 603);

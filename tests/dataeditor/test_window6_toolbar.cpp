@@ -71,14 +71,9 @@ TEST_F(Window6ToolbarTest, EveryRowAsksAboutChangedContentsThenRunsItsCommand) {
     const std::vector<Dispatch> rows = rowTable();
     ASSERT_EQ(rows.size(), 32u);
     RecordingWindow6& w = openRecording();
-    size_t asked = 0;
     for (const Dispatch& d : rows) {
         SCOPED_TRACE(d.tag);
-        chrome::MenuItem probe;
-        probe.setTag(d.tag);
-        if (!w.MenuItemClicked(&probe)) continue;  // a text import: shown disabled
         // Unchanged: at once. Changed: "キャンセル" stops, "保存しない" runs it.
-        ++asked;
         w.commands.clear();
         w.pChanged = false;
         chooseRow(w, d.tag);
@@ -94,8 +89,7 @@ TEST_F(Window6ToolbarTest, EveryRowAsksAboutChangedContentsThenRunsItsCommand) {
         EXPECT_EQ(w.commands, std::vector<std::string>({d.command}));
         EXPECT_TRUE(prompts_.answers.empty());
     }
-    EXPECT_EQ(asked, rows.size() - 8);
-    EXPECT_EQ(shownCount(Kind::Dialog), 2 * asked);
+    EXPECT_EQ(shownCount(Kind::Dialog), 2 * rows.size());
 }
 
 TEST_F(Window6ToolbarTest, ButtonsAndTheirMenuFormsRunTheirCommandsWithoutAsking) {
@@ -129,7 +123,7 @@ TEST_F(Window6ToolbarTest, ButtonsAndTheirMenuFormsRunTheirCommandsWithoutAsking
     EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>({"No Define"}));
 }
 
-TEST_F(Window6ToolbarTest, MenuValidationFollowsTheRecordedStatesOfTheButtonsAndLeavesTextImportsOff) {
+TEST_F(Window6ToolbarTest, MenuValidationFollowsTheRecordedStatesOfTheButtonsAndLeavesEveryRowOn) {
     RecordingWindow6& w = openRecording();
     struct Case {
         bool save, saveAs, exportText;
@@ -137,8 +131,9 @@ TEST_F(Window6ToolbarTest, MenuValidationFollowsTheRecordedStatesOfTheButtonsAnd
     for (const Case& c : cases) {
         w.ToolbarItemEnabled(c.save, c.saveAs, c.exportText);
         const std::pair<int, bool> expected[] = {{602, c.save},  {603, c.saveAs}, {604, c.exportText},
-                                                 {605, true},    {611, true},     {617, false},
-                                                 {619, false},   {660, false},    {662, false},
+                                                 {605, true},    {611, true},     {616, true},
+                                                 {617, true},    {619, true},     {659, true},
+                                                 {660, true},    {662, true},
                                                  {636, true},    {639, true},     {654, true},
                                                  {679, true}};
         for (const auto& [tag, on] : expected) {

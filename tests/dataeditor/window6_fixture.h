@@ -80,6 +80,15 @@ protected:
     static void put(const platform::FolderItem& file, const std::string& bytes) {
         ASSERT_TRUE(testsupport::WriteDataFile(file, bytes)) << file.nativePath();
     }
+    // The bytes written as the picked file name, opened in a fresh window
+    // through the "開く" row of tag.
+    dataeditor::Window6& openPicked(int tag, const std::string& name, const std::string& bytes) {
+        put(picked(name), bytes);
+        dataeditor::Window6& w = open();
+        prompts_.answerFile(platform::FileChoice{picked(name).nativePath(), 0});
+        chooseRow(w, tag);
+        return w;
+    }
     // Factory and user copies of the item list and the word list.
     void installBoth() {
         put(factoryFolder().child("ckid"), testsupport::CkidFile({"工場A", "工場B"}));

@@ -1,0 +1,252 @@
+// The data editor's text imports, driven through the toolbar's open menu of
+// the real window with the open panel answered: each kind exported and
+// imported back in UTF-8 and Shift JIS, the state an import leaves, the
+// pictures a tag folder may name, and every input that cannot be read.
+#include "window6_fixture.h"
+
+#include "dataeditor/datakind.h"
+#include "foundation/textenco.h"
+#include "support/dataeditorprint.h"
+
+#include <QCryptographicHash>
+#include <QImage>
+
+using namespace w6test;
+using dataeditor::Window6;
+namespace ts = testsupport;
+
+namespace {
+
+std::string readAll(const platform::FolderItem& f) { return platform::readFile(f).value_or("<none>"); }
+
+std::string pixelsOf(const QImage& img) {
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+    const QByteArray bits(reinterpret_cast<const char*>(rgb.constBits()), rgb.sizeInBytes());
+    return std::to_string(rgb.width()) + "x" + std::to_string(rgb.height()) + " " +
+           QCryptographicHash::hash(bits, QCryptographicHash::Md5).toHex().toStdString();
+}
+
+// What a page holds, comparable between windows and loads: each icon by its
+// pixels, the wizard by its tree and every question's answers.
+std::vector<std::string> contentsOf(const Window6& w, int page) {
+    std::vector<std::string> out;
+    switch (page) {
+    case 1:
+        for (const dataeditor::BtagRow& r : w.btagRows())
+            out.push_back(dataeditor::IsBtagTextMarker(r.marker) ? r.text + "|text"
+                                                                 : r.text + "|" + pixelsOf(w.pPict.at(std::stoul(r.marker))));
+        break;
+    case 2: out = w.ckidRows(); break;
+    case 3:
+        for (const dataeditor::WizdRow& r : w.wizdRows()) out.push_back(r.text + " " + r.link + r.mark);
+        for (const dataeditor::WizdQuestion& q : w.pItem.items) {
+            out.push_back(q.quest + ":");
+            for (const dataeditor::WizdAnswer& a : q.answers) out.back() += " " + a.disp + "/" + a.ans;
+        }
+        break;
+    case 4:
+        for (const dataeditor::WordRow& r : w.wordRows()) out.push_back(r.item + "\t" + r.tag);
+        break;
+    }
+    return out;
+}
+
+QImage filled(QRgb colour) {
+    QImage img(ts::kIconWidth, ts::kIconHeight, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+const char* const kFolderNotOpened = "Folder not Opened. = ";
+const char* const kFileNotOpened = "File not Opened. = ";
+
+class ScopedReadFailures {
+public:
+    explicit ScopedReadFailures(std::vector<platform::FolderItem> files) {
+        platform::setReadFailureHook([files = std::move(files)](const std::filesystem::path& q) {
+            return std::any_of(files.begin(), files.end(), [&](const platform::FolderItem& f) { return f.path() == q; });
+        });
+    }
+    ~ScopedReadFailures() { platform::setReadFailureHook(nullptr); }
+};
+
+class Window6TextImportTest : public Window6Test {
+protected:
+    // Chooses the open-menu row; the panel is answered with item and the
+    // encoding row (nothing: cancelled), and its answer arrives.
+    void import(Window6& w, int tag, std::optional<platform::FileChoice> answer) {
+        prompts_.answerFile(std::move(answer));
+        chooseRow(w, tag);
+        QApplication::processEvents();
+        EXPECT_TRUE(prompts_.answers.empty());
+    }
+    static void putPicture(const platform::FolderItem& f, const QImage& img) {
+        std::filesystem::create_directories(f.parent().path());
+        ASSERT_TRUE(img.save(QString::fromStdString(f.nativePath()), "PNG"));
+    }
+};
+
+const std::vector<std::string> kUserItems = {"利用者A", "利用者B", "利用者C"};
+
+} // namespace
+
+TEST_F(Window6TextImportTest, EachKindExportedAsTextComesBackInUtf8AndShiftJisThroughEitherMenu) {
+    installBoth();
+    std::filesystem::create_directories(home_.home().child("picked").path());
+    struct Case {
+        int page;
+        int openTag;
+        std::string data;
+        std::string exported;  // a text file, or the tags' folder
+        std::string title;
+        int pullDown, menuForm;  // the rows that import it
+    } cases[] = {
+        {1, 611,
+         ts::BtagFile({{"赤い札", {}}, {"", ts::FramedIcon(0xFF0000, 0)}, {"ｶﾅ札", {}}, {"", ts::FramedIcon(0x0000FF, 0xFFFF00)}}),
+         "tags.old", "tags", 616, 659},
+        {2, 612, ts::CkidFile({"項目一", "ｶﾅの項目", "三番目"}), "ckid.txt", "ckid", 617, 660},
+        {3, 613,
+         ts::WizdFile({{"天気は？", {{"晴れ", "傘不要"}, {"雨", "傘"}}}, {"空の質問", {}}, {"食事", {{"和", "米"}}}}),
+         "2021.10", "2021.10", 618, 661},
+        {4, 614, ts::WordFile({{"語一", "タグ一"}, {"語二", ""}, {"ｶﾅ語", "ｶﾅ"}}), "words.txt", "words", 619, 662},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        closeWindow();
+        Window6& w = openPicked(c.openTag, "data", c.data);
+        const std::vector<std::string> original = contentsOf(w, c.page);
+        ASSERT_GE(original.size(), 3u);
+        const platform::FolderItem out = picked(c.exported);
+        prompts_.answerFile(platform::FileChoice{out.nativePath(), 0});
+        click(w, 604);
+        const platform::FolderItem text = c.page == 1 ? out.child("btag.txt") : out;
+        const std::string utf8 = readAll(text);
+        ASSERT_FALSE(utf8.empty());
+
+        for (const auto& [row, tag] : {std::pair{0, c.pullDown}, std::pair{2, c.menuForm}}) {
+            SCOPED_TRACE(tag);
+            if (row == 2) {
+                const std::string sjis = TextEnco::gEncText(utf8, "UTF-8", "Shift-JIS");
+                ASSERT_NE(sjis, utf8);
+                ts::writeTestFile(text, sjis);
+            }
+            // A current file that "保存" would overwrite, on the item-list page.
+            chooseRow(w, 637);
+            ASSERT_EQ(w.pFI, userFolder().child("ckid"));
+            ASSERT_EQ(shownStates(w), std::vector<bool>({true, true, true, true}));
+            import(w, tag, platform::FileChoice{out.nativePath(), row});
+            EXPECT_EQ(w.page(), c.page);
+            EXPECT_EQ(contentsOf(w, c.page), original);
+            EXPECT_EQ(w.Title(), c.title);
+            EXPECT_TRUE(w.pFI.isNull());
+            EXPECT_EQ(shownStates(w), std::vector<bool>({false, true, true, true}));
+            EXPECT_FALSE(w.pChanged);
+            if (c.page != 2) EXPECT_EQ(items(w), kUserItems);  // another page's list is not touched
+        }
+        // Exported again, the texts are UTF-8 as before.
+        const platform::FolderItem again = picked("again " + c.exported);
+        prompts_.answerFile(platform::FileChoice{again.nativePath(), 0});
+        click(w, 604);
+        EXPECT_EQ(readAll(c.page == 1 ? again.child("btag.txt") : again), utf8);
+    }
+    EXPECT_EQ(shownCount(Kind::Dialog) + shownCount(Kind::MessageBox), 0u);
+}
+
+TEST_F(Window6TextImportTest, AnImportKeepsTheChangedMarkAndSaveStaysOffThroughLaterEdits) {
+    installBoth();
+    const platform::FolderItem text = picked("words.txt");
+    ts::writeTestFile(text, "語A\tタグA\n\n語B\n");
+    Window6& w = open();
+    chooseRow(w, 637);
+    edit(w.Listbox2(), 0, 0, "変更");
+    ASSERT_TRUE(w.pChanged);
+    prompts_.answerDialog(DialogResult::Alternate);  // "保存しない"
+    import(w, 662, platform::FileChoice{text.nativePath(), 0});
+    EXPECT_EQ(w.page(), 4);
+    EXPECT_EQ(words(w), Words({{"語A", "タグA"}, {"", ""}, {"語B", ""}}));
+    EXPECT_TRUE(w.pChanged);
+    EXPECT_TRUE(w.isWindowModified());
+    edit(w.Listbox4(), 0, 1, "新タグ");
+    EXPECT_EQ(shownStates(w), std::vector<bool>({false, true, true, true}));
+    EXPECT_EQ(readAll(userFolder().child("ckid")), ts::CkidFile(kUserItems));
+}
+
+TEST_F(Window6TextImportTest, ATagFolderAddsOnlyReadablePicturesOfItsOwn) {
+    const platform::FolderItem folder = picked("tags");
+    const platform::FolderItem outside = picked("outside.png");
+    putPicture(folder.child("0.png"), filled(qRgb(0, 0, 255)));
+    putPicture(folder.child("sub").child("0.png"), filled(qRgb(0, 255, 0)));
+    putPicture(outside, filled(qRgb(255, 0, 0)));
+    ts::writeTestFile(folder.child("bad.png"), "no picture at all");
+    ts::writeTestFile(folder.child("btag.txt"), "A\ttext\n"
+                                                "\t../outside.png\n"
+                                                "\t" + outside.nativePath() + "\n"
+                                                "\tsub/0.png\n"
+                                                "\tsub\n"
+                                                "\t..\n"
+                                                "\t.\n"
+                                                "\tbad.png\n"
+                                                "\tmissing.png\n"
+                                                "\t0.png\n"
+                                                "B\tTEXT\n");
+    Window6& w = open();
+    import(w, 616, platform::FileChoice{folder.nativePath(), 0});
+    EXPECT_EQ(w.page(), 1);
+    EXPECT_EQ(w.btagRows(), (std::vector<dataeditor::BtagRow>{{"A", "text"}, {"", "0"}, {"B", "text"}}));
+    ASSERT_EQ(w.pPict.size(), 1u);
+    EXPECT_EQ(pixelsOf(w.pPict[0]), pixelsOf(filled(qRgb(0, 0, 255))));
+    EXPECT_EQ(w.Title(), "tags");
+    EXPECT_TRUE(prompts_.messageBoxes().empty());
+}
+
+TEST_F(Window6TextImportTest, WhatCannotBeReadIsReportedAndChangesNothing) {
+    installBoth();
+    const platform::FolderItem noTags = picked("no tags");
+    ts::writeTestFile(noTags.child("0.png"), "");
+    const platform::FolderItem unreadableTags = picked("tags");
+    ts::writeTestFile(unreadableTags.child("btag.txt"), "A\ttext\n");
+    const platform::FolderItem plain = picked("plain");
+    ts::writeTestFile(plain, "A\ttext\n");
+    const platform::FolderItem unreadableText = picked("list.txt");
+    ts::writeTestFile(unreadableText, "項目\n");
+    ScopedReadFailures failures({unreadableTags.child("btag.txt"), unreadableText});
+    const std::string missing = picked("missing").nativePath();
+    struct Case {
+        int tag;
+        std::optional<platform::FileChoice> answer;
+        std::string message;  // empty: none
+    } cases[] = {
+        {616, std::nullopt, ""},
+        {619, std::nullopt, ""},
+        {616, platform::FileChoice{missing, 0}, kFolderNotOpened + missing},
+        {659, platform::FileChoice{plain.nativePath(), 0}, kFolderNotOpened + plain.nativePath()},
+        {659, platform::FileChoice{"relative", 0}, std::string(kFolderNotOpened) + "relative"},
+        {616, platform::FileChoice{noTags.nativePath(), 0}, ""},
+        {616, platform::FileChoice{unreadableTags.nativePath(), 2},
+         kFileNotOpened + unreadableTags.child("btag.txt").nativePath()},
+        {617, platform::FileChoice{missing, 0}, kFileNotOpened + missing},
+        {661, platform::FileChoice{"relative.txt", 0}, std::string(kFileNotOpened) + "relative.txt"},
+        {618, platform::FileChoice{unreadableText.nativePath(), 0}, kFileNotOpened + unreadableText.nativePath()},
+        {662, platform::FileChoice{unreadableTags.nativePath(), 0}, kFileNotOpened + unreadableTags.nativePath()},
+    };
+    Window6& w = open();
+    chooseRow(w, 639);  // the user's word list, then the item list over it
+    chooseRow(w, 637);
+    const Words userWords = words(w);
+    ASSERT_FALSE(userWords.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer->path : "cancelled");
+        prompts_.shown.clear();
+        import(w, c.tag, c.answer);
+        EXPECT_EQ(prompts_.messageBoxes(), c.message.empty() ? std::vector<std::string>{}
+                                                             : std::vector<std::string>{c.message});
+        EXPECT_EQ(w.page(), 2);
+        EXPECT_EQ(w.Title(), "ckid");
+        EXPECT_EQ(w.pFI, userFolder().child("ckid"));
+        EXPECT_EQ(shownStates(w), std::vector<bool>({true, true, true, true}));
+        EXPECT_EQ(items(w), kUserItems);
+        EXPECT_EQ(words(w), userWords);
+        EXPECT_TRUE(w.btagRows().empty());
+        EXPECT_TRUE(w.pItem.items.empty());
+    }
+}
