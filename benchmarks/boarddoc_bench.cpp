@@ -2,6 +2,8 @@
 // day, saving the serialized variant, and loading it back; and loading a
 // container board with an item on every day it can hold (1995 to 2020).
 // Also: cutting an item text with many markers into segments.
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -133,9 +135,5 @@ BENCHMARK(BM_LoadContainer)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qmbench::RunBenchmarks(argc, argv);
 }

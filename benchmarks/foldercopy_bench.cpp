@@ -2,6 +2,8 @@
 // 50 sub-folders), extensions added, against "cp -a" of the same folder in
 // the same run as the side-by-side figure. Destinations are removed between
 // iterations, outside the timing.
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -112,9 +114,5 @@ BENCHMARK(BM_CpA5000Documents_Reference)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qmbench::RunBenchmarks(argc, argv);
 }

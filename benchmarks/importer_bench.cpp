@@ -8,6 +8,8 @@
 // benchmark: the peak is reset before it starts (Linux clear_refs), after
 // the fixture is built; where that reset is refused it is the peak of the
 // process so far. rss_before_MB is the resident size when it started.
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -186,9 +188,5 @@ BENCHMARK(BM_BoardTextWriterOnlyEveryDay)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qmbench::RunBenchmarks(argc, argv);
 }

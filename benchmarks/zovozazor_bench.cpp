@@ -4,6 +4,8 @@
 // text writer alone). Beside them, in the same run: a bare readdir + stat
 // walk of the same folder, and, where libplist is installed, its parse of
 // the serialized document with every nested archive in it.
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -207,9 +209,5 @@ int main(int argc, char** argv) {
     // Widgets without a display.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qmbench::RunBenchmarks(argc, argv);
 }
