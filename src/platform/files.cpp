@@ -216,19 +216,23 @@ std::vector<FolderItem::Listed> FolderItem::listing() const {
     if (!dir) return out;
     std::string prefix = path_.string();
     if (prefix.empty() || prefix.back() != '/') prefix += '/';
-    // Each entry's status is read relative to the open folder: the kernel
-    // walks the folder's path once, not once per entry.
+    // The names are sorted before the entries are made (strings move more
+    // cheaply than entries), and each entry's status is read relative to the
+    // open folder: the kernel walks the folder's path once, not per entry.
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    std::sort(names.begin(), names.end());
+    out.reserve(names.size());
     const int fd = ::dirfd(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    for (std::string& name : names) {
         Listed entry;
-        entry.name = e->d_name;
-        entry.path = prefix + entry.name;
-        entry.status = statusAt(fd, e->d_name, false);
+        entry.status = statusAt(fd, name.c_str(), false);
+        entry.path = prefix + name;
+        entry.name = std::move(name);
         out.push_back(std::move(entry));
     }
     ::closedir(dir);
-    std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
     return out;
 }
 
