@@ -184,28 +184,42 @@ ArchiveValue CocoaSerialize::ConvDateToNSDate(const QDateTime& date) {
     return ArchiveValue::date(static_cast<double>(local.toSecsSinceEpoch() - kNSDateEpochOffset));
 }
 
-ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
-    if (path.empty()) return ArchiveValue();
-    platform::FolderItem file(path);
-    if (!file.isRegularFile() || file.length() > kMaxFileBytes) return ArchiveValue();
-    // One read of the whole file (documents run to tens of megabytes).
-    QFile in(QString::fromStdString(path));
-    if (!in.open(QIODevice::ReadOnly)) return ArchiveValue();
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes) return ArchiveValue();
-    m_restoreBudget = kRestoredBytesPerByte * uint64_t(bytes.size()) + kDecodedAllowance;
-    return LoadBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
-}
+namespace {
 
-ArchiveValue CocoaSerialize::LoadBytes(std::string_view bytes) {
-    std::optional<ArchiveValue> root = platform::unarchive(bytes);
+// The root of an archive read from `size` bytes, when it is a list.
+ArchiveValue checkedRoot(std::optional<ArchiveValue> root, uint64_t size) {
     if (!root || root->kind() != ArchiveValue::Kind::Array) return ArchiveValue();
     // Every page or item is restored into a record of its own, so an archive
     // whose elements all name one shared dictionary would become a copy of
     // it per element: such a document is damaged.
-    const uint64_t budget = kDecodedBytesPerByte * uint64_t(bytes.size()) + kDecodedAllowance;
+    const uint64_t budget = CocoaSerialize::kDecodedBytesPerByte * size + CocoaSerialize::kDecodedAllowance;
     if (platform::expandedSize(*root, budget) >= budget) return ArchiveValue();
-    return *root;
+    return std::move(*root);
+}
+
+} // namespace
+
+ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
+    if (path.empty()) return ArchiveValue();
+    platform::FolderItem file(path);
+    if (!file.isRegularFile() || file.length() > kMaxFileBytes) return ArchiveValue();
+    // One read of the whole file (documents run to tens of megabytes) into a
+    // buffer of its size, given up as soon as it is parsed.
+    QFile in(QString::fromStdString(path));
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxFileBytes) return ArchiveValue();
+    QByteArray bytes(in.size(), Qt::Uninitialized);
+    const qint64 got = in.read(bytes.data(), bytes.size());
+    if (got < 0) return ArchiveValue();
+    bytes.truncate(got);
+    if (!in.atEnd()) bytes += in.readAll();  // grown since its size was read
+    if (in.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes) return ArchiveValue();
+    const uint64_t size = uint64_t(bytes.size());
+    m_restoreBudget = kRestoredBytesPerByte * size + kDecodedAllowance;
+    return checkedRoot(platform::unarchive(std::move(bytes)), size);
+}
+
+ArchiveValue CocoaSerialize::LoadBytes(std::string_view bytes) {
+    return checkedRoot(platform::unarchive(bytes), bytes.size());
 }
 
 // ---------------------------------------------------------------------------

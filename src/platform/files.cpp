@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -45,9 +46,9 @@ std::chrono::system_clock::time_point fromTimespec(int64_t sec, int64_t nsec) {
             std::chrono::seconds(sec) + std::chrono::nanoseconds(nsec)));
 }
 
-std::optional<std::string> finderInfo(const fs::path& p) {
+std::optional<std::string> finderInfo(const char* p) {
     char buf[32];
-    ssize_t n = ::getxattr(p.c_str(), kFinderInfo, buf, sizeof buf);
+    ssize_t n = ::getxattr(p, kFinderInfo, buf, sizeof buf);
     if (n < 8) return std::nullopt;
     return std::string(buf, static_cast<size_t>(n));
 }
@@ -173,13 +174,16 @@ std::optional<std::chrono::system_clock::time_point> FolderItem::creationDate() 
     return modificationDate();
 }
 
-std::optional<FolderItem::Status> FolderItem::status(bool followLinks) const {
-    if (isNull()) return std::nullopt;
-    Status s;
+namespace {
+
+// The status of `name` inside the folder open as `dirFd` (AT_FDCWD: a
+// path from the working folder, or an absolute one).
+std::optional<FolderItem::Status> statusAt(int dirFd, const char* name, bool followLinks) {
+    FolderItem::Status s;
 #ifdef STATX_BTIME
     struct statx sx {};
     const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (::statx(AT_FDCWD, path_.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return std::nullopt;
+    if (::statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return std::nullopt;
     s.isLink = S_ISLNK(sx.stx_mode);
     s.isFolder = S_ISDIR(sx.stx_mode);
     s.isRegularFile = S_ISREG(sx.stx_mode);
@@ -188,7 +192,7 @@ std::optional<FolderItem::Status> FolderItem::status(bool followLinks) const {
     if (s.isRegularFile) s.length = static_cast<int64_t>(sx.stx_size);
 #else
     struct stat st {};
-    if ((followLinks ? ::stat(path_.c_str(), &st) : ::lstat(path_.c_str(), &st)) != 0) return std::nullopt;
+    if (::fstatat(dirFd, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     s.isLink = S_ISLNK(st.st_mode);
     s.isFolder = S_ISDIR(st.st_mode);
     s.isRegularFile = S_ISREG(st.st_mode);
@@ -198,10 +202,49 @@ std::optional<FolderItem::Status> FolderItem::status(bool followLinks) const {
     return s;
 }
 
+} // namespace
+
+std::optional<FolderItem::Status> FolderItem::status(bool followLinks) const {
+    if (isNull()) return std::nullopt;
+    return statusAt(AT_FDCWD, path_.c_str(), followLinks);
+}
+
+std::vector<FolderItem::Listed> FolderItem::listing() const {
+    std::vector<Listed> out;
+    if (isNull()) return out;
+    DIR* dir = ::opendir(path_.c_str());
+    if (!dir) return out;
+    std::string prefix = path_.string();
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    // The names are sorted before the entries are made (strings move more
+    // cheaply than entries), and each entry's status is read relative to the
+    // open folder: the kernel walks the folder's path once, not per entry.
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    std::sort(names.begin(), names.end());
+    out.reserve(names.size());
+    const int fd = ::dirfd(dir);
+    for (std::string& name : names) {
+        Listed entry;
+        entry.status = statusAt(fd, name.c_str(), false);
+        entry.path = prefix + name;
+        entry.name = std::move(name);
+        out.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return out;
+}
+
 std::pair<std::string, std::string> FolderItem::macTypeAndCreator() const {
     if (isNull()) return {};
+    return macTypeAndCreatorAt(path_.string(), extension());
+}
+
+std::pair<std::string, std::string> FolderItem::macTypeAndCreatorAt(const std::string& path,
+                                                                    const std::string& extension) {
     std::string type, creator;
-    if (auto fi = finderInfo(path_)) {
+    if (auto fi = finderInfo(path.c_str())) {
         type = fi->substr(0, 4);
         creator = fi->substr(4, 4);
     }
@@ -209,7 +252,7 @@ std::pair<std::string, std::string> FolderItem::macTypeAndCreator() const {
     if (creator == std::string(4, '\0')) creator.clear();
     if (type.empty()) {
         std::lock_guard lock(hookMutex());
-        if (typeFallback()) type = typeFallback()(extension());
+        if (typeFallback()) type = typeFallback()(extension);
     }
     return {type, creator};
 }
@@ -218,7 +261,7 @@ std::string FolderItem::macType() const { return macTypeAndCreator().first; }
 
 std::string FolderItem::macCreator() const {
     if (isNull()) return {};
-    if (auto fi = finderInfo(path_)) {
+    if (auto fi = finderInfo(path_.c_str())) {
         std::string c = fi->substr(4, 4);
         if (c != std::string(4, '\0')) return c;
     }
@@ -228,7 +271,7 @@ std::string FolderItem::macCreator() const {
 bool FolderItem::setMacTypeAndCreator(const std::string& type, const std::string& creator) const {
     if (isNull()) return false;
     std::string info(32, '\0');
-    if (auto old = finderInfo(path_)) info.replace(0, std::min<size_t>(old->size(), 32), *old);
+    if (auto old = finderInfo(path_.c_str())) info.replace(0, std::min<size_t>(old->size(), 32), *old);
     for (size_t i = 0; i < 4; ++i) {
         info[i] = i < type.size() ? type[i] : ' ';
         info[4 + i] = i < creator.size() ? creator[i] : ' ';

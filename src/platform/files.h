@@ -62,6 +62,17 @@ public:
     };
     std::optional<Status> status(bool followLinks = true) const;
 
+    // A folder's entries sorted by name (byte order), each with its full
+    // path and the status of the entry itself (links not followed), read
+    // relative to the open folder; empty for a non-folder. The status is
+    // std::nullopt for an entry gone since the folder was read.
+    struct Listed {
+        std::string name;
+        std::string path;
+        std::optional<Status> status;
+    };
+    std::vector<Listed> listing() const;
+
     // Linux cannot set a birth time: this does nothing and reports false.
     bool setCreationDate(std::chrono::system_clock::time_point) const { return false; }
 
@@ -72,6 +83,9 @@ public:
     std::string macCreator() const;
     // Both codes through one read of the attribute: {type, creator}.
     std::pair<std::string, std::string> macTypeAndCreator() const;
+    // The same for the item at a native path whose name ends in `extension`.
+    static std::pair<std::string, std::string> macTypeAndCreatorAt(const std::string& path,
+                                                                   const std::string& extension);
     bool setMacTypeAndCreator(const std::string& type, const std::string& creator) const;
 
     bool operator==(const FolderItem& o) const { return path_ == o.path_; }

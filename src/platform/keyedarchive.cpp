@@ -1312,4 +1312,15 @@ std::optional<ArchiveValue> unarchive(std::string_view bytes) {
     return unarchiver->decodeTop(u"root");
 }
 
+std::optional<ArchiveValue> unarchive(QByteArray&& bytes) {
+    std::optional<PlistValue> plist = readPlist(std::string_view(bytes.constData(), size_t(bytes.size())));
+    // The property list holds copies of what it read: the bytes can go.
+    QByteArray().swap(bytes);
+    if (!plist) return std::nullopt;
+    const auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
+    plist.reset();
+    if (!unarchiver) return std::nullopt;
+    return unarchiver->decodeTop(u"root");
+}
+
 }  // namespace platform

@@ -180,6 +180,9 @@ std::optional<PlistValue> archivePlist(const ArchiveValue& root);
 // NSKeyedUnarchiver unarchiveObjectWithData: the object under $top "root".
 std::optional<ArchiveValue> unarchive(const QByteArray& bytes);
 std::optional<ArchiveValue> unarchive(std::string_view bytes);
+// The same, the bytes given up (and freed) once their property list is read,
+// before the object graph is built from it.
+std::optional<ArchiveValue> unarchive(QByteArray&& bytes);
 
 // The size of a value as a reader that copies what it reads makes it: every
 // reference to a shared container counts its whole contents again. Texts

@@ -23,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace zovozazor {
@@ -63,22 +64,24 @@ bool sameFolderPath(const platform::FolderItem& a, const platform::FolderItem& b
 }
 
 // Nothing on this system records a hidden extension: every name shows whole.
-bool extensionVisible(const platform::FolderItem&) { return true; }
+bool extensionVisible(const std::string& /*path*/) { return true; }
 
-// The kind code of a file named `name` (isFile: it exists and is no
-// folder). The codes are read once; a container document is one by its
-// codes or, failing those, by its extension, the board kind checked first.
-int64_t listKind(const platform::FolderItem& file, const std::string& name, bool isFile) {
+// The kind code of the file at `path` named `name` (isFile: it exists and
+// is no folder). A container document is one by its codes or, failing
+// those, by its extension, the board kind checked first; the codes are read
+// once, and only where the extension does not already give the board kind.
+int64_t listKind(const std::string& path, const std::string& name, bool isFile) {
     const size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
     if (platform::EqualsCI(extension, "qmbs")) return 31;
     if (platform::EqualsCI(extension, "qmcs")) return 32;
-    std::string type, creator;
-    if (isFile) std::tie(type, creator) = file.macTypeAndCreator();
-    const bool ours = platform::EqualsCI(creator, "vTz8");
     std::string body, shownExtension;
     Globals::gExtractBodyAndExtn(name, body, shownExtension);
-    if ((ours && platform::EqualsCI(type, "Brd3")) || platform::EqualsCI(shownExtension, "qmb")) return 1;
+    if (platform::EqualsCI(shownExtension, "qmb")) return 1;
+    std::string type, creator;
+    if (isFile) std::tie(type, creator) = platform::FolderItem::macTypeAndCreatorAt(path, extension);
+    const bool ours = platform::EqualsCI(creator, "vTz8");
+    if (ours && platform::EqualsCI(type, "Brd3")) return 1;
     if ((ours && platform::EqualsCI(type, "Crd3")) || platform::EqualsCI(shownExtension, "qmc")) return 2;
     return 0;
 }
@@ -90,6 +93,8 @@ class DateTexts {
 public:
     QString text(std::chrono::system_clock::time_point when) {
         const std::time_t seconds = std::chrono::floor<std::chrono::seconds>(when.time_since_epoch()).count();
+        // Both dates of a file, and files written together, often share the minute.
+        if (lastMinute_ && *lastMinute_ == seconds / 60) return lastText_;
         std::tm local{};
         if (!::localtime_r(&seconds, &local)) return {};
         const int64_t day = (int64_t(local.tm_year) + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
@@ -102,6 +107,11 @@ public:
                                   char16_t(u'0' + local.tm_min / 10), char16_t(u'0' + local.tm_min % 10)};
         QString text = it->second;
         text.append(reinterpret_cast<const QChar*>(clock), 5);
+        if (local.tm_sec == seconds % 60 && seconds >= 0) {
+            // The zone's offset is whole minutes here: the text holds for the whole minute.
+            lastMinute_ = seconds / 60;
+            lastText_ = text;
+        }
         return text;
     }
 
@@ -109,13 +119,23 @@ private:
     QLocale locale_;
     QString dateFormat_ = locale_.dateFormat(QLocale::ShortFormat);
     std::map<int64_t, QString> days_;
+    std::optional<std::time_t> lastMinute_;
+    QString lastText_;
 };
 
-QTreeWidgetItem* newFolderRow(const platform::FolderItem& folder) {
+// The name a document row shows for the file at `path` named `name`.
+QString shownName(const std::string& name, const std::string& path) {
+    if (extensionVisible(path)) return qs(name);
+    std::string body, extension;
+    Globals::gExtractBodyAndExtn(name, body, extension);
+    return qs(body);
+}
+
+QTreeWidgetItem* newFolderRow(const std::string& name, const std::string& path) {
     auto* row = new QTreeWidgetItem();
-    row->setText(Window1::kColName, qs(folder.name()));
+    row->setText(Window1::kColName, qs(name));
     row->setIcon(Window1::kColName, Window1::MakeListIcon(-1));
-    row->setText(Window1::kColPath, qs(folder.nativePath()));
+    row->setText(Window1::kColPath, qs(path));
     row->setText(Window1::kColKind, QStringLiteral("0"));
     row->setTextAlignment(Window1::kColSize, Qt::AlignRight | Qt::AlignVCenter);
     row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -138,7 +158,7 @@ void Window1::GetDocFolder() {
 
 void Window1::MakeListRoot(const platform::FolderItem& folder) {
     listbox1_->clear();
-    QTreeWidgetItem* row = newFolderRow(folder);
+    QTreeWidgetItem* row = newFolderRow(folder.name(), folder.nativePath());
     listbox1_->addTopLevelItem(row);
     // Expanding raises the expand event, which lists the folder.
     row->setExpanded(true);
@@ -165,30 +185,30 @@ void Window1::MakeList(QTreeWidgetItem* row, const platform::FolderItem& folder)
     // One picture per kind, made when the first row of the kind needs it.
     std::map<int64_t, QIcon> icons;
     QList<QTreeWidgetItem*> rows;
-    for (const platform::FolderItem& entry : folder.entries()) {
-        std::optional<platform::FolderItem::Status> status = entry.status(false);
-        platform::FolderItem item = entry;
-        if (status && status->isLink) {
-            item = resolved(entry);
-            status = item.status();
+    for (platform::FolderItem::Listed& entry : folder.listing()) {
+        if (entry.status && entry.status->isLink) {
+            const platform::FolderItem item = resolved(platform::FolderItem(entry.path));
+            entry.status = item.isNull() ? std::nullopt : item.status();
+            entry.name = item.name();
+            entry.path = item.nativePath();
         }
-        if (item.isNull() || !status) {
+        if (!entry.status) {
             // A link to nothing, or an entry gone since the folder was read.
-        } else if (status->isFolder) {
-            rows.append(newFolderRow(item));
+        } else if (entry.status->isFolder) {
+            rows.append(newFolderRow(entry.name, entry.path));
         } else {
-            const int64_t kind = listKind(item, item.name(), true);
+            const int64_t kind = listKind(entry.path, entry.name, true);
             if (kind > 0) {
                 auto* doc = new QTreeWidgetItem();
-                doc->setText(kColName, ShownName(item));
+                doc->setText(kColName, shownName(entry.name, entry.path));
                 auto icon = icons.find(kind);
                 if (icon == icons.end()) icon = icons.emplace(kind, QIcon(MakeListIcon(kind))).first;
                 doc->setIcon(kColName, icon->second);
-                doc->setText(kColCreated, dates.text(status->created));
-                doc->setText(kColModified, dates.text(status->modified));
-                doc->setText(kColSize, SizeText(status->length));
+                doc->setText(kColCreated, dates.text(entry.status->created));
+                doc->setText(kColModified, dates.text(entry.status->modified));
+                doc->setText(kColSize, SizeText(entry.status->length));
                 doc->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
-                doc->setText(kColPath, qs(item.nativePath()));
+                doc->setText(kColPath, qs(entry.path));
                 doc->setText(kColKind, QString::number(kind));
                 rows.append(doc);
             }
@@ -199,7 +219,7 @@ void Window1::MakeList(QTreeWidgetItem* row, const platform::FolderItem& folder)
 }
 
 int64_t Window1::MakeListKind(const platform::FolderItem& file) {
-    return listKind(file, file.name(), file.exists() && !file.isFolder());
+    return listKind(file.nativePath(), file.name(), file.exists() && !file.isFolder());
 }
 
 QPixmap Window1::MakeListIcon(int64_t kind) {
@@ -213,13 +233,7 @@ QPixmap Window1::MakeListIcon(int64_t kind) {
     }
 }
 
-QString Window1::ShownName(const platform::FolderItem& file) {
-    const std::string name = file.name();
-    if (extensionVisible(file)) return qs(name);
-    std::string body, extension;
-    Globals::gExtractBodyAndExtn(name, body, extension);
-    return qs(body);
-}
+QString Window1::ShownName(const platform::FolderItem& file) { return shownName(file.name(), file.nativePath()); }
 
 QString Window1::DateText(const platform::FolderItem& file, bool created) {
     const auto when = created ? file.creationDate() : file.modificationDate();

@@ -96,6 +96,27 @@ TEST(FolderItem, EntriesComeInNameOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "日本"}));
 }
 
+TEST(FolderItem, ListingGivesEachEntryWithItsPathAndItsOwnStatus) {
+    testsupport::TempHome home;
+    FolderItem d = home.home().child("list");
+    testsupport::writeTestFile(d.child("b.qmc"), "12345");
+    std::filesystem::create_directory(d.child("a").path());
+    std::filesystem::create_symlink(d.child("gone").path(), d.child("c").path());
+
+    const auto listed = d.listing();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].name, "a");
+    EXPECT_TRUE(listed[0].status && listed[0].status->isFolder);
+    EXPECT_EQ(listed[1].path, d.child("b.qmc").nativePath());
+    ASSERT_TRUE(listed[1].status);
+    EXPECT_EQ(listed[1].status->length, 5);
+    EXPECT_EQ(listed[1].status->modified, d.child("b.qmc").modificationDate());
+    // A link that leads nowhere is listed as the link itself.
+    EXPECT_TRUE(listed[2].status && listed[2].status->isLink);
+    EXPECT_TRUE(d.child("missing").listing().empty());
+    EXPECT_TRUE(d.child("b.qmc").listing().empty());
+}
+
 TEST(FolderItem, OneStatusCallTellsWhatTheSeparateQueriesTell) {
     testsupport::TempHome home;
     FolderItem d = home.home().child("status");

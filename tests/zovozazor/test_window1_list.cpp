@@ -155,6 +155,8 @@ TEST_F(Window1Test, KindCodesByExtensionThenByMacCodes) {
         {"Plan.2024", "Crd3", 2},    // a name whose last part is digits
         {"Serial board", "Brd4", 0}, // the serialized variants need their extension
         {"odd.qmcs", "Brd3", 32},    // the extension tests come first
+        {"card.qmb", "Crd3", 1},     // the board kind is checked first...
+        {"board.qmc", "Brd3", 1},    // ...by its codes as by its extension
     };
     for (const Coded& c : coded) {
         const platform::FolderItem f(root_ / c.name);
