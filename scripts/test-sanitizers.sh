@@ -5,7 +5,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QM_ASAN_BUILD_DIR:-$here/build-asan}"
-"$here/scripts/setup.sh"
+"$here/scripts/setup.sh" --no-build
 if ! command -v clang++ >/dev/null 2>&1; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"

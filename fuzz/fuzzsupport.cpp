@@ -1,0 +1,59 @@
+#include "fuzztarget.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fuzzing {
+
+namespace {
+
+std::string g_scratch;
+
+std::string makeScratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qm-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    return pattern;
+}
+
+} // namespace
+
+void ensureApp() {
+    if (!g_scratch.empty()) return;
+    g_scratch = makeScratch();
+    for (const char* sub : {"home", "home/.config", "home/.local/share"})
+        std::filesystem::create_directories(std::filesystem::path(g_scratch) / sub);
+    setenv("HOME", (g_scratch + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_scratch + "/home/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_scratch + "/home/.local/share").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);  // lives as long as the process
+    (void)app;
+}
+
+const std::string& scratchDir() {
+    ensureApp();
+    return g_scratch;
+}
+
+std::string writeScratch(const std::string& name, std::string_view bytes) {
+    const std::string path = scratchDir() + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::abort();
+    }
+    return path;
+}
+
+} // namespace fuzzing
