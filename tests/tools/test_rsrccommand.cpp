@@ -590,6 +590,13 @@ TEST_F(RsrcCommandTest, DamagedOrOversizedPicturesAreRefusedWithoutWritingAnythi
         for (int i = 0; i < 20; ++i) p.bitmap(0x9A, dot);
         costly = p.end();
     }
+    std::string clipped;  // the whole frame's clip region with inversion points, set over and over
+    {
+        const PictRect whole{0, 0, 4096, 4096};
+        PictBuilder p(2, whole);
+        for (int i = 0; i < 200; ++i) p.clip(testsupport::pictRegion(whole, {{4095, 0}}));
+        clipped = p.end();
+    }
     struct Case {
         const char* what;
         std::vector<std::string> pictures;  // each after a valid picture in the same fork
@@ -611,6 +618,7 @@ TEST_F(RsrcCommandTest, DamagedOrOversizedPicturesAreRefusedWithoutWritingAnythi
         {"pictures too large together", std::vector<std::string>(3, PictBuilder(2, {0, 0, 4096, 4096}).end()),
          "too large together"},
         {"too much drawing", {costly}, "too much work"},
+        {"regions made over and over", {clipped}, "too much work"},
         {"bitmap too large",
          {PictBuilder(2, {0, 0, 1, 100}).bitmap(0x98, bitmapOf(Art{{std::string(9000, '.')}}, 8, kKey)).end()},
          "bitmap too large"},
