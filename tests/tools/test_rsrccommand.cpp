@@ -652,6 +652,7 @@ TEST_F(RsrcCommandTest, DamagedOrOversizedPicturesAreRefusedWithoutWritingAnythi
         {"16-bit pixels packed by components",
          {PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 16, 4)).end()},
          "unsupported packing"},
+        {"opcode length itself cut short", {PictBuilder(1, f).data() + "\xEB"}, "cut short"},
         {"opcode length beyond the data", {PictBuilder(2, f).op(0x8201, be32Bytes(0xFFFFFFF0)).end()}, "cut short"},
         {"long comment beyond the data",
          {PictBuilder(2, f).op(0x00A1, be16Bytes(1) + be16Bytes(0xFFFF)).end()},

@@ -173,8 +173,8 @@ bool Decoder::step() {
     if (version_ == 2 && (r_.position() & 1)) r_.setPosition(r_.position() + 1);
     uint16_t op = version_ == 1 ? r_.readUInt8() : r_.readUInt16();
     if (r_.failed()) return fail("picture ends before its end opcode");
-    if (!dispatch(op)) return false;
-    if (r_.failed()) return fail("picture data cut short");
+    // An opcode whose data ends early may stop without a reason of its own.
+    if (!dispatch(op) || r_.failed()) return fail("picture data cut short");
     if (r_.position() <= before) return fail("opcode makes no progress");
     return true;
 }
