@@ -590,6 +590,13 @@ TEST_F(RsrcCommandTest, DamagedOrOversizedPicturesAreRefusedWithoutWritingAnythi
         for (int i = 0; i < 20; ++i) p.bitmap(0x9A, dot);
         costly = p.end();
     }
+    std::string clipped;  // the whole frame's clip region with inversion points, set over and over
+    {
+        const PictRect whole{0, 0, 4096, 4096};
+        PictBuilder p(2, whole);
+        for (int i = 0; i < 200; ++i) p.clip(testsupport::pictRegion(whole, {{4095, 0}}));
+        clipped = p.end();
+    }
     struct Case {
         const char* what;
         std::vector<std::string> pictures;  // each after a valid picture in the same fork
@@ -611,6 +618,7 @@ TEST_F(RsrcCommandTest, DamagedOrOversizedPicturesAreRefusedWithoutWritingAnythi
         {"pictures too large together", std::vector<std::string>(3, PictBuilder(2, {0, 0, 4096, 4096}).end()),
          "too large together"},
         {"too much drawing", {costly}, "too much work"},
+        {"regions made over and over", {clipped}, "too much work"},
         {"bitmap too large",
          {PictBuilder(2, {0, 0, 1, 100}).bitmap(0x98, bitmapOf(Art{{std::string(9000, '.')}}, 8, kKey)).end()},
          "bitmap too large"},
@@ -644,6 +652,7 @@ TEST_F(RsrcCommandTest, DamagedOrOversizedPicturesAreRefusedWithoutWritingAnythi
         {"16-bit pixels packed by components",
          {PictBuilder(2, rectOf(deep)).bitmap(0x9A, directOf(deep, 16, 4)).end()},
          "unsupported packing"},
+        {"opcode length itself cut short", {PictBuilder(1, f).data() + "\xEB"}, "cut short"},
         {"opcode length beyond the data", {PictBuilder(2, f).op(0x8201, be32Bytes(0xFFFFFFF0)).end()}, "cut short"},
         {"long comment beyond the data",
          {PictBuilder(2, f).op(0x00A1, be16Bytes(1) + be16Bytes(0xFFFF)).end()},

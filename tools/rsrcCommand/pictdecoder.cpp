@@ -112,6 +112,7 @@ private:
     bool skipShape();
     bool skipPixPat();
     bool readClip();
+    bool readRegion(const std::string& what, PictRegion& out);
     bool readBits(uint16_t op);
     bool readPixMap(PixMap& pm, bool direct);
     bool checkPixMap(const PixMap& pm, bool direct);
@@ -172,8 +173,8 @@ bool Decoder::step() {
     if (version_ == 2 && (r_.position() & 1)) r_.setPosition(r_.position() + 1);
     uint16_t op = version_ == 1 ? r_.readUInt8() : r_.readUInt16();
     if (r_.failed()) return fail("picture ends before its end opcode");
-    if (!dispatch(op)) return false;
-    if (r_.failed()) return fail("picture data cut short");
+    // An opcode whose data ends early may stop without a reason of its own.
+    if (!dispatch(op) || r_.failed()) return fail("picture data cut short");
     if (r_.position() <= before) return fail("opcode makes no progress");
     return true;
 }
@@ -257,11 +258,24 @@ bool Decoder::skipPixPat() {
     return true;
 }
 
-bool Decoder::readClip() {
+bool Decoder::readClip() { return readRegion("clip ", clip_); }
+
+// A region with inversion points becomes a mask of its bounds inside the
+// frame, a byte a point. That work is taken from the budget before the mask
+// is made: a picture that sets one large region over and over would
+// otherwise cost far more than its size, and a fork may hold many of them.
+bool Decoder::readRegion(const std::string& what, PictRegion& out) {
+    platform::BinaryReader peek = r_;
+    const uint16_t size = peek.readUInt16();
+    const QdRect inside = readRect(peek).intersected(frame_);
+    const bool rectangular = size == kHeaderSize;  // its size word and bounds alone
+    if (!peek.failed() && !rectangular && !inside.isEmpty() &&
+        !budget_.take(int64_t(inside.width()) * inside.height()))
+        return fail("the pictures take too much work");
     std::string why;
     std::optional<PictRegion> g = PictRegion::read(r_, frame_, why);
-    if (!g) return fail("clip " + why);
-    clip_ = std::move(*g);
+    if (!g) return fail(what + why);
+    out = std::move(*g);
     return true;
 }
 
@@ -280,12 +294,7 @@ bool Decoder::readBits(uint16_t op) {
     r_.readUInt16();  // transfer mode
     if (r_.failed()) return fail("bitmap header cut short");
     PictRegion mask = PictRegion::everything();
-    if (masked) {
-        std::string why;
-        std::optional<PictRegion> g = PictRegion::read(r_, frame_, why);
-        if (!g) return fail("mask " + why);
-        mask = std::move(*g);
-    }
+    if (masked && !readRegion("mask ", mask)) return false;
     return copyRows(pm, *f, src, dst, mask);
 }
 
