@@ -1000,8 +1000,26 @@ public:
         return true;
     }
 
-    // A plain plist value that stands inline in an object's dictionary.
+    // A plain plist value that stands inline in an object's dictionary. An
+    // array or dictionary that the binary plist shares among several places
+    // is decoded once: walking it anew at every reference would take time
+    // and memory exponential in its nesting (two references per level).
     bool inlineValue(const PlistValue& v, int depth, ArchiveValue& out, int& height) {
+        const void* node = v.nodeIdentity();
+        if (!node) return inlineUncached(v, depth, out, height);
+        if (auto cached = m_inline.find(node); cached != m_inline.end()) {
+            if (depth + cached->second.second > kPlistMaxDepth) return false;
+            out = cached->second.first;
+            height = cached->second.second;
+            return true;
+        }
+        if (!inlineUncached(v, depth, out, height)) return false;
+        m_inline.emplace(node, std::make_pair(out, height));
+        return true;
+    }
+
+private:
+    bool inlineUncached(const PlistValue& v, int depth, ArchiveValue& out, int& height) {
         height = 0;
         switch (v.type()) {
         case PlistValue::Type::Boolean:
@@ -1164,6 +1182,7 @@ private:
     const PlistValue::Array& m_objects;
     std::unordered_set<size_t> m_inProgress;
     std::unordered_map<size_t, std::pair<ArchiveValue, int>> m_done;
+    std::unordered_map<const void*, std::pair<ArchiveValue, int>> m_inline;
 };
 
 }  // namespace

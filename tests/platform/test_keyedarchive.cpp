@@ -380,6 +380,24 @@ TEST(KeyedArchive, LimitsNestingAndStaysLinearOnSharedGraphs) {
     EXPECT_EQ(again->find(u"$objects")->arrayItems().size(), std::size_t(levels + 3));
 }
 
+TEST(KeyedArchive, APlainArraySharedAtEveryLevelOfAFieldDecodesOnce) {
+    // A field holding [a, a], a = [b, b], ... down `levels` levels: the
+    // binary plist stores one array per level, and so does the decoded value
+    // (walked as a tree it would have 2^levels leaves).
+    auto doubling = [](int levels) {
+        PlistValue value = pstr("leaf");
+        for (int i = 0; i < levels; ++i) value = PlistValue::array({value, value});
+        return archiveOf({object({{QStringLiteral("f"), value}}, 2), classDict({"QMThing", "NSObject"})});
+    };
+    const auto value = unarchive(doubling(60));
+    ASSERT_TRUE(value);
+    const ArchiveValue top = value->field(u"f");
+    ASSERT_EQ(top.count(), 2);
+    EXPECT_EQ(top.at(0).identity(), top.at(1).identity());
+    EXPECT_EQ(top.at(0).at(0).identity(), top.at(1).at(1).identity());
+    EXPECT_TRUE(unarchive(doubling(kPlistMaxDepth - 8)));
+}
+
 TEST(KeyedArchive, ExpandedSizeCountsASharedContainerAtEveryReference) {
     const ArchiveValue page = ArchiveValue::mutableDictionary({{str("43"), ArchiveValue::string(QString(1000, u'x'))}});
     const std::uint64_t one = expandedSize(page, UINT64_MAX);
