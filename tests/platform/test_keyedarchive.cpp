@@ -398,6 +398,26 @@ TEST(KeyedArchive, APlainArraySharedAtEveryLevelOfAFieldDecodesOnce) {
     EXPECT_TRUE(unarchive(doubling(kPlistMaxDepth - 8)));
 }
 
+TEST(KeyedArchive, NilStandsInlineOnlyAtTheFieldsOwnLevel) {
+    // A field's inline list may hold nil (UID 0); a list inside it is an
+    // NSArray when written, which holds none, so reading refuses one there.
+    auto holding = [](PlistValue field) {
+        return archiveOf({object({{QStringLiteral("f"), field}}, 2), classDict({"QMThing", "NSObject"})});
+    };
+    const auto flat = unarchive(holding(uids({0, 0})));
+    ASSERT_TRUE(flat);
+    EXPECT_TRUE(flat->field(u"f").at(0).isNil());
+    const auto again = archivedData(*flat);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(unarchive(*again), flat);
+
+    EXPECT_FALSE(unarchive(holding(PlistValue::array({uids({0})}))));
+    EXPECT_FALSE(unarchive(holding(PlistValue::array({PlistValue::dictionary({{QStringLiteral("k"), PlistValue::uid(0)}})}))));
+    const auto nested = unarchive(holding(PlistValue::array({PlistValue::array({pstr("x")})})));
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(unarchive(*archivedData(*nested)), nested);
+}
+
 TEST(KeyedArchive, ExpandedSizeCountsASharedContainerAtEveryReference) {
     const ArchiveValue page = ArchiveValue::mutableDictionary({{str("43"), ArchiveValue::string(QString(1000, u'x'))}});
     const std::uint64_t one = expandedSize(page, UINT64_MAX);
