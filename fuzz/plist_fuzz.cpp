@@ -6,12 +6,32 @@
 
 #include "platform/bplist.h"
 
+namespace {
+
+// Comparing two values walks a shared container once per reference, so a
+// binary plist of a few objects can stand for a tree of 2^40 nodes: only
+// values whose tree is in proportion to the input are compared. Answers
+// false once budget nodes have been counted.
+bool treeWithin(const platform::PlistValue& value, std::uint64_t& budget) {
+    if (budget == 0) return false;
+    --budget;
+    for (const auto& item : value.arrayItems())
+        if (!treeWithin(item, budget)) return false;
+    for (const auto& entry : value.dictionaryEntries())
+        if (!treeWithin(entry.second, budget)) return false;
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto value = platform::readPlist(fuzzing::bytes(data, size));
     if (!value) return 0;
     const auto written = platform::writeBinaryPlist(*value);
     if (!written) return 0;  // deeper than the writer takes
     const auto again = platform::readPlist(*written);
-    if (!again || *again != *value) std::abort();
+    if (!again) std::abort();
+    std::uint64_t budget = 64 * std::uint64_t(size) + 4096;
+    if (treeWithin(*value, budget) && *again != *value) std::abort();
     return 0;
 }

@@ -150,7 +150,11 @@ StyledText StyledText::fromAttributedText(const platform::AttributedText& attr,
 }
 
 platform::AttributedText StyledText::toAttributedText() const {
-    platform::AttributedText out;
+    // Made in one go: appending run by run would merge the whole run list
+    // again at every run, quadratic in the runs of a long byte string.
+    QString text;
+    std::vector<platform::TextRun> textRuns;
+    textRuns.reserve(runs.size());
     for (const StyleRun& run : runs) {
         platform::TextAttributes a;
         platform::TextFont font;
@@ -162,9 +166,12 @@ platform::AttributedText StyledText::toAttributedText() const {
         if (run.underline) a.underline = 1;
         a.color = platform::TextColor::fromRgb8(run.red(), run.green(), run.blue(),
                                                 255 - run.transparency());
-        out.append(platform::AttributedText(QString::fromStdString(run.text), a));
+        const QString piece = QString::fromStdString(run.text);
+        text += piece;
+        textRuns.push_back({piece.size(), std::move(a)});
     }
-    return out;
+    // The runs cover the text exactly; empty ones and equal neighbours merge.
+    return platform::AttributedText::fromRuns(std::move(text), std::move(textRuns)).value_or(platform::AttributedText());
 }
 
 std::string gStyleGet(const platform::AttributedText& area) {

@@ -1000,8 +1000,30 @@ public:
         return true;
     }
 
-    // A plain plist value that stands inline in an object's dictionary.
-    bool inlineValue(const PlistValue& v, int depth, ArchiveValue& out, int& height) {
+    // A plain plist value that stands inline in an object's dictionary. An
+    // array or dictionary that the binary plist shares among several places
+    // is decoded once: walking it anew at every reference would take time
+    // and memory exponential in its nesting (two references per level).
+    // nested: v is an element of another inline array or dictionary. Such a
+    // container is archived as an NSArray or NSDictionary object, which
+    // holds no nil, so it must hold none here either.
+    bool inlineValue(const PlistValue& v, int depth, ArchiveValue& out, int& height, bool nested = false) {
+        const void* node = v.nodeIdentity();
+        if (!node) return inlineUncached(v, depth, out, height, nested);
+        auto& cache = m_inline[nested ? 1 : 0];
+        if (auto cached = cache.find(node); cached != cache.end()) {
+            if (depth + cached->second.second > kPlistMaxDepth) return false;
+            out = cached->second.first;
+            height = cached->second.second;
+            return true;
+        }
+        if (!inlineUncached(v, depth, out, height, nested)) return false;
+        cache.emplace(node, std::make_pair(out, height));
+        return true;
+    }
+
+private:
+    bool inlineUncached(const PlistValue& v, int depth, ArchiveValue& out, int& height, bool nested) {
         height = 0;
         switch (v.type()) {
         case PlistValue::Type::Boolean:
@@ -1031,7 +1053,7 @@ public:
             for (const auto& item : v.arrayItems()) {
                 ArchiveValue element;
                 int h;
-                if (!inlineValue(item, depth + 1, element, h)) return false;
+                if (!inlineValue(item, depth + 1, element, h, true) || (nested && element.isNil())) return false;
                 height = std::max(height, h);
                 items.push_back(std::move(element));
             }
@@ -1045,7 +1067,8 @@ public:
             for (const auto& entry : v.dictionaryEntries()) {
                 ArchiveValue element;
                 int h;
-                if (!inlineValue(entry.second, depth + 1, element, h)) return false;
+                if (!inlineValue(entry.second, depth + 1, element, h, true) || (nested && element.isNil()))
+                    return false;
                 height = std::max(height, h);
                 entries.emplace_back(ArchiveValue::string(entry.first), std::move(element));
             }
@@ -1164,6 +1187,7 @@ private:
     const PlistValue::Array& m_objects;
     std::unordered_set<size_t> m_inProgress;
     std::unordered_map<size_t, std::pair<ArchiveValue, int>> m_done;
+    std::unordered_map<const void*, std::pair<ArchiveValue, int>> m_inline[2];  // by `nested`
 };
 
 }  // namespace

@@ -240,3 +240,23 @@ TEST(StyledTextBytes, AttributedTextOfAnAreaAndBack) {
     EXPECT_EQ(plain.runs[0], run("abcd", "Osaka", 12, 0));
     EXPECT_TRUE(StyledText::fromAttributedText(platform::AttributedText()).runs.empty());
 }
+
+TEST(StyledTextBytes, ALongByteStringBecomesOneRunPerStretchOfEqualStyle) {
+    // 20,000 records: pairs of equal style, then an empty one, bold and
+    // plain by turns. Each pair is one run, the empty records none.
+    StyledText in;
+    for (int i = 0; i < 10000; ++i) {
+        const bool bold = i % 2 == 1;
+        in.runs.push_back(run("a", "Osaka", 12, 0, bold));
+        in.runs.push_back(run(i % 3 == 0 ? "" : "b", "Osaka", 12, 0, bold));
+    }
+    const StyledText read = Globals::gStyleSet(Globals::gStyleGet(in));
+    ASSERT_EQ(read.runs.size(), 20000u);
+    const platform::AttributedText attr = read.toAttributedText();
+    EXPECT_EQ(attr.length(), qsizetype(in.text().size()));
+    ASSERT_EQ(attr.runs().size(), 10000u);
+    EXPECT_EQ(attr.runs()[0].length, 1);  // "a" and an empty record
+    EXPECT_EQ(attr.runs()[1].length, 2);
+    EXPECT_TRUE(attr.runs()[1].attributes.font->bold);
+    EXPECT_FALSE(attr.runs()[2].attributes.font->bold);
+}

@@ -380,6 +380,44 @@ TEST(KeyedArchive, LimitsNestingAndStaysLinearOnSharedGraphs) {
     EXPECT_EQ(again->find(u"$objects")->arrayItems().size(), std::size_t(levels + 3));
 }
 
+TEST(KeyedArchive, APlainArraySharedAtEveryLevelOfAFieldDecodesOnce) {
+    // A field holding [a, a], a = [b, b], ... down `levels` levels: the
+    // binary plist stores one array per level, and so does the decoded value
+    // (walked as a tree it would have 2^levels leaves).
+    auto doubling = [](int levels) {
+        PlistValue value = pstr("leaf");
+        for (int i = 0; i < levels; ++i) value = PlistValue::array({value, value});
+        return archiveOf({object({{QStringLiteral("f"), value}}, 2), classDict({"QMThing", "NSObject"})});
+    };
+    const auto value = unarchive(doubling(60));
+    ASSERT_TRUE(value);
+    const ArchiveValue top = value->field(u"f");
+    ASSERT_EQ(top.count(), 2);
+    EXPECT_EQ(top.at(0).identity(), top.at(1).identity());
+    EXPECT_EQ(top.at(0).at(0).identity(), top.at(1).at(1).identity());
+    EXPECT_TRUE(unarchive(doubling(kPlistMaxDepth - 8)));
+}
+
+TEST(KeyedArchive, NilStandsInlineOnlyAtTheFieldsOwnLevel) {
+    // A field's inline list may hold nil (UID 0); a list inside it is an
+    // NSArray when written, which holds none, so reading refuses one there.
+    auto holding = [](PlistValue field) {
+        return archiveOf({object({{QStringLiteral("f"), field}}, 2), classDict({"QMThing", "NSObject"})});
+    };
+    const auto flat = unarchive(holding(uids({0, 0})));
+    ASSERT_TRUE(flat);
+    EXPECT_TRUE(flat->field(u"f").at(0).isNil());
+    const auto again = archivedData(*flat);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(unarchive(*again), flat);
+
+    EXPECT_FALSE(unarchive(holding(PlistValue::array({uids({0})}))));
+    EXPECT_FALSE(unarchive(holding(PlistValue::array({PlistValue::dictionary({{QStringLiteral("k"), PlistValue::uid(0)}})}))));
+    const auto nested = unarchive(holding(PlistValue::array({PlistValue::array({pstr("x")})})));
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(unarchive(*archivedData(*nested)), nested);
+}
+
 TEST(KeyedArchive, ExpandedSizeCountsASharedContainerAtEveryReference) {
     const ArchiveValue page = ArchiveValue::mutableDictionary({{str("43"), ArchiveValue::string(QString(1000, u'x'))}});
     const std::uint64_t one = expandedSize(page, UINT64_MAX);
