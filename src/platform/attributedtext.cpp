@@ -1,5 +1,8 @@
 #include "platform/attributedtext.h"
 
+#include "platform/attributedtextparts.h"
+#include "platform/directtextreader.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -9,15 +12,9 @@
 
 namespace platform {
 
-namespace {
+using namespace textparts;
 
-const QString kFontKey = QStringLiteral("NSFont");
-const QString kUnderlineKey = QStringLiteral("NSUnderline");
-const QString kColorKey = QStringLiteral("NSColor");
-const QString kParagraphStyleKey = QStringLiteral("NSParagraphStyle");
-const QString kLinkKey = QStringLiteral("NSLink");
-const QString kAttachmentKey = QStringLiteral("NSAttachment");
-const QString kAttachmentPathField = QStringLiteral("QMFilePath");
+namespace {
 
 const QString kBoldItalicSuffix = QStringLiteral("-BoldItalic");
 const QString kBoldSuffix = QStringLiteral("-Bold");
@@ -89,31 +86,16 @@ bool isA(const ArchiveValue& v, const char* className) {
 
 std::optional<std::vector<double>> components(const ArchiveValue& v) {
     if (v.kind() != ArchiveValue::Kind::Data) return std::nullopt;
-    QByteArray text = v.toData();
-    while (text.endsWith('\0')) text.chop(1);
-    std::vector<double> out;
-    for (const QByteArray& part : text.simplified().split(' ')) {
-        if (part.isEmpty()) continue;
-        bool ok = false;
-        const double d = part.toDouble(&ok);  // locale-independent
-        if (!ok) return std::nullopt;
-        out.push_back(d);
-    }
-    return out;
+    return colorComponents(v.toData());
 }
 
 std::optional<TextColor> colorFrom(const ArchiveValue& v, int depth) {
     if (!isA(v, "NSColor") || depth > 8) return std::nullopt;
     const std::int64_t space = v.field(u"NSColorSpace").toInteger();
-    if (space == 1 || space == 2) {
-        const auto c = components(v.field(u"NSRGB"));
-        if (!c || (c->size() != 3 && c->size() != 4)) return std::nullopt;
-        return TextColor{(*c)[0], (*c)[1], (*c)[2], c->size() == 4 ? (*c)[3] : 1.0};
-    }
-    if (space == 3 || space == 4) {
-        const auto c = components(v.field(u"NSWhite"));
-        if (!c || (c->size() != 1 && c->size() != 2)) return std::nullopt;
-        return TextColor{(*c)[0], (*c)[0], (*c)[0], c->size() == 2 ? (*c)[1] : 1.0};
+    if (space >= 1 && space <= 4) {
+        const ArchiveValue text = v.field(space <= 2 ? u"NSRGB" : u"NSWhite");
+        if (text.kind() != ArchiveValue::Kind::Data) return std::nullopt;
+        return colorOfSpace(space, text.toData());
     }
     if (space == 5) {
         auto c = components(v.field(u"NSCMYK"));
@@ -495,7 +477,41 @@ std::optional<AttributedText> attributedTextFromArchiveObject(const ArchiveValue
         if (item.identity()) readSlots.insert(item.identity(), slotDicts.size());
         slotDicts.push_back(std::move(*a));
     }
-    const QByteArray bytes = info.toData();
+    return attributedTextOfRuns(std::move(text), slotDicts, info.toData());
+}
+
+// ---------------------------------------------------------------------------
+// Parts shared with the direct readers and writers
+
+std::optional<std::vector<double>> textparts::colorComponents(QByteArray text) {
+    while (text.endsWith('\0')) text.chop(1);
+    std::vector<double> out;
+    for (const QByteArray& part : text.simplified().split(' ')) {
+        if (part.isEmpty()) continue;
+        bool ok = false;
+        const double d = part.toDouble(&ok);  // locale-independent
+        if (!ok) return std::nullopt;
+        out.push_back(d);
+    }
+    return out;
+}
+
+std::optional<TextColor> textparts::colorOfSpace(std::int64_t space, const QByteArray& text) {
+    const auto c = colorComponents(text);
+    if (!c) return std::nullopt;
+    if (space == 1 || space == 2) {
+        if (c->size() != 3 && c->size() != 4) return std::nullopt;
+        return TextColor{(*c)[0], (*c)[1], (*c)[2], c->size() == 4 ? (*c)[3] : 1.0};
+    }
+    if (space == 3 || space == 4) {
+        if (c->size() != 1 && c->size() != 2) return std::nullopt;
+        return TextColor{(*c)[0], (*c)[0], (*c)[0], c->size() == 2 ? (*c)[1] : 1.0};
+    }
+    return std::nullopt;
+}
+
+std::optional<AttributedText> textparts::attributedTextOfRuns(QString text, const std::vector<TextAttributes>& slotDicts,
+                                                              const QByteArray& bytes) {
     qsizetype offset = 0;
     auto readInt = [&](std::uint64_t& value) {
         value = 0;
@@ -532,7 +548,14 @@ std::optional<QByteArray> archiveAttributedText(const AttributedText& text, bool
 }
 
 std::optional<AttributedText> unarchiveAttributedText(std::string_view bytes) {
-    const auto root = unarchive(bytes);
+    const auto plist = readPlist(bytes);
+    if (!plist) return std::nullopt;
+    const auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
+    if (!unarchiver) return std::nullopt;
+    // The usual shapes are read straight from the parsed objects; the
+    // generic graph decides every other.
+    if (auto text = DirectTextReader(unarchiver->objects()).read(unarchiver->topReference(u"root"))) return text;
+    const auto root = unarchiver->decodeTop(u"root");
     if (!root || !root->toAttributedText()) return std::nullopt;
     return *root->toAttributedText();
 }
