@@ -2,6 +2,7 @@
 
 #include "platform/attributedtextparts.h"
 #include "platform/directtextreader.h"
+#include "platform/directtextwriter.h"
 
 #include <QHash>
 
@@ -55,12 +56,8 @@ ArchiveValue fontObject(const TextFont& font) {
 }
 
 ArchiveValue colorObject(const TextColor& color) {
-    const QByteArray r = component(color.red), g = component(color.green), b = component(color.blue);
-    const QByteArray a = component(color.alpha);
-    const bool white = r == g && g == b;
-    QByteArray text = white ? r : r + ' ' + g + ' ' + b;
-    if (a != "1") text += ' ' + a;
-    text += '\0';
+    bool white = false;
+    const QByteArray text = colorText(color, white);
     return ArchiveValue::object(
         QStringLiteral("NSColor"), {QStringLiteral("NSColor"), QStringLiteral("NSObject")},
         {{QStringLiteral("NSColorSpace"), ArchiveValue::integer(white ? 3 : 1), true},
@@ -405,37 +402,12 @@ ArchiveValue attributedTextToArchiveObject(const AttributedText& text, bool muta
     if (runs.size() == 1) {
         fields.push_back({QStringLiteral("NSAttributes"), encoder.dictionary(runs[0].attributes), false});
     } else if (runs.size() > 1) {
-        // One slot per distinct attribute dictionary, in order of first use;
-        // NSAttributeInfo holds (run length, slot) pairs as LEB128.
-        std::vector<const TextAttributes*> slotAttributes;
-        QHash<size_t, std::vector<size_t>> buckets;
+        const RunSlots runSlots = runSlotsOf(runs);
         ArchiveValue::Items slotDicts;
-        QByteArray info;
-        auto leb128 = [&info](std::uint64_t v) {
-            while (v > 127) {
-                info.append(char(0x80 | (v & 0x7F)));
-                v >>= 7;
-            }
-            info.append(char(v));
-        };
-        for (const auto& run : runs) {
-            auto& bucket = buckets[signature(run.attributes)];
-            size_t slot = slotAttributes.size();
-            for (size_t candidate : bucket)
-                if (*slotAttributes[candidate] == run.attributes) {
-                    slot = candidate;
-                    break;
-                }
-            if (slot == slotAttributes.size()) {
-                slotAttributes.push_back(&run.attributes);
-                bucket.push_back(slot);
-                slotDicts.push_back(encoder.dictionary(run.attributes));
-            }
-            leb128(std::uint64_t(run.length));
-            leb128(slot);
-        }
+        slotDicts.reserve(runSlots.attributes.size());
+        for (const TextAttributes* a : runSlots.attributes) slotDicts.push_back(encoder.dictionary(*a));
         fields.push_back({QStringLiteral("NSAttributes"), ArchiveValue::mutableArray(std::move(slotDicts)), false});
-        fields.push_back({QStringLiteral("NSAttributeInfo"), ArchiveValue::data(info, true), false});
+        fields.push_back({QStringLiteral("NSAttributeInfo"), ArchiveValue::data(runSlots.info, true), false});
     }
     const QString name = mutableClass ? QStringLiteral("NSMutableAttributedString") : QStringLiteral("NSAttributedString");
     QStringList chain{name};
@@ -482,6 +454,46 @@ std::optional<AttributedText> attributedTextFromArchiveObject(const ArchiveValue
 
 // ---------------------------------------------------------------------------
 // Parts shared with the direct readers and writers
+
+QByteArray textparts::colorText(const TextColor& color, bool& white) {
+    const QByteArray r = component(color.red), g = component(color.green), b = component(color.blue);
+    const QByteArray a = component(color.alpha);
+    white = r == g && g == b;
+    QByteArray text = white ? r : r + ' ' + g + ' ' + b;
+    if (a != "1") text += ' ' + a;
+    text += '\0';
+    return text;
+}
+
+textparts::RunSlots textparts::runSlotsOf(const std::vector<TextRun>& runs) {
+    // One slot per distinct attribute set, in order of first use;
+    // NSAttributeInfo holds (run length, slot) pairs as LEB128.
+    RunSlots out;
+    QHash<size_t, std::vector<size_t>> buckets;
+    auto leb128 = [&out](std::uint64_t v) {
+        while (v > 127) {
+            out.info.append(char(0x80 | (v & 0x7F)));
+            v >>= 7;
+        }
+        out.info.append(char(v));
+    };
+    for (const auto& run : runs) {
+        auto& bucket = buckets[signature(run.attributes)];
+        size_t slot = out.attributes.size();
+        for (size_t candidate : bucket)
+            if (*out.attributes[candidate] == run.attributes) {
+                slot = candidate;
+                break;
+            }
+        if (slot == out.attributes.size()) {
+            out.attributes.push_back(&run.attributes);
+            bucket.push_back(slot);
+        }
+        leb128(std::uint64_t(run.length));
+        leb128(slot);
+    }
+    return out;
+}
 
 std::optional<std::vector<double>> textparts::colorComponents(QByteArray text) {
     while (text.endsWith('\0')) text.chop(1);
@@ -544,6 +556,9 @@ std::optional<AttributedText> textparts::attributedTextOfRuns(QString text, cons
 }
 
 std::optional<QByteArray> archiveAttributedText(const AttributedText& text, bool mutableClass) {
+    // The same bytes as the generic archiver writes, made without its graph
+    // wherever the attributes are all typed ones.
+    if (auto bytes = DirectTextWriter::write(text, mutableClass)) return bytes;
     return archivedData(ArchiveValue::attributedText(text, mutableClass));
 }
 

@@ -23,6 +23,19 @@ inline const QString kLinkKey = QStringLiteral("NSLink");
 inline const QString kAttachmentKey = QStringLiteral("NSAttachment");
 inline const QString kAttachmentPathField = QStringLiteral("QMFilePath");
 
+// The archived text of a colour ("r g b a" with a NUL, or the white form,
+// which sets white).
+QByteArray colorText(const TextColor& color, bool& white);
+
+// The attribute dictionaries a multi-run text archives (one per distinct
+// attribute set, in order of first use, pointing into runs) and its
+// NSAttributeInfo.
+struct RunSlots {
+    std::vector<const TextAttributes*> attributes;
+    QByteArray info;
+};
+RunSlots runSlotsOf(const std::vector<TextRun>& runs);
+
 // The numbers of an archived colour text ("r g b a" ending in NUL);
 // std::nullopt when a part is no number.
 std::optional<std::vector<double>> colorComponents(QByteArray text);
