@@ -100,6 +100,19 @@ int64_t truncToInt64(double d) {
 
 ArchiveValue text(const std::string& s) { return ArchiveValue::fromUtf8(s); }
 
+// The decimal text of a whole number. Record keys and most stored numbers
+// are small, and every record names the same few: those texts are made
+// once and shared.
+ArchiveValue decimalText(int64_t value) {
+    static const std::vector<ArchiveValue> small = [] {
+        std::vector<ArchiveValue> made;
+        for (int k = 0; k < 256; ++k) made.push_back(text(std::to_string(k)));
+        return made;
+    }();
+    if (value >= 0 && value < int64_t(small.size())) return small[size_t(value)];
+    return text(std::to_string(value));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -353,6 +366,7 @@ ArchiveValue encodeEntry(KeyClass cls, const CocoaSerialize::Value& value, int64
     case KeyClass::Text:
         return text(value.toText());
     case KeyClass::Number:
+        if (mode == 0) return decimalText(value.toInt64());
         return text(CocoaSerialize::EncodeString(std::to_string(value.toInt64()), mode));
     }
     return ArchiveValue();
@@ -411,7 +425,7 @@ ArchiveValue encodeRecord(const CocoaSerialize::Record& record, int64_t lastKey,
     ArchiveValue::Entries entries;
     // Only the keys the record holds are visited, in ascending order.
     for (auto it = record.lower_bound(0); it != record.end() && it->first <= lastKey; ++it) {
-        entries.emplace_back(text(std::to_string(it->first)), encodeEntry(classify(it->first), it->second, mode));
+        entries.emplace_back(decimalText(it->first), encodeEntry(classify(it->first), it->second, mode));
         platform::Yield();
     }
     return ArchiveValue::mutableDictionary(std::move(entries));

@@ -1,5 +1,9 @@
 #include "platform/attributedtext.h"
 
+#include "platform/attributedtextparts.h"
+#include "platform/directtextreader.h"
+#include "platform/directtextwriter.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -9,15 +13,9 @@
 
 namespace platform {
 
-namespace {
+using namespace textparts;
 
-const QString kFontKey = QStringLiteral("NSFont");
-const QString kUnderlineKey = QStringLiteral("NSUnderline");
-const QString kColorKey = QStringLiteral("NSColor");
-const QString kParagraphStyleKey = QStringLiteral("NSParagraphStyle");
-const QString kLinkKey = QStringLiteral("NSLink");
-const QString kAttachmentKey = QStringLiteral("NSAttachment");
-const QString kAttachmentPathField = QStringLiteral("QMFilePath");
+namespace {
 
 const QString kBoldItalicSuffix = QStringLiteral("-BoldItalic");
 const QString kBoldSuffix = QStringLiteral("-Bold");
@@ -58,12 +56,8 @@ ArchiveValue fontObject(const TextFont& font) {
 }
 
 ArchiveValue colorObject(const TextColor& color) {
-    const QByteArray r = component(color.red), g = component(color.green), b = component(color.blue);
-    const QByteArray a = component(color.alpha);
-    const bool white = r == g && g == b;
-    QByteArray text = white ? r : r + ' ' + g + ' ' + b;
-    if (a != "1") text += ' ' + a;
-    text += '\0';
+    bool white = false;
+    const QByteArray text = colorText(color, white);
     return ArchiveValue::object(
         QStringLiteral("NSColor"), {QStringLiteral("NSColor"), QStringLiteral("NSObject")},
         {{QStringLiteral("NSColorSpace"), ArchiveValue::integer(white ? 3 : 1), true},
@@ -89,31 +83,16 @@ bool isA(const ArchiveValue& v, const char* className) {
 
 std::optional<std::vector<double>> components(const ArchiveValue& v) {
     if (v.kind() != ArchiveValue::Kind::Data) return std::nullopt;
-    QByteArray text = v.toData();
-    while (text.endsWith('\0')) text.chop(1);
-    std::vector<double> out;
-    for (const QByteArray& part : text.simplified().split(' ')) {
-        if (part.isEmpty()) continue;
-        bool ok = false;
-        const double d = part.toDouble(&ok);  // locale-independent
-        if (!ok) return std::nullopt;
-        out.push_back(d);
-    }
-    return out;
+    return colorComponents(v.toData());
 }
 
 std::optional<TextColor> colorFrom(const ArchiveValue& v, int depth) {
     if (!isA(v, "NSColor") || depth > 8) return std::nullopt;
     const std::int64_t space = v.field(u"NSColorSpace").toInteger();
-    if (space == 1 || space == 2) {
-        const auto c = components(v.field(u"NSRGB"));
-        if (!c || (c->size() != 3 && c->size() != 4)) return std::nullopt;
-        return TextColor{(*c)[0], (*c)[1], (*c)[2], c->size() == 4 ? (*c)[3] : 1.0};
-    }
-    if (space == 3 || space == 4) {
-        const auto c = components(v.field(u"NSWhite"));
-        if (!c || (c->size() != 1 && c->size() != 2)) return std::nullopt;
-        return TextColor{(*c)[0], (*c)[0], (*c)[0], c->size() == 2 ? (*c)[1] : 1.0};
+    if (space >= 1 && space <= 4) {
+        const ArchiveValue text = v.field(space <= 2 ? u"NSRGB" : u"NSWhite");
+        if (text.kind() != ArchiveValue::Kind::Data) return std::nullopt;
+        return colorOfSpace(space, text.toData());
     }
     if (space == 5) {
         auto c = components(v.field(u"NSCMYK"));
@@ -423,37 +402,12 @@ ArchiveValue attributedTextToArchiveObject(const AttributedText& text, bool muta
     if (runs.size() == 1) {
         fields.push_back({QStringLiteral("NSAttributes"), encoder.dictionary(runs[0].attributes), false});
     } else if (runs.size() > 1) {
-        // One slot per distinct attribute dictionary, in order of first use;
-        // NSAttributeInfo holds (run length, slot) pairs as LEB128.
-        std::vector<const TextAttributes*> slotAttributes;
-        QHash<size_t, std::vector<size_t>> buckets;
+        const RunSlots runSlots = runSlotsOf(runs);
         ArchiveValue::Items slotDicts;
-        QByteArray info;
-        auto leb128 = [&info](std::uint64_t v) {
-            while (v > 127) {
-                info.append(char(0x80 | (v & 0x7F)));
-                v >>= 7;
-            }
-            info.append(char(v));
-        };
-        for (const auto& run : runs) {
-            auto& bucket = buckets[signature(run.attributes)];
-            size_t slot = slotAttributes.size();
-            for (size_t candidate : bucket)
-                if (*slotAttributes[candidate] == run.attributes) {
-                    slot = candidate;
-                    break;
-                }
-            if (slot == slotAttributes.size()) {
-                slotAttributes.push_back(&run.attributes);
-                bucket.push_back(slot);
-                slotDicts.push_back(encoder.dictionary(run.attributes));
-            }
-            leb128(std::uint64_t(run.length));
-            leb128(slot);
-        }
+        slotDicts.reserve(runSlots.attributes.size());
+        for (const TextAttributes* a : runSlots.attributes) slotDicts.push_back(encoder.dictionary(*a));
         fields.push_back({QStringLiteral("NSAttributes"), ArchiveValue::mutableArray(std::move(slotDicts)), false});
-        fields.push_back({QStringLiteral("NSAttributeInfo"), ArchiveValue::data(info, true), false});
+        fields.push_back({QStringLiteral("NSAttributeInfo"), ArchiveValue::data(runSlots.info, true), false});
     }
     const QString name = mutableClass ? QStringLiteral("NSMutableAttributedString") : QStringLiteral("NSAttributedString");
     QStringList chain{name};
@@ -495,7 +449,81 @@ std::optional<AttributedText> attributedTextFromArchiveObject(const ArchiveValue
         if (item.identity()) readSlots.insert(item.identity(), slotDicts.size());
         slotDicts.push_back(std::move(*a));
     }
-    const QByteArray bytes = info.toData();
+    return attributedTextOfRuns(std::move(text), slotDicts, info.toData());
+}
+
+// ---------------------------------------------------------------------------
+// Parts shared with the direct readers and writers
+
+QByteArray textparts::colorText(const TextColor& color, bool& white) {
+    const QByteArray r = component(color.red), g = component(color.green), b = component(color.blue);
+    const QByteArray a = component(color.alpha);
+    white = r == g && g == b;
+    QByteArray text = white ? r : r + ' ' + g + ' ' + b;
+    if (a != "1") text += ' ' + a;
+    text += '\0';
+    return text;
+}
+
+textparts::RunSlots textparts::runSlotsOf(const std::vector<TextRun>& runs) {
+    // One slot per distinct attribute set, in order of first use;
+    // NSAttributeInfo holds (run length, slot) pairs as LEB128.
+    RunSlots out;
+    QHash<size_t, std::vector<size_t>> buckets;
+    auto leb128 = [&out](std::uint64_t v) {
+        while (v > 127) {
+            out.info.append(char(0x80 | (v & 0x7F)));
+            v >>= 7;
+        }
+        out.info.append(char(v));
+    };
+    for (const auto& run : runs) {
+        auto& bucket = buckets[signature(run.attributes)];
+        size_t slot = out.attributes.size();
+        for (size_t candidate : bucket)
+            if (*out.attributes[candidate] == run.attributes) {
+                slot = candidate;
+                break;
+            }
+        if (slot == out.attributes.size()) {
+            out.attributes.push_back(&run.attributes);
+            bucket.push_back(slot);
+        }
+        leb128(std::uint64_t(run.length));
+        leb128(slot);
+    }
+    return out;
+}
+
+std::optional<std::vector<double>> textparts::colorComponents(QByteArray text) {
+    while (text.endsWith('\0')) text.chop(1);
+    std::vector<double> out;
+    for (const QByteArray& part : text.simplified().split(' ')) {
+        if (part.isEmpty()) continue;
+        bool ok = false;
+        const double d = part.toDouble(&ok);  // locale-independent
+        if (!ok) return std::nullopt;
+        out.push_back(d);
+    }
+    return out;
+}
+
+std::optional<TextColor> textparts::colorOfSpace(std::int64_t space, const QByteArray& text) {
+    const auto c = colorComponents(text);
+    if (!c) return std::nullopt;
+    if (space == 1 || space == 2) {
+        if (c->size() != 3 && c->size() != 4) return std::nullopt;
+        return TextColor{(*c)[0], (*c)[1], (*c)[2], c->size() == 4 ? (*c)[3] : 1.0};
+    }
+    if (space == 3 || space == 4) {
+        if (c->size() != 1 && c->size() != 2) return std::nullopt;
+        return TextColor{(*c)[0], (*c)[0], (*c)[0], c->size() == 2 ? (*c)[1] : 1.0};
+    }
+    return std::nullopt;
+}
+
+std::optional<AttributedText> textparts::attributedTextOfRuns(QString text, const std::vector<TextAttributes>& slotDicts,
+                                                              const QByteArray& bytes) {
     qsizetype offset = 0;
     auto readInt = [&](std::uint64_t& value) {
         value = 0;
@@ -528,11 +556,21 @@ std::optional<AttributedText> attributedTextFromArchiveObject(const ArchiveValue
 }
 
 std::optional<QByteArray> archiveAttributedText(const AttributedText& text, bool mutableClass) {
+    // The same bytes as the generic archiver writes, made without its graph
+    // wherever the attributes are all typed ones.
+    if (auto bytes = DirectTextWriter::write(text, mutableClass)) return bytes;
     return archivedData(ArchiveValue::attributedText(text, mutableClass));
 }
 
 std::optional<AttributedText> unarchiveAttributedText(std::string_view bytes) {
-    const auto root = unarchive(bytes);
+    const auto plist = readPlist(bytes);
+    if (!plist) return std::nullopt;
+    const auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
+    if (!unarchiver) return std::nullopt;
+    // The usual shapes are read straight from the parsed objects; the
+    // generic graph decides every other.
+    if (auto text = DirectTextReader(unarchiver->objects()).read(unarchiver->topReference(u"root"))) return text;
+    const auto root = unarchiver->decodeTop(u"root");
     if (!root || !root->toAttributedText()) return std::nullopt;
     return *root->toAttributedText();
 }

@@ -717,12 +717,37 @@ void BinaryPlistBuilder::appendCount(unsigned char high, std::uint64_t count) {
     }
 }
 
+namespace {
+
+// Most scalars are a few bytes (UIDs, small integers, keys): for them a
+// multiply-and-fold over 8-byte words costs far less than a general hash
+// set up for long input, which the long ones (data, texts) keep.
+std::uint32_t scalarHash(const char* bytes, size_t length) {
+    if (length > 32) return std::uint32_t(qHashBits(bytes, length, 0x9E3779B9u));
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+    while (length >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+        bytes += 8;
+        length -= 8;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes, length);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    return std::uint32_t(h ^ (h >> 32));
+}
+
+}  // namespace
+
 // The encoded scalar sits at the end of m_scalars from `start`: either an
 // equal one exists (the new bytes are dropped) or it becomes a new object.
 BinaryPlistBuilder::Ref BinaryPlistBuilder::unique(size_t start) {
     const char* bytes = m_scalars.data() + start;
     const size_t length = m_scalars.size() - start;
-    const std::uint32_t hash = std::uint32_t(qHashBits(bytes, length, 0x9E3779B9u));
+    const std::uint32_t hash = scalarHash(bytes, length);
     if (m_table.empty() || 2 * (m_uniqued + 1) > m_table.size()) grow();
     const size_t mask = m_table.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {

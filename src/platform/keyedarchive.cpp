@@ -1255,6 +1255,10 @@ std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
     }
 }
 
+bool KeyedUnarchiver::classChain(const PlistValue::Array& objects, const PlistValue& entry, QStringList& chain) {
+    return entry.isDictionary() && Decoder::classOf(objects, entry, chain);
+}
+
 std::uint64_t KeyedUnarchiver::objectCount() const { return m_objects.arrayItems().size(); }
 
 QString KeyedUnarchiver::classNameAt(std::uint64_t uid) const {

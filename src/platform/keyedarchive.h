@@ -212,6 +212,15 @@ public:
     QString classNameAt(std::uint64_t uid) const;
     std::optional<ArchiveValue> decodeObject(std::uint64_t uid) const;
 
+    // The parsed $objects and $top[key] as they stand (nullptr when absent),
+    // for readers that walk objects of a known shape themselves.
+    const PlistValue::Array& objects() const { return m_objects.arrayItems(); }
+    const PlistValue* topReference(QStringView key = u"root") const { return m_top.find(key); }
+    // The class chain of the object entry, as the unarchiver reads it: its
+    // $classes, or the known bases of a Foundation class that lists none,
+    // led by $classname. False when the entry names no valid class.
+    static bool classChain(const PlistValue::Array& objects, const PlistValue& entry, QStringList& chain);
+
 private:
     KeyedUnarchiver() = default;
     PlistValue m_top;
