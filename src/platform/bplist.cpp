@@ -136,6 +136,16 @@ const PlistValue::Array& PlistValue::arrayItems() const {
     return a && *a ? **a : empty;
 }
 
+PlistValue::Array PlistValue::takeArrayItems() {
+    auto* a = std::get_if<std::shared_ptr<const Array>>(&m_storage);
+    if (!a || !*a) return {};
+    // The items were made mutable (array() makes them so) and nobody else
+    // can see them.
+    Array items = a->use_count() == 1 ? std::move(const_cast<Array&>(**a)) : **a;
+    *a = std::make_shared<const Array>();
+    return items;
+}
+
 const PlistValue::Dictionary& PlistValue::dictionaryEntries() const {
     static const Dictionary empty;
     const auto* d = std::get_if<std::shared_ptr<const Dictionary>>(&m_storage);

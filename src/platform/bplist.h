@@ -83,6 +83,9 @@ public:
     QString toString() const;
 
     const Array& arrayItems() const;              // empty unless an Array
+    // The items of an Array, moved out when no other value shares them
+    // (copied otherwise); the value is left an empty array.
+    Array takeArrayItems();
     const Dictionary& dictionaryEntries() const;  // empty unless a Dictionary
     const PlistValue* find(QStringView key) const;  // nullptr when absent
 

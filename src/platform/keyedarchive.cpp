@@ -355,6 +355,13 @@ void ArchiveValue::append(ArchiveValue value) {
     detach().items.push_back(std::move(value));
 }
 
+ArchiveValue::Items ArchiveValue::takeItems() {
+    if (m_kind != Kind::Array) return {};
+    Items items = std::move(detach().items);
+    detach().items.clear();
+    return items;
+}
+
 const ArchiveValue::Entries& ArchiveValue::entries() const {
     static const Entries empty;
     return m_kind == Kind::Dictionary ? node()->entries : empty;
@@ -940,7 +947,11 @@ bool chainHas(const QStringList& chain, const char* name) { return chain.contain
 class Decoder {
 public:
     // Work is proportional to the objects reached, not to the whole table.
-    explicit Decoder(const PlistValue::Array& objects) : m_objects(objects) {}
+    // With `owned` (the same table, the decoder's to change), each object
+    // is given up once decoded: its decoded value is kept for any later
+    // reference.
+    explicit Decoder(const PlistValue::Array& objects, PlistValue::Array* owned = nullptr)
+        : m_objects(objects), m_owned(owned) {}
 
     // height: how deep the decoded value nests (0 for scalars).
     bool decode(std::uint64_t uid, int depth, ArchiveValue& out, int& height) {
@@ -951,22 +962,25 @@ public:
         }
         if (uid >= m_objects.size()) return false;
         const size_t i = size_t(uid);
-        const PlistValue& e = m_objects[i];
-        if (!e.isDictionary()) {
-            // Bare strings, numbers and data: cheap to rebuild, never cyclic.
-            if (e.isArray() || e.isUid() || e.isNull()) return false;
-            return inlineValue(e, depth, out, height);
-        }
+        // Only object dictionaries are kept here.
         if (auto cached = m_done.find(i); cached != m_done.end()) {
             if (depth + cached->second.second > kPlistMaxDepth) return false;
             out = cached->second.first;
             height = cached->second.second;
             return true;
         }
+        const PlistValue& e = m_objects[i];
+        if (!e.isDictionary()) {
+            // Bare strings, numbers and data: cheap to rebuild, never cyclic.
+            if (e.isArray() || e.isUid() || e.isNull()) return false;
+            return inlineValue(e, depth, out, height);
+        }
         if (!m_inProgress.insert(i).second) return false;  // a cycle
         if (!object(e, depth, out, height)) return false;
         m_inProgress.erase(i);
         m_done.emplace(i, std::make_pair(out, height));
+        // Class dictionaries are read again for every object of their class.
+        if (m_owned && !e.find(u"$classname")) (*m_owned)[i] = PlistValue();
         return true;
     }
 
@@ -1162,6 +1176,7 @@ private:
     }
 
     const PlistValue::Array& m_objects;
+    PlistValue::Array* m_owned;
     std::unordered_set<size_t> m_inProgress;
     std::unordered_map<size_t, std::pair<ArchiveValue, int>> m_done;
 };
@@ -1233,6 +1248,21 @@ std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
 
 bool KeyedUnarchiver::classChain(const PlistValue::Array& objects, const PlistValue& entry, QStringList& chain) {
     return entry.isDictionary() && Decoder::classOf(objects, entry, chain);
+}
+
+std::optional<ArchiveValue> KeyedUnarchiver::takeTop(QStringView key) && {
+    const PlistValue* ref = m_top.find(key);
+    if (!ref || ref->isArray() || ref->isDictionary() || ref->isNull()) return std::nullopt;
+    try {
+        PlistValue::Array objects = m_objects.takeArrayItems();
+        Decoder decoder(objects, &objects);
+        ArchiveValue out;
+        int height;
+        if (!decoder.inlineValue(*ref, 0, out, height)) return std::nullopt;
+        return out;
+    } catch (const std::exception&) {  // out of memory
+        return std::nullopt;
+    }
 }
 
 std::uint64_t KeyedUnarchiver::objectCount() const { return m_objects.arrayItems().size(); }
@@ -1321,10 +1351,10 @@ std::optional<ArchiveValue> unarchive(QByteArray&& bytes) {
     // The property list holds copies of what it read: the bytes can go.
     QByteArray().swap(bytes);
     if (!plist) return std::nullopt;
-    const auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
+    auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
     plist.reset();
     if (!unarchiver) return std::nullopt;
-    return unarchiver->decodeTop(u"root");
+    return std::move(*unarchiver).takeTop(u"root");
 }
 
 }  // namespace platform

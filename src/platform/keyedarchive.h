@@ -119,6 +119,9 @@ public:
     qsizetype count() const;                     // items of an array, entries of a dictionary
     ArchiveValue at(qsizetype index) const;      // Nil when out of range
     void append(ArchiveValue value);             // no effect unless Array
+    // The items, moved out when no other value shares them (copied
+    // otherwise); the array is left empty. Empty unless Array.
+    Items takeItems();
 
     // Dictionaries.
     const Entries& entries() const;              // empty unless Dictionary
@@ -206,6 +209,10 @@ public:
     QStringList topKeys() const;
     // The object that $top[key] references (Nil for UID 0).
     std::optional<ArchiveValue> decodeTop(QStringView key = u"root") const;
+    // The same, giving up each object of $objects once it is decoded, so
+    // that the parsed objects shrink as the graph grows. The unarchiver is
+    // spent afterwards.
+    std::optional<ArchiveValue> takeTop(QStringView key = u"root") &&;
     std::uint64_t objectCount() const;
     // $classname of the object at uid, or the empty text when it is no
     // class-bearing dictionary.
