@@ -516,34 +516,16 @@ public:
 
     std::optional<QByteArray> binary() const {
         BinaryPlistBuilder b;
-        using Ref = BinaryPlistBuilder::Ref;
-        const Ref top = b.dictionary(4);
-        b.setItem(top, 0, b.string(u"$version"));
-        b.setItem(top, 1, b.string(u"$objects"));
-        b.setItem(top, 2, b.string(u"$archiver"));
-        b.setItem(top, 3, b.string(u"$top"));
-        b.setItem(top, 4, b.integer(100000));
-        const Ref objects = b.array(m_entries.size());
-        b.setItem(top, 5, objects);
-        for (size_t i = 0; i < m_entries.size(); ++i) {
+        return writeKeyedArchive(b, m_entries.size(), m_root, [&](size_t i) {
             const Entry& e = m_entries[i];
-            if (!e.isObject) {
-                b.setItem(objects, i, binaryValue(b, e.value));
-                continue;
-            }
-            const Ref dict = b.dictionary(e.fieldCount);
-            b.setItem(objects, i, dict);
+            if (!e.isObject) return binaryValue(b, e.value);
+            const BinaryPlistBuilder::Ref dict = b.dictionary(e.fieldCount);
             for (std::uint32_t k = 0; k < e.fieldCount; ++k)
                 b.setItem(dict, k, b.string(m_fields[e.fieldBegin + k].key));
             for (std::uint32_t k = 0; k < e.fieldCount; ++k)
                 b.setItem(dict, e.fieldCount + k, binaryValue(b, m_fields[e.fieldBegin + k].value));
-        }
-        b.setItem(top, 6, b.string(u"NSKeyedArchiver"));
-        const Ref rootDict = b.dictionary(1);
-        b.setItem(top, 7, rootDict);
-        b.setItem(rootDict, 0, b.string(u"root"));
-        b.setItem(rootDict, 1, b.uid(m_root));
-        return b.finish(top);
+            return dict;
+        });
     }
 
     PlistValue plist() const {
@@ -1232,11 +1214,11 @@ QStringList KeyedUnarchiver::topKeys() const {
     return keys;
 }
 
-std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
-    const PlistValue* ref = m_top.find(key);
+std::optional<ArchiveValue> KeyedUnarchiver::decodeReference(const PlistValue* ref, const PlistValue::Array& objects,
+                                                             PlistValue::Array* owned) {
     if (!ref || ref->isArray() || ref->isDictionary() || ref->isNull()) return std::nullopt;
     try {
-        Decoder decoder(m_objects.arrayItems());
+        Decoder decoder(objects, owned);
         ArchiveValue out;
         int height;
         if (!decoder.inlineValue(*ref, 0, out, height)) return std::nullopt;
@@ -1244,6 +1226,10 @@ std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
     } catch (const std::exception&) {  // out of memory
         return std::nullopt;
     }
+}
+
+std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
+    return decodeReference(m_top.find(key), m_objects.arrayItems(), nullptr);
 }
 
 bool KeyedUnarchiver::classChain(const PlistValue::Array& objects, const PlistValue& entry, QStringList& chain) {
@@ -1251,18 +1237,8 @@ bool KeyedUnarchiver::classChain(const PlistValue::Array& objects, const PlistVa
 }
 
 std::optional<ArchiveValue> KeyedUnarchiver::takeTop(QStringView key) && {
-    const PlistValue* ref = m_top.find(key);
-    if (!ref || ref->isArray() || ref->isDictionary() || ref->isNull()) return std::nullopt;
-    try {
-        PlistValue::Array objects = m_objects.takeArrayItems();
-        Decoder decoder(objects, &objects);
-        ArchiveValue out;
-        int height;
-        if (!decoder.inlineValue(*ref, 0, out, height)) return std::nullopt;
-        return out;
-    } catch (const std::exception&) {  // out of memory
-        return std::nullopt;
-    }
+    PlistValue::Array objects = m_objects.takeArrayItems();
+    return decodeReference(m_top.find(key), objects, &objects);
 }
 
 std::uint64_t KeyedUnarchiver::objectCount() const { return m_objects.arrayItems().size(); }
