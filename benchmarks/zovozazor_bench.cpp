@@ -1,7 +1,7 @@
 // The main window's two long jobs: listing a folder of 5,000 documents, and
 // turning a card document of 10,000 styled pages into card text (both
-// variants; the load included, as a selection in the list does it, and the
-// text writer alone). Beside them, in the same run: a bare readdir + stat
+// variants; the load included, as a selection in the list does it, the
+// load alone and the text writer alone). Beside them, in the same run: a bare readdir + stat
 // walk of the same folder, and, where libplist is installed, its parse of
 // the serialized document with every nested archive in it.
 #include "benchmain.h"
@@ -147,6 +147,19 @@ void BM_CardToText10000Pages_Serialized(benchmark::State& state) {
     }
 }
 
+// The load alone, as a selection makes it (password check included): the
+// figure to set document-to-text beside.
+void BM_CardLoadOnly10000Pages_Serialized(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        CardDB doc;
+        doc.pPath = f.serial.nativePath();
+        if (!doc.CheckPasswd()) state.SkipWithError("refused");
+        doc.InitAppClass(true, false);
+        if (doc.PagesToShow() != kPages) state.SkipWithError("wrong page count");
+    }
+}
+
 void BM_CardToText10000Pages_Container(benchmark::State& state) {
     auto& f = fixture();
     zovozazor::Window1& w = window();
@@ -202,6 +215,7 @@ BENCHMARK(BM_ReferenceParseWithNested)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFolder5000Documents)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceReaddirStatWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardToText10000Pages_Serialized)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardLoadOnly10000Pages_Serialized)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardToText10000Pages_Container)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardTextWriterOnly10000Pages)->Unit(benchmark::kMillisecond);
 

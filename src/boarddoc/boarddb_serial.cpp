@@ -58,7 +58,7 @@ int64_t BoardDB::LoadContentSerial(bool) {
 
     CocoaSerialize cs;
     // The check before the load has parsed the file already.
-    const platform::ArchiveValue root = parsed_.take(pIdxPath, cs);
+    platform::ArchiveValue root = parsed_.take(pIdxPath, cs);
     std::string name;
     cs.RestoreHeader(root, 0, name, pPass);
     // Layout names are compared as the notebook application compares texts.
@@ -72,7 +72,8 @@ int64_t BoardDB::LoadContentSerial(bool) {
     cs.RestoreArrayString(root, 5, pPrefS2);
     cs.RestoreArrayString(root, 6, pPrefS3);
     cs.RestoreIndexTable(root, 7, pCflg);
-    cs.RestoreDictionaryBoard(root, 8, pRItem, PrefAt(pPref, pPref_CipherMode));
+    // The last read of the root: the archive is let go item by item.
+    cs.RestoreDictionaryBoard(std::move(root), 8, pRItem, PrefAt(pPref, pPref_CipherMode));
     pRIcnt = static_cast<int64_t>(pRItem.size());
     return 0;
 }

@@ -58,7 +58,8 @@ int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
     }
     if (pagesElement >= 0) {
         std::vector<Record> pages;
-        cs.RestoreDictionaryCard(root, pagesElement, pages, pPref[pPref_CipherMode]);
+        // The last read of the root: the archive is let go page by page.
+        cs.RestoreDictionaryCard(std::move(root), pagesElement, pages, pPref[pPref_CipherMode]);
         // The stored page count stays as stored: a count below the pages
         // stored shows only that many, a count above them only the pages
         // read (PagesToShow). A document that stores no page keeps the page

@@ -483,16 +483,17 @@ namespace {
 // (card pages from 0, board items from 1). An element that is no array, an
 // empty one, or one whose records would use up the budget leaves `out` as
 // it was.
+// Each stored record is let go once read: where nothing else holds it,
+// its memory goes back as the restored record takes its place.
 template <typename Classify>
-void restoreRecords(const ArchiveValue& element, std::vector<CocoaSerialize::Record>& out, size_t first,
+void restoreRecords(ArchiveValue::Items stored, std::vector<CocoaSerialize::Record>& out, size_t first,
                     int64_t cipherMode, Classify classify, uint64_t& budgetLeft) {
-    if (!isArray(element)) return;
-    const ArchiveValue::Items& stored = element.items();
     if (stored.empty()) return;
     Budget budget(budgetLeft);
     std::vector<CocoaSerialize::Record> records(stored.size());
     for (size_t i = 0; i < stored.size(); ++i) {
         if (!decodeRecord(stored[i], cipherMode, classify, records[i], budget)) return;
+        stored[i] = ArchiveValue();
         platform::Yield();
     }
     out.resize(first);
@@ -505,7 +506,27 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(const
                                                                            int64_t index,
                                                                            std::vector<Record>& pages,
                                                                            int64_t cipherMode) const {
-    restoreRecords(elementAt(root, index), pages, 0, cipherMode, cardKeyClass, m_restoreBudget);
+    restoreRecords(elementAt(root, index).items(), pages, 0, cipherMode, cardKeyClass, m_restoreBudget);
+    return pages;
+}
+
+namespace {
+
+// The stored records of a root's element, the root given up first so that
+// the element is, where nothing else shares the root, the records' only
+// holder.
+ArchiveValue::Items takeElementItems(ArchiveValue&& root, int64_t index) {
+    ArchiveValue element = elementAt(root, index);
+    root = ArchiveValue();
+    return element.takeItems();
+}
+
+} // namespace
+
+std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(ArchiveValue&& root, int64_t index,
+                                                                           std::vector<Record>& pages,
+                                                                           int64_t cipherMode) const {
+    restoreRecords(takeElementItems(std::move(root), index), pages, 0, cipherMode, cardKeyClass, m_restoreBudget);
     return pages;
 }
 
@@ -523,7 +544,14 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(cons
                                                                             int64_t index,
                                                                             std::vector<Record>& items,
                                                                             int64_t cipherMode) const {
-    restoreRecords(elementAt(root, index), items, 1, cipherMode, boardKeyClass, m_restoreBudget);
+    restoreRecords(elementAt(root, index).items(), items, 1, cipherMode, boardKeyClass, m_restoreBudget);
+    return items;
+}
+
+std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(ArchiveValue&& root, int64_t index,
+                                                                            std::vector<Record>& items,
+                                                                            int64_t cipherMode) const {
+    restoreRecords(takeElementItems(std::move(root), index), items, 1, cipherMode, boardKeyClass, m_restoreBudget);
     return items;
 }
 

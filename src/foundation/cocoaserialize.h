@@ -160,6 +160,11 @@ public:
     // kRestoredBytesPerByte allows, leaves the array untouched.
     std::vector<Record>& RestoreDictionaryCard(const platform::ArchiveValue& root, int64_t index,
                                                std::vector<Record>& pages, int64_t cipherMode) const;
+    // The same as the last read of a root: the root is given up, and each
+    // stored page with it once restored, so that the archive shrinks as the
+    // pages grow (when nothing else shares the root).
+    std::vector<Record>& RestoreDictionaryCard(platform::ArchiveValue&& root, int64_t index,
+                                               std::vector<Record>& pages, int64_t cipherMode) const;
 
     // Board items: items 1 to the last (item 0 is never stored); keys 0 to
     // 31. Key 24 is the item's attributed text.
@@ -168,6 +173,9 @@ public:
     // onward with new records; item 0 stays. An element with no items, or
     // with more than the budget allows, leaves the array untouched.
     std::vector<Record>& RestoreDictionaryBoard(const platform::ArchiveValue& root, int64_t index,
+                                                std::vector<Record>& items, int64_t cipherMode) const;
+    // As the last read of a root, giving it up as RestoreDictionaryCard does.
+    std::vector<Record>& RestoreDictionaryBoard(platform::ArchiveValue&& root, int64_t index,
                                                 std::vector<Record>& items, int64_t cipherMode) const;
 
     // --- Cipher ---------------------------------------------------------------

@@ -19,30 +19,30 @@ namespace platform {
 // ---------------------------------------------------------------------------
 // PlistValue
 
-PlistValue PlistValue::boolean(bool value) { return PlistValue(Type::Boolean, value); }
+PlistValue PlistValue::boolean(bool value) { return holding<bool>(value); }
 
-PlistValue PlistValue::integer(std::int64_t value) { return PlistValue(Type::Integer, value); }
+PlistValue PlistValue::integer(std::int64_t value) { return holding<std::int64_t>(value); }
 
 PlistValue PlistValue::unsignedInteger(std::uint64_t value) {
     if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return PlistValue(Type::Integer, static_cast<std::int64_t>(value));
-    return PlistValue(Type::Integer, BigUnsigned{value});
+        return holding<std::int64_t>(static_cast<std::int64_t>(value));
+    return holding<BigUnsigned>(BigUnsigned{value});
 }
 
-PlistValue PlistValue::real(double value) { return PlistValue(Type::Real, value); }
+PlistValue PlistValue::real(double value) { return holding<double>(value); }
 
 PlistValue PlistValue::date(double secondsSince2001) {
-    return PlistValue(Type::Date, DateValue{secondsSince2001});
+    return holding<DateValue>(DateValue{secondsSince2001});
 }
 
-PlistValue PlistValue::data(QByteArray bytes) { return PlistValue(Type::Data, std::move(bytes)); }
+PlistValue PlistValue::data(QByteArray bytes) { return holding<QByteArray>(std::move(bytes)); }
 
-PlistValue PlistValue::string(QString text) { return PlistValue(Type::String, std::move(text)); }
+PlistValue PlistValue::string(QString text) { return holding<QString>(std::move(text)); }
 
-PlistValue PlistValue::uid(std::uint64_t value) { return PlistValue(Type::Uid, UidValue{value}); }
+PlistValue PlistValue::uid(std::uint64_t value) { return holding<UidValue>(UidValue{value}); }
 
 PlistValue PlistValue::array(Array items) {
-    return PlistValue(Type::Array, std::shared_ptr<const Array>(std::make_shared<Array>(std::move(items))));
+    return holding<std::shared_ptr<const Array>>(std::make_shared<Array>(std::move(items)));
 }
 
 PlistValue PlistValue::dictionary(Dictionary entries) {
@@ -81,8 +81,7 @@ PlistValue PlistValue::dictionary(Dictionary entries) {
         }
         entries = std::move(unique);
     }
-    return PlistValue(Type::Dictionary,
-                      std::shared_ptr<const Dictionary>(std::make_shared<Dictionary>(std::move(entries))));
+    return holding<std::shared_ptr<const Dictionary>>(std::make_shared<Dictionary>(std::move(entries)));
 }
 
 bool PlistValue::toBool() const {
@@ -136,6 +135,16 @@ const PlistValue::Array& PlistValue::arrayItems() const {
     return a && *a ? **a : empty;
 }
 
+PlistValue::Array PlistValue::takeArrayItems() {
+    auto* a = std::get_if<std::shared_ptr<const Array>>(&m_storage);
+    if (!a || !*a) return {};
+    // The items were made mutable (array() makes them so) and nobody else
+    // can see them.
+    Array items = a->use_count() == 1 ? std::move(const_cast<Array&>(**a)) : **a;
+    *a = std::make_shared<const Array>();
+    return items;
+}
+
 const PlistValue::Dictionary& PlistValue::dictionaryEntries() const {
     static const Dictionary empty;
     const auto* d = std::get_if<std::shared_ptr<const Dictionary>>(&m_storage);
@@ -155,8 +164,8 @@ const void* PlistValue::nodeIdentity() const {
 }
 
 bool operator==(const PlistValue& a, const PlistValue& b) {
-    if (a.m_type != b.m_type) return false;
-    switch (a.m_type) {
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
     case PlistValue::Type::Null:
         return true;
     case PlistValue::Type::Boolean:

@@ -19,6 +19,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,17 +59,17 @@ public:
     // Duplicate keys: the last one wins, at the position of the first.
     static PlistValue dictionary(Dictionary entries);
 
-    Type type() const { return m_type; }
-    bool isNull() const { return m_type == Type::Null; }
-    bool isBoolean() const { return m_type == Type::Boolean; }
-    bool isInteger() const { return m_type == Type::Integer; }
-    bool isReal() const { return m_type == Type::Real; }
-    bool isDate() const { return m_type == Type::Date; }
-    bool isData() const { return m_type == Type::Data; }
-    bool isString() const { return m_type == Type::String; }
-    bool isUid() const { return m_type == Type::Uid; }
-    bool isArray() const { return m_type == Type::Array; }
-    bool isDictionary() const { return m_type == Type::Dictionary; }
+    Type type() const { return kTypeOfStorage[m_storage.index()]; }
+    bool isNull() const { return type() == Type::Null; }
+    bool isBoolean() const { return type() == Type::Boolean; }
+    bool isInteger() const { return type() == Type::Integer; }
+    bool isReal() const { return type() == Type::Real; }
+    bool isDate() const { return type() == Type::Date; }
+    bool isData() const { return type() == Type::Data; }
+    bool isString() const { return type() == Type::String; }
+    bool isUid() const { return type() == Type::Uid; }
+    bool isArray() const { return type() == Type::Array; }
+    bool isDictionary() const { return type() == Type::Dictionary; }
 
     // Scalar accessors answer a neutral value (false, 0, empty) for a value
     // of another type.
@@ -83,6 +84,9 @@ public:
     QString toString() const;
 
     const Array& arrayItems() const;              // empty unless an Array
+    // The items of an Array, moved out when no other value shares them
+    // (copied otherwise); the value is left an empty array.
+    Array takeArrayItems();
     const Dictionary& dictionaryEntries() const;  // empty unless a Dictionary
     const PlistValue* find(QStringView key) const;  // nullptr when absent
 
@@ -101,9 +105,21 @@ private:
     using Storage = std::variant<std::monostate, bool, std::int64_t, BigUnsigned, double, DateValue,
                                  QByteArray, QString, UidValue, std::shared_ptr<const Array>,
                                  std::shared_ptr<const Dictionary>>;
-    explicit PlistValue(Type type, Storage storage) : m_type(type), m_storage(std::move(storage)) {}
+    // A value holding exactly the alternative T.
+    template <typename T>
+    static PlistValue holding(T value) {
+        PlistValue v;
+        v.m_storage.template emplace<T>(std::move(value));
+        return v;
+    }
 
-    Type m_type = Type::Null;
+    // The type of each alternative of Storage, in its order: the value
+    // keeps no type of its own (a document's lists hold millions of values).
+    static constexpr Type kTypeOfStorage[] = {Type::Null,   Type::Boolean, Type::Integer, Type::Integer,
+                                              Type::Real,   Type::Date,    Type::Data,    Type::String,
+                                              Type::Uid,    Type::Array,   Type::Dictionary};
+    static_assert(std::size(kTypeOfStorage) == std::variant_size_v<Storage>);
+
     Storage m_storage;
 };
 

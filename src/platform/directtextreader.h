@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -63,7 +64,7 @@ private:
     std::optional<QString> attachmentPath(const PlistValue& entry);
 
     const PlistValue::Array& m_objects;
-    std::vector<ClassInfo> m_classes;                            // by class UID, met so far
+    std::deque<ClassInfo> m_classes;  // by class UID, met so far (kept in place as more are added)
     std::vector<std::pair<std::uint64_t, TextAttributes>> m_read;  // attribute dictionaries by UID
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/attributedtextparts.h"
 #include "platform/bplist.h"
+#include "platform/keyedarchive.h"
 
 #include <cstring>
 #include <exception>
@@ -286,9 +287,8 @@ std::uint64_t DirectTextWriter::addObject(std::uint32_t fieldCount) {
     return m_entries.size() - 1;
 }
 
-// The layout the generic archiver writes: the top dictionary's keys, the
-// version, $objects entry by entry (an object's keys before its values),
-// the archiver's name and $top.
+// The layout the generic archiver writes, an object's keys before its
+// values.
 std::optional<QByteArray> DirectTextWriter::binary() const {
     BinaryPlistBuilder b;
     using Ref = BinaryPlistBuilder::Ref;
@@ -317,32 +317,15 @@ std::optional<QByteArray> DirectTextWriter::binary() const {
         }
         return b.null();
     };
-    const Ref top = b.dictionary(4);
-    b.setItem(top, 0, b.string(u"$version"));
-    b.setItem(top, 1, b.string(u"$objects"));
-    b.setItem(top, 2, b.string(u"$archiver"));
-    b.setItem(top, 3, b.string(u"$top"));
-    b.setItem(top, 4, b.integer(100000));
-    const Ref objects = b.array(m_entries.size());
-    b.setItem(top, 5, objects);
-    for (size_t i = 0; i < m_entries.size(); ++i) {
+    return writeKeyedArchive(b, m_entries.size(), m_root, [&](size_t i) {
         const Entry& e = m_entries[i];
-        if (!e.isObject) {
-            b.setItem(objects, i, valueRef(e.value));
-            continue;
-        }
+        if (!e.isObject) return valueRef(e.value);
         const Ref dict = b.dictionary(e.fieldCount);
-        b.setItem(objects, i, dict);
         for (std::uint32_t k = 0; k < e.fieldCount; ++k) b.setItem(dict, k, b.string(*m_fields[e.fieldBegin + k].key));
         for (std::uint32_t k = 0; k < e.fieldCount; ++k)
             b.setItem(dict, e.fieldCount + k, valueRef(m_fields[e.fieldBegin + k].value));
-    }
-    b.setItem(top, 6, b.string(u"NSKeyedArchiver"));
-    const Ref rootDict = b.dictionary(1);
-    b.setItem(top, 7, rootDict);
-    b.setItem(rootDict, 0, b.string(u"root"));
-    b.setItem(rootDict, 1, b.uid(m_root));
-    return b.finish(top);
+        return dict;
+    });
 }
 
 }  // namespace platform

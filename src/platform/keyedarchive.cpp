@@ -355,6 +355,13 @@ void ArchiveValue::append(ArchiveValue value) {
     detach().items.push_back(std::move(value));
 }
 
+ArchiveValue::Items ArchiveValue::takeItems() {
+    if (m_kind != Kind::Array) return {};
+    Items items = std::move(detach().items);
+    detach().items.clear();
+    return items;
+}
+
 const ArchiveValue::Entries& ArchiveValue::entries() const {
     static const Entries empty;
     return m_kind == Kind::Dictionary ? node()->entries : empty;
@@ -509,34 +516,16 @@ public:
 
     std::optional<QByteArray> binary() const {
         BinaryPlistBuilder b;
-        using Ref = BinaryPlistBuilder::Ref;
-        const Ref top = b.dictionary(4);
-        b.setItem(top, 0, b.string(u"$version"));
-        b.setItem(top, 1, b.string(u"$objects"));
-        b.setItem(top, 2, b.string(u"$archiver"));
-        b.setItem(top, 3, b.string(u"$top"));
-        b.setItem(top, 4, b.integer(100000));
-        const Ref objects = b.array(m_entries.size());
-        b.setItem(top, 5, objects);
-        for (size_t i = 0; i < m_entries.size(); ++i) {
+        return writeKeyedArchive(b, m_entries.size(), m_root, [&](size_t i) {
             const Entry& e = m_entries[i];
-            if (!e.isObject) {
-                b.setItem(objects, i, binaryValue(b, e.value));
-                continue;
-            }
-            const Ref dict = b.dictionary(e.fieldCount);
-            b.setItem(objects, i, dict);
+            if (!e.isObject) return binaryValue(b, e.value);
+            const BinaryPlistBuilder::Ref dict = b.dictionary(e.fieldCount);
             for (std::uint32_t k = 0; k < e.fieldCount; ++k)
                 b.setItem(dict, k, b.string(m_fields[e.fieldBegin + k].key));
             for (std::uint32_t k = 0; k < e.fieldCount; ++k)
                 b.setItem(dict, e.fieldCount + k, binaryValue(b, m_fields[e.fieldBegin + k].value));
-        }
-        b.setItem(top, 6, b.string(u"NSKeyedArchiver"));
-        const Ref rootDict = b.dictionary(1);
-        b.setItem(top, 7, rootDict);
-        b.setItem(rootDict, 0, b.string(u"root"));
-        b.setItem(rootDict, 1, b.uid(m_root));
-        return b.finish(top);
+            return dict;
+        });
     }
 
     PlistValue plist() const {
@@ -940,7 +929,11 @@ bool chainHas(const QStringList& chain, const char* name) { return chain.contain
 class Decoder {
 public:
     // Work is proportional to the objects reached, not to the whole table.
-    explicit Decoder(const PlistValue::Array& objects) : m_objects(objects) {}
+    // With `owned` (the same table, the decoder's to change), each object
+    // is given up once decoded: its decoded value is kept for any later
+    // reference.
+    explicit Decoder(const PlistValue::Array& objects, PlistValue::Array* owned = nullptr)
+        : m_objects(objects), m_owned(owned) {}
 
     // height: how deep the decoded value nests (0 for scalars).
     bool decode(std::uint64_t uid, int depth, ArchiveValue& out, int& height) {
@@ -951,22 +944,25 @@ public:
         }
         if (uid >= m_objects.size()) return false;
         const size_t i = size_t(uid);
-        const PlistValue& e = m_objects[i];
-        if (!e.isDictionary()) {
-            // Bare strings, numbers and data: cheap to rebuild, never cyclic.
-            if (e.isArray() || e.isUid() || e.isNull()) return false;
-            return inlineValue(e, depth, out, height);
-        }
+        // Only object dictionaries are kept here.
         if (auto cached = m_done.find(i); cached != m_done.end()) {
             if (depth + cached->second.second > kPlistMaxDepth) return false;
             out = cached->second.first;
             height = cached->second.second;
             return true;
         }
+        const PlistValue& e = m_objects[i];
+        if (!e.isDictionary()) {
+            // Bare strings, numbers and data: cheap to rebuild, never cyclic.
+            if (e.isArray() || e.isUid() || e.isNull()) return false;
+            return inlineValue(e, depth, out, height);
+        }
         if (!m_inProgress.insert(i).second) return false;  // a cycle
         if (!object(e, depth, out, height)) return false;
         m_inProgress.erase(i);
         m_done.emplace(i, std::make_pair(out, height));
+        // Class dictionaries are read again for every object of their class.
+        if (m_owned && !e.find(u"$classname")) (*m_owned)[i] = PlistValue();
         return true;
     }
 
@@ -1185,6 +1181,7 @@ private:
     }
 
     const PlistValue::Array& m_objects;
+    PlistValue::Array* m_owned;
     std::unordered_set<size_t> m_inProgress;
     std::unordered_map<size_t, std::pair<ArchiveValue, int>> m_done;
     std::unordered_map<const void*, std::pair<ArchiveValue, int>> m_inline[2];  // by `nested`
@@ -1241,11 +1238,11 @@ QStringList KeyedUnarchiver::topKeys() const {
     return keys;
 }
 
-std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
-    const PlistValue* ref = m_top.find(key);
+std::optional<ArchiveValue> KeyedUnarchiver::decodeReference(const PlistValue* ref, const PlistValue::Array& objects,
+                                                             PlistValue::Array* owned) {
     if (!ref || ref->isArray() || ref->isDictionary() || ref->isNull()) return std::nullopt;
     try {
-        Decoder decoder(m_objects.arrayItems());
+        Decoder decoder(objects, owned);
         ArchiveValue out;
         int height;
         if (!decoder.inlineValue(*ref, 0, out, height)) return std::nullopt;
@@ -1255,8 +1252,17 @@ std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
     }
 }
 
+std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
+    return decodeReference(m_top.find(key), m_objects.arrayItems(), nullptr);
+}
+
 bool KeyedUnarchiver::classChain(const PlistValue::Array& objects, const PlistValue& entry, QStringList& chain) {
     return entry.isDictionary() && Decoder::classOf(objects, entry, chain);
+}
+
+std::optional<ArchiveValue> KeyedUnarchiver::takeTop(QStringView key) && {
+    PlistValue::Array objects = m_objects.takeArrayItems();
+    return decodeReference(m_top.find(key), objects, &objects);
 }
 
 std::uint64_t KeyedUnarchiver::objectCount() const { return m_objects.arrayItems().size(); }
@@ -1345,10 +1351,10 @@ std::optional<ArchiveValue> unarchive(QByteArray&& bytes) {
     // The property list holds copies of what it read: the bytes can go.
     QByteArray().swap(bytes);
     if (!plist) return std::nullopt;
-    const auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
+    auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
     plist.reset();
     if (!unarchiver) return std::nullopt;
-    return unarchiver->decodeTop(u"root");
+    return std::move(*unarchiver).takeTop(u"root");
 }
 
 }  // namespace platform

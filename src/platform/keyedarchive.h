@@ -119,6 +119,9 @@ public:
     qsizetype count() const;                     // items of an array, entries of a dictionary
     ArchiveValue at(qsizetype index) const;      // Nil when out of range
     void append(ArchiveValue value);             // no effect unless Array
+    // The items, moved out when no other value shares them (copied
+    // otherwise); the array is left empty. Empty unless Array.
+    Items takeItems();
 
     // Dictionaries.
     const Entries& entries() const;              // empty unless Dictionary
@@ -177,6 +180,31 @@ std::optional<QByteArray> archivedData(const ArchiveValue& root);
 // The same archive as a property-list value, before serialisation.
 std::optional<PlistValue> archivePlist(const ArchiveValue& root);
 
+// The binary layout of a keyed archive as Apple's archiver writes it: the
+// top dictionary's keys, $version, $objects (entry i is what entryRef(i)
+// adds to the builder), $archiver and $top {root: UID root}. For writers
+// that number the objects themselves.
+template <typename EntryRef>
+std::optional<QByteArray> writeKeyedArchive(BinaryPlistBuilder& b, std::size_t objectCount, std::uint64_t root,
+                                            EntryRef entryRef) {
+    using Ref = BinaryPlistBuilder::Ref;
+    const Ref top = b.dictionary(4);
+    b.setItem(top, 0, b.string(u"$version"));
+    b.setItem(top, 1, b.string(u"$objects"));
+    b.setItem(top, 2, b.string(u"$archiver"));
+    b.setItem(top, 3, b.string(u"$top"));
+    b.setItem(top, 4, b.integer(100000));
+    const Ref objects = b.array(objectCount);
+    b.setItem(top, 5, objects);
+    for (std::size_t i = 0; i < objectCount; ++i) b.setItem(objects, i, entryRef(i));
+    b.setItem(top, 6, b.string(u"NSKeyedArchiver"));
+    const Ref rootDict = b.dictionary(1);
+    b.setItem(top, 7, rootDict);
+    b.setItem(rootDict, 0, b.string(u"root"));
+    b.setItem(rootDict, 1, b.uid(root));
+    return b.finish(top);
+}
+
 // NSKeyedUnarchiver unarchiveObjectWithData: the object under $top "root".
 std::optional<ArchiveValue> unarchive(const QByteArray& bytes);
 std::optional<ArchiveValue> unarchive(std::string_view bytes);
@@ -206,6 +234,10 @@ public:
     QStringList topKeys() const;
     // The object that $top[key] references (Nil for UID 0).
     std::optional<ArchiveValue> decodeTop(QStringView key = u"root") const;
+    // The same, giving up each object of $objects once it is decoded, so
+    // that the parsed objects shrink as the graph grows. The unarchiver is
+    // spent afterwards.
+    std::optional<ArchiveValue> takeTop(QStringView key = u"root") &&;
     std::uint64_t objectCount() const;
     // $classname of the object at uid, or the empty text when it is no
     // class-bearing dictionary.
@@ -223,6 +255,10 @@ public:
 
 private:
     KeyedUnarchiver() = default;
+    // The object that ref names, decoded from objects (given up one by one
+    // when owned is the same table).
+    static std::optional<ArchiveValue> decodeReference(const PlistValue* ref, const PlistValue::Array& objects,
+                                                       PlistValue::Array* owned);
     PlistValue m_top;
     PlistValue m_objects;
 };

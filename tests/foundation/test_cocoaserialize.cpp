@@ -364,6 +364,35 @@ TEST(CocoaSerializeCard, PageCountComesFromTheElement) {
     EXPECT_EQ(untouched[1][7], Value(7.0));
 }
 
+TEST(CocoaSerializeCard, GivingUpTheRootRestoresTheSameRecords) {
+    CocoaSerialize w;
+    w.AddHeader("ver2", "");
+    w.AddDictionaryCard({cardPage(1), cardPage(2), cardPage(3)}, 1);
+    w.AddDictionaryBoard({Record(), cardPage(4), cardPage(5)}, 0);
+    const ArchiveValue root = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+
+    std::vector<Record> pages, pagesTaken, items, itemsTaken;
+    CocoaSerialize().RestoreDictionaryCard(root, 1, pages, 1);
+    CocoaSerialize().RestoreDictionaryBoard(root, 2, items, 0);
+    ArchiveValue sole = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+    CocoaSerialize().RestoreDictionaryCard(std::move(sole), 1, pagesTaken, 1);
+    EXPECT_TRUE(sole.isNil());
+    ArchiveValue shared = root;  // another holder keeps what it holds
+    CocoaSerialize().RestoreDictionaryBoard(std::move(shared), 2, itemsTaken, 0);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pagesTaken, pages);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(itemsTaken, items);
+    EXPECT_EQ(root.at(1).count(), 3);
+
+    std::vector<Record> untouched(2);
+    untouched[1][7] = 7.0;
+    CocoaSerialize().RestoreDictionaryCard(ArchiveValue(root), 9, untouched, 0);  // beyond the root
+    CocoaSerialize().RestoreDictionaryCard(ArchiveValue(), 1, untouched, 0);
+    ASSERT_EQ(untouched.size(), 2u);
+    EXPECT_EQ(untouched[1][7], Value(7.0));
+}
+
 TEST(CocoaSerializeCard, ReaderTakesKeysByTheirLeadingNumberAndSkipsWrongKinds) {
     // A page dictionary as another writer might have made it.
     ArchiveValue page = ArchiveValue::mutableDictionary({

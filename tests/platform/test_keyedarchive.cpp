@@ -465,6 +465,58 @@ TEST(KeyedArchive, SurvivesRandomDamage) {
     SUCCEED();
 }
 
+TEST(KeyedArchive, TakingTheTopDecodesAsReadingItDoes) {
+    // Giving up each object once decoded changes no result: shared
+    // objects, class dictionaries met again, cycles and damage alike.
+    const ArchiveValue shared = ArchiveValue::mutableDictionary({{str("k"), str("v")}});
+    const QByteArray seeds[] = {
+        *archivedData(ArchiveValue::mutableArray({shared, shared, ArchiveValue::array({shared}),
+                                                  ArchiveValue::data(nestedBody(3)), ArchiveValue::date(3),
+                                                  ArchiveValue::null()})),
+        fixture("NSKeyedUnarchiver-ComplexTest.plist"),
+        fixture("NSAttributedString.archive"),
+        archiveOf({object({{QStringLiteral("NS.objects"), uids({3})}}, 2), kArrayClass,
+                   object({{QStringLiteral("NS.objects"), uids({1})}}, 2)}),
+    };
+    auto taken = [](const QByteArray& bytes) -> std::optional<ArchiveValue> {
+        const auto plist = readPlist(bytes);
+        if (!plist) return std::nullopt;
+        auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
+        if (!unarchiver) return std::nullopt;
+        return std::move(*unarchiver).takeTop();
+    };
+    std::mt19937 random(7);
+    int decoded = 0;
+    for (const QByteArray& seed : seeds) {
+        for (int round = 0; round < 400; ++round) {
+            QByteArray bytes = seed;
+            if (round > 0) bytes[qsizetype(random() % std::uint32_t(bytes.size()))] = char(random() & 0xFF);
+            const auto read = unarchive(bytes);
+            ASSERT_EQ(taken(bytes), read) << round;
+            ASSERT_EQ(unarchive(QByteArray(bytes)), read) << round;
+            decoded += read ? 1 : 0;
+        }
+    }
+    EXPECT_GT(decoded, 400);
+
+    // Taking items moves them out of a value no one shares, and copies
+    // them out of a shared one.
+    ArchiveValue list = ArchiveValue::mutableArray({str("a"), str("b")});
+    ArchiveValue copy = list;
+    EXPECT_EQ(copy.takeItems(), (Items{str("a"), str("b")}));
+    EXPECT_EQ(copy.count(), 0);
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.takeItems().size(), 2u);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_TRUE(str("x").takeItems().empty());
+
+    PlistValue plistList = PlistValue::array({pstr("a")});
+    const PlistValue plistCopy = plistList;
+    EXPECT_EQ(plistList.takeArrayItems(), Arr{pstr("a")});
+    EXPECT_TRUE(plistList.arrayItems().empty());
+    EXPECT_EQ(plistCopy.arrayItems(), Arr{pstr("a")});
+}
+
 TEST(KeyedArchive, TenThousandPageDocumentRoundTrips) {
     // The shape of a serialized card document: header, preference arrays,
     // and one mutable dictionary per page whose key 44 holds a nested archive.
