@@ -13,12 +13,16 @@
 #include "zovozazor/window1.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 namespace {
 
+// A byte-order mark at the start is a character like any other here.
 bool validUtf8(const std::string& s) {
-    const QByteArray b = QByteArray::fromRawData(s.data(), qsizetype(s.size()));
-    return QString::fromUtf8(b).toUtf8() == b;
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    (void)decoder.decode(QByteArrayView(s.data(), qsizetype(s.size())));
+    return !decoder.hasError();
 }
 
 } // namespace
