@@ -66,7 +66,7 @@ printf '%-22s %12s %8s %8s %s\n' target executions cov ft findings
 for t in "${targets[@]}"; do
   log="$build/logs/$t.log"
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+  last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   cov=$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<<"$last"); ft=$(sed -n 's/.*ft: \([0-9]*\).*/\1/p' <<<"$last")
   found=$(find "$build/findings/$t" -type f | wc -l)
   [ "$found" -ne 0 ] && status=1
