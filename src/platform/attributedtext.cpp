@@ -110,7 +110,9 @@ std::optional<TextFont> fontFrom(const ArchiveValue& v) {
     if (!isA(v, "NSFont")) return std::nullopt;
     const ArchiveValue name = v.field(u"NSName");
     const ArchiveValue size = v.field(u"NSSize");
-    if (name.kind() != ArchiveValue::Kind::String || !size.isNumber()) return std::nullopt;
+    // A size that is no finite number is damage: the font stays an untyped attribute.
+    if (name.kind() != ArchiveValue::Kind::String || !size.isNumber() || !std::isfinite(size.toReal()))
+        return std::nullopt;
     const ArchiveValue flags = v.field(u"NSfFlags");
     return TextFont::fromArchivedName(name.toString(), size.toReal(),
                                       flags.kind() == ArchiveValue::Kind::Integer ? flags.toInteger() : 16);
@@ -502,7 +504,7 @@ std::optional<std::vector<double>> textparts::colorComponents(QByteArray text) {
         if (part.isEmpty()) continue;
         bool ok = false;
         const double d = part.toDouble(&ok);  // locale-independent
-        if (!ok) return std::nullopt;
+        if (!ok || !std::isfinite(d)) return std::nullopt;
         out.push_back(d);
     }
     return out;

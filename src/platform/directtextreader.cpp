@@ -3,6 +3,7 @@
 #include "platform/attributedtextparts.h"
 #include "platform/keyedarchive.h"
 
+#include <cmath>
 #include <exception>
 
 namespace platform {
@@ -292,7 +293,7 @@ std::optional<TextFont> DirectTextReader::font(const PlistValue& entry) {
             return std::nullopt;
         }
     }
-    if (!named || !size) return std::nullopt;
+    if (!named || !size || !std::isfinite(*size)) return std::nullopt;
     return TextFont::fromArchivedName(name, *size, flags);
 }
 

@@ -474,3 +474,30 @@ TEST(AttributedText, RejectsMalformedAttributedStrings) {
     ASSERT_TRUE(bytes);
     EXPECT_FALSE(unarchive(*bytes));
 }
+
+TEST(AttributedText, AFontSizeOrColourThatIsNoFiniteNumberStaysAnUntypedAttribute) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const ArchiveValue font = ArchiveValue::object(
+        QStringLiteral("NSFont"), {},
+        {{QStringLiteral("NSName"), str(QStringLiteral("Osaka")), false},
+         {QStringLiteral("NSSize"), ArchiveValue::real(nan), true}});
+    const ArchiveValue colour = ArchiveValue::object(
+        QStringLiteral("NSColor"), {},
+        {{QStringLiteral("NSColorSpace"), ArchiveValue::integer(3), true},
+         {QStringLiteral("NSWhite"), ArchiveValue::data(QByteArray("inf\0", 4)), true}});
+    for (const auto& [key, value] : {std::pair{QStringLiteral("NSFont"), font}, std::pair{QStringLiteral("NSColor"), colour}}) {
+        const ArchiveValue object = ArchiveValue::object(
+            QStringLiteral("NSAttributedString"), {},
+            {{QStringLiteral("NSString"), str(QStringLiteral("x")), false},
+             {QStringLiteral("NSAttributes"), ArchiveValue::dictionary({{str(key), value}}), false}});
+        const auto text = attributedTextFromArchiveObject(object);
+        ASSERT_TRUE(text) << key.toStdString();
+        const TextAttributes& a = text->attributesAt(0);
+        EXPECT_FALSE(a.font);
+        EXPECT_FALSE(a.color);
+        ASSERT_EQ(a.other.size(), 1);
+        EXPECT_EQ(a.other.front().first, key);
+        // Read twice, it reads the same (no NaN inside the typed values).
+        EXPECT_EQ(*text, *attributedTextFromArchiveObject(object));
+    }
+}
