@@ -1,48 +1,28 @@
 // Board text as the converter window reads it: the window's text (UTF-8,
 // line ends unified) into the items of a new board document, saved in the
 // serialized variant as a conversion saves it, and read back through the
-// main window's path. The text shown is the reader's canonical form: read
-// and saved once more, it must come back unchanged.
+// main window's path: the text shown must be the new board's own.
 #include "documentpath.h"
 
-#include <QString>
 #include <cstdio>
 #include <cstdlib>
 
 #include "importer/textreaders.h"
 
-namespace {
-
-// What a converter window's text can hold: UTF-8 with LF line ends.
-std::string windowText(std::string_view bytes) {
-    QString t = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QChar('\r'), QChar('\n'));
-    t.replace(QChar::ParagraphSeparator, QChar('\n'));
-    return t.toStdString();
-}
-
-// The text the main window shows for the board the converter makes of text.
-std::string converted(const std::string& text) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::ensureDocumentApp();
     BoardDB board;
     board.InitAppBclassEx();
-    if (!importer::PutBoardText(text, board)) std::abort();  // nothing cancels here
+    // Nothing cancels here.
+    if (!importer::PutBoardText(fuzzing::converterText(fuzzing::bytes(data, size)), board)) std::abort();
     const std::string path = fuzzing::writeScratch("converted.qmbs", "");
     board.pDoc = platform::FolderItem(path);
     if (!board.SaveBDBclass()) {
         std::fprintf(stderr, "the converted board was not saved\n");
         std::abort();
     }
-    return fuzzing::boardTextAt(path);
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::ensureDocumentApp();
-    const std::string shown = converted(windowText(fuzzing::bytes(data, size)));
-    if (converted(shown) != shown) {
-        std::fprintf(stderr, "the shown board text does not come back through the converter\n");
+    if (fuzzing::boardTextAt(path) != zovozazor::BoardTextOf(board)) {
+        std::fprintf(stderr, "the saved board reads back other text\n");
         std::abort();
     }
     return 0;

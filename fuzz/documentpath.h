@@ -5,7 +5,9 @@
 // by it without a prompt), and the main window's path from a selected
 // document to the text it shows (Window1::GetBin_Card / GetBin_Board, without
 // the window).
+#include <QString>
 #include <string>
+#include <string_view>
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
@@ -48,6 +50,16 @@ inline std::string boardTextAt(const std::string& path) {
     if (!doc.CheckPasswd()) return {};
     doc.InitAppBclass(false);
     return zovozazor::BoardTextOf(doc);
+}
+
+// What a converter window's text can hold, made of any bytes: UTF-8 with LF
+// line ends (Window2::text() gives the paragraphs of its edit field so).
+inline std::string converterText(std::string_view bytes) {
+    QString t = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QChar('\r'), QChar('\n'));
+    t.replace(QChar::ParagraphSeparator, QChar('\n'));
+    return t.toStdString();
 }
 
 } // namespace fuzzing

@@ -1,6 +1,7 @@
 // The iCalendar reader with its time-zone table, run as a conversion runs
-// it (iCal::Execute on the staged text) into a card document and into a
-// board document. The input is the .ics text, then, after a line
+// it (iCal::Execute: the options, the table, the events into a card document
+// and into a board document, and their texts) short of the save, which the
+// text targets cover. The input is the .ics text, then, after a line
 // "----TZONE----" (or else a NUL byte), the text of "tzone.txt", staged in
 // the data folder where the reader looks for it; an input without either
 // has no table (the reader then says so and reads on). Every option is on
@@ -55,13 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Globals::gPrefEx[Globals::gPrefEx_IcsDst] = 1;
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;
 
-    const platform::FolderItem source(fuzzing::writeScratch("input.ics", ics));
-    for (const bool isCard : {true, false}) {
-        const platform::FolderItem target(fuzzing::scratchDir() + (isCard ? "/out.qmcs" : "/out.qmbs"));
-        importer::iCal reader;
-        const importer::iCal::Outcome outcome = reader.Execute(source, target, isCard);
-        if (outcome == importer::iCal::Outcome::Unreadable || outcome == importer::iCal::Outcome::WriteFailed)
-            std::abort();  // the staged files are there and writable
-    }
+    importer::iCal reader;
+    reader.pOptions = importer::IcsOptions::FromPrefs();
+    reader.i_LoadTzone();
+    if (reader.pTzLoaded != table.has_value()) std::abort();  // the table was not found where staged
+
+    CardDB card;
+    card.InitAppClassEx();
+    if (reader.GetPutCard(ics, card)) (void)zovozazor::CardTextOf(card);
+    BoardDB board;
+    board.InitAppBclassEx();
+    if (reader.GetPutBoard(ics, board)) (void)zovozazor::BoardTextOf(board);
     return 0;
 }
