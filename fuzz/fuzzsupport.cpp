@@ -12,12 +12,20 @@ namespace {
 
 std::string g_scratch;
 
+void removeScratch() {
+    std::error_code ignored;
+    if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ignored);
+}
+
+// In $TMPDIR (scripts/fuzz.sh points it at memory where it can: readers
+// that save sync their files), removed when the process ends normally.
 std::string makeScratch() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qm-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
         std::abort();
     }
+    std::atexit(removeScratch);
     return pattern;
 }
 
