@@ -166,7 +166,7 @@ void btag(const platform::FolderItem& file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::ensureApp();
+    fuzzing::ensureAppWithScratch();
     if (size == 0) return 0;
     const std::string_view rest = fuzzing::bytes(data + 1, size - 1);
     const std::string bytes = (data[0] & 4) ? fileOfPieces(rest) : std::string(rest);
