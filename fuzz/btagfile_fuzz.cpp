@@ -24,6 +24,8 @@ using fuzzing::check;
 
 platform::FolderItem writeTarget() { return fuzzing::writtenDataFile(); }
 
+constexpr size_t kRoundTripIcons = 32;
+
 // An icon's pixels as the writer stores them: the top-left 46 x 16 without
 // alpha, white outside the picture.
 std::vector<QRgb> iconOf(const BtagModel& model, const BtagRow& row) {
@@ -70,7 +72,13 @@ void btag(const platform::FolderItem& file) {
     if (status != LoadStatus::Loaded) return;
     for (const BtagRow& row : model.rows)
         check(IsBtagTextMarker(row.marker) || BtagPictureIndex(row.marker, model.pictures.size()) > 0);
+    check(model.pictures.size() <= 1 + model.rows.size());
 
+    // An old-form icon row takes one byte of the file and 2,944 of the
+    // current form it is written in: the write-back of files of many icon
+    // rows would take most of the fuzzing time, and shows nothing that a
+    // few rows do not.
+    if (model.pictures.size() > 1 + kRoundTripIcons) return;
     const WriteResult w = WriteBtag(writeTarget(), model, "saveAs");
     if (w.status == WriteResult::Status::RowTooLong) return;
     check(w.ok());
