@@ -57,7 +57,7 @@ bool samePicture(const QImage& a, const QImage& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::ensureApp();
+    fuzzing::ensureAppWithScratch();
     std::string_view text = fuzzing::bytes(data, size);
     int64_t row = 0;
     if (size > 0 && data[0] < 5) {

@@ -73,7 +73,7 @@ void wizd(const platform::FolderItem& file, const std::string& encoding) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::ensureApp();
+    fuzzing::ensureAppWithScratch();
     if (size == 0) return 0;
     const std::string encoding = chrome::EncodingOfRow((data[0] >> 2) & 7);
     const platform::FolderItem file(fuzzing::writeScratch("text.txt", fuzzing::bytes(data + 1, size - 1)));

@@ -1,7 +1,7 @@
-// The four data files of both forms, from the data-file builder. The first
-// byte is the target's: the kind (0 btag, 1 ckid, 2 wizd, 3 word) with bit 2
-// clear, the file as it is; the same contents as plain pieces follow with
-// bit 2 set.
+// The item list, word list and wizard files of both forms, from the
+// data-file builder. The first byte is the target's (fuzz/datapieces.h):
+// the kind (1 ckid, 2 wizd, 3 word) with bit 2 clear, the file as it is;
+// the same contents as plain pieces follow with bit 2 set.
 #include "seeds.h"
 #include "support/datafilebuilder.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 using namespace testsupport;
 
-enum Kind : char { Btag = 0, Ckid = 1, Wizd = 2, Word = 3, Pieces = 4 };
+enum Kind : char { Ckid = 1, Wizd = 2, Word = 3, Pieces = 4 };
 
 void seed(const std::string& folder, const std::string& name, char kind, const std::string& bytes) {
     fuzzing::writeSeed(folder, name, std::string(1, kind) + bytes);
@@ -25,8 +25,6 @@ std::string pieces(const std::vector<std::string>& texts) {
     return out;
 }
 
-std::string rawPiece(const std::string& bytes) { return char(0x7f + bytes.size()) + bytes; }
-
 } // namespace
 
 QM_FUZZ_SEEDS(datafile) {
@@ -37,13 +35,8 @@ QM_FUZZ_SEEDS(datafile) {
         seed(folder, f + "wizd", Wizd,
              WizdFile({{"質問1", {{"はい", "次へ"}, {"いいえ", "終わり"}}}, {"question 2", {}}, {"q3", {{"a", "b"}}}}, form));
     }
-    seed(folder, "current-btag", Btag,
-         BtagFile({{"tag", std::nullopt}, {"", FramedIcon(0xFF0000, 0x000000)}, {"タグ", std::nullopt}}));
-    seed(folder, "old-btag", Btag, OldBtagFile({"tag", "", "タグ", ""}));
 
     seed(folder, "pieces-ckid", char(Ckid | Pieces), pieces({"ckid3", "one", "two", "", "three"}));
     seed(folder, "pieces-word", char(Word | Pieces), pieces({"word3", "item\ttag", "lone", "a\tb\tc"}));
     seed(folder, "pieces-wizd", char(Wizd | Pieces), pieces({"wizd3", "2", "q1", "1", "a", "b", "q2", "0"}));
-    seed(folder, "pieces-btag", char(Btag | Pieces),
-         pieces({"btag3"}) + rawPiece(Int32Bytes(1)) + rawPiece(Int16Bytes(0) + Int16Bytes(0)) + pieces({"a", "b"}));
 }

@@ -8,7 +8,6 @@
 // it is; set, the fork itself, which the harness puts into an AppleDouble
 // file.
 #include "fuzztarget.h"
-#include "tmpfsscratch.h"
 #include "toolscratch.h"
 
 #include <cstdlib>

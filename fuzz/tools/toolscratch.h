@@ -1,10 +1,13 @@
 #pragma once
 // A private scratch folder for the tool targets, which link no Qt and so not
-// the program's fuzz support: made once per process in the temporary folder.
+// the program's fuzz support: made once per process in the temporary folder
+// and removed at its end.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tmpfsscratch.h"
 
 namespace fuzzing {
 
@@ -15,6 +18,7 @@ inline const std::filesystem::path& toolScratch() {
             std::perror("mkdtemp");
             std::abort();
         }
+        removeAtExit(pattern);
         return std::filesystem::path(pattern);
     }();
     return dir;
