@@ -5,7 +5,6 @@
 // harness's (datapieces.h): only its bit 2 counts here.
 #include "fuzztarget.h"
 #include "datapieces.h"
-#include "tmpfsscratch.h"
 
 #include <QImage>
 #include <QImageWriter>
@@ -95,7 +94,7 @@ void btag(const platform::FolderItem& file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::ensureAppWithScratch();
+    fuzzing::ensureApp();
     if (const std::optional<fuzzing::StagedDataFile> in = fuzzing::stageDataFile(data, size)) btag(in->file);
     return 0;
 }

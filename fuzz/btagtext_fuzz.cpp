@@ -7,7 +7,6 @@
 // A first byte below 5 picks the open panel's encoding row and is not part
 // of the file; any other input is the whole file, read as UTF-8.
 #include "fuzztarget.h"
-#include "tmpfsscratch.h"
 
 #include <QImage>
 
@@ -57,7 +56,7 @@ bool samePicture(const QImage& a, const QImage& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::ensureAppWithScratch();
+    fuzzing::ensureApp();
     std::string_view text = fuzzing::bytes(data, size);
     int64_t row = 0;
     if (size > 0 && data[0] < 5) {

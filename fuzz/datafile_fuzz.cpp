@@ -6,7 +6,6 @@
 // execution far slower.
 #include "fuzztarget.h"
 #include "datapieces.h"
-#include "tmpfsscratch.h"
 
 #include <cstdlib>
 #include <string>
@@ -68,7 +67,7 @@ void wizd(const platform::FolderItem& file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::ensureAppWithScratch();
+    fuzzing::ensureApp();
     const std::optional<fuzzing::StagedDataFile> in = fuzzing::stageDataFile(data, size);
     if (!in) return 0;
     switch (in->kind) {

@@ -7,7 +7,6 @@
 // and the encoding of the open panel's choice (bits 2-4: its rows 0 to 4,
 // anything above is the default row); the rest is the file.
 #include "fuzztarget.h"
-#include "tmpfsscratch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,7 +72,7 @@ void wizd(const platform::FolderItem& file, const std::string& encoding) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::ensureAppWithScratch();
+    fuzzing::ensureApp();
     if (size == 0) return 0;
     const std::string encoding = chrome::EncodingOfRow((data[0] >> 2) & 7);
     const platform::FolderItem file(fuzzing::writeScratch("text.txt", fuzzing::bytes(data + 1, size - 1)));

@@ -1,4 +1,5 @@
 #include "fuzztarget.h"
+#include "scratch.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -12,28 +13,11 @@ namespace {
 
 std::string g_scratch;
 
-void removeScratch() {
-    std::error_code ignored;
-    if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ignored);
-}
-
-// In $TMPDIR (scripts/fuzz.sh points it at memory where it can: readers
-// that save sync their files), removed when the process ends normally.
-std::string makeScratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qm-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    std::atexit(removeScratch);
-    return pattern;
-}
-
 } // namespace
 
 void ensureApp() {
     if (!g_scratch.empty()) return;
-    g_scratch = makeScratch();
+    g_scratch = makeScratchFolder("qm-fuzz");
     for (const char* sub : {"home", "home/.config", "home/.local/share"})
         std::filesystem::create_directories(std::filesystem::path(g_scratch) / sub);
     setenv("HOME", (g_scratch + "/home").c_str(), 1);

@@ -57,9 +57,6 @@ run_one() {
     -max_total_time="$seconds" -runs="$runs" -timeout=10 -malloc_limit_mb=256 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$t/" "$corpus" >"$build/logs/$t.log" 2>&1
 }
-# Scratch files of the targets go to memory where it can be had: the readers
-# that save a document sync it, which on a disk slows a run several times.
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 export -f run_one
 export build here seconds runs
 

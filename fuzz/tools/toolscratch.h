@@ -7,20 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "tmpfsscratch.h"
+#include "scratch.h"
 
 namespace fuzzing {
 
 inline const std::filesystem::path& toolScratch() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-fuzz-tool-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        removeAtExit(pattern);
-        return std::filesystem::path(pattern);
-    }();
+    static const std::filesystem::path dir = makeScratchFolder("qm-fuzz-tool");
     return dir;
 }
 
