@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "boarddoc/boarddb.h"
 #include "importer/textreaders.h"
+#include "zovozazor/doctext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::ensureDocumentApp();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "carddoc/carddb.h"
 #include "importer/textreaders.h"
 
 namespace {

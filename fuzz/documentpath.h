@@ -3,18 +3,16 @@
 // documents (the file-type table, which gives "qmc" and "qmb" files their
 // container types, and a start-up password that opens documents protected
 // by it without a prompt), and the main window's path from a selected
-// document to the text it shows (Window1::GetBin_Card / GetBin_Board, without
-// the window).
+// document to the text it shows.
 #include <QString>
 #include <string>
 #include <string_view>
 
-#include "boarddoc/boarddb.h"
-#include "carddoc/carddb.h"
 #include "foundation/globals.h"
 #include "fuzztarget.h"
 #include "shell/filetypes.h"
-#include "zovozazor/doctext.h"
+#include "platform/files.h"
+#include "zovozazor/window1.h"
 
 namespace fuzzing {
 
@@ -33,23 +31,12 @@ inline void ensureDocumentApp() {
     Globals::gPrefS[Globals::gPrefS_StartPass] = kStartupPassword;
 }
 
-// The card text the main window shows for the document at path ("" when the
-// password check refuses it).
+// The card or board text the main window shows for the document at path.
 inline std::string cardTextAt(const std::string& path) {
-    CardDB doc;
-    doc.pPath = path;
-    if (!doc.CheckPasswd()) return {};
-    doc.InitAppClass(true, false);
-    return zovozazor::CardTextOf(doc);
+    return zovozazor::Window1::GetBin_Card(platform::FolderItem(path));
 }
-
-// The board text the main window shows for the document at path.
 inline std::string boardTextAt(const std::string& path) {
-    BoardDB doc;
-    doc.pIdxPath = path;
-    if (!doc.CheckPasswd()) return {};
-    doc.InitAppBclass(false);
-    return zovozazor::BoardTextOf(doc);
+    return zovozazor::Window1::GetBin_Board(platform::FolderItem(path));
 }
 
 // What a converter window's text can hold, made of any bytes: UTF-8 with LF

@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "boarddoc/boarddb.h"
+#include "carddoc/carddb.h"
 #include "importer/ical.h"
+#include "zovozazor/doctext.h"
 
 namespace {
 

@@ -175,8 +175,10 @@ public:
     void SetText(const std::string& name, const std::string& text);
     void PutText(const std::string& text);
     void OpenFileDoc();
-    std::string GetBin_Card(const platform::FolderItem& file);
-    std::string GetBin_Board(const platform::FolderItem& file);
+    // The text shown for a selected document ("" when its password check
+    // refuses it); they need no window.
+    static std::string GetBin_Card(const platform::FolderItem& file);
+    static std::string GetBin_Board(const platform::FolderItem& file);
 
     // --- Menus and toolbar -----------------------------------------------------------------------
     void AddMenuHandlers();
