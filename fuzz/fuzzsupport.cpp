@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace fuzzing {
 
@@ -38,13 +37,7 @@ const std::string& scratchDir() {
 
 std::string writeScratch(const std::string& name, std::string_view bytes) {
     const std::string path = scratchDir() + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::abort();
-    }
+    writeFileOrAbort(path, bytes);
     return path;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace fuzzing {
@@ -32,6 +33,16 @@ std::string makeScratchFolder(const char* prefix) {
     if (madeFolders().empty()) std::atexit(removeMadeFolders);
     madeFolders().push_back(pattern);
     return pattern;
+}
+
+void writeFileOrAbort(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::abort();
+    }
 }
 
 } // namespace fuzzing

@@ -1,12 +1,12 @@
 // make-fuzz-seeds OUT [TARGET...]: writes the seed corpus of every fuzz
 // target (or of the ones named) into OUT/<target>/.
 #include "seeds.h"
+#include "scratch.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -25,12 +25,7 @@ SeedRegistrar::SeedRegistrar(const char* target, SeedWriter writer) { registry()
 
 void writeSeed(const std::string& folder, const std::string& name, std::string_view bytes) {
     std::filesystem::create_directories(folder);
-    std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
-        std::exit(1);
-    }
+    writeFileOrAbort((std::filesystem::path(folder) / name).string(), bytes);
 }
 
 } // namespace fuzzing

@@ -30,13 +30,6 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-void writeFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    check(bool(out));
-}
-
 // An AppleDouble file with the fork as its only entry.
 std::string appleDoubleOf(std::string_view fork) {
     platform::BinaryWriter w;
@@ -105,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path source = dir / "picture";
     const fs::path out = dir / "out";
     static const bool staged = [&] {
-        writeFile(source, "");
+        fuzzing::writeFileOrAbort(source.string(), "");
         fs::create_directories(out);
         return true;
     }();
@@ -113,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string_view rest = fuzzing::bytes(data + 1, size - 1);
     const std::string sidecar = (data[0] & 1) ? appleDoubleOf(rest) : std::string(rest);
-    writeFile(dir / "._picture", sidecar);
+    fuzzing::writeFileOrAbort((dir / "._picture").string(), sidecar);
 
     const Outcome o = extractResources(source.string(), out.string(), "PICT");
     const fs::path pictFolder = out / "PICT";
