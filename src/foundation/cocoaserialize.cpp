@@ -1,5 +1,9 @@
 #include "foundation/cocoaserialize.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
 #include "foundation/enigma.h"
 #include "platform/files.h"
 #include "platform/yield.h"
@@ -160,6 +164,63 @@ bool operator==(const CocoaSerialize::Value& a, const CocoaSerialize::Value& b) 
 }
 
 // ---------------------------------------------------------------------------
+// Records
+
+CocoaSerialize::Record::Record(std::initializer_list<value_type> entries) {
+    for (const auto& [key, value] : entries) (*this)[key] = value;
+}
+
+CocoaSerialize::Record::const_iterator CocoaSerialize::Record::lower_bound(int64_t key) const {
+    // Records mostly hold keys 0, 1, 2, ... in order: key k sits at k.
+    if (key >= 0 && uint64_t(key) < m_entries.size() && m_entries[size_t(key)].first == key)
+        return m_entries.begin() + key;
+    return std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                            [](const value_type& e, int64_t k) { return e.first < k; });
+}
+
+CocoaSerialize::Record::iterator CocoaSerialize::Record::lower_bound(int64_t key) {
+    return m_entries.begin() + (std::as_const(*this).lower_bound(key) - m_entries.cbegin());
+}
+
+CocoaSerialize::Record::const_iterator CocoaSerialize::Record::find(int64_t key) const {
+    auto it = lower_bound(key);
+    return it != m_entries.end() && it->first == key ? it : m_entries.end();
+}
+
+CocoaSerialize::Record::iterator CocoaSerialize::Record::find(int64_t key) {
+    auto it = lower_bound(key);
+    return it != m_entries.end() && it->first == key ? it : m_entries.end();
+}
+
+CocoaSerialize::Value& CocoaSerialize::Record::at(int64_t key) {
+    auto it = find(key);
+    if (it == end()) throw std::out_of_range("CocoaSerialize::Record::at");
+    return it->second;
+}
+
+const CocoaSerialize::Value& CocoaSerialize::Record::at(int64_t key) const {
+    auto it = find(key);
+    if (it == end()) throw std::out_of_range("CocoaSerialize::Record::at");
+    return it->second;
+}
+
+CocoaSerialize::Value& CocoaSerialize::Record::operator[](int64_t key) {
+    auto it = lower_bound(key);
+    if (it != m_entries.end() && it->first == key) return it->second;
+    static const value_type blank;
+    it = m_entries.insert(it, blank);
+    it->first = key;
+    return it->second;
+}
+
+size_t CocoaSerialize::Record::erase(int64_t key) {
+    auto it = find(key);
+    if (it == end()) return 0;
+    m_entries.erase(it);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
 // Writing and reading the file
 
 void CocoaSerialize::InitArray() { OutAry = ArchiveValue::mutableArray(); }
@@ -202,6 +263,9 @@ namespace {
 // The root of an archive read from `size` bytes, when it is a list.
 ArchiveValue checkedRoot(std::optional<ArchiveValue> root, uint64_t size) {
     if (!root || root->kind() != ArchiveValue::Kind::Array) return ArchiveValue();
+    // A root read lazily is decoded one element at a time, the restoring
+    // operations counting what they make against their budget.
+    if (root->isLazyArray()) return std::move(*root);
     // Every page or item is restored into a record of its own, so an archive
     // whose elements all name one shared dictionary would become a copy of
     // it per element: such a document is damaged.
@@ -228,7 +292,9 @@ ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
     if (in.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes) return ArchiveValue();
     const uint64_t size = uint64_t(bytes.size());
     m_restoreBudget = kRestoredBytesPerByte * size + kDecodedAllowance;
-    return checkedRoot(platform::unarchive(std::move(bytes)), size);
+    // Pages and items are read from the bytes one at a time, as they are
+    // restored: the whole archive is never decoded at once.
+    return checkedRoot(platform::unarchiveLazily(std::move(bytes)), size);
 }
 
 ArchiveValue CocoaSerialize::LoadBytes(std::string_view bytes) {
@@ -436,6 +502,7 @@ template <typename Classify>
 bool decodeRecord(const ArchiveValue& dict, int64_t mode, Classify classify, CocoaSerialize::Record& record,
                   Budget& budget) {
     if (dict.kind() != ArchiveValue::Kind::Dictionary) return true;
+    record.reserve(record.size() + dict.entries().size());
     for (const auto& [key, value] : dict.entries()) {
         if (key.kind() != ArchiveValue::Kind::String) continue;
         const int64_t k = truncToInt64(leadingNumber(key.toString()));
@@ -485,15 +552,20 @@ namespace {
 // it was.
 // Each stored record is let go once read: where nothing else holds it,
 // its memory goes back as the restored record takes its place.
+// A lazy element is decoded record by record; one whose record cannot be
+// decoded is damaged and leaves `out` as it was too.
 template <typename Classify>
-void restoreRecords(ArchiveValue::Items stored, std::vector<CocoaSerialize::Record>& out, size_t first,
+void restoreRecords(ArchiveValue element, std::vector<CocoaSerialize::Record>& out, size_t first,
                     int64_t cipherMode, Classify classify, uint64_t& budgetLeft) {
-    if (stored.empty()) return;
+    if (element.kind() != ArchiveValue::Kind::Array || element.count() == 0) return;
+    const bool lazy = element.isLazyArray();
+    ArchiveValue::Items stored = lazy ? ArchiveValue::Items() : element.takeItems();
+    const size_t count = lazy ? size_t(element.count()) : stored.size();
     Budget budget(budgetLeft);
-    std::vector<CocoaSerialize::Record> records(stored.size());
-    for (size_t i = 0; i < stored.size(); ++i) {
-        if (!decodeRecord(stored[i], cipherMode, classify, records[i], budget)) return;
-        stored[i] = ArchiveValue();
+    std::vector<CocoaSerialize::Record> records(count);
+    for (size_t i = 0; i < count; ++i) {
+        const ArchiveValue record = lazy ? element.at(qsizetype(i)) : std::move(stored[i]);
+        if (record.isNil() || !decodeRecord(record, cipherMode, classify, records[i], budget)) return;
         platform::Yield();
     }
     out.resize(first);
@@ -506,19 +578,18 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(const
                                                                            int64_t index,
                                                                            std::vector<Record>& pages,
                                                                            int64_t cipherMode) const {
-    restoreRecords(elementAt(root, index).items(), pages, 0, cipherMode, cardKeyClass, m_restoreBudget);
+    restoreRecords(elementAt(root, index), pages, 0, cipherMode, cardKeyClass, m_restoreBudget);
     return pages;
 }
 
 namespace {
 
-// The stored records of a root's element, the root given up first so that
-// the element is, where nothing else shares the root, the records' only
-// holder.
-ArchiveValue::Items takeElementItems(ArchiveValue&& root, int64_t index) {
+// A root's element, the root given up first so that the element is, where
+// nothing else shares the root, the only holder of its records.
+ArchiveValue takeElement(ArchiveValue&& root, int64_t index) {
     ArchiveValue element = elementAt(root, index);
     root = ArchiveValue();
-    return element.takeItems();
+    return element;
 }
 
 } // namespace
@@ -526,7 +597,7 @@ ArchiveValue::Items takeElementItems(ArchiveValue&& root, int64_t index) {
 std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(ArchiveValue&& root, int64_t index,
                                                                            std::vector<Record>& pages,
                                                                            int64_t cipherMode) const {
-    restoreRecords(takeElementItems(std::move(root), index), pages, 0, cipherMode, cardKeyClass, m_restoreBudget);
+    restoreRecords(takeElement(std::move(root), index), pages, 0, cipherMode, cardKeyClass, m_restoreBudget);
     return pages;
 }
 
@@ -544,14 +615,14 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(cons
                                                                             int64_t index,
                                                                             std::vector<Record>& items,
                                                                             int64_t cipherMode) const {
-    restoreRecords(elementAt(root, index).items(), items, 1, cipherMode, boardKeyClass, m_restoreBudget);
+    restoreRecords(elementAt(root, index), items, 1, cipherMode, boardKeyClass, m_restoreBudget);
     return items;
 }
 
 std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(ArchiveValue&& root, int64_t index,
                                                                             std::vector<Record>& items,
                                                                             int64_t cipherMode) const {
-    restoreRecords(takeElementItems(std::move(root), index), items, 1, cipherMode, boardKeyClass, m_restoreBudget);
+    restoreRecords(takeElement(std::move(root), index), items, 1, cipherMode, boardKeyClass, m_restoreBudget);
     return items;
 }
 

@@ -32,6 +32,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -81,8 +82,49 @@ public:
         std::variant<std::monostate, int64_t, double, std::string, AttrHandle> v_;
     };
 
-    // An integer-keyed dictionary: a card page or a board item.
-    using Record = std::map<int64_t, Value>;
+    // An integer-keyed dictionary: a card page or a board item. Entries sit
+    // in one block in key order (a document holds tens of thousands of
+    // records of a few dozen entries each, mostly keys 0 to 61); the
+    // interface is std::map's, but inserting or erasing invalidates
+    // iterators.
+    class Record {
+    public:
+        using key_type = int64_t;
+        using mapped_type = Value;
+        using value_type = std::pair<int64_t, Value>;
+        using iterator = std::vector<value_type>::iterator;
+        using const_iterator = std::vector<value_type>::const_iterator;
+
+        Record() = default;
+        Record(std::initializer_list<value_type> entries);
+
+        bool empty() const { return m_entries.empty(); }
+        size_t size() const { return m_entries.size(); }
+        void clear() { m_entries.clear(); }
+        iterator begin() { return m_entries.begin(); }
+        iterator end() { return m_entries.end(); }
+        const_iterator begin() const { return m_entries.begin(); }
+        const_iterator end() const { return m_entries.end(); }
+
+        iterator lower_bound(int64_t key);
+        const_iterator lower_bound(int64_t key) const;
+        iterator find(int64_t key);
+        const_iterator find(int64_t key) const;
+        size_t count(int64_t key) const { return find(key) != end() ? 1 : 0; }
+        bool contains(int64_t key) const { return find(key) != end(); }
+        // Throws std::out_of_range for a missing key, as std::map does.
+        Value& at(int64_t key);
+        const Value& at(int64_t key) const;
+        Value& operator[](int64_t key);
+        size_t erase(int64_t key);
+        iterator erase(const_iterator it) { return m_entries.erase(it); }
+        void reserve(size_t n) { m_entries.reserve(n); }
+
+        friend bool operator==(const Record&, const Record&) = default;
+
+    private:
+        std::vector<value_type> m_entries;
+    };
 
     // A board's day-flag table: 45 rows (years 1995 to 2039) of 372 cells.
     using DayCells = std::array<std::array<uint32_t, Globals::kDayCols>, Globals::kDayRows>;

@@ -217,31 +217,67 @@ public:
     BinaryReader(const unsigned char* data, std::uint64_t size) : m_p(data), m_size(size) {}
 
     std::optional<PlistValue> run() {
-        if (m_size < 8 + 1 + 32) return std::nullopt;
-        if (std::memcmp(m_p, "bplist0", 7) != 0) return std::nullopt;
+        if (!open()) return std::nullopt;
+        PlistValue root;
+        if (!object(m_top, 0, root)) return std::nullopt;
+        return root;
+    }
+
+    // Checks the header, trailer and offset table and notes the shared
+    // objects; false when they are malformed.
+    bool open() {
+        if (m_size < 8 + 1 + 32) return false;
+        if (std::memcmp(m_p, "bplist0", 7) != 0) return false;
         const unsigned char* t = m_p + m_size - 32;
         m_offsetSize = t[6];
         m_refSize = t[7];
         m_numObjects = be(t + 8, 8);
         const std::uint64_t top = be(t + 16, 8);
         m_tableOffset = be(t + 24, 8);
-        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8) return std::nullopt;
-        if (m_numObjects < 1 || m_numObjects > kPlistMaxObjects || top >= m_numObjects) return std::nullopt;
-        if (m_tableOffset < 9 || m_tableOffset > m_size - 32) return std::nullopt;
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8) return false;
+        if (m_numObjects < 1 || m_numObjects > kPlistMaxObjects || top >= m_numObjects) return false;
+        if (m_tableOffset < 9 || m_tableOffset > m_size - 32) return false;
         // The offset table fills exactly the space between the objects and
         // the trailer.
         const std::uint64_t tableSpace = m_size - 32 - m_tableOffset;
         if (m_numObjects > tableSpace / m_offsetSize || m_numObjects * m_offsetSize != tableSpace)
-            return std::nullopt;
-        if (m_refSize < 8 && (std::uint64_t(1) << (8 * m_refSize)) <= m_numObjects) return std::nullopt;
-        if (m_offsetSize < 8 && (std::uint64_t(1) << (8 * m_offsetSize)) <= m_tableOffset) return std::nullopt;
+            return false;
+        if (m_refSize < 8 && (std::uint64_t(1) << (8 * m_refSize)) <= m_numObjects) return false;
+        if (m_offsetSize < 8 && (std::uint64_t(1) << (8 * m_offsetSize)) <= m_tableOffset) return false;
 
+        m_top = top;
         m_state.assign(size_t(m_numObjects), 0);
         m_height.assign(size_t(m_numObjects), 0);
         markShared(top);
-        PlistValue root;
-        if (!object(top, 0, root)) return std::nullopt;
-        return root;
+        return true;
+    }
+
+    std::uint64_t top() const { return m_top; }
+    std::uint64_t objectCount() const { return m_numObjects; }
+
+    // The object at index on its own (after open()); false when malformed.
+    bool read(std::uint64_t index, PlistValue& out) { return object(index, 0, out); }
+
+    // The references of the array (or the keys, then the values, of the
+    // dictionary) at index, each below objectCount(); false for any other
+    // object or a malformed one.
+    bool containerRefs(std::uint64_t index, bool& dictionary, std::vector<std::uint64_t>& refs) const {
+        std::uint64_t pos;
+        if (index >= m_numObjects || !offsetOf(index, pos)) return false;
+        const unsigned hi = m_p[pos] >> 4, lo = m_p[pos] & 0x0F;
+        if (hi != 0xA && hi != 0xD) return false;
+        ++pos;
+        std::uint64_t n;
+        if (!count(lo, pos, n)) return false;
+        const std::uint64_t per = hi == 0xD ? 2 : 1;
+        if (n > m_tableOffset / (per * m_refSize) || !fits(pos, n * per * m_refSize)) return false;
+        dictionary = hi == 0xD;
+        refs.resize(size_t(n * per));
+        for (std::uint64_t k = 0; k < n * per; ++k) {
+            refs[size_t(k)] = be(m_p + pos + k * m_refSize, unsigned(m_refSize));
+            if (refs[size_t(k)] >= m_numObjects) return false;
+        }
+        return true;
     }
 
 private:
@@ -323,7 +359,11 @@ private:
         if (m_state[i] == InProgress) return false;  // a container reaching itself
         m_state[i] = InProgress;
         int height = 0;
-        if (!parse(index, depth, out, height)) return false;
+        if (!parse(index, depth, out, height)) {
+            // Read alone, an object may be asked for again.
+            m_state[i] = Unvisited;
+            return false;
+        }
         m_state[i] = Done;
         m_height[i] = height;
         if (m_slot[i]) m_cache[m_slot[i] - 1] = out;
@@ -451,7 +491,7 @@ private:
 
     const unsigned char* m_p;
     std::uint64_t m_size;
-    std::uint64_t m_offsetSize = 0, m_refSize = 0, m_numObjects = 0, m_tableOffset = 0;
+    std::uint64_t m_offsetSize = 0, m_refSize = 0, m_numObjects = 0, m_tableOffset = 0, m_top = 0;
     std::vector<unsigned char> m_state;
     std::vector<int> m_height;
     std::vector<std::uint32_t> m_slot;
@@ -951,8 +991,49 @@ std::optional<QByteArray> BinaryPlistBuilder::finish(Ref top) {
     return out;
 }
 
-namespace {
-}  // namespace
+struct LazyBinaryPlist::Impl {
+    QByteArray bytes;
+    BinaryReader reader;
+    explicit Impl(QByteArray b)
+        : bytes(std::move(b)), reader(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()) {}
+};
+
+LazyBinaryPlist::LazyBinaryPlist(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+LazyBinaryPlist::~LazyBinaryPlist() = default;
+
+std::shared_ptr<LazyBinaryPlist> LazyBinaryPlist::open(QByteArray bytes) {
+    try {
+        if (bytes.size() < 7 || std::memcmp(bytes.constData(), "bplist0", 7) != 0) return nullptr;
+        auto impl = std::make_unique<Impl>(std::move(bytes));
+        if (!impl->reader.open()) return nullptr;
+        return std::shared_ptr<LazyBinaryPlist>(new LazyBinaryPlist(std::move(impl)));
+    } catch (const std::exception&) {  // out of memory
+        return nullptr;
+    }
+}
+
+std::uint64_t LazyBinaryPlist::top() const { return d->reader.top(); }
+std::uint64_t LazyBinaryPlist::objectCount() const { return d->reader.objectCount(); }
+
+std::optional<PlistValue> LazyBinaryPlist::object(std::uint64_t index) {
+    try {
+        PlistValue out;
+        if (!d->reader.read(index, out)) return std::nullopt;
+        return out;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<LazyBinaryPlist::Container> LazyBinaryPlist::container(std::uint64_t index) const {
+    try {
+        Container c;
+        if (!d->reader.containerRefs(index, c.dictionary, c.refs)) return std::nullopt;
+        return c;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 std::optional<PlistValue> readBinaryPlist(std::string_view bytes) {
     try {

@@ -129,6 +129,37 @@ std::optional<PlistValue> readPlist(std::string_view bytes);
 std::optional<PlistValue> readBinaryPlist(std::string_view bytes);
 std::optional<PlistValue> readXmlPlist(const QByteArray& bytes);
 
+// A binary property list read one object at a time, for readers that take
+// what they need from a large file without building all of it at once.
+// Opening checks the header, trailer and offset table as readBinaryPlist
+// does; each object is then read (with everything under it) when asked
+// for, and read anew each time, except objects that several containers
+// share, which are kept once read. Every read is checked as
+// readBinaryPlist checks it.
+class LazyBinaryPlist {
+public:
+    // nullptr when bytes hold no well-formed binary plist trailer and table.
+    static std::shared_ptr<LazyBinaryPlist> open(QByteArray bytes);
+    ~LazyBinaryPlist();
+
+    std::uint64_t top() const;
+    std::uint64_t objectCount() const;
+    // The object at index in full; std::nullopt when it is malformed.
+    std::optional<PlistValue> object(std::uint64_t index);
+    // The references of an array, or a dictionary's keys then its values,
+    // each below objectCount(); std::nullopt for any other object.
+    struct Container {
+        bool dictionary = false;
+        std::vector<std::uint64_t> refs;
+    };
+    std::optional<Container> container(std::uint64_t index) const;
+
+private:
+    struct Impl;
+    explicit LazyBinaryPlist(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
 // "bplist00" with the root as the first object. std::nullopt only when the
 // value nests deeper than kPlistMaxDepth.
 std::optional<QByteArray> writeBinaryPlist(const PlistValue& root);

@@ -15,7 +15,21 @@
 
 namespace platform {
 
+class LazyArchive;
+ArchiveValue decodeLazily(const std::shared_ptr<LazyArchive>& source, std::uint64_t uid, int levels);
+
+// The elements of an array decoded when asked for (see unarchiveLazily).
+struct ArchiveValue::LazyItems {
+    std::shared_ptr<LazyArchive> source;
+    std::vector<std::uint64_t> uids;
+    int levels = 0;  // how many levels below are lazy too
+};
+
 struct ArchiveValue::Node {
+    // Lazy elements become items on the first call that needs them all.
+    std::shared_ptr<const LazyItems> lazy;
+    void materialize();
+
     ArchiveValue::Items items;
     ArchiveValue::Entries entries;
     std::optional<AttributedText> text;
@@ -307,16 +321,25 @@ const AttributedText* ArchiveValue::toAttributedText() const {
 
 const ArchiveValue::Items& ArchiveValue::items() const {
     static const Items empty;
-    return m_kind == Kind::Array ? node()->items : empty;
+    if (m_kind != Kind::Array) return empty;
+    if (node()->lazy) node()->materialize();
+    return node()->items;
 }
 
 qsizetype ArchiveValue::count() const {
-    if (m_kind == Kind::Array) return qsizetype(node()->items.size());
+    if (m_kind == Kind::Array) return qsizetype(node()->lazy ? node()->lazy->uids.size() : node()->items.size());
     if (m_kind == Kind::Dictionary) return qsizetype(node()->entries.size());
     return 0;
 }
 
+bool ArchiveValue::isLazyArray() const { return m_kind == Kind::Array && node()->lazy; }
+
 ArchiveValue ArchiveValue::at(qsizetype index) const {
+    if (isLazyArray()) {
+        const LazyItems& lazy = *node()->lazy;
+        if (index < 0 || size_t(index) >= lazy.uids.size()) return {};
+        return decodeLazily(lazy.source, lazy.uids[size_t(index)], lazy.levels);
+    }
     const Items& list = items();
     if (index < 0 || size_t(index) >= list.size()) return {};
     return list[size_t(index)];
@@ -344,8 +367,9 @@ ArchiveValue::Node& ArchiveValue::detach() {
     if (!n || !*n) {
         m_payload = std::make_shared<Node>();
         n = std::get_if<std::shared_ptr<Node>>(&m_payload);
-    } else if (n->use_count() > 1) {
-        *n = std::make_shared<Node>(**n);
+    } else {
+        if ((*n)->lazy) (*n)->materialize();
+        if (n->use_count() > 1) *n = std::make_shared<Node>(**n);
     }
     return **n;
 }
@@ -429,7 +453,7 @@ bool operator==(const ArchiveValue& a, const ArchiveValue& b) {
     case K::Date:
         return a.m_num.d == b.m_num.d;
     case K::Array:
-        return a.node()->items == b.node()->items;
+        return a.items() == b.items();
     case K::Dictionary: {
         const auto& x = a.node()->entries;
         const auto& y = b.node()->entries;
@@ -926,14 +950,68 @@ private:
 
 bool chainHas(const QStringList& chain, const char* name) { return chain.contains(QLatin1String(name)); }
 
+// The $objects of an archive as the decoder reads them.
+class ObjectTable {
+public:
+    virtual ~ObjectTable() = default;
+    virtual size_t size() const = 0;
+    // The entry at i (below size()); nullptr when it cannot be read. Stays
+    // valid until release(i).
+    virtual const PlistValue* at(size_t i) = 0;
+    // Entry i has been decoded (objectDictionary: an object, whose decoded
+    // value the decoder keeps for later references).
+    virtual void release(size_t i, bool objectDictionary) = 0;
+};
+
+// A parsed $objects array. With `owned` (the same array, the table's to
+// change), each object dictionary is given up once decoded.
+class ArrayTable final : public ObjectTable {
+public:
+    explicit ArrayTable(const PlistValue::Array& objects, PlistValue::Array* owned = nullptr)
+        : m_objects(objects), m_owned(owned) {}
+    size_t size() const override { return m_objects.size(); }
+    const PlistValue* at(size_t i) override { return &m_objects[i]; }
+    void release(size_t i, bool objectDictionary) override {
+        // Bare values have no decoded copy to fall back on.
+        if (m_owned && objectDictionary) (*m_owned)[i] = PlistValue();
+    }
+
+private:
+    const PlistValue::Array& m_objects;
+    PlistValue::Array* m_owned;
+};
+
+// $objects read from a binary plist one entry at a time: an entry is
+// parsed when needed and let go once decoded (it can be parsed again);
+// class dictionaries are kept.
+class LazyTable final : public ObjectTable {
+public:
+    LazyTable(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs)
+        : m_plist(std::move(plist)), m_refs(std::move(refs)) {}
+    size_t size() const override { return m_refs.size(); }
+    const PlistValue* at(size_t i) override {
+        if (auto it = m_parsed.find(i); it != m_parsed.end()) return &it->second;
+        std::optional<PlistValue> v = m_plist->object(m_refs[i]);
+        if (!v) return nullptr;
+        return &m_parsed.emplace(i, std::move(*v)).first->second;
+    }
+    void release(size_t i, bool) override {
+        auto it = m_parsed.find(i);
+        if (it != m_parsed.end() && !it->second.find(u"$classname")) m_parsed.erase(it);
+    }
+
+private:
+    std::shared_ptr<LazyBinaryPlist> m_plist;
+    std::vector<std::uint64_t> m_refs;
+    std::unordered_map<size_t, PlistValue> m_parsed;
+};
+
 class Decoder {
 public:
     // Work is proportional to the objects reached, not to the whole table.
-    // With `owned` (the same table, the decoder's to change), each object
-    // is given up once decoded: its decoded value is kept for any later
-    // reference.
-    explicit Decoder(const PlistValue::Array& objects, PlistValue::Array* owned = nullptr)
-        : m_objects(objects), m_owned(owned) {}
+    // The table is told of each object once decoded: its decoded value is
+    // kept here for any later reference.
+    explicit Decoder(ObjectTable& objects) : m_objects(objects) {}
 
     // height: how deep the decoded value nests (0 for scalars).
     bool decode(std::uint64_t uid, int depth, ArchiveValue& out, int& height) {
@@ -951,25 +1029,31 @@ public:
             height = cached->second.second;
             return true;
         }
-        const PlistValue& e = m_objects[i];
+        const PlistValue* entry = m_objects.at(i);
+        if (!entry) return false;
+        const PlistValue& e = *entry;
         if (!e.isDictionary()) {
             // Bare strings, numbers and data: cheap to rebuild, never cyclic.
             if (e.isArray() || e.isUid() || e.isNull()) return false;
-            return inlineValue(e, depth, out, height);
+            if (!inlineValue(e, depth, out, height)) return false;
+            m_objects.release(i, false);
+            return true;
         }
         if (!m_inProgress.insert(i).second) return false;  // a cycle
         if (!object(e, depth, out, height)) return false;
         m_inProgress.erase(i);
         m_done.emplace(i, std::make_pair(out, height));
         // Class dictionaries are read again for every object of their class.
-        if (m_owned && !e.find(u"$classname")) (*m_owned)[i] = PlistValue();
+        if (!e.find(u"$classname")) m_objects.release(i, true);
         return true;
     }
 
-    static bool classOf(const PlistValue::Array& objects, const PlistValue& entry, QStringList& chain) {
+    static bool classOf(ObjectTable& objects, const PlistValue& entry, QStringList& chain) {
         const PlistValue* ref = entry.find(kClassKey);
         if (!ref || !ref->isUid() || ref->toUid() == 0 || ref->toUid() >= objects.size()) return false;
-        const PlistValue& cls = objects[size_t(ref->toUid())];
+        const PlistValue* clsEntry = objects.at(size_t(ref->toUid()));
+        if (!clsEntry) return false;
+        const PlistValue& cls = *clsEntry;
         const PlistValue* name = cls.find(u"$classname");
         if (!name || !name->isString() || name->toString().isEmpty()) return false;
         chain.clear();
@@ -1008,13 +1092,15 @@ public:
         if (!node) return inlineUncached(v, depth, out, height, nested);
         auto& cache = m_inline[nested ? 1 : 0];
         if (auto cached = cache.find(node); cached != cache.end()) {
-            if (depth + cached->second.second > kPlistMaxDepth) return false;
-            out = cached->second.first;
-            height = cached->second.second;
+            if (depth + cached->second.height > kPlistMaxDepth) return false;
+            out = cached->second.value;
+            height = cached->second.height;
             return true;
         }
         if (!inlineUncached(v, depth, out, height, nested)) return false;
-        cache.emplace(node, std::make_pair(out, height));
+        // The entry keeps the node alive: a table that lets entries go and
+        // reads them again could otherwise make a new node at its address.
+        cache.emplace(node, InlineDone{v, out, height});
         return true;
     }
 
@@ -1180,11 +1266,15 @@ private:
         return true;
     }
 
-    const PlistValue::Array& m_objects;
-    PlistValue::Array* m_owned;
+    ObjectTable& m_objects;
     std::unordered_set<size_t> m_inProgress;
     std::unordered_map<size_t, std::pair<ArchiveValue, int>> m_done;
-    std::unordered_map<const void*, std::pair<ArchiveValue, int>> m_inline[2];  // by `nested`
+    struct InlineDone {
+        PlistValue node;
+        ArchiveValue value;
+        int height;
+    };
+    std::unordered_map<const void*, InlineDone> m_inline[2];  // by `nested`
 };
 
 }  // namespace
@@ -1242,7 +1332,8 @@ std::optional<ArchiveValue> KeyedUnarchiver::decodeReference(const PlistValue* r
                                                              PlistValue::Array* owned) {
     if (!ref || ref->isArray() || ref->isDictionary() || ref->isNull()) return std::nullopt;
     try {
-        Decoder decoder(objects, owned);
+        ArrayTable table(objects, owned);
+        Decoder decoder(table);
         ArchiveValue out;
         int height;
         if (!decoder.inlineValue(*ref, 0, out, height)) return std::nullopt;
@@ -1257,7 +1348,8 @@ std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
 }
 
 bool KeyedUnarchiver::classChain(const PlistValue::Array& objects, const PlistValue& entry, QStringList& chain) {
-    return entry.isDictionary() && Decoder::classOf(objects, entry, chain);
+    ArrayTable table(objects);
+    return entry.isDictionary() && Decoder::classOf(table, entry, chain);
 }
 
 std::optional<ArchiveValue> KeyedUnarchiver::takeTop(QStringView key) && {
@@ -1271,13 +1363,14 @@ QString KeyedUnarchiver::classNameAt(std::uint64_t uid) const {
     const auto& objects = m_objects.arrayItems();
     if (uid >= objects.size() || !objects[size_t(uid)].isDictionary()) return {};
     QStringList chain;
-    if (!Decoder::classOf(objects, objects[size_t(uid)], chain)) return {};
+    if (!classChain(objects, objects[size_t(uid)], chain)) return {};
     return chain.front();
 }
 
 std::optional<ArchiveValue> KeyedUnarchiver::decodeObject(std::uint64_t uid) const {
     try {
-        Decoder decoder(m_objects.arrayItems());
+        ArrayTable table(m_objects.arrayItems());
+        Decoder decoder(table);
         ArchiveValue out;
         int height;
         if (!decoder.decode(uid, 0, out, height)) return std::nullopt;
@@ -1344,6 +1437,127 @@ std::optional<ArchiveValue> unarchive(std::string_view bytes) {
     const auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
     if (!unarchiver) return std::nullopt;
     return unarchiver->decodeTop(u"root");
+}
+
+// The source of lazy arrays: the archive's bytes and the entries parsed so
+// far, shared by every lazy array read from it.
+class LazyArchive {
+public:
+    LazyArchive(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs)
+        : m_table(std::move(plist), std::move(refs)) {}
+
+    // The value at uid: a lazy array when levels > 0 and it is a well-formed
+    // array object, else decoded in full; Nil when it cannot be decoded.
+    static ArchiveValue decode(const std::shared_ptr<LazyArchive>& self, std::uint64_t uid, int levels) {
+        try {
+            if (levels > 0)
+                if (auto lazy = self->lazyArray(self, uid, levels)) return std::move(*lazy);
+            Decoder decoder(self->m_table);
+            ArchiveValue out;
+            int height;
+            if (!decoder.decode(uid, 0, out, height)) return {};
+            return out;
+        } catch (const std::exception&) {  // out of memory
+            return {};
+        }
+    }
+
+    // A scalar standing inline for the root.
+    std::optional<ArchiveValue> decodeInline(const PlistValue& value) {
+        Decoder decoder(m_table);
+        ArchiveValue out;
+        int height;
+        if (!decoder.inlineValue(value, 0, out, height)) return std::nullopt;
+        return out;
+    }
+
+private:
+    std::optional<ArchiveValue> lazyArray(const std::shared_ptr<LazyArchive>& self, std::uint64_t uid, int levels) {
+        if (uid == 0 || uid >= m_table.size()) return std::nullopt;
+        const PlistValue* e = m_table.at(size_t(uid));
+        QStringList chain;
+        if (!e || !e->isDictionary() || !Decoder::classOf(m_table, *e, chain) || !chainHas(chain, "NSArray") ||
+            chainHas(chain, "NSAttributedString") || chainHas(chain, "NSDictionary"))
+            return std::nullopt;
+        const PlistValue* list = e->find(u"NS.objects");
+        auto lazy = std::make_shared<ArchiveValue::LazyItems>();
+        if (list) {
+            if (!list->isArray()) return std::nullopt;
+            lazy->uids.reserve(list->arrayItems().size());
+            for (const auto& item : list->arrayItems()) {
+                // Nil elements and dangling references: the full decoder
+                // refuses them, and says so.
+                if (!item.isUid() || item.toUid() == 0 || item.toUid() >= m_table.size()) return std::nullopt;
+                lazy->uids.push_back(item.toUid());
+            }
+        }
+        lazy->source = self;
+        lazy->levels = levels - 1;
+        m_table.release(size_t(uid), true);
+        ArchiveValue v;
+        v.m_kind = ArchiveValue::Kind::Array;
+        v.m_mutable = chainHas(chain, "NSMutableArray");
+        auto node = std::make_shared<ArchiveValue::Node>();
+        node->lazy = std::move(lazy);
+        v.m_payload = std::move(node);
+        return v;
+    }
+
+    LazyTable m_table;
+};
+
+ArchiveValue decodeLazily(const std::shared_ptr<LazyArchive>& source, std::uint64_t uid, int levels) {
+    return LazyArchive::decode(source, uid, levels);
+}
+
+void ArchiveValue::Node::materialize() {
+    std::shared_ptr<const LazyItems> pending = std::move(lazy);
+    lazy.reset();
+    items.clear();
+    items.reserve(pending->uids.size());
+    for (std::uint64_t uid : pending->uids) items.push_back(decodeLazily(pending->source, uid, pending->levels));
+}
+
+std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels) {
+    try {
+        if (bytes.size() < 7 || std::memcmp(bytes.constData(), "bplist0", 7) != 0)
+            return unarchive(std::move(bytes));  // XML: read as a whole
+        std::shared_ptr<LazyBinaryPlist> plist = LazyBinaryPlist::open(std::move(bytes));
+        if (!plist) return std::nullopt;
+        // The top dictionary, without its $objects.
+        const auto top = plist->container(plist->top());
+        if (!top || !top->dictionary) return std::nullopt;
+        const size_t n = top->refs.size() / 2;
+        PlistValue::Dictionary entries;
+        std::optional<std::vector<std::uint64_t>> objects;
+        for (size_t k = 0; k < n; ++k) {
+            const auto key = plist->object(top->refs[k]);
+            if (!key || !key->isString()) return std::nullopt;
+            if (key->toString() == QLatin1String("$objects")) {
+                const auto list = plist->container(top->refs[n + k]);
+                if (!list || list->dictionary) return std::nullopt;
+                objects = list->refs;
+                entries.emplace_back(key->toString(), PlistValue::array({PlistValue()}));
+                continue;
+            }
+            auto value = plist->object(top->refs[n + k]);
+            if (!value) return std::nullopt;
+            entries.emplace_back(key->toString(), std::move(*value));
+        }
+        // The checks of an archive's top keys, on the top without its objects.
+        const PlistValue topDict = PlistValue::dictionary(std::move(entries));
+        if (!objects || objects->empty() || !KeyedUnarchiver::fromPlist(topDict)) return std::nullopt;
+        const PlistValue* root = topDict.find(u"$top")->find(u"root");
+        if (!root || root->isArray() || root->isDictionary() || root->isNull()) return std::nullopt;
+        auto source = std::make_shared<LazyArchive>(std::move(plist), std::move(*objects));
+        if (!root->isUid()) return source->decodeInline(*root);
+        if (root->toUid() == 0) return ArchiveValue();
+        ArchiveValue out = LazyArchive::decode(source, root->toUid(), levels);
+        if (out.isNil()) return std::nullopt;
+        return out;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<ArchiveValue> unarchive(QByteArray&& bytes) {

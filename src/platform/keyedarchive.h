@@ -118,6 +118,11 @@ public:
     const Items& items() const;                  // empty unless Array
     qsizetype count() const;                     // items of an array, entries of a dictionary
     ArchiveValue at(qsizetype index) const;      // Nil when out of range
+    // An array of unarchiveLazily whose elements are still in the archive:
+    // at() decodes the element asked for each time (Nil when it cannot be
+    // decoded, as an array element is never nil), without keeping it;
+    // items() and every change decode them all once.
+    bool isLazyArray() const;
     void append(ArchiveValue value);             // no effect unless Array
     // The items, moved out when no other value shares them (copied
     // otherwise); the array is left empty. Empty unless Array.
@@ -146,8 +151,10 @@ public:
     friend bool operator!=(const ArchiveValue& a, const ArchiveValue& b) { return !(a == b); }
 
     struct Node;
+    struct LazyItems;
 
 private:
+    friend class LazyArchive;
     Node& detach();
     const QString& str() const;
     const QByteArray& bytes() const;
@@ -211,6 +218,15 @@ std::optional<ArchiveValue> unarchive(std::string_view bytes);
 // The same, the bytes given up (and freed) once their property list is read,
 // before the object graph is built from it.
 std::optional<ArchiveValue> unarchive(QByteArray&& bytes);
+
+// The same for the archives of large documents: the bytes are kept and
+// each object read from them when needed. When the root is an array (of any
+// class deriving from NSArray), it and the arrays that are its elements, to
+// `levels` levels, come back as lazy arrays (ArchiveValue::isLazyArray), so
+// that a reader can take one element at a time and let it go; everything
+// else is decoded at once. An element that proves malformed when it is
+// read comes back as Nil (never as a failure of the whole archive).
+std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels = 2);
 
 // The size of a value as a reader that copies what it reads makes it: every
 // reference to a shared container counts its whole contents again. Texts

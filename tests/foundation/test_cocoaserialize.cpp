@@ -777,6 +777,49 @@ TEST(CocoaSerializeDamaged, RandomBytesAndFlippedBytesNeverCrash) {
     }
 }
 
+// Files are read a page at a time. Damage that the whole archive shows
+// when decoded at once may then lie in a page only: those pages are all
+// left unread, never some of them, and whatever reads at once reads alike.
+TEST(CocoaSerializeDamaged, AFileReadPageByPageRestoresAllPagesOrNone) {
+    std::vector<Record> stored;
+    for (int64_t n = 1; n <= 4; ++n) stored.push_back(cardPage(n));
+    CocoaSerialize w;
+    w.AddHeader("ver2", "pass");
+    w.AddArrayInteger({1, 2});
+    w.AddDictionaryCard(stored, 1);
+    const std::string doc = bytesOf(*platform::archivedData(w.OutAry));
+    TempFolder folder;
+    const std::string path = folder.file("doc.qmcs");
+    const Record sentinel{{999, "kept"}};
+    std::mt19937 rng(5);
+    int partial = 0, whole = 0;
+    for (int round = 0; round < 600; ++round) {
+        std::string bad = doc;
+        if (round > 0) bad[rng() % bad.size()] = char(rng() & 0xFF);
+        testsupport::writeTestFile(platform::FolderItem(path), bad);
+        CocoaSerialize lazy;
+        ArchiveValue root = lazy.LoadData(path);
+        std::string name, pw;
+        lazy.RestoreHeader(root, 0, name, pw);
+        std::vector<Record> pages{sentinel};
+        lazy.RestoreDictionaryCard(std::move(root), 2, pages, 1);
+        ASSERT_TRUE(pages == std::vector<Record>{sentinel} || pages.size() == stored.size()) << round;
+
+        const ArchiveValue atOnce = CocoaSerialize::LoadBytes(bad);
+        if (atOnce.isNil()) {
+            partial += pages.size() == stored.size() ? 0 : 1;
+            continue;
+        }
+        ++whole;
+        std::vector<Record> expected{sentinel};
+        CocoaSerialize().RestoreDictionaryCard(atOnce, 2, expected, 1);
+        ASSERT_EQ(pages.size(), expected.size()) << round;
+        for (size_t i = 0; i < pages.size(); ++i) expectSameRecord(pages[i], expected[i]);
+    }
+    EXPECT_GT(whole, 100);
+    EXPECT_GT(partial, 10);
+}
+
 TEST(CocoaSerializeDamaged, CyclesAndDeepNestingReadAsNothing) {
     using platform::PlistValue;
     // The root array holds itself.

@@ -517,6 +517,84 @@ TEST(KeyedArchive, TakingTheTopDecodesAsReadingItDoes) {
     EXPECT_EQ(plistCopy.arrayItems(), Arr{pstr("a")});
 }
 
+TEST(KeyedArchive, ReadingLazilyGivesWhatReadingAtOnceGives) {
+    // A document's layout: a root list whose elements are lists of
+    // records, beside plain values; Apple's archives; a list that holds
+    // itself further down. Damaged in turn: whatever the whole reader
+    // decodes, the lazy one decodes alike; where the whole reader refuses,
+    // the lazy one gives Nil elements or values, never a crash or a hang.
+    const ArchiveValue shared = ArchiveValue::mutableDictionary({{str("k"), str("v")}});
+    const ArchiveValue pages = ArchiveValue::mutableArray(
+        {ArchiveValue::mutableDictionary({{str("1"), str("a")}, {str("44"), ArchiveValue::data(nestedBody(1))}}),
+         shared, shared, ArchiveValue::mutableDictionary({{str("2"), ArchiveValue::array({str("deep")})}})});
+    const QByteArray seeds[] = {
+        *archivedData(ArchiveValue::mutableArray({ArchiveValue::mutableArray({str("ver2"), str("")}),
+                                                  ArchiveValue::array({ArchiveValue::integer(7)}), pages,
+                                                  ArchiveValue::date(3), ArchiveValue::null()})),
+        fixture("NSKeyedUnarchiver-ComplexTest.plist"),
+        fixture("NSAttributedString.archive"),
+        fixture("NSKeyedUnarchiver-ArrayTest.plist"),
+        archiveOf({object({{QStringLiteral("NS.objects"), uids({3})}}, 2), kArrayClass,
+                   object({{QStringLiteral("NS.objects"), uids({1})}}, 2)}),
+        archiveOf({pstr("inline root")}, pstr("scalar")),
+    };
+    std::mt19937 random(11);
+    int same = 0;
+    for (const QByteArray& seed : seeds) {
+        ASSERT_FALSE(seed.isEmpty());
+        for (int round = 0; round < 400; ++round) {
+            QByteArray bytes = seed;
+            if (round > 0) bytes[qsizetype(random() % std::uint32_t(bytes.size()))] = char(random() & 0xFF);
+            const auto whole = unarchive(bytes);
+            const auto lazy = unarchiveLazily(bytes);
+            if (whole) {
+                ASSERT_TRUE(lazy) << round;
+                // Element by element, then all at once.
+                for (qsizetype k = 0; k < whole->count() && whole->kind() == ArchiveValue::Kind::Array; ++k)
+                    ASSERT_EQ(lazy->at(k), whole->at(k)) << round;
+                ASSERT_EQ(*lazy, *whole) << round;
+                ++same;
+            } else if (lazy && lazy->isLazyArray()) {
+                for (qsizetype k = 0; k < lazy->count(); ++k) {
+                    const ArchiveValue element = lazy->at(k);
+                    for (qsizetype j = 0; j < element.count(); ++j) (void)element.at(j);
+                }
+                (void)archivedData(*lazy);
+            }
+        }
+    }
+    EXPECT_GT(same, 500);
+
+    // The root and the lists it holds stay in the archive; what they hold
+    // is decoded.
+    const auto doc = unarchiveLazily(seeds[0]);
+    ASSERT_TRUE(doc && doc->isLazyArray());
+    EXPECT_TRUE(doc->isMutableClass());
+    EXPECT_EQ(doc->count(), 5);
+    const ArchiveValue stored = doc->at(2);
+    EXPECT_TRUE(stored.isLazyArray());
+    EXPECT_EQ(stored.count(), 4);
+    EXPECT_FALSE(stored.at(3).value(u"2").isLazyArray());
+    EXPECT_EQ(stored.at(3).value(u"2"), ArchiveValue::array({str("deep")}));
+    EXPECT_EQ(doc->at(1), ArchiveValue::array({ArchiveValue::integer(7)}));
+    EXPECT_TRUE(doc->at(5).isNil());
+    // A change decodes the elements first.
+    ArchiveValue changed = *doc;
+    changed.append(str("more"));
+    EXPECT_FALSE(changed.isLazyArray());
+    EXPECT_EQ(changed.count(), 6);
+    EXPECT_EQ(changed.at(2), pages);
+    EXPECT_EQ(doc->count(), 5);
+
+    // The list that holds itself: its lazy levels end, and the rest is
+    // refused as the whole reader refuses it.
+    const auto cyclic = unarchiveLazily(seeds[4]);
+    ASSERT_TRUE(cyclic && cyclic->isLazyArray());
+    EXPECT_TRUE(cyclic->at(0).isLazyArray());
+    EXPECT_TRUE(cyclic->at(0).at(0).isNil());
+    EXPECT_FALSE(unarchive(seeds[4]));
+}
+
 TEST(KeyedArchive, TenThousandPageDocumentRoundTrips) {
     // The shape of a serialized card document: header, preference arrays,
     // and one mutable dictionary per page whose key 44 holds a nested archive.
