@@ -2,7 +2,7 @@
 // CocoaSerialize::LoadBytes (with its decoded-size budget), its first
 // elements restored the way the card and board readers restore them, and the
 // lower-level unarchiver over every top key. A root that decodes must archive
-// and decode again to an equal value.
+// and decode again to an equal value, and decode alike when read lazily.
 #include "fuzztarget.h"
 
 #include <algorithm>
@@ -61,6 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto value = platform::unarchive(bytes);
     if (value) roundTrip(*value, size);
+
+    // Read lazily, an archive that decodes at once decodes alike; one that
+    // does not gives elements or Nil.
+    const auto lazy = platform::unarchiveLazily(QByteArray(bytes.data(), qsizetype(size)));
+    if (value) {
+        if (!lazy) std::abort();
+        const std::uint64_t limit = kCompareLimitPerByte * size + 65536;
+        if (platform::expandedSize(*value, limit) < limit && *lazy != *value) std::abort();
+    } else if (lazy && lazy->isLazyArray()) {
+        restoreElements(*lazy);
+        for (qsizetype k = 0; k < std::min<qsizetype>(lazy->count(), 64); ++k) {
+            const ArchiveValue element = lazy->at(k);
+            for (qsizetype j = 0; j < std::min<qsizetype>(element.count(), 64); ++j) (void)element.at(j);
+        }
+    }
 
     const auto archive = platform::KeyedUnarchiver::open(QByteArray::fromRawData(bytes.data(), qsizetype(size)));
     if (!archive) return 0;

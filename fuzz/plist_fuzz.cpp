@@ -1,5 +1,5 @@
 // Property lists, binary or XML: whatever parses must write back and parse
-// to the same value.
+// to the same value; a binary one read one object at a time must read alike.
 #include "fuzztarget.h"
 
 #include <cstdlib>
@@ -25,7 +25,18 @@ bool treeWithin(const platform::PlistValue& value, std::uint64_t& budget) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto value = platform::readPlist(fuzzing::bytes(data, size));
+    const std::string_view bytes = fuzzing::bytes(data, size);
+    const auto value = platform::readPlist(bytes);
+    // Read one object at a time, a binary plist gives the same top object
+    // (or refuses it alike).
+    if (bytes.substr(0, 7) == "bplist0") {
+        const auto lazy = platform::LazyBinaryPlist::open(QByteArray(bytes.data(), qsizetype(size)));
+        const auto top = lazy ? lazy->object(lazy->top()) : std::nullopt;
+        if (top.has_value() != value.has_value()) std::abort();
+        if (lazy) (void)lazy->container(lazy->top());
+        std::uint64_t budget = 64 * std::uint64_t(size) + 4096;
+        if (top && treeWithin(*value, budget) && *top != *value) std::abort();
+    }
     if (!value) return 0;
     const auto written = platform::writeBinaryPlist(*value);
     if (!written) return 0;  // deeper than the writer takes

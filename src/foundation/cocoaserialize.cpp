@@ -280,21 +280,11 @@ ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
     if (path.empty()) return ArchiveValue();
     platform::FolderItem file(path);
     if (!file.isRegularFile() || file.length() > kMaxFileBytes) return ArchiveValue();
-    // One read of the whole file (documents run to tens of megabytes) into a
-    // buffer of its size, given up as soon as it is parsed.
-    QFile in(QString::fromStdString(path));
-    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxFileBytes) return ArchiveValue();
-    QByteArray bytes(in.size(), Qt::Uninitialized);
-    const qint64 got = in.read(bytes.data(), bytes.size());
-    if (got < 0) return ArchiveValue();
-    bytes.truncate(got);
-    if (!in.atEnd()) bytes += in.readAll();  // grown since its size was read
-    if (in.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes) return ArchiveValue();
-    const uint64_t size = uint64_t(bytes.size());
+    const uint64_t size = uint64_t(file.length());
     m_restoreBudget = kRestoredBytesPerByte * size + kDecodedAllowance;
-    // Pages and items are read from the bytes one at a time, as they are
-    // restored: the whole archive is never decoded at once.
-    return checkedRoot(platform::unarchiveLazily(std::move(bytes)), size);
+    // Pages and items are read from the file one at a time, as they are
+    // restored: neither the whole file nor the whole archive is held at once.
+    return checkedRoot(platform::unarchiveFileLazily(QString::fromStdString(path), kMaxFileBytes), size);
 }
 
 ArchiveValue CocoaSerialize::LoadBytes(std::string_view bytes) {

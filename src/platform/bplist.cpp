@@ -1,12 +1,19 @@
 #include "platform/bplist.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -212,9 +219,86 @@ bool operator==(const PlistValue& a, const PlistValue& b) {
 
 namespace {
 
+// A file read a window at a time, for binary plists too large to hold
+// whole beside what is made of them. The windows used last stay; a reader
+// that keeps jumping about gets the whole file read into memory instead,
+// so that no input makes it read much more than the file's size.
+class FileWindows {
+public:
+    static constexpr std::uint64_t kWindow = 64 * 1024;
+
+    FileWindows(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+    ~FileWindows() { ::close(m_fd); }
+    FileWindows(const FileWindows&) = delete;
+    FileWindows& operator=(const FileWindows&) = delete;
+
+    std::uint64_t size() const { return m_size; }
+
+    // The len bytes at pos, valid until the next call; nullptr when they
+    // lie outside the file or cannot be read (the file shrank).
+    const unsigned char* span(std::uint64_t pos, std::uint64_t len) {
+        static const unsigned char kNothing = 0;
+        if (pos > m_size || len > m_size - pos) return nullptr;
+        if (len == 0) return &kNothing;
+        if (!m_whole.empty()) return m_whole.data() + pos;
+        Window* oldest = &m_windows[0];
+        for (Window& w : m_windows) {
+            if (!w.bytes.empty() && pos >= w.start && pos + len <= w.start + w.bytes.size()) {
+                w.used = ++m_clock;
+                return w.bytes.data() + (pos - w.start);
+            }
+            if (w.used < oldest->used) oldest = &w;
+        }
+        if (m_read > 4 * m_size + 16 * kWindow) {
+            std::vector<unsigned char> whole(static_cast<size_t>(m_size));
+            if (!readAt(0, whole.data(), m_size)) return nullptr;
+            m_whole = std::move(whole);
+            for (Window& w : m_windows) w = Window();
+            return m_whole.data() + pos;
+        }
+        const std::uint64_t n = std::min(std::max(len, kWindow), m_size - pos);
+        // A window grown for one large object does not stay large.
+        if (oldest->bytes.capacity() > 2 * kWindow && n <= kWindow) oldest->bytes = std::vector<unsigned char>();
+        oldest->bytes.resize(size_t(n));
+        m_read += n;
+        if (!readAt(pos, oldest->bytes.data(), n)) {
+            *oldest = Window();
+            return nullptr;
+        }
+        oldest->start = pos;
+        oldest->used = ++m_clock;
+        return oldest->bytes.data();
+    }
+
+private:
+    struct Window {
+        std::uint64_t start = 0, used = 0;
+        std::vector<unsigned char> bytes;
+    };
+
+    bool readAt(std::uint64_t pos, unsigned char* out, std::uint64_t n) const {
+        while (n > 0) {
+            const ssize_t got = ::pread(m_fd, out, size_t(std::min<std::uint64_t>(n, 1 << 30)), off_t(pos));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            out += got;
+            pos += std::uint64_t(got);
+            n -= std::uint64_t(got);
+        }
+        return true;
+    }
+
+    int m_fd;
+    std::uint64_t m_size;
+    std::uint64_t m_read = 0, m_clock = 0;
+    std::array<Window, 4> m_windows;
+    std::vector<unsigned char> m_whole;
+};
+
 class BinaryReader {
 public:
     BinaryReader(const unsigned char* data, std::uint64_t size) : m_p(data), m_size(size) {}
+    explicit BinaryReader(FileWindows* file) : m_p(nullptr), m_size(file->size()), m_file(file) {}
 
     std::optional<PlistValue> run() {
         if (!open()) return std::nullopt;
@@ -227,8 +311,10 @@ public:
     // objects; false when they are malformed.
     bool open() {
         if (m_size < 8 + 1 + 32) return false;
-        if (std::memcmp(m_p, "bplist0", 7) != 0) return false;
-        const unsigned char* t = m_p + m_size - 32;
+        const unsigned char* head = at(0, 8);
+        if (!head || std::memcmp(head, "bplist0", 7) != 0) return false;
+        const unsigned char* t = at(m_size - 32, 32);
+        if (!t) return false;
         m_offsetSize = t[6];
         m_refSize = t[7];
         m_numObjects = be(t + 8, 8);
@@ -245,6 +331,15 @@ public:
         if (m_refSize < 8 && (std::uint64_t(1) << (8 * m_refSize)) <= m_numObjects) return false;
         if (m_offsetSize < 8 && (std::uint64_t(1) << (8 * m_offsetSize)) <= m_tableOffset) return false;
 
+        // The offset table is read at random: from a file it is kept whole.
+        if (m_file) {
+            const unsigned char* table = at(m_tableOffset, tableSpace);
+            if (!table) return false;
+            m_tableBytes.assign(table, table + tableSpace);
+            m_table = m_tableBytes.data();
+        } else {
+            m_table = m_p + m_tableOffset;
+        }
         m_top = top;
         m_state.assign(size_t(m_numObjects), 0);
         m_height.assign(size_t(m_numObjects), 0);
@@ -264,17 +359,21 @@ public:
     bool containerRefs(std::uint64_t index, bool& dictionary, std::vector<std::uint64_t>& refs) const {
         std::uint64_t pos;
         if (index >= m_numObjects || !offsetOf(index, pos)) return false;
-        const unsigned hi = m_p[pos] >> 4, lo = m_p[pos] & 0x0F;
+        const unsigned char* marker = at(pos, 1);
+        if (!marker) return false;
+        const unsigned hi = *marker >> 4, lo = *marker & 0x0F;
         if (hi != 0xA && hi != 0xD) return false;
         ++pos;
         std::uint64_t n;
         if (!count(lo, pos, n)) return false;
         const std::uint64_t per = hi == 0xD ? 2 : 1;
         if (n > m_tableOffset / (per * m_refSize) || !fits(pos, n * per * m_refSize)) return false;
+        const unsigned char* r = at(pos, n * per * m_refSize);
+        if (!r) return false;
         dictionary = hi == 0xD;
         refs.resize(size_t(n * per));
         for (std::uint64_t k = 0; k < n * per; ++k) {
-            refs[size_t(k)] = be(m_p + pos + k * m_refSize, unsigned(m_refSize));
+            refs[size_t(k)] = be(r + k * m_refSize, unsigned(m_refSize));
             if (refs[size_t(k)] >= m_numObjects) return false;
         }
         return true;
@@ -289,13 +388,19 @@ private:
         return v;
     }
 
+    // The len bytes at pos (a range the caller has checked), valid until the
+    // next call; nullptr when a file cannot be read there.
+    const unsigned char* at(std::uint64_t pos, std::uint64_t len) const {
+        return m_file ? m_file->span(pos, len) : m_p + pos;
+    }
+
     // True when [pos, pos + count) lies inside the object area.
     bool fits(std::uint64_t pos, std::uint64_t count) const {
         return pos <= m_tableOffset && count <= m_tableOffset - pos;
     }
 
     bool offsetOf(std::uint64_t index, std::uint64_t& offset) const {
-        const unsigned char* entry = m_p + m_tableOffset + index * m_offsetSize;
+        const unsigned char* entry = m_table + index * m_offsetSize;
         offset = be(entry, unsigned(m_offsetSize));
         return offset >= 8 && offset < m_tableOffset;
     }
@@ -308,13 +413,17 @@ private:
             return true;
         }
         if (!fits(pos, 1)) return false;
-        const unsigned char marker = m_p[pos];
+        const unsigned char* m = at(pos, 1);
+        if (!m) return false;
+        const unsigned char marker = *m;
         if ((marker & 0xF0) != 0x10) return false;
         const unsigned n = marker & 0x0F;
         if (n > 3) return false;
         const unsigned width = 1u << n;
         if (!fits(pos + 1, width)) return false;
-        result = be(m_p + pos + 1, width);
+        const unsigned char* w = at(pos + 1, width);
+        if (!w) return false;
+        result = be(w, width);
         if (n == 3 && static_cast<std::int64_t>(result) < 0) return false;
         pos += 1 + width;
         return true;
@@ -336,14 +445,18 @@ private:
         for (std::uint64_t index = 0; index < m_numObjects; ++index) {
             std::uint64_t pos;
             if (!offsetOf(index, pos)) continue;
-            const unsigned hi = m_p[pos] >> 4, lo = m_p[pos] & 0x0F;
+            const unsigned char* marker = at(pos, 1);
+            if (!marker) continue;
+            const unsigned hi = *marker >> 4, lo = *marker & 0x0F;
             if (hi != 0xA && hi != 0xD) continue;
             ++pos;
             std::uint64_t n;
             if (!count(lo, pos, n)) continue;
             const std::uint64_t per = hi == 0xD ? 2 : 1;
             if (n > m_tableOffset / (per * m_refSize) || !fits(pos, n * per * m_refSize)) continue;
-            for (std::uint64_t k = 0; k < n * per; ++k) named(be(m_p + pos + k * m_refSize, unsigned(m_refSize)));
+            const unsigned char* r = at(pos, n * per * m_refSize);
+            if (!r) continue;
+            for (std::uint64_t k = 0; k < n * per; ++k) named(be(r + k * m_refSize, unsigned(m_refSize)));
         }
         m_cache.assign(shared, PlistValue());
     }
@@ -373,7 +486,9 @@ private:
     bool parse(std::uint64_t index, int depth, PlistValue& out, int& height) {
         std::uint64_t pos;
         if (!offsetOf(index, pos)) return false;
-        const unsigned char marker = m_p[pos];
+        const unsigned char* markerByte = at(pos, 1);
+        if (!markerByte) return false;
+        const unsigned char marker = *markerByte;
         const unsigned hi = marker >> 4, lo = marker & 0x0F;
         ++pos;
         switch (hi) {
@@ -387,12 +502,14 @@ private:
             if (lo > 4) return false;
             const unsigned width = 1u << lo;
             if (!fits(pos, width)) return false;
+            const unsigned char* v = at(pos, width);
+            if (!v) return false;
             if (lo < 3) {
-                out = PlistValue::integer(static_cast<std::int64_t>(be(m_p + pos, width)));
+                out = PlistValue::integer(static_cast<std::int64_t>(be(v, width)));
             } else if (lo == 3) {
-                out = PlistValue::integer(static_cast<std::int64_t>(be(m_p + pos, 8)));
+                out = PlistValue::integer(static_cast<std::int64_t>(be(v, 8)));
             } else {
-                const std::uint64_t high = be(m_p + pos, 8), low = be(m_p + pos + 8, 8);
+                const std::uint64_t high = be(v, 8), low = be(v + 8, 8);
                 if (high == 0) out = PlistValue::unsignedInteger(low);
                 else if (high == ~std::uint64_t(0) && (low >> 63))
                     out = PlistValue::integer(static_cast<std::int64_t>(low));
@@ -402,14 +519,16 @@ private:
         }
         case 0x2: {
             if (lo == 2) {
-                if (!fits(pos, 4)) return false;
-                const std::uint32_t bits = std::uint32_t(be(m_p + pos, 4));
+                const unsigned char* v = fits(pos, 4) ? at(pos, 4) : nullptr;
+                if (!v) return false;
+                const std::uint32_t bits = std::uint32_t(be(v, 4));
                 float f;
                 std::memcpy(&f, &bits, 4);
                 out = PlistValue::real(f);
             } else if (lo == 3) {
-                if (!fits(pos, 8)) return false;
-                const std::uint64_t bits = be(m_p + pos, 8);
+                const unsigned char* v = fits(pos, 8) ? at(pos, 8) : nullptr;
+                if (!v) return false;
+                const std::uint64_t bits = be(v, 8);
                 double d;
                 std::memcpy(&d, &bits, 8);
                 out = PlistValue::real(d);
@@ -419,8 +538,9 @@ private:
             return true;
         }
         case 0x3: {
-            if (lo != 3 || !fits(pos, 8)) return false;
-            const std::uint64_t bits = be(m_p + pos, 8);
+            const unsigned char* v = lo == 3 && fits(pos, 8) ? at(pos, 8) : nullptr;
+            if (!v) return false;
+            const std::uint64_t bits = be(v, 8);
             double d;
             std::memcpy(&d, &bits, 8);
             out = PlistValue::date(d);
@@ -430,7 +550,8 @@ private:
         case 0x5: {
             std::uint64_t n;
             if (!count(lo, pos, n) || !fits(pos, n)) return false;
-            const char* bytes = reinterpret_cast<const char*>(m_p + pos);
+            const char* bytes = reinterpret_cast<const char*>(at(pos, n));
+            if (!bytes) return false;
             if (hi == 0x4) out = PlistValue::data(QByteArray(bytes, qsizetype(n)));
             else out = PlistValue::string(QString::fromLatin1(bytes, qsizetype(n)));
             return true;
@@ -438,17 +559,19 @@ private:
         case 0x6: {
             std::uint64_t n;
             if (!count(lo, pos, n) || n > m_tableOffset / 2 || !fits(pos, n * 2)) return false;
+            const unsigned char* u = at(pos, n * 2);
+            if (!u) return false;
             QString s(qsizetype(n), Qt::Uninitialized);
             char16_t* units = reinterpret_cast<char16_t*>(s.data());
-            for (std::uint64_t k = 0; k < n; ++k)
-                units[k] = char16_t((m_p[pos + 2 * k] << 8) | m_p[pos + 2 * k + 1]);
+            for (std::uint64_t k = 0; k < n; ++k) units[k] = char16_t((u[2 * k] << 8) | u[2 * k + 1]);
             out = PlistValue::string(std::move(s));
             return true;
         }
         case 0x8: {
             const unsigned width = lo + 1;
-            if (width > 8 || !fits(pos, width)) return false;
-            out = PlistValue::uid(be(m_p + pos, width));
+            const unsigned char* v = width <= 8 && fits(pos, width) ? at(pos, width) : nullptr;
+            if (!v) return false;
+            out = PlistValue::uid(be(v, width));
             return true;
         }
         case 0xA:
@@ -460,7 +583,11 @@ private:
             if (n > m_tableOffset / (refs * m_refSize) || !fits(pos, n * refs * m_refSize)) return false;
             int childHeight = 0;
             auto child = [&](std::uint64_t k, PlistValue& value) {
-                const std::uint64_t ref = be(m_p + pos + k * m_refSize, unsigned(m_refSize));
+                // Each reference is fetched anew: reading a child may move
+                // a file's window.
+                const unsigned char* r = at(pos + k * m_refSize, m_refSize);
+                if (!r) return false;
+                const std::uint64_t ref = be(r, unsigned(m_refSize));
                 if (!object(ref, depth + 1, value)) return false;
                 childHeight = std::max(childHeight, m_height[size_t(ref)]);
                 return true;
@@ -491,6 +618,9 @@ private:
 
     const unsigned char* m_p;
     std::uint64_t m_size;
+    FileWindows* m_file = nullptr;
+    const unsigned char* m_table = nullptr;  // the offset table
+    std::vector<unsigned char> m_tableBytes;
     std::uint64_t m_offsetSize = 0, m_refSize = 0, m_numObjects = 0, m_tableOffset = 0, m_top = 0;
     std::vector<unsigned char> m_state;
     std::vector<int> m_height;
@@ -993,9 +1123,11 @@ std::optional<QByteArray> BinaryPlistBuilder::finish(Ref top) {
 
 struct LazyBinaryPlist::Impl {
     QByteArray bytes;
+    std::unique_ptr<FileWindows> file;
     BinaryReader reader;
     explicit Impl(QByteArray b)
         : bytes(std::move(b)), reader(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()) {}
+    explicit Impl(std::unique_ptr<FileWindows> f) : file(std::move(f)), reader(file.get()) {}
 };
 
 LazyBinaryPlist::LazyBinaryPlist(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -1008,6 +1140,24 @@ std::shared_ptr<LazyBinaryPlist> LazyBinaryPlist::open(QByteArray bytes) {
         if (!impl->reader.open()) return nullptr;
         return std::shared_ptr<LazyBinaryPlist>(new LazyBinaryPlist(std::move(impl)));
     } catch (const std::exception&) {  // out of memory
+        return nullptr;
+    }
+}
+
+std::shared_ptr<LazyBinaryPlist> LazyBinaryPlist::openFile(const QString& path, std::uint64_t maxBytes) {
+    try {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || std::uint64_t(st.st_size) > maxBytes) {
+            ::close(fd);
+            return nullptr;
+        }
+        auto file = std::make_unique<FileWindows>(fd, std::uint64_t(st.st_size));
+        auto impl = std::make_unique<Impl>(std::move(file));
+        if (!impl->reader.open()) return nullptr;
+        return std::shared_ptr<LazyBinaryPlist>(new LazyBinaryPlist(std::move(impl)));
+    } catch (const std::exception&) {
         return nullptr;
     }
 }

@@ -140,6 +140,11 @@ class LazyBinaryPlist {
 public:
     // nullptr when bytes hold no well-formed binary plist trailer and table.
     static std::shared_ptr<LazyBinaryPlist> open(QByteArray bytes);
+    // The same for the regular file at path (of at most maxBytes), which is
+    // kept open and read a window at a time: the plist's objects are read
+    // from it as they are asked for, never all of it held at once. A read
+    // that fails (the file shrank) makes that object malformed.
+    static std::shared_ptr<LazyBinaryPlist> openFile(const QString& path, std::uint64_t maxBytes);
     ~LazyBinaryPlist();
 
     std::uint64_t top() const;

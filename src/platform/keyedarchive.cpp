@@ -2,6 +2,7 @@
 
 #include "platform/attributedtext.h"
 
+#include <QFile>
 #include <QHash>
 
 #include <algorithm>
@@ -997,8 +998,15 @@ public:
     }
     void release(size_t i, bool) override {
         auto it = m_parsed.find(i);
-        if (it != m_parsed.end() && !it->second.find(u"$classname")) m_parsed.erase(it);
+        if (it == m_parsed.end() || it->second.find(u"$classname")) return;
+        // Short texts and numbers stand for dictionary keys and small values
+        // that every record names again: they stay, the rest goes.
+        const PlistValue& v = it->second;
+        if ((v.isString() && v.toString().size() <= kKeptTextUnits) || v.isInteger() || v.isReal() || v.isBoolean())
+            return;
+        m_parsed.erase(it);
     }
+    static constexpr qsizetype kKeptTextUnits = 4;
 
 private:
     std::shared_ptr<LazyBinaryPlist> m_plist;
@@ -1518,11 +1526,10 @@ void ArchiveValue::Node::materialize() {
     for (std::uint64_t uid : pending->uids) items.push_back(decodeLazily(pending->source, uid, pending->levels));
 }
 
-std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels) {
+namespace {
+
+std::optional<ArchiveValue> lazyRoot(std::shared_ptr<LazyBinaryPlist> plist, int levels) {
     try {
-        if (bytes.size() < 7 || std::memcmp(bytes.constData(), "bplist0", 7) != 0)
-            return unarchive(std::move(bytes));  // XML: read as a whole
-        std::shared_ptr<LazyBinaryPlist> plist = LazyBinaryPlist::open(std::move(bytes));
         if (!plist) return std::nullopt;
         // The top dictionary, without its $objects.
         const auto top = plist->container(plist->top());
@@ -1558,6 +1565,27 @@ std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels) {
+    if (bytes.size() < 7 || std::memcmp(bytes.constData(), "bplist0", 7) != 0)
+        return unarchive(std::move(bytes));  // XML: read as a whole
+    return lazyRoot(LazyBinaryPlist::open(std::move(bytes)), levels);
+}
+
+std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64_t maxBytes, int levels) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || std::uint64_t(file.size()) > maxBytes) return std::nullopt;
+    if (file.peek(7) != QByteArrayLiteral("bplist0")) {
+        // XML: read as a whole.
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError || std::uint64_t(bytes.size()) > maxBytes) return std::nullopt;
+        return unarchive(std::move(bytes));
+    }
+    file.close();
+    return lazyRoot(LazyBinaryPlist::openFile(path, maxBytes), levels);
 }
 
 std::optional<ArchiveValue> unarchive(QByteArray&& bytes) {

@@ -227,6 +227,10 @@ std::optional<ArchiveValue> unarchive(QByteArray&& bytes);
 // else is decoded at once. An element that proves malformed when it is
 // read comes back as Nil (never as a failure of the whole archive).
 std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels = 2);
+// The same read from the file at path (of at most maxBytes) as the lazy
+// arrays need it (see LazyBinaryPlist::openFile), the file kept open while
+// any of them is held. Files that are no binary plist are read whole.
+std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64_t maxBytes, int levels = 2);
 
 // The size of a value as a reader that copies what it reads makes it: every
 // reference to a shared container counts its whole contents again. Texts

@@ -423,6 +423,68 @@ TEST(BinaryPlist, SurvivesEveryTruncationAndRandomDamage) {
     SUCCEED();
 }
 
+// Objects read one at a time, from memory or from a file through its
+// windows, in the file's order and at random (which ends with the whole
+// file read into memory), are the objects the whole reader reads; a file
+// that shrinks after opening makes objects unreadable, nothing worse.
+TEST(LazyBinaryPlist, ObjectsReadAloneMatchTheWholeReadFromMemoryAndFromAFile) {
+    std::mt19937 random(3);
+    Arr items;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray data(1000 + int(random() % 4000), Qt::Uninitialized);
+        for (char& c : data) c = char(random());
+        items.push_back(PlistValue::dictionary({{QStringLiteral("n"), PlistValue::integer(i)},
+                                                {QStringLiteral("t"), PlistValue::string(QStringLiteral("ページ %1").arg(i))},
+                                                {QStringLiteral("d"), PlistValue::data(data)}}));
+    }
+    items.push_back(PlistValue::data(QByteArray(300 * 1024, 'x')));  // larger than a window
+    items.push_back(PlistValue::array({PlistValue::uid(7), PlistValue::real(2.5), PlistValue::date(3)}));
+    const QByteArray bytes = *writeBinaryPlist(PlistValue::array(items));
+    ASSERT_GT(bytes.size(), 1'000'000);
+    const auto whole = readBinaryPlist(std::string_view(bytes.constData(), size_t(bytes.size())));
+    ASSERT_TRUE(whole);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.plist"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    EXPECT_FALSE(LazyBinaryPlist::openFile(path, quint64(bytes.size()) - 1));  // over the limit
+    EXPECT_FALSE(LazyBinaryPlist::openFile(dir.path(), 1 << 30));              // a folder
+    EXPECT_FALSE(LazyBinaryPlist::open(QByteArray("bplist00")));
+
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile);
+        const auto plist = fromFile ? LazyBinaryPlist::openFile(path, 1 << 30) : LazyBinaryPlist::open(bytes);
+        ASSERT_TRUE(plist);
+        EXPECT_EQ(plist->object(plist->top()), whole);
+        const auto list = plist->container(plist->top());
+        ASSERT_TRUE(list && !list->dictionary);
+        ASSERT_EQ(list->refs.size(), items.size());
+        EXPECT_FALSE(plist->container(list->refs[0] + 1));  // a key, no container
+        for (size_t k = 0; k < items.size(); ++k) ASSERT_EQ(plist->object(list->refs[k]), items[k]) << k;
+        for (int round = 0; round < 3000; ++round) {
+            const size_t k = random() % items.size();
+            ASSERT_EQ(plist->object(list->refs[k]), items[k]) << k;
+        }
+    }
+
+    const auto plist = LazyBinaryPlist::openFile(path, 1 << 30);
+    ASSERT_TRUE(plist);
+    const auto list = plist->container(plist->top());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QFile::resize(path, bytes.size() / 2));
+    int unreadable = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+        const auto item = plist->object(list->refs[k]);
+        if (item) EXPECT_EQ(*item, items[k]);
+        unreadable += item ? 0 : 1;
+    }
+    EXPECT_GT(unreadable, 100);
+}
+
 TEST(XmlPlist, ReadsAppleXmlWithUids) {
     const auto plist = readPlist(fixture("NSKeyedUnarchiver-ArrayTest.plist"));
     ASSERT_TRUE(plist);
