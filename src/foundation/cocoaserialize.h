@@ -17,6 +17,12 @@
 // stored array shorter than the caller's leaves the caller's values that it
 // cannot fill as they were.
 //
+// LoadData reads a file's elements, and the pages or items of an element,
+// only as they are restored, so that a large document is never held whole
+// twice. Damage that lies inside one element is found only when that
+// element is read: a damaged element reads as missing, and an element with
+// a damaged page or item leaves the caller's array untouched.
+//
 // Cipher modes of the record elements (content key):
 //   0  clear
 //   1  numbers and nested archives through the shift form
@@ -168,7 +174,9 @@ public:
     // --- Reading the file ---------------------------------------------------
     // The root array of the archive at path, or Nil (missing, unreadable,
     // damaged, not a keyed archive, root not an array). Sets what this
-    // object's restoring operations may decode from it.
+    // object's restoring operations may decode from it. The root reads its
+    // elements from the file as they are asked for (the file stays open
+    // while the root or an element of it is held).
     platform::ArchiveValue LoadData(const std::string& path);
     // The same for archive bytes already in memory.
     static platform::ArchiveValue LoadBytes(std::string_view bytes);

@@ -225,7 +225,8 @@ std::optional<ArchiveValue> unarchive(QByteArray&& bytes);
 // `levels` levels, come back as lazy arrays (ArchiveValue::isLazyArray), so
 // that a reader can take one element at a time and let it go; everything
 // else is decoded at once. An element that proves malformed when it is
-// read comes back as Nil (never as a failure of the whole archive).
+// read comes back as Nil (never as a failure of the whole archive). Lazy
+// arrays read from one archive share its reader: use them from one thread.
 std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels = 2);
 // The same read from the file at path (of at most maxBytes) as the lazy
 // arrays need it (see LazyBinaryPlist::openFile), the file kept open while
