@@ -160,7 +160,9 @@ bool CardDB::LoadContentItem(const platform::VolumeEntry& entry, int64_t pageCou
         s.skipPStrings(stored - n);
         extrasLeft -= n;
         p[pgExtraCount] = Value(n);
-        p[pgDoneAtLoad] = p[pgDone];
+        // A copy first: adding a key may move the record's entries.
+        const Value done = p[pgDone];
+        p[pgDoneAtLoad] = done;
         pages.push_back(std::move(p));
         platform::Yield();
     }

@@ -92,7 +92,7 @@ public:
     // in one block in key order (a document holds tens of thousands of
     // records of a few dozen entries each, mostly keys 0 to 61); the
     // interface is std::map's, but inserting or erasing invalidates
-    // iterators.
+    // iterators and references ("r[a] = r[b]" must copy r[b] first).
     class Record {
     public:
         using key_type = int64_t;
