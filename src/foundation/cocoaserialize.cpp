@@ -8,8 +8,6 @@
 #include "platform/files.h"
 #include "platform/yield.h"
 
-#include <QFile>
-
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -207,6 +205,8 @@ const CocoaSerialize::Value& CocoaSerialize::Record::at(int64_t key) const {
 CocoaSerialize::Value& CocoaSerialize::Record::operator[](int64_t key) {
     auto it = lower_bound(key);
     if (it != m_entries.end() && it->first == key) return it->second;
+    // A blank entry copied in, then keyed (building one in place trips a
+    // false "maybe uninitialized" warning of GCC 12 on the variant).
     static const value_type blank;
     it = m_entries.insert(it, blank);
     it->first = key;

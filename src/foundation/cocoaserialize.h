@@ -39,7 +39,6 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -91,8 +90,9 @@ public:
     // An integer-keyed dictionary: a card page or a board item. Entries sit
     // in one block in key order (a document holds tens of thousands of
     // records of a few dozen entries each, mostly keys 0 to 61); the
-    // interface is std::map's, but inserting or erasing invalidates
-    // iterators and references ("r[a] = r[b]" must copy r[b] first).
+    // interface is the part of std::map's that records use, but inserting
+    // or erasing invalidates iterators and references ("r[a] = r[b]" must
+    // copy r[b] first).
     class Record {
     public:
         using key_type = int64_t;
@@ -106,7 +106,6 @@ public:
 
         bool empty() const { return m_entries.empty(); }
         size_t size() const { return m_entries.size(); }
-        void clear() { m_entries.clear(); }
         iterator begin() { return m_entries.begin(); }
         iterator end() { return m_entries.end(); }
         const_iterator begin() const { return m_entries.begin(); }
@@ -117,13 +116,11 @@ public:
         iterator find(int64_t key);
         const_iterator find(int64_t key) const;
         size_t count(int64_t key) const { return find(key) != end() ? 1 : 0; }
-        bool contains(int64_t key) const { return find(key) != end(); }
         // Throws std::out_of_range for a missing key, as std::map does.
         Value& at(int64_t key);
         const Value& at(int64_t key) const;
         Value& operator[](int64_t key);
         size_t erase(int64_t key);
-        iterator erase(const_iterator it) { return m_entries.erase(it); }
         void reserve(size_t n) { m_entries.reserve(n); }
 
         friend bool operator==(const Record&, const Record&) = default;

@@ -1135,7 +1135,6 @@ LazyBinaryPlist::~LazyBinaryPlist() = default;
 
 std::shared_ptr<LazyBinaryPlist> LazyBinaryPlist::open(QByteArray bytes) {
     try {
-        if (bytes.size() < 7 || std::memcmp(bytes.constData(), "bplist0", 7) != 0) return nullptr;
         auto impl = std::make_unique<Impl>(std::move(bytes));
         if (!impl->reader.open()) return nullptr;
         return std::shared_ptr<LazyBinaryPlist>(new LazyBinaryPlist(std::move(impl)));

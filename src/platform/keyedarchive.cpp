@@ -983,8 +983,7 @@ private:
 };
 
 // $objects read from a binary plist one entry at a time: an entry is
-// parsed when needed and let go once decoded (it can be parsed again);
-// class dictionaries are kept.
+// parsed when needed and let go once decoded (it can be parsed again).
 class LazyTable final : public ObjectTable {
 public:
     LazyTable(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs)
@@ -996,9 +995,10 @@ public:
         if (!v) return nullptr;
         return &m_parsed.emplace(i, std::move(*v)).first->second;
     }
+    // The decoder never lets class dictionaries go.
     void release(size_t i, bool) override {
         auto it = m_parsed.find(i);
-        if (it == m_parsed.end() || it->second.find(u"$classname")) return;
+        if (it == m_parsed.end()) return;
         // Short texts and numbers stand for dictionary keys and small values
         // that every record names again: they stay, the rest goes.
         const PlistValue& v = it->second;
@@ -1484,6 +1484,8 @@ private:
         if (uid == 0 || uid >= m_table.size()) return std::nullopt;
         const PlistValue* e = m_table.at(size_t(uid));
         QStringList chain;
+        // An array as Decoder::object tells the classes apart: attributed
+        // texts and dictionaries first.
         if (!e || !e->isDictionary() || !Decoder::classOf(m_table, *e, chain) || !chainHas(chain, "NSArray") ||
             chainHas(chain, "NSAttributedString") || chainHas(chain, "NSDictionary"))
             return std::nullopt;
