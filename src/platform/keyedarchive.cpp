@@ -452,7 +452,8 @@ bool operator==(const ArchiveValue& a, const ArchiveValue& b) {
     case K::Data:
         return a.bytes() == b.bytes();
     case K::Date:
-        return a.m_num.d == b.m_num.d;
+        // As with reals, a date that is no number equals another such.
+        return a.m_num.d == b.m_num.d || (std::isnan(a.m_num.d) && std::isnan(b.m_num.d));
     case K::Array:
         return a.items() == b.items();
     case K::Dictionary: {

@@ -274,6 +274,12 @@ TEST(KeyedArchive, ValuesShareUntilChangedAndFollowNumberRules) {
     EXPECT_EQ(ArchiveValue::integer(1), ArchiveValue::real(1.0));
     EXPECT_EQ(ArchiveValue::integer(1), ArchiveValue::boolean(true));
     EXPECT_NE(ArchiveValue::integer(2), ArchiveValue::real(2.5));
+    // A real or a date that is no number equals another such (two reads of
+    // one archive compare equal).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(ArchiveValue::real(nan), ArchiveValue::real(-nan));
+    EXPECT_EQ(ArchiveValue::date(nan), ArchiveValue::date(-nan));
+    EXPECT_NE(ArchiveValue::date(nan), ArchiveValue::date(0.0));
     EXPECT_NE(str("1"), ArchiveValue::integer(1));
     EXPECT_EQ(ArchiveValue::string(QStringLiteral("s"), true), str("s"));
 }
