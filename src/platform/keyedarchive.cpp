@@ -79,14 +79,15 @@ QStringList defaultChain(ArchiveValue::Kind kind, bool mutableClass) {
     return {};
 }
 
+// Reals and dates: a value that is no number equals another such, so two
+// reads of one archive compare equal.
+bool doublesEqual(double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); }
+
 bool numbersEqual(const ArchiveValue& a, const ArchiveValue& b) {
     const bool aReal = a.kind() == ArchiveValue::Kind::Real;
     const bool bReal = b.kind() == ArchiveValue::Kind::Real;
     if (!aReal && !bReal) return a.toInteger() == b.toInteger();
-    if (aReal && bReal) {
-        const double x = a.toReal(), y = b.toReal();
-        return x == y || (std::isnan(x) && std::isnan(y));
-    }
+    if (aReal && bReal) return doublesEqual(a.toReal(), b.toReal());
     const double d = aReal ? a.toReal() : b.toReal();
     const std::int64_t i = aReal ? b.toInteger() : a.toInteger();
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d != std::trunc(d)) return false;
@@ -452,8 +453,7 @@ bool operator==(const ArchiveValue& a, const ArchiveValue& b) {
     case K::Data:
         return a.bytes() == b.bytes();
     case K::Date:
-        // As with reals, a date that is no number equals another such.
-        return a.m_num.d == b.m_num.d || (std::isnan(a.m_num.d) && std::isnan(b.m_num.d));
+        return doublesEqual(a.m_num.d, b.m_num.d);
     case K::Array:
         return a.items() == b.items();
     case K::Dictionary: {
