@@ -2,13 +2,16 @@
 // three answers, the Window-menu entries, the toolbar button, the save
 // dialog, failed writes, the scratch file and one conversion at a time.
 #include "support/converterfixture.h"
+#include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 
 #include "chrome/cocoatoolbar2.h"
 #include "chrome/toolbar.h"
+#include "platformui/qtprompts.h"
 #include "shell/app.h"
 
 #include <QMenu>
+#include <QTranslator>
 
 namespace fs = std::filesystem;
 using convtest::ConverterTest;
@@ -252,10 +255,10 @@ TEST_F(ConverterTest, EachToolbarButtonConvertsItsOwnWindowsText) {
     EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{"No Define"});
 }
 
-TEST_F(ConverterTest, TheSuggestedNameIsTheTitleAndTheKindsExtensionIsAdded) {
+TEST_F(ConverterTest, TheSuggestedNameIsTheTitle) {
     Window2& w = open("予定.txt", kCardText);
     edit(w, "追記\n");
-    prompts_.answerSave(target("保存先"));
+    prompts_.answerSave(target("保存先.qmcs"));
     EXPECT_EQ(w.PutBin(w.text()), Result::Written);
     EXPECT_EQ(prompts_.saveSpecs.back().defaultName, "予定");
     EXPECT_EQ(prompts_.saveSpecs.back().startFolder, "");
@@ -268,6 +271,48 @@ TEST_F(ConverterTest, TheSuggestedNameIsTheTitleAndTheKindsExtensionIsAdded) {
     EXPECT_EQ(prompts_.saveSpecs.back().startFolder, conv.string());
     EXPECT_TRUE(fs::exists(target("保存先.qmcs")));
     EXPECT_TRUE(w.pChanged);  // a conversion leaves the mark
+}
+
+// In the real save dialog a name typed and confirmed with Return gets the
+// kind's extension before the dialog looks for an earlier document of that
+// name: "いいえ" to its question keeps the earlier document and converts
+// nothing.
+TEST_F(ConverterTest, ANameTypedWithReturnIsCompletedBeforeTheReplaceQuestion) {
+    using testsupport::Replace;
+    testsupport::clearPendingQuit();
+    const fs::path conv = fs::path(home_.path()) / "Conv Test";  // where the dialog starts
+    fs::create_directories(conv);
+    convtest::writeOld((conv / "conv2.qmcs").string());
+    Window2& card = open("conv2.txt", kCardText);
+    Window2& board = open("予定.txt", kBoardText);
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    QTranslator* japanese = platform::InstallQtJapanese(qApp);
+    const struct {
+        Window2* window;
+        const char* typed;
+        Replace replace;
+        Result result;
+    } cases[] = {
+        {&card, "conv2", Replace::No, Result::Cancelled},
+        {&card, "conv2", Replace::Yes, Result::Written},
+        {&board, "予定", Replace::NotAsked, Result::Written},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        testsupport::SaveDialogKeys keys;
+        testsupport::typeIntoNextSaveDialog(QString::fromUtf8(c.typed), c.replace, keys);
+        EXPECT_EQ(c.window->PutBin(c.window->text()), c.result);
+        EXPECT_TRUE(keys.nameFieldHadFocus);
+        EXPECT_EQ(keys.question.isEmpty(), c.replace == Replace::NotAsked) << keys.question.toStdString();
+    }
+    platform::setPrompts(&prompts_);
+    delete japanese;
+    EXPECT_FALSE(fs::exists(conv / "conv2"));
+    EXPECT_NE(convtest::readAll(conv / "conv2.qmcs"), "old");  // replaced after "はい"
+    EXPECT_GT(fs::file_size(conv / "予定.qmbs"), 0u);
+    EXPECT_FALSE(fs::exists(conv / "予定"));
+    EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(ConverterTest, OnlyOneConversionRunsAtATime) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -33,6 +34,25 @@ void whenModal(QObject* context, std::function<void(T*)> act, std::function<void
     });
 }
 
+// Types text as a user does: ASCII from the keys, anything else (Japanese)
+// as an input method hands it over, one committed run at a time.
+void type(QWidget* field, const QString& text) {
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i;
+        const bool ascii = text[i].unicode() < 0x80;
+        while (end < text.size() && (text[end].unicode() < 0x80) == ascii) ++end;
+        const QString run = text.mid(i, end - i);
+        if (ascii) {
+            QTest::keyClicks(field, run);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(run);
+            QApplication::sendEvent(field, &commit);
+        }
+        i = end;
+    }
+}
+
 } // namespace
 
 void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKeys& record, SaveBy by) {
@@ -51,7 +71,7 @@ void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKey
             }
             record.nameFieldHadFocus = field->hasFocus();
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);  // the suggested name goes
-            QTest::keyClicks(field, typed);
+            type(field, typed);
             // The question comes while Return is handled. One that should
             // not come is recorded and answered "いいえ", so nothing hangs.
             whenModal<QMessageBox>(
