@@ -11,6 +11,7 @@
 #include "shell/app.h"
 
 #include <QMenu>
+#include <QTest>
 #include <QTranslator>
 
 namespace fs = std::filesystem;
@@ -273,10 +274,10 @@ TEST_F(ConverterTest, TheSuggestedNameIsTheTitle) {
     EXPECT_TRUE(w.pChanged);  // a conversion leaves the mark
 }
 
-// In the real save dialog a name typed and confirmed with Return gets the
-// kind's extension before the dialog looks for an earlier document of that
-// name: "いいえ" to its question keeps the earlier document and converts
-// nothing.
+// The toolbar's conversion button, then a name typed into the real save
+// dialog and confirmed with Return: the name gets the kind's extension
+// before the dialog looks for an earlier document of that name, and "いいえ"
+// to its question keeps the earlier document and converts nothing.
 TEST_F(ConverterTest, ANameTypedWithReturnIsCompletedBeforeTheReplaceQuestion) {
     using testsupport::Replace;
     testsupport::clearPendingQuit();
@@ -292,26 +293,28 @@ TEST_F(ConverterTest, ANameTypedWithReturnIsCompletedBeforeTheReplaceQuestion) {
         Window2* window;
         const char* typed;
         Replace replace;
-        Result result;
+        const char* file;
+        bool replaced;
     } cases[] = {
-        {&card, "conv2", Replace::No, Result::Cancelled},
-        {&card, "conv2", Replace::Yes, Result::Written},
-        {&board, "予定", Replace::NotAsked, Result::Written},
+        {&card, "conv2", Replace::No, "conv2.qmcs", false},
+        {&card, "conv2", Replace::Yes, "conv2.qmcs", true},
+        {&board, "予定", Replace::NotAsked, "予定.qmbs", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(testsupport::showActive(c.window));
         testsupport::SaveDialogKeys keys;
         testsupport::typeIntoNextSaveDialog(QString::fromUtf8(c.typed), c.replace, keys);
-        EXPECT_EQ(c.window->PutBin(c.window->text()), c.result);
+        QTest::mouseClick(convertButton(*c.window), Qt::LeftButton);
+        ASSERT_TRUE(keys.dialogShown);
         EXPECT_TRUE(keys.nameFieldHadFocus);
-        EXPECT_EQ(keys.question.isEmpty(), c.replace == Replace::NotAsked) << keys.question.toStdString();
+        EXPECT_EQ(keys.question.toStdString(),
+                  c.replace == Replace::NotAsked ? "" : std::string(c.file) + " は既に存在します。\n置き換えますか?");
+        EXPECT_EQ(fs::exists(conv / c.file) && convtest::readAll(conv / c.file) != "old", c.replaced);
+        EXPECT_FALSE(fs::exists(conv / c.typed));
     }
     platform::setPrompts(&prompts_);
     delete japanese;
-    EXPECT_FALSE(fs::exists(conv / "conv2"));
-    EXPECT_NE(convtest::readAll(conv / "conv2.qmcs"), "old");  // replaced after "はい"
-    EXPECT_GT(fs::file_size(conv / "予定.qmbs"), 0u);
-    EXPECT_FALSE(fs::exists(conv / "予定"));
     EXPECT_TRUE(prompts_.shown.empty());
 }
 

@@ -55,10 +55,21 @@ void type(QWidget* field, const QString& text) {
 
 } // namespace
 
+bool showActive(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+    for (int turn = 0; turn < 100 && !window->isActiveWindow(); ++turn) QApplication::processEvents();
+    QApplication::processEvents();  // the menus follow the window in front
+    return window->isActiveWindow();
+}
+
 void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKeys& record, SaveBy by) {
-    record = SaveDialogKeys{};
+    record.dialogShown = record.nameFieldHadFocus = false;
+    record.question.clear();
+    record.answer.clear();
     whenModal<QFileDialog>(
-        qApp,
+        &record.guard,
         [typed, replace, by, &record](QFileDialog* dialog) {
             record.dialogShown = true;
             auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");

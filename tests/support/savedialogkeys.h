@@ -2,9 +2,17 @@
 // The program's real save dialog driven from the keyboard, as a user drives
 // it: the name field has the focus, the typed name replaces the suggested
 // one, Return saves. Pair it with platform::QtPrompts installed.
+#include <QObject>
 #include <QString>
 
+class QWidget;
+
 namespace testsupport {
+
+// Shows the window and makes it the active one, as a click on it does, so
+// that its menu shortcuts act and its focused field has the focus; false
+// when the platform never activated it (bounded event-loop turns).
+bool showActive(QWidget* window);
 
 // How the dialog's own "replace?" question is to be answered; NotAsked
 // means it must not come.
@@ -19,6 +27,8 @@ struct SaveDialogKeys {
     bool nameFieldHadFocus = false;
     QString question;  // the replace question, empty when none came
     QString answer;    // the caption of the button that answered it
+    // Ends the wait for a dialog that never came along with the record.
+    QObject guard;
 };
 
 // Arms the next save dialog: types `typed` into its focused name field
