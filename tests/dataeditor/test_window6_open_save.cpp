@@ -160,9 +160,10 @@ TEST_F(Window6Test, EditsSurviveSaveSaveAsAndExportAndComeBackOnReopening) {
 }
 
 // Save as and the text export through the real save dialog, a name typed
-// into its name field and Return: a data file keeps the name as typed, the
-// text gets ".txt", and an earlier file of the name is replaced only after
-// "はい"; "いいえ" writes nothing (and keeps unsaved edits marked).
+// into its name field and Return: a data file and the board tags' folder keep
+// the name as typed, the text gets ".txt", and an earlier file of the name is
+// replaced only after "はい"; "いいえ" writes nothing (and keeps unsaved edits
+// marked).
 TEST_F(Window6Test, SaveAsAndExportFromTheKeyboardAskBeforeReplacing) {
     using testsupport::Replace;
     testsupport::clearPendingQuit();
@@ -204,11 +205,23 @@ TEST_F(Window6Test, SaveAsAndExportFromTheKeyboardAskBeforeReplacing) {
         EXPECT_EQ(c.file.exists() && readAll(c.file) != before, c.written);
         EXPECT_EQ(w.pChanged, c.changedAfter);
     }
-    platform::setPrompts(&prompts_);
-    delete japanese;
     EXPECT_EQ(readAll(user), userBytes);
     EXPECT_EQ(readAll(memo), "変更\n利用者B\n利用者C\n");
     EXPECT_FALSE(home_.home().child("memo").exists());
+
+    // The board tags go out as a folder: the name typed is the folder's.
+    put(userFolder().child("btag"), testsupport::BtagFile({{"タグ", {}}}));
+    chooseRow(w, 636);
+    ASSERT_TRUE(testsupport::showActive(&w));
+    testsupport::SaveDialogKeys keys;
+    testsupport::typeIntoNextSaveDialog("tags", Replace::NotAsked, keys);
+    QTest::mouseClick(w.ToolbarItemGetButton(604), Qt::LeftButton);
+    EXPECT_TRUE(keys.nameFieldHadFocus);
+    EXPECT_EQ(keys.question, "");
+    EXPECT_EQ(readAll(home_.home().child("tags").child("btag.txt")), "タグ\ttext\n");
+
+    platform::setPrompts(&prompts_);
+    delete japanese;
     EXPECT_TRUE(prompts_.shown.empty());
 }
 
