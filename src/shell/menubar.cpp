@@ -395,13 +395,13 @@ std::vector<QPointer<QWidget>>& quitAnswered() {
 }
 
 // The visible windows that would ask before they close, the front one first.
-std::vector<std::pair<QWidget*, ManagedWindow*>> windowsWithChanges() {
-    std::vector<std::pair<QWidget*, ManagedWindow*>> out;
+std::vector<QPointer<QWidget>> windowsWithChanges() {
+    std::vector<QPointer<QWidget>> out;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* managed = dynamic_cast<ManagedWindow*>(w);
-        if (managed && w->isVisible() && managed->hasUnsavedChanges()) out.emplace_back(w, managed);
+        if (managed && w->isVisible() && managed->hasUnsavedChanges()) out.emplace_back(w);
     }
-    std::stable_partition(out.begin(), out.end(), [](const auto& w) { return w.first->isActiveWindow(); });
+    std::stable_partition(out.begin(), out.end(), [](const QPointer<QWidget>& w) { return w->isActiveWindow(); });
     return out;
 }
 
@@ -422,13 +422,14 @@ void QuitApplication() {
 
     // Every question before any window closes: one window kept stops the
     // quit with all of them open.
+    // A window may go while another one's question waits for its answer.
     std::vector<QPointer<QWidget>> answered;
-    for (const auto& [widget, managed] : windowsWithChanges()) {
-        const QPointer<QWidget> alive(widget);
+    for (const QPointer<QWidget>& window : windowsWithChanges()) {
+        auto* managed = dynamic_cast<ManagedWindow*>(window.data());
+        if (!managed || !managed->hasUnsavedChanges()) continue;
         managed->showWindow();  // the question's sheet shows on it
-        if (!alive) continue;
         if (managed->askBeforeQuit()) return;
-        answered.push_back(alive);
+        answered.push_back(window);
     }
     quitAnswered() = std::move(answered);
     QApplication::closeAllWindows();
