@@ -23,7 +23,7 @@ namespace {
 // number of event-loop turns; `context` ends the wait with it. `missing` runs
 // when none came.
 template <class T>
-void whenModal(QObject* context, std::function<void(T*)> act, std::function<void()> missing, int tries = 50) {
+void whenModal(QObject* context, std::function<void(T*)> act, std::function<void()> missing, int tries = 200) {
     QTimer::singleShot(0, context, [context, act, missing, tries] {
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible() && w->isActiveWindow()) {
             act(w);

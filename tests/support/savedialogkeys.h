@@ -32,10 +32,11 @@ struct SaveDialogKeys {
 };
 
 // Arms the next save dialog: types `typed` into its focused name field
-// (Japanese through the input method's commit) and
-// presses Return (or clicks the save button, which takes the focus). A replace question (expected by `replace`) is answered by
-// clicking its button; after "いいえ" the user leaves the dialog with
-// Escape. `record` must live until the dialog has closed.
+// (Japanese through the input method's commit) and presses Return, or
+// clicks the save button (which takes the focus). A replace question
+// (expected by `replace`) is answered by clicking its button; after "いいえ"
+// the user leaves the dialog with Escape. `record` must live until the
+// dialog has closed.
 void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKeys& record,
                             SaveBy by = SaveBy::Return);
 
