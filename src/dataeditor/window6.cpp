@@ -285,8 +285,14 @@ void Window6::changeEvent(QEvent* e) {
 }
 
 void Window6::closeEvent(QCloseEvent* e) {
-    if (Event_CancelClose(false)) e->ignore();
-    else e->accept();
+    // A quit that has had this window's answer closes it without asking again.
+    if (shell::QuitAnswered(this)) {
+        shell::App().pWinData = false;
+    } else if (Event_CancelClose(false)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
 }
 
 // ---- Changed mark and the close question -----------------------------------------------------
@@ -298,20 +304,21 @@ void Window6::wChanged(bool flag) {
 }
 
 bool Window6::CloseWin(const std::string& mode) {
+    if (askToSave(mode)) return true;
+    if (mode == "close") shell::App().pWinData = false;
+    return false;
+}
+
+bool Window6::askToSave(const std::string& mode) {
+    if (!pChanged) return false;
     const bool closing = mode == "close";
-    if (!pChanged) {
-        if (closing) shell::App().pWinData = false;
-        return false;
-    }
     const std::string message = closing ? kCloseQuestion : kIntermitQuestion;
     const std::string explanation = closing ? std::string() : kIntermitExplanation;
     const int64_t answer = Globals::gCautionDlg(this, 3, "保存しない", "キャンセル", "保存", message, explanation);
     if (answer == 1) return true;
     // A save that did not reach a file keeps the window and its edits: the
     // close, the opening or the quit stops.
-    if (answer == 2 && !SaveFile(pFI.isNull() ? "saveAs" : "save")) return true;
-    if (closing) shell::App().pWinData = false;
-    return false;
+    return answer == 2 && !SaveFile(pFI.isNull() ? "saveAs" : "save");
 }
 
 shell::ManagedWindow* CreateWindow6() {

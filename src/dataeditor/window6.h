@@ -101,6 +101,8 @@ public:
     // tells the caller to stop: "キャンセル", or "保存" whose save was
     // cancelled or failed.
     bool CloseWin(const std::string& mode);
+    bool hasUnsavedChanges() const override { return pChanged; }
+    bool askBeforeQuit() override { return askToSave("close"); }
 
     // --- Toolbar ------------------------------------------------------------------------------
     void InitToolbar();
@@ -198,6 +200,8 @@ protected:
 
 private:
     void _CreateControls0();
+    // The question of CloseWin alone, with its save; true: stop.
+    bool askToSave(const std::string& mode);
     QTreeWidget* makeList(int page, const QStringList& headings);
     void layoutPages();
     void setContentSize(int width, int height);

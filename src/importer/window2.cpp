@@ -143,24 +143,33 @@ void Window2::Event_EnableMenuItems() {
 }
 
 bool Window2::Event_CancelClose() {
-    if (!pChanged) {
-        DisableDocMenu(pNo);
-        return false;
-    }
-    const int64_t answer = Globals::gCautionDlg(this, 3, kDontSave, kCancel, kSave, kMsgChanged, "");
-    if (answer == 1) return true;
-    // "保存" closes the window only once the text is safe in a document;
-    // otherwise the window stays with its text, as on "キャンセル".
-    if (answer == 2 && PutBin(text()) != PutBinResult::Written) return true;
+    if (askToClose()) return true;
     DisableDocMenu(pNo);
     return false;
 }
 
+bool Window2::askToClose() {
+    if (!pChanged) return false;
+    const int64_t answer = Globals::gCautionDlg(this, 3, kDontSave, kCancel, kSave, kMsgChanged, "");
+    if (answer == 1) return true;
+    // "保存" closes the window only once the text is safe in a document;
+    // otherwise the window stays with its text, as on "キャンセル".
+    return answer == 2 && PutBin(text()) != PutBinResult::Written;
+}
+
+bool Window2::askBeforeQuit() { return askToClose(); }
+
 void Window2::DisableDocMenu(int64_t n) { shell::HideWinDoc(n); }
 
 void Window2::closeEvent(QCloseEvent* e) {
-    if (Event_CancelClose()) e->ignore();
-    else e->accept();  // hidden: the window and its text are kept
+    // A quit that has had this window's answer closes it without asking again.
+    if (shell::QuitAnswered(this)) {
+        DisableDocMenu(pNo);
+    } else if (Event_CancelClose()) {
+        e->ignore();
+        return;
+    }
+    e->accept();  // hidden: the window and its text are kept
 }
 
 void Window2::changeEvent(QEvent* e) {

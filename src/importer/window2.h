@@ -60,6 +60,8 @@ public:
     std::string text() const override;
     void wChanged(bool flag) override;
     bool changed() const override { return pChanged; }
+    bool hasUnsavedChanges() const override { return pChanged; }
+    bool askBeforeQuit() override;
     void setNo(int64_t n) override { pNo = n; }
     int64_t no() const override { return pNo; }
 
@@ -71,6 +73,8 @@ public:
     void Event_EnableMenuItems();
     // The close question; true refuses the close.
     bool Event_CancelClose();
+    // The question alone (nothing of the close itself); true keeps the window.
+    bool askToClose();
     void EditField1_TextChange();
     void AddMenuHandlers();
     bool _FileClose_Action();

@@ -108,7 +108,8 @@ Window2::PutBinResult Window2::PutBin(const std::string& text) {
 }
 
 // The save dialog over the window: the title as the name, the serialized
-// kind's extension (added when the name chosen has none).
+// kind's extension (the dialog completes the name with it, before it asks
+// about an earlier file of that name).
 std::optional<platform::FolderItem> Window2::askTarget(bool card) {
     const std::string extension = extensionOf(card ? FileTypes::CardExtSerial() : FileTypes::BoardExtSerial());
     platform::FileDialogSpec spec;
@@ -117,9 +118,7 @@ std::optional<platform::FolderItem> Window2::askTarget(bool card) {
     if (!extension.empty()) spec.extensions = {extension};
     const std::optional<platform::FileChoice> choice = platform::prompts().saveFile(this, spec);
     if (!choice || choice->path.empty() || choice->path.front() != '/') return std::nullopt;
-    platform::FolderItem file(choice->path);
-    if (file.extension().empty() && !extension.empty()) file = platform::FolderItem(choice->path + "." + extension);
-    return file;
+    return platform::FolderItem(choice->path);
 }
 
 Window2::PutBinResult Window2::saved(bool ok, const platform::FolderItem& file) {

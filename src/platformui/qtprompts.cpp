@@ -26,20 +26,30 @@ void makeModal(QDialog& d, WindowRef parent) {
     d.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 }
 
-// A save dialog that gives the typed name the allowed extension before it
-// accepts, so the overwrite question is asked about the file really written.
+// A save dialog that completes the typed name with the file type's extension
+// before it accepts, so that its replace question is asked about the file
+// really written. Qt's default suffix completes a name without any extension
+// as the dialog reads it, also while the name field has the focus (where
+// selectFile would leave the field as typed). A name that ends in another
+// extension ("memo.md"), or a row picked in the list, gets the extension
+// here, in the name field itself.
 class SaveDialog : public QFileDialog {
 public:
     SaveDialog(QWidget* parent, std::vector<std::string> extensions)
-        : QFileDialog(parent), extensions_(std::move(extensions)) {}
+        : QFileDialog(parent), extensions_(std::move(extensions)) {
+        if (!extensions_.empty()) setDefaultSuffix(q(extensions_.front()));
+    }
 
 protected:
     void accept() override {
         const QStringList files = selectedFiles();
         if (!files.isEmpty() && !QFileInfo(files.first()).isDir()) {
             const std::string typed = files.first().toStdString();
-            const std::string fixed = SavePathWithExtension(typed, extensions_);
-            if (fixed != typed) selectFile(q(fixed));
+            const QString fixed = q(SavePathWithExtension(typed, extensions_));
+            if (fixed.toStdString() != typed) {
+                selectFile(fixed);  // its folder, and no row picked any more
+                if (auto* field = findChild<QLineEdit*>("fileNameEdit")) field->setText(QFileInfo(fixed).fileName());
+            }
         }
         QFileDialog::accept();
     }

@@ -4,14 +4,13 @@
 #include "foundation/globals.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
+#include "platformui/desktop.h"
 #include "shell/filetypes.h"
 #include "shell/menubar.h"
 #include "shell/windows.h"
 
 #include <QApplication>
 #include <QDate>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QWidget>
 
 #include <memory>
@@ -28,6 +27,20 @@ constexpr const char* kMsgOwnPrefFailed =
     "Rudadoderarezファイルの読み込みに失敗しました。プログラムを終了します。";
 constexpr const char* kMsgNotebookPrefFailed =
     "Quilmeret初期設定ファイルの読み込みに失敗しました。プログラムを終了します。";
+constexpr const char* kMsgFileNotFound = "File Not Found.";
+constexpr const char* kMsgCannotOpen = "を開けませんでした。この書類を開くアプリケーションが見つかりません。";
+
+// A document of the application bundle opened with the desktop's
+// application for it; a missing document, or one the desktop cannot open,
+// is said in a message box.
+void openBundleDocument(const platform::FolderItem& f) {
+    if (!f.exists()) {
+        platform::prompts().messageBox(kMsgFileNotFound);
+        return;
+    }
+    const std::string path = f.nativePath();
+    platform::OpenWithDesktop(path, [path] { platform::prompts().messageBox("「" + path + "」" + kMsgCannotOpen); });
+}
 } // namespace
 
 Application& App() {
@@ -120,13 +133,7 @@ bool Application::_WinBringAllFront_Action() {
 
 bool Application::_HelpReadme_Action() {
     // Contents/Resources/Japanese.lproj of the bundle around the executable.
-    platform::FolderItem f =
-        platform::BundleResources().child("Japanese.lproj").child("お読み下さい.rtf");
-    if (!f.exists()) {
-        platform::prompts().messageBox("File Not Found.");
-        return true;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(f.nativePath())));
+    openBundleDocument(platform::BundleResources().child("Japanese.lproj").child("お読み下さい.rtf"));
     return true;
 }
 
@@ -137,9 +144,7 @@ bool Application::_WinData_Action() {
 }
 
 bool Application::_HelpHelp_Action() {
-    platform::FolderItem f = platform::BundleResources().child("help").child("index.html");
-    if (f.exists())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(f.nativePath())));
+    openBundleDocument(platform::BundleResources().child("help").child("index.html"));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/menubar.h"
 
 #include "shell/app.h"
+#include "shell/windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,11 +14,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPolygonF>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -382,8 +386,54 @@ void _ApplicationAddMenuHandlers() {
     bar.AddApplicationHandler("HelpHelp", [] { return App()._HelpHelp_Action(); });
 }
 
+namespace {
+
+// The windows whose questions the quit now closing the windows has had answered.
+std::vector<QPointer<QWidget>>& quitAnswered() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+// The visible windows that would ask before they close, the front one first.
+std::vector<QPointer<QWidget>> windowsWithChanges() {
+    std::vector<QPointer<QWidget>> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* managed = dynamic_cast<ManagedWindow*>(w);
+        if (managed && w->isVisible() && managed->hasUnsavedChanges()) out.emplace_back(w);
+    }
+    std::stable_partition(out.begin(), out.end(), [](const QPointer<QWidget>& w) { return w->isActiveWindow(); });
+    return out;
+}
+
+} // namespace
+
+bool QuitAnswered(const QWidget* window) {
+    for (const QPointer<QWidget>& w : quitAnswered())
+        if (w && w == window) return true;
+    return false;
+}
+
 void QuitApplication() {
+    // Open sheets and dialogs go first, as the framework closes them.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (!modal->isVisible() || !modal->close()) break;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return;
+
+    // Every question before any window closes: one window kept stops the
+    // quit with all of them open.
+    // A window may go while another one's question waits for its answer.
+    std::vector<QPointer<QWidget>> answered;
+    for (const QPointer<QWidget>& window : windowsWithChanges()) {
+        auto* managed = dynamic_cast<ManagedWindow*>(window.data());
+        if (!managed || !managed->hasUnsavedChanges()) continue;
+        managed->showWindow();  // the question's sheet shows on it
+        if (managed->askBeforeQuit()) return;
+        answered.push_back(window);
+    }
+    quitAnswered() = std::move(answered);
     QApplication::closeAllWindows();
+    quitAnswered().clear();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         Qt::WindowType type = w->windowType();
         if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;  // a window refused

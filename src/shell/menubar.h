@@ -169,9 +169,15 @@ MenuItem* AppleAbout();
 // Binds the application's six menu commands by item name.
 void _ApplicationAddMenuHandlers();
 
-// The quit item's action: closes the windows (any of them may refuse) and
-// then quits through the application's close sequence.
+// The quit item's action. Every window with unsaved changes asks first; a
+// window kept by its answer stops the quit with every window open. Then the
+// windows close (an open sheet that refuses, such as a running folder copy,
+// stops it too) and the program quits through the application's close
+// sequence.
 void QuitApplication();
+// Whether `window` answered its question for the quit now closing the
+// windows: its close then asks nothing more.
+bool QuitAnswered(const QWidget* window);
 
 // The framework's editing command of that name (EditUndo, EditCut, EditCopy,
 // EditPaste, EditClear, EditSelectAll) on a text control; false when the

@@ -17,6 +17,13 @@ public:
     virtual bool pMinimize() const = 0;
     // The window's ordinary show operation (brings it to the front).
     virtual void showWindow() = 0;
+    // Whether closing the window would ask about unsaved changes.
+    virtual bool hasUnsavedChanges() const { return false; }
+    // The close question alone, asked by a quit before any window closes:
+    // the answer is carried out (a save), nothing closes. True when the user
+    // keeps the window ("キャンセル", or a save that wrote nothing), which
+    // stops the quit.
+    virtual bool askBeforeQuit() { return false; }
 };
 
 class MainWindowIface : public ManagedWindow {

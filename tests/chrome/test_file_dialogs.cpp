@@ -3,6 +3,7 @@
 // ignore letter case.
 #include "chrome/openpanel.h"
 #include "platformui/qtprompts.h"
+#include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 
 #include <QApplication>
@@ -94,6 +95,74 @@ TEST(SaveDialogs, TheRealDialogReturnsTheNameWithTheExtension) {
         const std::string expected = std::string(typed) == "memo" ? "memo.txt" : typed;
         EXPECT_EQ(choice->path, dir.path().toStdString() + "/" + expected);
     }
+}
+
+// Typed from the keyboard, the name is completed before the dialog looks for
+// an earlier file of that name, whether the user presses Return in the name
+// field or clicks the save button; "いいえ" to the replace question keeps the
+// earlier file and returns nothing once the user leaves the dialog.
+TEST(SaveDialogs, TypedNamesAreCompletedBeforeTheReplaceQuestion) {
+    using testsupport::Replace;
+    using testsupport::SaveBy;
+    testsupport::clearPendingQuit();
+    QTranslator* japanese = platform::InstallQtJapanese(qApp);
+    ASSERT_NE(japanese, nullptr) << "the set-up installs Qt's translations";
+    struct Case {
+        const char* typed;
+        std::vector<std::string> extensions;
+        SaveBy by;
+        Replace replace;
+        const char* result;  // the name returned; "" for none
+    } cases[] = {
+        {"memo", {"txt"}, SaveBy::Return, Replace::No, ""},
+        {"memo", {"txt"}, SaveBy::ClickingSave, Replace::No, ""},
+        {"memo", {"txt"}, SaveBy::Return, Replace::Yes, "memo.txt"},
+        {"fresh", {"txt"}, SaveBy::Return, Replace::NotAsked, "fresh.txt"},
+        {"fresh", {"txt"}, SaveBy::ClickingSave, Replace::NotAsked, "fresh.txt"},
+        {"notes.md", {"txt"}, SaveBy::Return, Replace::No, ""},  // "notes.md.txt" exists
+        {"other.md", {"txt"}, SaveBy::Return, Replace::NotAsked, "other.md.txt"},
+        {"MEMO.TXT", {"txt"}, SaveBy::Return, Replace::NotAsked, "MEMO.TXT"},
+        {"conv2", {"qmcs"}, SaveBy::Return, Replace::No, ""},
+        {"conv2", {"qmcs"}, SaveBy::Return, Replace::Yes, "conv2.qmcs"},
+        {"ckid", {}, SaveBy::Return, Replace::No, ""},  // a data file has no extension
+        {"ckid", {}, SaveBy::Return, Replace::Yes, "ckid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed << (c.by == SaveBy::Return ? " + Return" : " + 保存"));
+        QTemporaryDir dir;
+        for (const char* name : {"memo.txt", "notes.md.txt", "conv2.qmcs", "ckid"})
+            std::ofstream(dir.filePath(name).toStdString()) << "old";
+        platform::QtPrompts qt;
+        platform::FileDialogSpec spec;
+        spec.startFolder = dir.path().toStdString();
+        spec.defaultName = "名称未設定";
+        spec.extensions = c.extensions;
+        testsupport::SaveDialogKeys keys;
+        testsupport::typeIntoNextSaveDialog(c.typed, c.replace, keys, c.by);
+        const std::optional<platform::FileChoice> choice = qt.saveFile(nullptr, spec);
+
+        ASSERT_TRUE(keys.dialogShown);
+        EXPECT_TRUE(keys.nameFieldHadFocus);
+        if (c.replace == Replace::NotAsked) {
+            EXPECT_EQ(keys.question, "");
+        } else {
+            const std::string completed = std::string(c.typed) + (c.extensions.empty() ? "" : "." + c.extensions[0]);
+            EXPECT_EQ(keys.question.toStdString(), completed + " は既に存在します。\n置き換えますか?");
+            EXPECT_TRUE(keys.answer.startsWith(c.replace == Replace::Yes ? "はい" : "いいえ")) << keys.answer.toStdString();
+        }
+        if (*c.result) {
+            ASSERT_TRUE(choice);
+            EXPECT_EQ(choice->path, dir.filePath(c.result).toStdString());
+        } else {
+            EXPECT_FALSE(choice);
+        }
+        // The dialog itself writes nothing.
+        for (const char* name : {"memo.txt", "notes.md.txt", "conv2.qmcs", "ckid"}) {
+            std::ifstream in(dir.filePath(name).toStdString());
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old") << name;
+        }
+    }
+    delete japanese;
 }
 
 TEST(OpenDialogs, TheTextFilterListsTextAndCalendarFilesOfEitherCase) {

@@ -4,6 +4,15 @@
 // keeps the window, opens nothing and stops a quit.
 #include "window6_fixture.h"
 
+#include "importer/window2.h"
+#include "support/savedialogkeys.h"
+#include "support/widgetcheck.h"
+#include "zovozazor/window1.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+
 #include <fstream>
 #include <optional>
 
@@ -150,6 +159,86 @@ TEST_F(Window6Test, AQuitStopsWhenTheDataEditorKeepsItsEdits) {
             closeWindow();
         }
     }
+    shell::ResetApp();
+}
+
+// Ctrl+Q with unsaved edits in the data editor and in a converter window
+// asks both before any window closes: "キャンセル" to either keeps every
+// window open as it was, the main window among them; answered otherwise,
+// every window closes without a second question and the program quits.
+TEST_F(Window6Test, AQuitAsksEveryWindowBeforeItClosesAny) {
+    installBoth();
+    Globals::gPrefS[Globals::gPrefS_DocFolderPosix] = home_.path();
+    shell::installWindow1Factory(&zovozazor::CreateWindow1);
+    shell::installWindow2Factory([] { return new importer::Window2(); });
+    const platform::FolderItem user = userFolder().child("ckid");
+    const std::string userBytes = readAll(user);
+    const auto S = DialogResult::Action, D = DialogResult::Alternate, C = DialogResult::Cancel;
+    const char* const kConverterQuestion = "内容が変更されています。書類に変換して保存しますか？";
+    struct Case {
+        const char* name;
+        std::vector<DialogResult> answers;  // the data editor's (in front), then the converter window's
+        bool quits;
+    } cases[] = {
+        {"キャンセル to the first", {C}, false},
+        {"キャンセル to the second", {D, C}, false},
+        {"保存しない to both", {D, D}, true},
+        {"保存, then 保存しない", {S, D}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::ResetApp();
+        testsupport::writeTestFile(user, userBytes);
+        QPointer<QWidget> main = shell::Window1()->widget();
+        shell::Window1()->InitApp();
+        main->show();
+        Window6& editor = open();
+        chooseRow(editor, 637);  // the user copy: "保存" writes it
+        edit(editor.Listbox2(), 0, 0, "変更");
+        static_cast<zovozazor::Window1*>(main.data())->GenEditWin("a.txt", "メモ\n");
+        auto* converter = static_cast<importer::Window2*>(shell::ConverterWindows().back());
+        ASSERT_TRUE(testsupport::showActive(converter));
+        QTest::keyClicks(converter->EditField1(), "x");
+        ASSERT_TRUE(converter->pChanged);
+
+        ASSERT_TRUE(testsupport::showActive(&editor));
+        prompts_.shown.clear();
+        for (DialogResult a : c.answers) prompts_.answerDialog(a);
+        QTest::keyClick(&editor, Qt::Key_Q, Qt::ControlModifier);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        std::vector<std::string> asked = {kCloseQuestion, kConverterQuestion};
+        asked.resize(c.answers.size());
+        EXPECT_EQ(dialogTexts(), asked);
+        ASSERT_GE(prompts_.shown.size(), 1u);
+        EXPECT_EQ(prompts_.shown[0].parent, &editor);
+        EXPECT_TRUE(prompts_.answers.empty());
+        EXPECT_EQ(shell::App().quitRequested(), c.quits);
+        EXPECT_EQ(readAll(user) != userBytes, c.answers[0] == S);
+        if (c.quits) {
+            EXPECT_FALSE(main);
+            EXPECT_FALSE(shell::Window6Exists());
+            EXPECT_FALSE(converter->isVisible());
+            testsupport::clearPendingQuit();
+        } else {
+            ASSERT_TRUE(main);
+            EXPECT_TRUE(main->isVisible());
+            ASSERT_TRUE(shell::Window6Exists());
+            EXPECT_TRUE(editor.isVisible());
+            EXPECT_TRUE(editor.pChanged);
+            EXPECT_TRUE(shell::App().pWinData);
+            EXPECT_TRUE(converter->isVisible());
+            EXPECT_TRUE(converter->pChanged);
+            EXPECT_TRUE(shell::Win()->Item(8)->Visible());  // its Window-menu entry
+            editor.pChanged = false;
+            closeWindow();
+            delete main.data();
+        }
+        shell::DeleteConverterWindows();
+        shell::MenuBar1::Reset();
+    }
+    shell::installWindow1Factory(nullptr);
+    shell::installWindow2Factory(nullptr);
     shell::ResetApp();
 }
 

@@ -4,9 +4,15 @@
 // export; every message on the way; refused files and failed saves.
 #include "window6_fixture.h"
 
+#include "platformui/qtprompts.h"
+#include "support/savedialogkeys.h"
+#include "support/widgetcheck.h"
+
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
+#include <QTranslator>
 
 #include <fstream>
 #include <functional>
@@ -151,6 +157,72 @@ TEST_F(Window6Test, EditsSurviveSaveSaveAsAndExportAndComeBackOnReopening) {
         closeWindow();
     }
     EXPECT_EQ(shownCount(Kind::Dialog) + shownCount(Kind::MessageBox), 0u);
+}
+
+// Save as and the text export through the real save dialog, a name typed
+// into its name field and Return: a data file and the board tags' folder keep
+// the name as typed, the text gets ".txt", and an earlier file of the name is
+// replaced only after "はい"; "いいえ" writes nothing (and keeps unsaved edits
+// marked).
+TEST_F(Window6Test, SaveAsAndExportFromTheKeyboardAskBeforeReplacing) {
+    using testsupport::Replace;
+    testsupport::clearPendingQuit();
+    installBoth();
+    const platform::FolderItem user = userFolder().child("ckid");
+    const std::string userBytes = readAll(user);
+    const platform::FolderItem memo = home_.home().child("memo.txt");  // the export starts at home
+    put(memo, "old");
+    Window6& w = open();
+    chooseRow(w, 637);  // the user copy of the item list
+    edit(w.Listbox2(), 0, 0, "変更");
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    QTranslator* japanese = platform::InstallQtJapanese(qApp);
+    const struct {
+        int button;  // 603 save as, 604 export as text
+        const char* typed;
+        Replace replace;
+        platform::FolderItem file;
+        bool written;
+        bool changedAfter;
+    } cases[] = {
+        {603, "ckid", Replace::No, user, false, true},
+        {603, "ckid 2", Replace::NotAsked, userFolder().child("ckid 2"), true, false},
+        {604, "memo", Replace::No, memo, false, false},
+        {604, "memo", Replace::Yes, memo, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.button << " " << c.typed);
+        ASSERT_TRUE(testsupport::showActive(&w));
+        const std::string before = readAll(c.file);
+        testsupport::SaveDialogKeys keys;
+        testsupport::typeIntoNextSaveDialog(c.typed, c.replace, keys);
+        QTest::mouseClick(w.ToolbarItemGetButton(c.button), Qt::LeftButton);
+        ASSERT_TRUE(keys.dialogShown);
+        EXPECT_TRUE(keys.nameFieldHadFocus);
+        EXPECT_EQ(keys.question.toStdString(),
+                  c.replace == Replace::NotAsked ? "" : c.file.name() + " は既に存在します。\n置き換えますか?");
+        EXPECT_EQ(c.file.exists() && readAll(c.file) != before, c.written);
+        EXPECT_EQ(w.pChanged, c.changedAfter);
+    }
+    EXPECT_EQ(readAll(user), userBytes);
+    EXPECT_EQ(readAll(memo), "変更\n利用者B\n利用者C\n");
+    EXPECT_FALSE(home_.home().child("memo").exists());
+
+    // The board tags go out as a folder: the name typed is the folder's.
+    put(userFolder().child("btag"), testsupport::BtagFile({{"タグ", {}}}));
+    chooseRow(w, 636);
+    ASSERT_TRUE(testsupport::showActive(&w));
+    testsupport::SaveDialogKeys keys;
+    testsupport::typeIntoNextSaveDialog("tags", Replace::NotAsked, keys);
+    QTest::mouseClick(w.ToolbarItemGetButton(604), Qt::LeftButton);
+    EXPECT_TRUE(keys.nameFieldHadFocus);
+    EXPECT_EQ(keys.question, "");
+    EXPECT_EQ(readAll(home_.home().child("tags").child("btag.txt")), "タグ\ttext\n");
+
+    platform::setPrompts(&prompts_);
+    delete japanese;
+    EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(Window6Test, EveryLookupFailureShowsItsMessageAndOpensNothing) {

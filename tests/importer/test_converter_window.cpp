@@ -2,13 +2,17 @@
 // three answers, the Window-menu entries, the toolbar button, the save
 // dialog, failed writes, the scratch file and one conversion at a time.
 #include "support/converterfixture.h"
+#include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 
 #include "chrome/cocoatoolbar2.h"
 #include "chrome/toolbar.h"
+#include "platformui/qtprompts.h"
 #include "shell/app.h"
 
 #include <QMenu>
+#include <QTest>
+#include <QTranslator>
 
 namespace fs = std::filesystem;
 using convtest::ConverterTest;
@@ -252,10 +256,10 @@ TEST_F(ConverterTest, EachToolbarButtonConvertsItsOwnWindowsText) {
     EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{"No Define"});
 }
 
-TEST_F(ConverterTest, TheSuggestedNameIsTheTitleAndTheKindsExtensionIsAdded) {
+TEST_F(ConverterTest, TheSuggestedNameIsTheTitle) {
     Window2& w = open("予定.txt", kCardText);
     edit(w, "追記\n");
-    prompts_.answerSave(target("保存先"));
+    prompts_.answerSave(target("保存先.qmcs"));
     EXPECT_EQ(w.PutBin(w.text()), Result::Written);
     EXPECT_EQ(prompts_.saveSpecs.back().defaultName, "予定");
     EXPECT_EQ(prompts_.saveSpecs.back().startFolder, "");
@@ -268,6 +272,50 @@ TEST_F(ConverterTest, TheSuggestedNameIsTheTitleAndTheKindsExtensionIsAdded) {
     EXPECT_EQ(prompts_.saveSpecs.back().startFolder, conv.string());
     EXPECT_TRUE(fs::exists(target("保存先.qmcs")));
     EXPECT_TRUE(w.pChanged);  // a conversion leaves the mark
+}
+
+// The toolbar's conversion button, then a name typed into the real save
+// dialog and confirmed with Return: the name gets the kind's extension
+// before the dialog looks for an earlier document of that name, and "いいえ"
+// to its question keeps the earlier document and converts nothing.
+TEST_F(ConverterTest, ANameTypedWithReturnIsCompletedBeforeTheReplaceQuestion) {
+    using testsupport::Replace;
+    testsupport::clearPendingQuit();
+    const fs::path conv = fs::path(home_.path()) / "Conv Test";  // where the dialog starts
+    fs::create_directories(conv);
+    convtest::writeOld((conv / "conv2.qmcs").string());
+    Window2& card = open("conv2.txt", kCardText);
+    Window2& board = open("予定.txt", kBoardText);
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    QTranslator* japanese = platform::InstallQtJapanese(qApp);
+    const struct {
+        Window2* window;
+        const char* typed;
+        Replace replace;
+        const char* file;
+        bool replaced;
+    } cases[] = {
+        {&card, "conv2", Replace::No, "conv2.qmcs", false},
+        {&card, "conv2", Replace::Yes, "conv2.qmcs", true},
+        {&board, "予定", Replace::NotAsked, "予定.qmbs", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(testsupport::showActive(c.window));
+        testsupport::SaveDialogKeys keys;
+        testsupport::typeIntoNextSaveDialog(QString::fromUtf8(c.typed), c.replace, keys);
+        QTest::mouseClick(convertButton(*c.window), Qt::LeftButton);
+        ASSERT_TRUE(keys.dialogShown);
+        EXPECT_TRUE(keys.nameFieldHadFocus);
+        EXPECT_EQ(keys.question.toStdString(),
+                  c.replace == Replace::NotAsked ? "" : std::string(c.file) + " は既に存在します。\n置き換えますか?");
+        EXPECT_EQ(fs::exists(conv / c.file) && convtest::readAll(conv / c.file) != "old", c.replaced);
+        EXPECT_FALSE(fs::exists(conv / c.typed));
+    }
+    platform::setPrompts(&prompts_);
+    delete japanese;
+    EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(ConverterTest, OnlyOneConversionRunsAtATime) {

@@ -6,12 +6,15 @@
 #include "chrome/toolbar.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
+#include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 #include "platformui/qtprompts.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 using w1test::RecordingWindow1;
 using w1test::Window1Test;
@@ -216,6 +219,47 @@ TEST_F(ConvertTest, ExportThroughTheRealDialogAddsTheTextExtension) {
     platform::setPrompts(&prompts_);
     EXPECT_FALSE(fs::exists(root_ / "memo"));
     EXPECT_EQ(w1test::readAll(root_ / "memo.txt"), kSerialCardText);
+}
+
+// "テキストに書き出し..." from its shortcut, a name typed into the real save
+// dialog's name field and Return: the text goes to the name with ".txt", and
+// an earlier file of that name is replaced only after "はい".
+TEST_F(ConvertTest, ExportFromTheKeyboardCompletesTheNameBeforeAskingToReplace) {
+    using testsupport::Replace;
+    testsupport::clearPendingQuit();
+    RecordingWindow1& w = openShown();
+    select(w, "card.qmcs");
+    const fs::path home(home_.path());  // where the dialog starts
+    w1test::writeFile(home / "memo.txt", "old");
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    QTranslator* japanese = platform::InstallQtJapanese(qApp);
+    const struct {
+        const char* typed;
+        Replace replace;
+        const char* file;
+        std::string contents;
+    } cases[] = {
+        {"memo", Replace::No, "memo.txt", "old"},
+        {"memo", Replace::Yes, "memo.txt", kSerialCardText},
+        {"fresh", Replace::NotAsked, "fresh.txt", kSerialCardText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(testsupport::showActive(&w));
+        testsupport::SaveDialogKeys keys;
+        testsupport::typeIntoNextSaveDialog(c.typed, c.replace, keys);
+        QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(keys.dialogShown);
+        EXPECT_TRUE(keys.nameFieldHadFocus);
+        EXPECT_EQ(keys.question.toStdString(),
+                  c.replace == Replace::NotAsked ? "" : std::string(c.file) + " は既に存在します。\n置き換えますか?");
+        EXPECT_EQ(w1test::readAll(home / c.file), c.contents);
+        EXPECT_FALSE(fs::exists(home / c.typed));
+    }
+    platform::setPrompts(&prompts_);
+    delete japanese;
+    EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(ConvertTest, AFailedExportSaysSoAndKeepsTheOldFile) {

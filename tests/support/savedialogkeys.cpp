@@ -1,0 +1,115 @@
+#include "support/savedialogkeys.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace testsupport {
+
+namespace {
+
+// Runs `act` on the modal widget of type T once it is shown, within a bounded
+// number of event-loop turns; `context` ends the wait with it. `missing` runs
+// when none came.
+template <class T>
+void whenModal(QObject* context, std::function<void(T*)> act, std::function<void()> missing, int tries = 200) {
+    QTimer::singleShot(0, context, [context, act, missing, tries] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible() && w->isActiveWindow()) {
+            act(w);
+            return;
+        }
+        if (tries > 0) whenModal<T>(context, act, missing, tries - 1);
+        else missing();
+    });
+}
+
+// Types text as a user does: ASCII from the keys, anything else (Japanese)
+// as an input method hands it over, one committed run at a time.
+void type(QWidget* field, const QString& text) {
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i;
+        const bool ascii = text[i].unicode() < 0x80;
+        while (end < text.size() && (text[end].unicode() < 0x80) == ascii) ++end;
+        const QString run = text.mid(i, end - i);
+        if (ascii) {
+            QTest::keyClicks(field, run);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(run);
+            QApplication::sendEvent(field, &commit);
+        }
+        i = end;
+    }
+}
+
+} // namespace
+
+bool showActive(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+    for (int turn = 0; turn < 100 && !window->isActiveWindow(); ++turn) QApplication::processEvents();
+    QApplication::processEvents();  // the menus follow the window in front
+    return window->isActiveWindow();
+}
+
+void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKeys& record, SaveBy by) {
+    record.dialogShown = record.nameFieldHadFocus = false;
+    record.question.clear();
+    record.answer.clear();
+    whenModal<QFileDialog>(
+        &record.guard,
+        [typed, replace, by, &record](QFileDialog* dialog) {
+            record.dialogShown = true;
+            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+            if (!field || !save) {
+                ADD_FAILURE() << "no name field or save button";
+                dialog->reject();
+                return;
+            }
+            record.nameFieldHadFocus = field->hasFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);  // the suggested name goes
+            type(field, typed);
+            // The question comes while Return is handled. One that should
+            // not come is recorded and answered "いいえ", so nothing hangs.
+            whenModal<QMessageBox>(
+                dialog,
+                [replace, &record](QMessageBox* box) {
+                    record.question = box->text();
+                    QAbstractButton* button =
+                        box->button(replace == Replace::Yes ? QMessageBox::Yes : QMessageBox::No);
+                    if (!button) {
+                        ADD_FAILURE() << "the question has no yes/no button: " << box->text().toStdString();
+                        box->reject();
+                        return;
+                    }
+                    record.answer = button->text();
+                    QTest::mouseClick(button, Qt::LeftButton);
+                },
+                [] {});
+            const QPointer<QFileDialog> open(dialog);
+            if (by == SaveBy::Return) {
+                QTest::keyClick(field, Qt::Key_Return);
+            } else {
+                QTest::mouseClick(save, Qt::LeftButton);
+            }
+            // Still open after "いいえ": the user leaves it.
+            if (open && open->isVisible()) QTest::keyClick(field, Qt::Key_Escape);
+        },
+        [] { ADD_FAILURE() << "no save dialog was shown"; });
+}
+
+} // namespace testsupport

@@ -1,0 +1,43 @@
+#pragma once
+// The program's real save dialog driven from the keyboard, as a user drives
+// it: the name field has the focus, the typed name replaces the suggested
+// one, Return saves. Pair it with platform::QtPrompts installed.
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace testsupport {
+
+// Shows the window and makes it the active one, as a click on it does, so
+// that its menu shortcuts act and its focused field has the focus; false
+// when the platform never activated it (bounded event-loop turns).
+bool showActive(QWidget* window);
+
+// How the dialog's own "replace?" question is to be answered; NotAsked
+// means it must not come.
+enum class Replace { NotAsked, Yes, No };
+
+// How the user saves once the name is typed.
+enum class SaveBy { Return, ClickingSave };
+
+// What the user met on the way.
+struct SaveDialogKeys {
+    bool dialogShown = false;
+    bool nameFieldHadFocus = false;
+    QString question;  // the replace question, empty when none came
+    QString answer;    // the caption of the button that answered it
+    // Ends the wait for a dialog that never came along with the record.
+    QObject guard;
+};
+
+// Arms the next save dialog: types `typed` into its focused name field
+// (Japanese through the input method's commit) and presses Return, or
+// clicks the save button (which takes the focus). A replace question
+// (expected by `replace`) is answered by clicking its button; after "いいえ"
+// the user leaves the dialog with Escape. `record` must live until the
+// dialog has closed.
+void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKeys& record,
+                            SaveBy by = SaveBy::Return);
+
+} // namespace testsupport
