@@ -177,8 +177,9 @@ public:
     void SetText(const std::string& name, const std::string& text);
     void PutText(const std::string& text);
     void OpenFileDoc();
-    // The text shown for a selected document ("" when its password check
-    // refuses it); they need no window.
+    // The text shown for a selected document: "" when its password check
+    // refuses it, or, with a message, when a serialized document does not
+    // read. They need no window.
     static std::string GetBin_Card(const platform::FolderItem& file);
     static std::string GetBin_Board(const platform::FolderItem& file);
 
