@@ -138,6 +138,7 @@ void relinkFolder(const fs::path& root, const fs::path& folder, const std::map<s
     const FolderTimes times(folder);
     bool changed = false;
     for (const platform::FolderItem::Listed& e : platform::FolderItem(folder).listing()) {
+        platform::Yield();
         if (!e.status) continue;
         const fs::path path(e.path);
         if (e.status->isFolder) relinkFolder(root, path, renames, result);
@@ -148,9 +149,15 @@ void relinkFolder(const fs::path& root, const fs::path& folder, const std::map<s
         if (relinked.empty()) continue;
         if (replaceLink(path, target, relinked)) changed = true;
         else result.relinkFailures.push_back(path.lexically_relative(root).generic_string());
-        platform::Yield();
     }
     if (changed) times.restore();
+}
+
+// The walk's renames, from the old place to the new one.
+std::map<std::string, std::string> renameMap(const Result& result) {
+    std::map<std::string, std::string> renames;
+    for (const Renamed& r : result.renamed) renames[r.from] = r.to;
+    return renames;
 }
 
 // The documents of `notKept` (source entries whose attributes the copy could
@@ -158,8 +165,7 @@ void relinkFolder(const fs::path& root, const fs::path& folder, const std::map<s
 // whose extension the name in the copy does not end in.
 std::vector<std::string> typesLost(const fs::path& source, const std::vector<fs::path>& notKept,
                                    const Result& result) {
-    std::map<std::string, std::string> renames;
-    for (const Renamed& r : result.renamed) renames[r.from] = r.to;
+    const std::map<std::string, std::string> renames = renameMap(result);
     std::vector<std::string> lost;
     for (const fs::path& p : notKept) {
         const platform::FolderItem original(p);
@@ -168,7 +174,9 @@ std::vector<std::string> typesLost(const fs::path& source, const std::vector<fs:
         if (extension.empty()) continue;
         std::string place = p.lexically_relative(source).generic_string();
         if (auto it = renames.find(place); it != renames.end()) place = it->second;
-        if (!platform::EqualsCI(platform::FolderItem(place).extension(), extension)) lost.push_back(place);
+        std::string body, shown;
+        Globals::gExtractBodyAndExtn(fs::path(place).filename().string(), body, shown);
+        if (!platform::EqualsCI(shown, extension)) lost.push_back(place);
     }
     // Listed in name order, not in the order the folders were read.
     std::sort(lost.begin(), lost.end());
@@ -259,9 +267,7 @@ void CopyToCloud2(const platform::FolderItem& folder, const platform::FolderItem
 }
 
 void RelinkRenamed(const platform::FolderItem& root, Result& result) {
-    std::map<std::string, std::string> renames;
-    for (const Renamed& r : result.renamed) renames[r.from] = r.to;
-    relinkFolder(root.path(), root.path(), renames, result);
+    relinkFolder(root.path(), root.path(), renameMap(result), result);
 }
 
 std::string ExtensionForType(const std::string& macType) {
