@@ -100,6 +100,7 @@ protected:
     void TearDown() override {
         platform::setWriteFailureHook(nullptr);
         platform::setReadFailureHook(nullptr);
+        platform::setAttributeWriteFailureHook(nullptr);
         Globals::setAbsPathResolver(nullptr);
     }
 
@@ -315,7 +316,6 @@ TEST_F(FolderCopyTest, ADestinationWithoutAttributesGetsTheRestAndTheDocumentsIt
         EXPECT_EQ(r.typesNotKept, c.typesNotKept);
         EXPECT_EQ(listing(source), before);
     }
-    platform::setAttributeWriteFailureHook(nullptr);
 }
 
 TEST_F(FolderCopyTest, RelativeLinksToRenamedDocumentsFollowThemToTheirNewNames) {

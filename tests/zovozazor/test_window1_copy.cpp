@@ -100,6 +100,7 @@ protected:
     void TearDown() override {
         platform::setWriteFailureHook(nullptr);
         platform::setReadFailureHook(nullptr);
+        platform::setAttributeWriteFailureHook(nullptr);
         if (shell::Window1Exists()) delete shell::Window1()->widget();
         shell::ResetApp();
         shell::installWindow1Factory(nullptr);
@@ -301,7 +302,6 @@ TEST_F(CopyWindowTest, ACopyOntoADiskWithoutAttributesGoesOnAndTheNoticeNamesWha
         EXPECT_TRUE(fs::exists(destination / (c.untickExtensions ? "Plan" : "Plan.qmb")));
         EXPECT_EQ(testsupport::listTree(source), before);
     }
-    platform::setAttributeWriteFailureHook(nullptr);
 }
 
 TEST_F(CopyWindowTest, ARefusedPref2LeavesTheSettingsOnTheSource) {
