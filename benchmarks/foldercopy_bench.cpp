@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -77,7 +78,7 @@ void BM_FolderCopy5000Documents(benchmark::State& state) {
         state.ResumeTiming();
         const auto r = zovozazor::FolderCopy::CopyToCloud1(
             {f.source.string(), destination.string(), addExtensions, std::chrono::system_clock::now()});
-        if (!r.ok()) state.SkipWithError(("copy failed: " + r.failedPath + ": " + r.reason).c_str());
+        if (!r.ok()) state.SkipWithError(("copy failed: " + r.failedPath + ": " + std::strerror(r.error)).c_str());
         if (static_cast<int>(r.renamed.size()) != (addExtensions ? f.typedWithoutExtension : 0))
             state.SkipWithError("wrong rename count");
     }

@@ -191,9 +191,14 @@ public:
     AttrHandle LoadContentItemAttr3(const QString& text);
 
     // --- Serialized variant -------------------------------------------------
-    // Loads the document at pIdxPath with the reader of its variant.
-    void InitAppBclass(bool flag);
-    // Always 0.
+    // Loads the document at pIdxPath with the reader of its variant. Answers
+    // the serialized reader's result for a serialized document, and
+    // docshared::kSerialRead for a container, whose reader tells its
+    // failures through its messages.
+    int64_t InitAppBclass(bool flag);
+    // docshared::kSerialRead when the file read as a board document (also
+    // one that stores no item), kSerialNoArchive or kSerialOtherLayout when
+    // not; whatever did read stays in the object either way.
     int64_t LoadContentSerial(bool flag);
     // Writes layout "ver1" to pDoc; false when it could not be written (an
     // existing file is then left as it was).

@@ -3,6 +3,7 @@
 #include "boarddoc/boarddb.h"
 
 #include "boarddoc/boarddbinternal.h"
+#include "docshared/serialresult.h"
 #include "foundation/globals.h"
 #include "platform/text.h"
 
@@ -17,15 +18,13 @@ std::optional<QDateTime> creationDate(const platform::FolderItem& file) {
 }
 } // namespace
 
-void BoardDB::InitAppBclass(bool) {
+int64_t BoardDB::InitAppBclass(bool) {
     InitPref2();
     pRIcnt = 1;
-    if (boarddoc::IsSerialBoardFile(platform::FolderItem(pIdxPath))) {
-        LoadContentSerial(true);
-    } else {
-        // The container is only read, so its modification date stays.
-        LoadContent(true);
-    }
+    if (boarddoc::IsSerialBoardFile(platform::FolderItem(pIdxPath))) return LoadContentSerial(true);
+    // The container is only read, so its modification date stays.
+    LoadContent(true);
+    return docshared::kSerialRead;
 }
 
 bool BoardDB::SaveBDBclass() { return SaveContentSerial(); }
@@ -61,8 +60,9 @@ int64_t BoardDB::LoadContentSerial(bool) {
     platform::ArchiveValue root = parsed_.take(pIdxPath, cs);
     std::string name;
     cs.RestoreHeader(root, 0, name, pPass);
+    if (root.isNil()) return docshared::kSerialNoArchive;
     // Layout names are compared as the notebook application compares texts.
-    if (!platform::EqualsCI(name, kLayout)) return 0;
+    if (!platform::EqualsCI(name, kLayout)) return docshared::kSerialOtherLayout;
 
     pPref.resize(kPrefSerialSize);
     cs.RestoreArrayInteger(root, 1, pPref);
@@ -72,8 +72,15 @@ int64_t BoardDB::LoadContentSerial(bool) {
     cs.RestoreArrayString(root, 5, pPrefS2);
     cs.RestoreArrayString(root, 6, pPrefS3);
     cs.RestoreIndexTable(root, 7, pCflg);
+    const int64_t stored = docshared::StoredRecordCount(root, 8);
+    // Items read into a list of their own first, so that what is told is
+    // what this file held: item 0 is never stored.
+    std::vector<Record> items(1);
+    if (!pRItem.empty()) items[0] = pRItem[0];
     // The last read of the root: the archive is let go item by item.
-    cs.RestoreDictionaryBoard(std::move(root), 8, pRItem, PrefAt(pPref, pPref_CipherMode));
+    cs.RestoreDictionaryBoard(std::move(root), 8, items, PrefAt(pPref, pPref_CipherMode));
+    const bool itemsRead = docshared::HoldsAnyRecord(items, 1);
+    if (items.size() > 1) pRItem = std::move(items);
     pRIcnt = static_cast<int64_t>(pRItem.size());
-    return 0;
+    return itemsRead || stored == 0 ? docshared::kSerialRead : docshared::kSerialOtherLayout;
 }

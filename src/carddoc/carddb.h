@@ -155,9 +155,14 @@ public:
     void StyleWrnRemove();
 
     // --- Serialized variant ------------------------------------------------------
-    // Loads the document at pPath with the reader of its variant.
-    void InitAppClass(bool flag1, bool flag2);
-    // Always 0.
+    // Loads the document at pPath with the reader of its variant. Answers
+    // the serialized reader's result for a serialized document, and
+    // docshared::kSerialRead for a container, whose reader tells its
+    // failures through its messages.
+    int64_t InitAppClass(bool flag1, bool flag2);
+    // docshared::kSerialRead when the file read as a card document (also one
+    // that stores no page), kSerialNoArchive or kSerialOtherLayout when not;
+    // whatever did read stays in the object either way.
     int64_t LoadContentSerial(const std::string& path, bool flag);
     void RepairDayInfo();
     // Writes layout "ver2"; false when the file could not be written (an

@@ -7,6 +7,7 @@
 
 #include "carddoc/carddbinternal.h"
 #include "docshared/numbertext.h"
+#include "docshared/serialresult.h"
 #include "foundation/globals.h"
 #include "platform/text.h"
 
@@ -22,14 +23,12 @@ std::optional<QDateTime> toDateTime(std::optional<std::chrono::system_clock::tim
 
 } // namespace
 
-void CardDB::InitAppClass(bool, bool) {
+int64_t CardDB::InitAppClass(bool, bool) {
     platform::FolderItem file(pPath);
-    if (carddoc::IsSerialCardFile(file)) {
-        LoadContentSerial(pPath, true);
-    } else {
-        // Only read: the file's modification date stays as it was.
-        LoadContent(pPath, true);
-    }
+    if (carddoc::IsSerialCardFile(file)) return LoadContentSerial(pPath, true);
+    // Only read: the file's modification date stays as it was.
+    LoadContent(pPath, true);
+    return docshared::kSerialRead;
 }
 
 int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
@@ -42,6 +41,7 @@ int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
     CocoaSerialize cs;
     // The check before the load has parsed the file already.
     platform::ArchiveValue root = parsed_.take(path, cs);
+    int64_t result = root.isNil() ? docshared::kSerialNoArchive : docshared::kSerialOtherLayout;
     std::string version;
     cs.RestoreHeader(root, 0, version, pPass);
 
@@ -57,6 +57,7 @@ int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
         pagesElement = 4;
     }
     if (pagesElement >= 0) {
+        const int64_t stored = docshared::StoredRecordCount(root, pagesElement);
         std::vector<Record> pages;
         // The last read of the root: the archive is let go page by page.
         cs.RestoreDictionaryCard(std::move(root), pagesElement, pages, pPref[pPref_CipherMode]);
@@ -64,10 +65,11 @@ int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
         // stored shows only that many, a count above them only the pages
         // read (PagesToShow). A document that stores no page keeps the page
         // list it had.
+        if (stored == 0 || docshared::HoldsAnyRecord(pages)) result = docshared::kSerialRead;
         if (!pages.empty()) pPage = std::move(pages);
     }
     RepairDayInfo();
-    return 0;
+    return result;
 }
 
 void CardDB::RepairDayInfo() {

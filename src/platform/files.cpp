@@ -35,6 +35,10 @@ FailureHook& readFailureHook() {
     static FailureHook fn;
     return fn;
 }
+FailureHook& attributeFailureHook() {
+    static FailureHook fn;
+    return fn;
+}
 std::string& bundleOverride() {
     static std::string s;
     return s;
@@ -276,6 +280,7 @@ bool FolderItem::setMacTypeAndCreator(const std::string& type, const std::string
         info[i] = i < type.size() ? type[i] : ' ';
         info[4 + i] = i < creator.size() ? creator[i] : ' ';
     }
+    if (attributeWriteShouldFail(path_)) return false;
     return ::setxattr(path_.c_str(), kFinderInfo, info.data(), info.size(), 0) == 0;
 }
 
@@ -339,6 +344,16 @@ void setReadFailureHook(FailureHook hook) {
 bool readShouldFail(const fs::path& p) {
     std::lock_guard lock(hookMutex());
     return readFailureHook() && readFailureHook()(p);
+}
+
+void setAttributeWriteFailureHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    attributeFailureHook() = std::move(hook);
+}
+
+bool attributeWriteShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return attributeFailureHook() && attributeFailureHook()(p);
 }
 
 std::optional<std::string> readFile(const FolderItem& f) {

@@ -131,6 +131,10 @@ bool writeShouldFail(const std::filesystem::path& p);
 // as if the disk could not read it.
 void setReadFailureHook(FailureHook hook);
 bool readShouldFail(const std::filesystem::path& p);
+// Test hook: when set and it answers true for a path, extended-attribute
+// writes to that path fail as on a file system that keeps none (ENOTSUP).
+void setAttributeWriteFailureHook(FailureHook hook);
+bool attributeWriteShouldFail(const std::filesystem::path& p);
 
 // Deletes a file, or a folder with everything in it; links are removed as
 // links and never followed.

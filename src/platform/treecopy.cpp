@@ -73,7 +73,7 @@ public:
 private:
     bool fail(const fs::path& p, int err = errno) {
         result.failedPath = p;
-        result.reason = std::strerror(err);
+        result.error = err;
         return false;
     }
     bool failSimulated(const fs::path& p) { return fail(p, EIO); }
@@ -148,11 +148,24 @@ private:
             std::string value(static_cast<size_t>(vl), '\0');
             vl = ::fgetxattr(src, nm, value.data(), value.size());
             if (vl < 0) return fail(from);
-            // A target that cannot keep the attribute would lose the type
-            // codes: that is a failed copy, not a silent loss.
-            if (::fsetxattr(dst, nm, value.data(), static_cast<size_t>(vl), 0) != 0) return fail(to);
+            if (setAttribute(dst, to, nm, value)) continue;
+            // A file system that supports no such attributes keeps none of
+            // this entry's: it goes on without them, and the caller is told.
+            if (errno == ENOTSUP || errno == EOPNOTSUPP) {
+                result.attributesNotKept.push_back(from);
+                return true;
+            }
+            return fail(to);
         }
         return true;
+    }
+
+    static bool setAttribute(int dst, const fs::path& to, const char* name, const std::string& value) {
+        if (attributeWriteShouldFail(to)) {
+            errno = ENOTSUP;
+            return false;
+        }
+        return ::fsetxattr(dst, name, value.data(), value.size(), 0) == 0;
     }
 
     bool copyTimes(int dst, const fs::path& to, const struct stat& st) {
@@ -180,12 +193,13 @@ CopyTreeResult copyTree(const FolderItem& from, const FolderItem& to) {
     TreeCopier c;
     struct stat st {};
     if (from.isNull() || to.isNull()) {
-        c.result.reason = std::strerror(ENOENT);
+        c.result.error = ENOENT;
         return c.result;
     }
-    if (::lstat(from.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const bool found = ::lstat(from.path().c_str(), &st) == 0;
+    if (!found || !S_ISDIR(st.st_mode)) {
         c.result.failedPath = from.path();
-        c.result.reason = std::strerror(S_ISDIR(st.st_mode) ? errno : ENOTDIR);
+        c.result.error = found ? ENOTDIR : errno;
         return c.result;
     }
     c.result.ok = c.copyFolder(from.path(), to.path(), st, &c.result.madeTarget);

@@ -14,24 +14,30 @@ struct CopyTreeResult {
     // partial copy stands there).
     bool madeTarget = false;
     // When !ok: the entry being read (a source path) or written (a target
-    // path) when the copy stopped, and why.
+    // path) when the copy stopped, and the system's error number for it.
     std::filesystem::path failedPath;
-    std::string reason;
+    int error = 0;
     // Source entries that are neither file, folder nor link (pipes, sockets,
     // devices): never opened, not copied.
     std::vector<std::filesystem::path> skipped;
+    // Source entries whose user.* attributes the target's file system does
+    // not support (it answers "not supported", as FAT sticks and many
+    // network mounts do): copied with their bytes, permission bits and
+    // times, without the attributes.
+    std::vector<std::filesystem::path> attributesNotKept;
 };
 
 // Copies the folder `from` with everything in it to `to`, which must not
 // exist (an existing entry there is never merged into or replaced). Files keep
 // their bytes, permission bits, user.* extended attributes (the type and
-// creator codes among them) and access and modification times; folders keep
-// their permission bits, user.* attributes and times; symbolic links are
+// creator codes among them, where the target's file system supports them)
+// and access and modification times; folders keep their permission bits,
+// user.* attributes and times; symbolic links are
 // copied as links and never followed. Source files are opened read-only and
 // without touching their access times where the system allows it: the source
 // is never changed. On failure the partial copy stays where it is.
 // Reads fail where the read-failure hook says so, writes where the
-// write-failure hook does.
+// write-failure hook does, attribute writes where the attribute hook does.
 CopyTreeResult copyTree(const FolderItem& from, const FolderItem& to);
 
 enum class RenameResult { Renamed, Exists, Failed };

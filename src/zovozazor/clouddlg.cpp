@@ -37,7 +37,7 @@ W* placed(W* w, const char* name, int left, int top, int width, int height) {
 
 CloudDlg::CloudDlg() : QDialog(nullptr) {
     setObjectName("CloudDlg");
-    setWindowTitle(QString::fromUtf8("名称未設定"));
+    setWindowTitle(QString::fromUtf8("フォルダのコピー"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint);
     setMinimumSize(kMinimumSize, kMinimumSize);

@@ -4,14 +4,16 @@
 #include "foundation/filehelpers.h"
 #include "foundation/folderitemex.h"
 #include "foundation/globals.h"
+#include "platform/text.h"
 #include "platform/yield.h"
 #include "shell/app.h"
 #include "shell/prefrecords.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -68,6 +70,119 @@ std::string slashForm(std::string s) {
     return s;
 }
 
+// Keeps a folder's access and modification times across changes to its
+// entries: a rename or a new link touches them, the copy keeps the source's.
+class FolderTimes {
+public:
+    explicit FolderTimes(const fs::path& folder) : folder_(folder) {
+        have_ = ::lstat(folder.c_str(), &before_) == 0;
+    }
+    void restore() const {
+        if (!have_) return;
+        const struct timespec times[2] = {before_.st_atim, before_.st_mtim};
+        ::utimensat(AT_FDCWD, folder_.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+
+private:
+    fs::path folder_;
+    struct stat before_ {};
+    bool have_ = false;
+};
+
+// The place in the copy that a renamed entry, or one inside a renamed
+// folder, now has; empty when `place` lies in nothing renamed.
+fs::path renamedPlace(const fs::path& place, const std::map<std::string, std::string>& renames) {
+    fs::path prefix;
+    for (const fs::path& part : place) {
+        prefix /= part;
+        auto it = renames.find(prefix.generic_string());
+        if (it == renames.end()) continue;
+        const fs::path rest = place.lexically_relative(prefix);
+        return rest == "." ? fs::path(it->second) : fs::path(it->second) / rest;
+    }
+    return {};
+}
+
+// The new target of the link at `link` under `root`: the renamed entry it
+// leads to, relative to the link's folder as the old target was; empty
+// when it leads to nothing renamed. Absolute links and links that leave the
+// copy are left as they are; the target is read as text, links on its way
+// are not followed.
+fs::path relinkedTarget(const fs::path& root, const fs::path& link, const fs::path& target,
+                        const std::map<std::string, std::string>& renames) {
+    if (target.empty() || target.is_absolute()) return {};
+    const fs::path place = (link.parent_path() / target).lexically_normal().lexically_relative(root);
+    if (place.empty() || *place.begin() == "..") return {};
+    const fs::path moved = renamedPlace(place, renames);
+    if (moved.empty()) return {};
+    return (root / moved).lexically_relative(link.parent_path());
+}
+
+// Gives the link at `link` the target `target`, keeping its times; on
+// failure the old target stays.
+bool replaceLink(const fs::path& link, const fs::path& oldTarget, const fs::path& target) {
+    struct stat st {};
+    if (::lstat(link.c_str(), &st) != 0 || platform::writeShouldFail(link)) return false;
+    if (::unlink(link.c_str()) != 0) return false;
+    if (::symlink(target.c_str(), link.c_str()) != 0) {
+        ::symlink(oldTarget.c_str(), link.c_str());
+        return false;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return true;
+}
+
+void relinkFolder(const fs::path& root, const fs::path& folder, const std::map<std::string, std::string>& renames,
+                  Result& result) {
+    const FolderTimes times(folder);
+    bool changed = false;
+    for (const platform::FolderItem::Listed& e : platform::FolderItem(folder).listing()) {
+        platform::Yield();
+        if (!e.status) continue;
+        const fs::path path(e.path);
+        if (e.status->isFolder) relinkFolder(root, path, renames, result);
+        if (!e.status->isLink) continue;
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(path, ec);
+        const fs::path relinked = ec ? fs::path() : relinkedTarget(root, path, target, renames);
+        if (relinked.empty()) continue;
+        if (replaceLink(path, target, relinked)) changed = true;
+        else result.relinkFailures.push_back(path.lexically_relative(root).generic_string());
+    }
+    if (changed) times.restore();
+}
+
+// The walk's renames, from the old place to the new one.
+std::map<std::string, std::string> renameMap(const Result& result) {
+    std::map<std::string, std::string> renames;
+    for (const Renamed& r : result.renamed) renames[r.from] = r.to;
+    return renames;
+}
+
+// The documents of `notKept` (source entries whose attributes the copy could
+// not keep) whose type the copy can no longer tell: a card or board type
+// whose extension the name in the copy does not end in.
+std::vector<std::string> typesLost(const fs::path& source, const std::vector<fs::path>& notKept,
+                                   const Result& result) {
+    const std::map<std::string, std::string> renames = renameMap(result);
+    std::vector<std::string> lost;
+    for (const fs::path& p : notKept) {
+        const platform::FolderItem original(p);
+        if (!original.isRegularFile()) continue;
+        const std::string extension = ExtensionForType(original.macType());
+        if (extension.empty()) continue;
+        std::string place = p.lexically_relative(source).generic_string();
+        if (auto it = renames.find(place); it != renames.end()) place = it->second;
+        std::string body, shown;
+        Globals::gExtractBodyAndExtn(fs::path(place).filename().string(), body, shown);
+        if (!platform::EqualsCI(shown, extension)) lost.push_back(place);
+    }
+    // Listed in name order, not in the order the folders were read.
+    std::sort(lost.begin(), lost.end());
+    return lost;
+}
+
 } // namespace
 
 std::string StagingName(std::chrono::system_clock::time_point t) {
@@ -80,17 +195,16 @@ std::string StagingName(std::chrono::system_clock::time_point t) {
 
 Result CopyToCloud1(const Request& request) {
     Result r;
-    auto stop = [&r](Step step, const fs::path& where, std::string reason) {
+    auto stop = [&r](Step step, const fs::path& where, int error = 0) {
         r.step = step;
         r.failedPath = where.string();
-        r.reason = std::move(reason);
+        r.error = error;
         return r;
     };
 
     std::error_code ec;
     const fs::path source = fs::canonical(request.source, ec);
-    if (ec || request.source.empty() || !fs::is_directory(source, ec))
-        return stop(Step::SourceMissing, request.source, std::strerror(ENOENT));
+    if (ec || request.source.empty() || !fs::is_directory(source, ec)) return stop(Step::SourceMissing, request.source);
 
     // The destination's own name is taken as given; its folder with links
     // resolved, so that no route through a link can land inside the source.
@@ -98,34 +212,37 @@ Result CopyToCloud1(const Request& request) {
     const fs::path name = asked.filename();
     const fs::path folder = fs::canonical(asked.parent_path().empty() ? fs::path(".") : asked.parent_path(), ec);
     if (request.destination.empty() || name.empty() || name == "." || name == "..")
-        return stop(Step::NoDestinationFolder, request.destination, std::strerror(EINVAL));
-    if (ec || !fs::is_directory(folder, ec))
-        return stop(Step::NoDestinationFolder, asked.parent_path(), std::strerror(ENOTDIR));
+        return stop(Step::NoDestinationFolder, request.destination);
+    if (ec || !fs::is_directory(folder, ec)) return stop(Step::NoDestinationFolder, asked.parent_path());
     const fs::path destination = folder / name;
-    if (sameOrInside(destination, source)) return stop(Step::InsideSource, destination, std::strerror(EINVAL));
-    if (entryExists(destination)) return stop(Step::DestinationTaken, destination, std::strerror(EEXIST));
+    if (sameOrInside(destination, source)) return stop(Step::InsideSource, destination);
+    if (entryExists(destination)) return stop(Step::DestinationTaken, destination);
 
     const fs::path staging = freeStagingPath(folder, request.started);
     platform::CopyTreeResult copied = platform::copyTree(platform::FolderItem(source), platform::FolderItem(staging));
     if (copied.madeTarget) r.stagingFolder = staging.string();
     r.skipped = relativeTo(source, copied.skipped);
-    if (!copied.ok) return stop(Step::Copy, copied.failedPath, copied.reason);
+    if (!copied.ok) return stop(Step::Copy, copied.failedPath, copied.error);
 
-    if (request.addExtensions) CopyToCloud2(platform::FolderItem(staging), "", r);
+    if (request.addExtensions) {
+        CopyToCloud2(platform::FolderItem(staging), platform::FolderItem(source), "", r);
+        if (!r.renamed.empty()) RelinkRenamed(platform::FolderItem(staging), r);
+    }
+    r.typesNotKept = typesLost(source, copied.attributesNotKept, r);
 
     switch (platform::renameNoReplace(platform::FolderItem(staging), platform::FolderItem(destination))) {
     case platform::RenameResult::Renamed: break;
-    case platform::RenameResult::Exists: return stop(Step::DestinationTaken, destination, std::strerror(EEXIST));
-    case platform::RenameResult::Failed: return stop(Step::Publish, destination, std::strerror(errno));
+    case platform::RenameResult::Exists: return stop(Step::DestinationTaken, destination);
+    case platform::RenameResult::Failed: return stop(Step::Publish, destination, errno);
     }
     r.stagingFolder.clear();
     r.copy = destination.string();
     return r;
 }
 
-void CopyToCloud2(const platform::FolderItem& folder, const std::string& relative, Result& result) {
-    struct stat before {};
-    const bool haveTimes = ::lstat(folder.path().c_str(), &before) == 0;
+void CopyToCloud2(const platform::FolderItem& folder, const platform::FolderItem& original,
+                  const std::string& relative, Result& result) {
+    const FolderTimes times(folder.path());
     // One listing before any rename: a renamed entry is neither met again
     // nor makes another one be skipped.
     const std::vector<platform::FolderItem> entries = folder.entries();
@@ -134,20 +251,23 @@ void CopyToCloud2(const platform::FolderItem& folder, const std::string& relativ
         // Links are neither followed nor renamed: the walk stays inside the copy.
         if (e.isLink()) continue;
         const std::string rel = joinRelative(relative, e.name());
-        if (e.isFolder() && e.isVisible()) {
-            CopyToCloud2(e, rel, result);
+        const platform::FolderItem source = original.child(e.name());
+        // An entry the source no longer has is known by the copy alone.
+        const platform::FolderItem& known = source.exists() ? source : e;
+        if (e.isFolder() && known.isVisible()) {
+            CopyToCloud2(e, source, rel, result);
             continue;
         }
         std::string body, extension;
         Globals::gExtractBodyAndExtn(e.name(), body, extension);
-        if (extension.empty()) renamedHere |= AddExtension(e, rel, result);
+        if (extension.empty()) renamedHere |= AddExtension(e, known.macType(), rel, result);
         platform::Yield();
     }
-    // A rename touches the folder's modification time; the copy keeps the source's.
-    if (renamedHere && haveTimes) {
-        const struct timespec times[2] = {before.st_atim, before.st_mtim};
-        ::utimensat(AT_FDCWD, folder.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
-    }
+    if (renamedHere) times.restore();
+}
+
+void RelinkRenamed(const platform::FolderItem& root, Result& result) {
+    relinkFolder(root.path(), root.path(), renameMap(result), result);
 }
 
 std::string ExtensionForType(const std::string& macType) {
@@ -156,14 +276,15 @@ std::string ExtensionForType(const std::string& macType) {
     return {};
 }
 
-bool AddExtension(const platform::FolderItem& file, const std::string& relative, Result& result) {
-    const std::string extension = ExtensionForType(file.macType());
+bool AddExtension(const platform::FolderItem& file, const std::string& macType, const std::string& relative,
+                  Result& result) {
+    const std::string extension = ExtensionForType(macType);
     if (extension.empty()) return false;
     // The extension-visible flag is kept nowhere on this system: the added
     // extension's hiding has nothing to set.
     switch (AddExtension2(file, extension)) {
     case platform::RenameResult::Renamed:
-        result.renamed.push_back(relative + "." + extension);
+        result.renamed.push_back({relative, relative + "." + extension});
         if (extension == "qmb") result.renamedBoards.push_back(relative);
         return true;
     case platform::RenameResult::Exists: result.clashes.push_back(relative); return false;
@@ -191,11 +312,19 @@ Rewrite CopyToCloud3(const Result& copy, bool addExtensions, bool rewrite) {
     std::string& docFolder = s[Globals::gPrefS_DocFolder];
     std::string& docFolderPosix = s[Globals::gPrefS_DocFolderPosix];
     std::string& board = s[Globals::gPrefS_BoardName];
+    const std::array<std::string, 3> before = {docFolder, docFolderPosix, board};
     if (!docFolder.empty()) docFolder = FolderItemEx::gPosixAbs(copy.copy);
     if (!docFolderPosix.empty()) docFolderPosix = copy.copy;
     if (addExtensions && !board.empty()) board = BoardNameAfterCopy(board, copy);
     if (!shell::PrefFolder().isFolder()) return Rewrite::NoPreferenceFolder;
-    return shell::App().SavePrefQuil2() ? Rewrite::Written : Rewrite::Refused;
+    // "pref2" is written from the settings in memory; refused, they go back
+    // to what "pref2" still holds, so that the next copy copies the same
+    // folder the notebook uses.
+    if (shell::App().SavePrefQuil2()) return Rewrite::Written;
+    docFolder = before[0];
+    docFolderPosix = before[1];
+    board = before[2];
+    return Rewrite::Refused;
 }
 
 } // namespace zovozazor::FolderCopy

@@ -11,7 +11,10 @@
 // destination's name; after a failure the partial copy stays under the
 // staging name, which the result gives. As the staging folder becomes the
 // copy and nothing is removed afterwards, no entry needs unlocking: locked
-// (read-only) documents stay locked in the copy as in the source.
+// (read-only) documents stay locked in the copy as in the source. A
+// destination whose file system keeps no extended attributes gets the copy
+// without type codes; the walk reads the types from the source, and the
+// result names the documents whose type the copy can no longer tell.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -38,24 +41,38 @@ enum class Step {
     Publish,           // the final rename failed for another reason
 };
 
+// An entry the extension walk renamed, by its places before and after.
+struct Renamed {
+    std::string from, to;
+};
+
 // Paths in the lists are relative to the copy's top folder, "/"-separated.
 struct Result {
     Step step = Step::Done;
     bool ok() const { return step == Step::Done; }
     std::string failedPath;     // the entry being worked on when a step failed
-    std::string reason;         // the system's words for it
+    // The system's error number where one stopped the copy (Copy, Publish);
+    // 0 where the step itself is the reason.
+    int error = 0;
     std::string stagingFolder;  // once made; after a failure the partial copy is here
     std::string copy;           // the finished copy (the destination) when ok()
     // Board files the walk gave ".qmb", by their names before the rename.
     std::vector<std::string> renamedBoards;
-    // Every entry the walk renamed, by its new name.
-    std::vector<std::string> renamed;
+    // Every entry the walk renamed.
+    std::vector<Renamed> renamed;
     // Entries left unchanged because the name with the extension was taken.
     std::vector<std::string> clashes;
     // Entries left unchanged because their rename failed otherwise.
     std::vector<std::string> renameFailures;
     // Source entries that are neither file, folder nor link: not copied.
     std::vector<std::string> skipped;
+    // Card and board documents (types "Crd3", "Brd3") whose type codes the
+    // destination could not keep and whose names in the copy do not carry
+    // the extension of their type either, by those names: the notebook may
+    // not know them there.
+    std::vector<std::string> typesNotKept;
+    // Links to a renamed entry that could not be pointed at its new name.
+    std::vector<std::string> relinkFailures;
 };
 
 // The staging folder's name for a copy started at `t` (local time):
@@ -69,16 +86,27 @@ Result CopyToCloud1(const Request& request);
 // The extension walk over `folder`, whose entries are taken once before any
 // is renamed: visible folders are walked, and every other entry (files, and
 // invisible folders, which are not walked) whose name has no extension gets
-// one by its type (AddExtension). `relative` is the folder's place in the
-// copy for the lists of the result. The folder keeps its modification time.
-void CopyToCloud2(const platform::FolderItem& folder, const std::string& relative, Result& result);
+// one by its type (AddExtension). Types and visibility are read from
+// `original`, the same folder in the source, as the copy keeps them only
+// where its file system can. `relative` is the folder's place in the copy
+// for the lists of the result. The folder keeps its modification time.
+void CopyToCloud2(const platform::FolderItem& folder, const platform::FolderItem& original,
+                  const std::string& relative, Result& result);
+
+// Points every relative link under `root` (the copy) that leads to an entry
+// the walk renamed, or into a renamed folder, at the new name. Links keep
+// their times, and folders their modification times; a link that cannot be
+// changed is listed in relinkFailures and keeps its target.
+void RelinkRenamed(const platform::FolderItem& root, Result& result);
 
 // The extension for a Mac type: "qmb" for "Brd3", "qmc" for "Crd3", else "".
 std::string ExtensionForType(const std::string& macType);
 
-// Gives `file` the extension its type asks for, if any, and records the
-// outcome under `relative` in the result. Answers whether it renamed the file.
-bool AddExtension(const platform::FolderItem& file, const std::string& relative, Result& result);
+// Gives `file` the extension its type `macType` asks for, if any, and
+// records the outcome under `relative` in the result. Answers whether it
+// renamed the file.
+bool AddExtension(const platform::FolderItem& file, const std::string& macType, const std::string& relative,
+                  Result& result);
 
 // Renames `file` to its name + "." + extension without replacing anything.
 platform::RenameResult AddExtension2(const platform::FolderItem& file, const std::string& extension);
@@ -89,12 +117,13 @@ enum class Rewrite {
     NotAsked,   // rewrite off, or no finished copy: nothing changed
     Written,    // the settings point at the copy and "pref2" was written
     NoPreferenceFolder,  // settings changed in memory; the notebook keeps no preference folder
-    Refused,    // settings changed in memory, but "pref2" was refused and left as it was
+    Refused,    // "pref2" was refused and left as it was, and the settings in memory with it
 };
 // With rewrite on and a finished copy: slot 19 (when not empty) becomes the
 // copy's colon path, slot 39 (when not empty) its native path, and slot 14
 // gets ".qmb" only when it names a board file that the walk renamed; then
-// "pref2" is written.
+// "pref2" is written. When it is refused, the three slots get their values
+// back.
 Rewrite CopyToCloud3(const Result& copy, bool addExtensions, bool rewrite);
 
 // Slot 14's board name after a copy: with ".qmb" appended when the name

@@ -19,7 +19,7 @@ constexpr int kMaximumSize = 32000;
 
 ProgressDlg::ProgressDlg() : QDialog(nullptr) {
     setObjectName("ProgressDlg");
-    setWindowTitle(QString::fromUtf8("名称未設定"));
+    setWindowTitle(QString::fromUtf8("フォルダをコピー中"));
     // No close button: nothing but the end of the copy takes the sheet away.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMinimumSize(kMinimumSize, kMinimumSize);

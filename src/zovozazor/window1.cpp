@@ -227,6 +227,7 @@ void Window1::InitWinInfo() {
     if (sepLine > 0) {
         placeSplit(clampToInt(sepLine) - listbox1_->y());
         pSepY = listbox1_->y() + listbox1_->height() - 1;
+        keepSplitInReach();
     }
 }
 
@@ -320,6 +321,7 @@ void Window1::showEvent(QShowEvent* e) {
     if (!pOpenFlg || fittedOnShow_) return;
     fittedOnShow_ = true;
     fitHeightToScreen();
+    keepSplitInReach();
     // The fit is the set-up's, not a size the user chose.
     resizeDone_->stop();
 }

@@ -57,6 +57,8 @@ public:
     static constexpr int kBottomMargin = 19;   // below the text view
     static constexpr int kSplitGap = 4;        // list bottom to text view top
     static constexpr int kCanvasParkedTop = -100;
+    // A drag keeps the split this far from the content's top and bottom.
+    static constexpr int kDragMargin = 100;
     static constexpr int kOddRowColour = 0xEDF3FE;  // RGB (237, 243, 254)
 
     // Toolbar tags.
@@ -175,8 +177,9 @@ public:
     void SetText(const std::string& name, const std::string& text);
     void PutText(const std::string& text);
     void OpenFileDoc();
-    // The text shown for a selected document ("" when its password check
-    // refuses it); they need no window.
+    // The text shown for a selected document: "" when its password check
+    // refuses it, or, with a message, when a serialized document does not
+    // read. They need no window.
     static std::string GetBin_Card(const platform::FolderItem& file);
     static std::string GetBin_Board(const platform::FolderItem& file);
 
@@ -255,6 +258,11 @@ private:
     void setContentSize(int width, int height);
     // The list's height (kept at 0 or more) with the text view below it.
     void placeSplit(int64_t listHeight);
+    // Raises a restored split that lies lower than a drag could put it in
+    // this content (one stored in a taller window), so that the text view
+    // shows and the band stays within reach; the stored setting keeps the
+    // user's choice for a window tall enough for it.
+    void keepSplitInReach();
     // Keeps the content inside the available area (never below the design).
     void fitHeightToScreen();
     QRect availableArea() const;

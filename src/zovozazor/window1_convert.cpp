@@ -5,6 +5,9 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "docshared/passwordcheck.h"
+#include "docshared/serialresult.h"
+#include "foundation/caution.h"
 #include "platform/prompts.h"
 #include "shell/filetypes.h"
 #include "zovozazor/doclist.h"
@@ -19,6 +22,11 @@ namespace {
 constexpr const char* kMsgNoInputFile = "入力ファイルを取得できませんでした。";
 constexpr const char* kMsgNotSaved = "ファイルを書き出せませんでした。 = ";
 constexpr const char* kUntitledText = "名称未設定.txt";
+// Why a serialized document did not read.
+constexpr const char* kWhyEmpty = "ファイルが空です。";
+constexpr const char* kWhyNoArchive = "ファイルが壊れているか、書類として保存されたファイルではありません。";
+constexpr const char* kWhyNotCard = "カードの書類として読める内容ではありません。";
+constexpr const char* kWhyNotBoard = "ボードの書類として読める内容ではありません。";
 
 // The number a cell's text begins with (an optional sign and digits); text
 // that is no number reads as 0.
@@ -42,6 +50,15 @@ bool isCardKind(int64_t kind) { return kind == 2 || kind == 32; }
 platform::FolderItem fileAt(const std::string& path) {
     if (path.empty() || path.front() != '/') return {};
     return platform::FolderItem(path);
+}
+
+// Tells, as for a container that does not open, that the document at
+// `file` did not read (`read`, the reader's answer), and why.
+void tellUnreadable(const platform::FolderItem& file, int64_t read, const char* otherLayout) {
+    const char* why = file.length() == 0                      ? kWhyEmpty
+                      : read == docshared::kSerialNoArchive ? kWhyNoArchive
+                                                              : otherLayout;
+    Globals::gCautionDlg1(nullptr, docshared::kUnreadableMessage, why);
 }
 
 } // namespace
@@ -121,7 +138,10 @@ std::string Window1::GetBin_Card(const platform::FolderItem& file) {
     CardDB doc;
     doc.pPath = file.nativePath();
     if (!doc.CheckPasswd()) return {};
-    doc.InitAppClass(true, false);
+    if (const int64_t read = doc.InitAppClass(true, false); read != docshared::kSerialRead) {
+        tellUnreadable(file, read, kWhyNotCard);
+        return {};
+    }
     return CardTextOf(doc);
 }
 
@@ -129,7 +149,10 @@ std::string Window1::GetBin_Board(const platform::FolderItem& file) {
     BoardDB doc;
     doc.pIdxPath = file.nativePath();
     if (!doc.CheckPasswd()) return {};
-    doc.InitAppBclass(false);
+    if (const int64_t read = doc.InitAppBclass(false); read != docshared::kSerialRead) {
+        tellUnreadable(file, read, kWhyNotBoard);
+        return {};
+    }
     return BoardTextOf(doc);
 }
 

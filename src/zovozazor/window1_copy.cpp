@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace zovozazor {
@@ -31,11 +33,39 @@ constexpr const char* kMsgPartialCopy = "途中までのコピーは次のフォ
 constexpr const char* kMsgClashes = "次の書類は、拡張子を付けた名前が既にあるため、名前を変えていません：";
 constexpr const char* kMsgRenameFailures = "次の書類は、拡張子を付けられませんでした：";
 constexpr const char* kMsgSkipped = "次の項目は、ファイルでもフォルダでもないため、コピーしていません：";
+constexpr const char* kMsgTypesNotKept =
+    "コピー先には書類の種類を保存できないため、次の書類はQuilmeret IIで開けない場合があります：";
+constexpr const char* kMsgRelinkFailures = "次のリンクは、名前を変えた書類を指すように直せませんでした：";
 constexpr const char* kMsgPrefRefused =
-    "書類フォルダの参照を解決できないため、設定ファイル「pref2」は書き換えていません。";
+    "設定ファイル「pref2」を書き換えられなかったため、Quilmeret IIの書類フォルダの場所は元のままです。";
 constexpr const char* kMsgMore = "ほか %1 件";
 // Entries a list of the notice names before it only counts the rest.
 constexpr size_t kListedEntries = 20;
+
+// The causes a copy meets most, in the user's words; any other keeps the
+// system's own text.
+struct ErrorWords {
+    int error;
+    const char* words;
+};
+constexpr ErrorWords kErrorWords[] = {
+    {EACCES, "アクセス権がありません"},
+    {EPERM, "アクセス権がありません"},
+    {ENOSPC, "ディスクの空き容量が足りません"},
+    {EDQUOT, "使用できるディスク容量の上限に達しました"},
+    {EROFS, "読み出し専用のディスクです"},
+    {EEXIST, "同じ名前の項目が既にあります"},
+    {ENOENT, "項目が見つかりません"},
+    {ENOTSUP, "この操作はサポートされていません"},
+    {EOPNOTSUPP, "この操作はサポートされていません"},
+    {EIO, "ディスクの読み書きでエラーが起きました"},
+};
+
+std::string reasonText(int error) {
+    for (const ErrorWords& w : kErrorWords)
+        if (w.error == error) return w.words;
+    return std::strerror(error);
+}
 
 const char* failedStepText(FolderCopy::Step step) {
     switch (step) {
@@ -76,7 +106,7 @@ std::pair<std::string, std::string> Window1::CopyEndNotice(const FolderCopy::Res
     if (!copy.ok()) {
         appendLine(explanation, failedStepText(copy.step));
         appendLine(explanation, copy.failedPath);
-        if (!copy.reason.empty()) appendLine(explanation, "（" + copy.reason + "）");
+        if (copy.error != 0) appendLine(explanation, "（" + reasonText(copy.error) + "）");
         if (!copy.stagingFolder.empty()) {
             explanation += "\n";
             appendLine(explanation, kMsgPartialCopy);
@@ -87,6 +117,8 @@ std::pair<std::string, std::string> Window1::CopyEndNotice(const FolderCopy::Res
     appendList(explanation, kMsgClashes, copy.clashes);
     appendList(explanation, kMsgRenameFailures, copy.renameFailures);
     appendList(explanation, kMsgSkipped, copy.skipped);
+    appendList(explanation, kMsgTypesNotKept, copy.typesNotKept);
+    appendList(explanation, kMsgRelinkFailures, copy.relinkFailures);
     if (rewrite == FolderCopy::Rewrite::Refused) {
         if (!explanation.empty()) explanation += "\n";
         appendLine(explanation, kMsgPrefRefused);

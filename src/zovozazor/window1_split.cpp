@@ -16,7 +16,6 @@ namespace zovozazor {
 namespace {
 
 constexpr int64_t kBandRows = 6;       // the band is pSepY < y < pSepY + 6
-constexpr int64_t kDragMargin = 100;   // a drag stays this far from the top and the bottom
 const QColor kOutlineColour(150, 150, 150);
 
 } // namespace
@@ -79,6 +78,13 @@ void Window1::placeSplit(int64_t listHeight) {
     listbox1_->resize(listbox1_->width(), int(std::clamp<int64_t>(listHeight, 0, kMaximumSize)));
     editField1_->move(editField1_->x(), listTop + listbox1_->height() + kSplitGap);
     editField1_->resize(editField1_->width(), std::max(0, Height() - editField1_->y() - kBottomMargin));
+}
+
+void Window1::keepSplitInReach() {
+    const int lowest = Height() - kDragMargin;
+    if (listbox1_->y() + listbox1_->height() <= lowest) return;
+    placeSplit(lowest - listbox1_->y());
+    pSepY = listbox1_->y() + listbox1_->height() - 1;
 }
 
 } // namespace zovozazor

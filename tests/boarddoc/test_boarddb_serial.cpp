@@ -7,7 +7,9 @@
 #include "foundation/globals.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
+#include "docshared/serialresult.h"
 #include "support/boarddocbuilder.h"
+#include "support/carddocbuilder.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +229,40 @@ TEST_F(BoardSerial, OtherLayoutsReadOnlyTheFileFactsAndThePassword) {
     BoardDB p = read();
     EXPECT_EQ(p.pPass, "secret");
     EXPECT_EQ(p.pRIcnt, 1);
+}
+
+TEST_F(BoardSerial, TheReaderTellsWhetherTheFileReadAsABoardDocument) {
+    BoardDB good = built();
+    good.pDoc = file("good.qmbs");
+    ASSERT_TRUE(good.SaveBDBclass());
+    BoardDB none;
+    none.InitAppBclassEx();
+    none.pDoc = file("none.qmbs");
+    ASSERT_TRUE(none.SaveBDBclass());
+    CocoaSerialize nine;
+    nine.AddHeader("ver9", "");
+    ASSERT_TRUE(nine.SaveData(file("nine.qmbs").nativePath(), false, std::nullopt));
+    const std::string bytes = platform::readFile(file("good.qmbs")).value_or("");
+    testsupport::writeTestFile(file("empty.qmbs"), "");
+    testsupport::writeTestFile(file("cut.qmbs"), bytes.substr(0, bytes.size() - 10));
+    testsupport::writeTestFile(file("text.qmbs"), "2022\t1\t2\n新年会\n");
+    ASSERT_TRUE(testsupport::WriteSerialCardDoc(
+        file("card.qmbs"), {{"メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t", "覚え書き", PlainBody("本文")}}));
+
+    const struct {
+        const char* name;
+        int64_t read;
+    } cases[] = {
+        {"good.qmbs", docshared::kSerialRead},        {"none.qmbs", docshared::kSerialRead},
+        {"nine.qmbs", docshared::kSerialOtherLayout}, {"empty.qmbs", docshared::kSerialNoArchive},
+        {"cut.qmbs", docshared::kSerialNoArchive},    {"text.qmbs", docshared::kSerialNoArchive},
+        {"card.qmbs", docshared::kSerialOtherLayout}, {"absent.qmbs", docshared::kSerialNoArchive},
+    };
+    for (const auto& c : cases) {
+        BoardDB b;
+        b.pIdxPath = file(c.name).nativePath();
+        EXPECT_EQ(b.InitAppBclass(false), c.read) << c.name;
+    }
 }
 
 TEST_F(BoardSerial, TheLayoutNameIsComparedLetterCaseAside) {

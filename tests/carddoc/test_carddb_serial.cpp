@@ -1,11 +1,13 @@
 // The serialized variant: save, load, layouts "ver1" and "ver2", the
 // password rule, the cipher mode and the date repair.
 #include "carddoc/carddb.h"
+#include "docshared/serialresult.h"
 #include "foundation/attributedstring.h"
 #include "foundation/cocoaserialize.h"
 #include "foundation/globals.h"
 #include "foundation/styledtext.h"
 #include "platform/prompts.h"
+#include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
 #include "support/temphome.h"
 
@@ -219,7 +221,48 @@ TEST_F(SerialTest, Version1AndUnknownVersions) {
     CardDB junk = loadFrom(file("junk.qmcs"));
     EXPECT_EQ(junk.pPref, std::vector<int64_t>(51, 0));
     EXPECT_EQ(junk.pDocName, "junk.qmcs");
-    EXPECT_EQ(junk.LoadContentSerial(file("absent.qmcs").nativePath(), true), 0);
+    EXPECT_EQ(junk.LoadContentSerial(file("absent.qmcs").nativePath(), true), docshared::kSerialNoArchive);
+}
+
+TEST_F(SerialTest, TheReaderTellsWhetherTheFileReadAsACardDocument) {
+    CardDB good;
+    testsupport::BuildCardDoc(good, threePages());
+    good.pDoc = file("good.qmcs");
+    ASSERT_TRUE(good.SaveFileClass());
+    CardDB none;
+    testsupport::BuildCardDoc(none, {});
+    none.pDoc = file("none.qmcs");
+    ASSERT_TRUE(none.SaveFileClass());
+    CocoaSerialize one;  // the older layout
+    one.AddHeader("ver1", "");
+    one.AddArrayInteger(good.pPref);
+    one.AddArrayString(good.pPrefS);
+    one.AddDictionaryCard(good.pPage, 0);
+    ASSERT_TRUE(one.SaveData(file("one.qmcs").nativePath(), false, std::nullopt));
+    CocoaSerialize nine;
+    nine.AddHeader("ver9", "");
+    ASSERT_TRUE(nine.SaveData(file("nine.qmcs").nativePath(), false, std::nullopt));
+    const std::string bytes = platform::readFile(file("good.qmcs")).value_or("");
+    testsupport::writeTestFile(file("empty.qmcs"), "");
+    testsupport::writeTestFile(file("cut.qmcs"), bytes.substr(0, bytes.size() / 2));
+    testsupport::writeTestFile(file("text.qmcs"), "メモ\tリマインダに表示しない\n");
+    ASSERT_TRUE(testsupport::WriteSerialBoard(file("board.qmcs"), {{2022, 1, 2, "新年会"}}));
+
+    const struct {
+        const char* name;
+        int64_t read;
+    } cases[] = {
+        {"good.qmcs", docshared::kSerialRead},         {"none.qmcs", docshared::kSerialRead},
+        {"one.qmcs", docshared::kSerialRead},          {"nine.qmcs", docshared::kSerialOtherLayout},
+        {"empty.qmcs", docshared::kSerialNoArchive},   {"cut.qmcs", docshared::kSerialNoArchive},
+        {"text.qmcs", docshared::kSerialNoArchive},    {"board.qmcs", docshared::kSerialOtherLayout},
+        {"absent.qmcs", docshared::kSerialNoArchive},
+    };
+    for (const auto& c : cases) {
+        CardDB doc;
+        doc.pPath = file(c.name).nativePath();
+        EXPECT_EQ(doc.InitAppClass(true, false), c.read) << c.name;
+    }
 }
 
 TEST_F(SerialTest, ADocumentWithoutPagesIsWrittenWithNone) {

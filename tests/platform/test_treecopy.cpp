@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -36,7 +37,7 @@ TEST(TreeCopy, LinksStayLinksAndSpecialFilesAreNeverOpened) {
     ASSERT_EQ(::mkfifo((from / "pipe").c_str(), 0600), 0);  // opening it would wait forever
 
     const CopyTreeResult r = copyTree(FolderItem(from), FolderItem(root / "to"));
-    ASSERT_TRUE(r.ok) << r.failedPath << ": " << r.reason;
+    ASSERT_TRUE(r.ok) << r.failedPath << ": " << r.error;
     EXPECT_TRUE(r.madeTarget);
     EXPECT_EQ(readAll(root / "to" / "doc"), "bytes");
     EXPECT_TRUE(fs::is_symlink(root / "to" / "folder link"));
@@ -44,6 +45,33 @@ TEST(TreeCopy, LinksStayLinksAndSpecialFilesAreNeverOpened) {
     EXPECT_EQ(fs::read_symlink(root / "to" / "file link"), "doc");
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "to" / "pipe")));
     EXPECT_EQ(r.skipped, std::vector<fs::path>{from / "pipe"});
+}
+
+TEST(TreeCopy, ATargetThatKeepsNoAttributesGetsEverythingElse) {
+    testsupport::TempHome home;
+    const fs::path root(home.path());
+    const fs::path from = root / "from";
+    write(from / "typed", "bytes");
+    write(from / "plain", "more bytes");
+    ASSERT_EQ(::setxattr((from / "typed").c_str(), "user.com.apple.FinderInfo", "Brd3vTz8", 8, 0), 0);
+    ASSERT_EQ(::chmod((from / "typed").c_str(), 0444), 0);
+    const struct timespec times[2] = {{1'500'000'000, 1}, {1'500'000'000, 2}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (from / "typed").c_str(), times, 0), 0);
+    const fs::path to = root / "to";
+    setAttributeWriteFailureHook([&](const fs::path& p) { return p.string().rfind(to.string(), 0) == 0; });
+    const CopyTreeResult r = copyTree(FolderItem(from), FolderItem(to));
+    setAttributeWriteFailureHook(nullptr);
+
+    ASSERT_TRUE(r.ok) << r.failedPath << ": " << r.error;
+    EXPECT_EQ(r.attributesNotKept, std::vector<fs::path>{from / "typed"});
+    EXPECT_EQ(readAll(to / "typed"), "bytes");
+    EXPECT_EQ(readAll(to / "plain"), "more bytes");
+    EXPECT_EQ(::lgetxattr((to / "typed").c_str(), "user.com.apple.FinderInfo", nullptr, 0), -1);
+    struct stat st {};
+    ASSERT_EQ(::lstat((to / "typed").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'500'000'000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 2);
 }
 
 TEST(TreeCopy, AnExistingTargetIsNeitherMergedIntoNorReplaced) {

@@ -36,23 +36,23 @@ std::string userAttributes(const fs::path& p) {
 
 } // namespace
 
-std::string describeEntry(const fs::path& p) {
+std::string describeEntry(const fs::path& p, bool attributes) {
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return "missing";
     std::string d = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                    std::to_string(st.st_mtim.tv_nsec) + " " + userAttributes(p) + " ";
+                    std::to_string(st.st_mtim.tv_nsec) + " " + (attributes ? userAttributes(p) : std::string()) + " ";
     if (S_ISLNK(st.st_mode)) return d + "-> " + fs::read_symlink(p).string();
     if (S_ISREG(st.st_mode))
         return d + std::to_string(std::hash<std::string>{}(fileBytes(p))) + ":" + std::to_string(st.st_size);
     return d + "folder";
 }
 
-TreeListing listTree(const fs::path& root) {
+TreeListing listTree(const fs::path& root, bool attributes) {
     TreeListing out;
     if (!fs::exists(fs::symlink_status(root))) return out;
-    out["."] = describeEntry(root);
+    out["."] = describeEntry(root, attributes);
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        out[it->path().lexically_relative(root).generic_string()] = describeEntry(it->path());
+        out[it->path().lexically_relative(root).generic_string()] = describeEntry(it->path(), attributes);
     return out;
 }
 

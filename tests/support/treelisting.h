@@ -15,8 +15,10 @@ namespace testsupport {
 // root is missing.
 using TreeListing = std::map<std::string, std::string>;
 
-std::string describeEntry(const std::filesystem::path& p);
-TreeListing listTree(const std::filesystem::path& root);
+// Without `attributes`, the user.* attributes are left out (for copies onto
+// file systems that keep none).
+std::string describeEntry(const std::filesystem::path& p, bool attributes = true);
+TreeListing listTree(const std::filesystem::path& root, bool attributes = true);
 
 // Gives `p` a Mac type (and the invisible flag) in its finder information.
 void setMacType(const std::filesystem::path& p, const std::string& type, bool invisible = false);

@@ -100,6 +100,7 @@ protected:
     void TearDown() override {
         platform::setWriteFailureHook(nullptr);
         platform::setReadFailureHook(nullptr);
+        platform::setAttributeWriteFailureHook(nullptr);
         Globals::setAbsPathResolver(nullptr);
     }
 
@@ -131,7 +132,7 @@ TEST(FolderCopyNames, StagingFolderIsNamedByTheLocalStartTime) {
 
 TEST_F(FolderCopyTest, CopyKeepsEverythingAndAddsExtensionsWhereTheTypeAsks) {
     const FolderCopy::Result r = copy(destination);
-    ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.reason;
+    ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.error;
     EXPECT_EQ(r.copy, destination.string());
     EXPECT_TRUE(r.stagingFolder.empty());
     EXPECT_EQ(leftovers(), std::vector<std::string>{"書類のコピー"});
@@ -151,6 +152,9 @@ TEST_F(FolderCopyTest, CopyKeepsEverythingAndAddsExtensionsWhereTheTypeAsks) {
         auto it = renames.find(place);
         expected[it == renames.end() ? place : it->second] = what;
     }
+    // The link to Plan follows it to its new name, keeping its times.
+    const std::string toPlan = expected["LinkToPlan"];
+    expected["LinkToPlan"] = toPlan.substr(0, toPlan.size() - std::string("Plan").size()) + "Plan.qmb";
     EXPECT_EQ(listing(destination), expected);
     EXPECT_EQ(listing(source), before);
 
@@ -160,14 +164,15 @@ TEST_F(FolderCopyTest, CopyKeepsEverythingAndAddsExtensionsWhereTheTypeAsks) {
     EXPECT_TRUE(r.renameFailures.empty());
     EXPECT_EQ(r.renamedBoards, (std::vector<std::string>{"Plan", "Plan.", "Plan.2024", "Secret"}));
     EXPECT_EQ(r.renamed.size(), 7u);
-    EXPECT_EQ(fs::read_symlink(destination / "LinkToPlan"), "Plan");
+    EXPECT_EQ(fs::read_symlink(destination / "LinkToPlan"), "Plan.qmb");
+    EXPECT_EQ(fs::read_symlink(destination / "Dangling"), "/nowhere/at/all");
     EXPECT_TRUE(fs::exists(destination / "Shown" / "Hidden by flag" / "Inner"));
     EXPECT_TRUE(fs::exists(destination / ".隠し" / "Inner"));
 }
 
 TEST_F(FolderCopyTest, WithoutExtensionsTheCopyEqualsTheSource) {
     const FolderCopy::Result r = copy(destination, false);
-    ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.reason;
+    ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.error;
     EXPECT_EQ(listing(destination), before);
     EXPECT_EQ(listing(source), before);
     EXPECT_TRUE(r.renamed.empty() && r.renamedBoards.empty() && r.clashes.empty());
@@ -252,7 +257,10 @@ TEST_F(FolderCopyTest, EachFailureIsReportedAndTheSourceStaysUnchanged) {
 
         EXPECT_EQ(r.step, c.step);
         EXPECT_EQ(r.failedPath, c.failedPath().string());
-        EXPECT_FALSE(r.reason.empty());
+        // The hooks fail as an input/output error; where the step itself is
+        // the reason, no system error is given.
+        const bool systemFailed = c.step == FolderCopy::Step::Copy || c.step == FolderCopy::Step::Publish;
+        EXPECT_EQ(r.error, systemFailed ? EIO : 0);
         EXPECT_TRUE(r.copy.empty());
         EXPECT_EQ(listing(source), before);
         EXPECT_EQ(listing(destination), destinationBefore);  // never made, nor changed
@@ -261,10 +269,101 @@ TEST_F(FolderCopyTest, EachFailureIsReportedAndTheSourceStaysUnchanged) {
     }
 }
 
+TEST_F(FolderCopyTest, ADestinationWithoutAttributesGetsTheRestAndTheDocumentsItCannotTellAreNamed) {
+    // The cloud folder's file system keeps no extended attributes.
+    platform::setAttributeWriteFailureHook(
+        [this](const fs::path& p) { return p.string().rfind(cloud.string(), 0) == 0; });
+    const Listing plain = testsupport::listTree(source, /*attributes=*/false);
+    const std::string sub = samplenotebook::kSubFolder;
+    const struct {
+        bool addExtensions;
+        std::map<std::string, std::string> renames;
+        std::vector<std::string> typesNotKept;
+    } cases[] = {
+        {false,
+         {},
+         {".隠し/Inner", "Clash", "Diary.old", "Memo", "Plan", "Plan.", "Plan.2024", "Secret", "Shown/Hidden by flag/Inner",
+          sub + "/Locked", sub + "/Sub"}},
+        // Types and visibility come from the source: the walk renames as on
+        // any destination, and only what it leaves without the extension of
+        // its type is named.
+        {true,
+         {{"Plan", "Plan.qmb"},
+          {"Memo", "Memo.qmc"},
+          {"Plan.2024", "Plan.2024.qmb"},
+          {"Plan.", "Plan..qmb"},
+          {"Secret", "Secret.qmb"},
+          {sub + "/Sub", sub + "/Sub.qmc"},
+          {sub + "/Locked", sub + "/Locked.qmc"}},
+         {".隠し/Inner", "Clash", "Diary.old", "Shown/Hidden by flag/Inner"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.addExtensions ? "with extensions" : "without extensions");
+        fs::remove_all(destination);
+        const FolderCopy::Result r = copy(destination, c.addExtensions);
+        ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.error;
+
+        // Bytes, modes, times and links as in the source; no attribute.
+        Listing expected;
+        for (const auto& [place, what] : plain) {
+            auto it = c.renames.find(place);
+            expected[it == c.renames.end() ? place : it->second] = what;
+        }
+        if (c.addExtensions) expected["LinkToPlan"] += ".qmb";
+        EXPECT_EQ(testsupport::listTree(destination, false), expected);
+        for (const auto& e : fs::recursive_directory_iterator(destination))
+            EXPECT_EQ(::llistxattr(e.path().c_str(), nullptr, 0), 0) << e.path();
+        EXPECT_EQ(r.typesNotKept, c.typesNotKept);
+        EXPECT_EQ(listing(source), before);
+    }
+}
+
+TEST_F(FolderCopyTest, RelativeLinksToRenamedDocumentsFollowThemToTheirNewNames) {
+    const std::string sub = samplenotebook::kSubFolder;
+    const struct {
+        std::string link, target, targetInCopy;
+    } cases[] = {
+        {"sub-up", "../Plan", "../Plan.qmb"},
+        {"dot", "./Memo", "Memo.qmc"},
+        {"detour", sub + "/../Plan.2024", "Plan.2024.qmb"},
+        {"to-sub", sub + "/Locked", sub + "/Locked.qmc"},
+        {"already-named", "Ready.qmb", "Ready.qmb"},
+        {"kept-name", "Diary.old", "Diary.old"},
+        {"absolute", (source / "Plan").string(), (source / "Plan").string()},
+        {"leaves-the-copy", "../Plan", "../Plan"},
+        {"stuck", "Memo", "Memo"},  // cannot be changed: keeps its target
+    };
+    for (const auto& c : cases) {
+        const fs::path at = c.link == "sub-up" ? source / sub / c.link : source / c.link;
+        fs::create_symlink(c.target, at);
+    }
+    // The copy makes "stuck"; changing it afterwards fails.
+    int stuckWrites = 0;
+    platform::setWriteFailureHook([&](const fs::path& p) { return p.filename() == "stuck" && ++stuckWrites > 1; });
+    const FolderCopy::Result r = copy(destination);
+    platform::setWriteFailureHook(nullptr);
+    ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.error;
+
+    const auto modeAndTimes = [](const fs::path& link) {
+        const std::string d = describe(link);
+        return d.substr(0, d.find(" -> "));
+    };
+    for (const auto& c : cases) {
+        const fs::path place = c.link == "sub-up" ? fs::path(sub) / c.link : fs::path(c.link);
+        EXPECT_EQ(fs::read_symlink(destination / place).string(), c.targetInCopy) << c.link;
+        EXPECT_EQ(modeAndTimes(destination / place), modeAndTimes(source / place)) << c.link;
+    }
+    EXPECT_EQ(r.relinkFailures, std::vector<std::string>{"stuck"});
+    // Links in the source stay as they were; folders keep their times.
+    EXPECT_EQ(fs::read_symlink(source / "dot"), "./Memo");
+    EXPECT_EQ(describe(destination / sub), describe(source / sub));
+    EXPECT_EQ(describe(destination), describe(source));
+}
+
 TEST_F(FolderCopyTest, AFailedRenameLeavesTheDocumentAndTheWalkGoesOn) {
     platform::setWriteFailureHook([](const fs::path& p) { return p.filename() == "Memo.qmc"; });
     const FolderCopy::Result r = copy(destination);
-    ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.reason;
+    ASSERT_TRUE(r.ok()) << r.failedPath << ": " << r.error;
     EXPECT_EQ(r.renameFailures, std::vector<std::string>{"Memo"});
     EXPECT_EQ(describe(destination / "Memo"), describe(source / "Memo"));
     EXPECT_TRUE(fs::exists(destination / "Plan.qmb"));
@@ -279,7 +378,7 @@ TEST_F(FolderCopyTest, LaterCopiesNeitherReuseNorRemoveALeftStagingFolder) {
     const Listing left = listing(failed.stagingFolder);
 
     const FolderCopy::Result again = copy(destination);  // in the same second
-    ASSERT_TRUE(again.ok()) << again.failedPath << ": " << again.reason;
+    ASSERT_TRUE(again.ok()) << again.failedPath << ": " << again.error;
     EXPECT_EQ(listing(failed.stagingFolder), left);
     EXPECT_EQ(listing(destination).size(), before.size());
     std::vector<std::string> names = leftovers();
@@ -353,8 +452,9 @@ TEST_F(FolderCopyTest, RewriteOutcomes) {
          destination.string(), "Plan.qmb", true},
         {"extensions off keep the board name", done, false, true, "", "", FolderCopy::Rewrite::Written, "", "",
          "Plan", true},
-        {"a reference that does not resolve", done, true, true, "/old", "/old", FolderCopy::Rewrite::Refused,
-         FolderItemEx::gPosixAbs(destination.string()), destination.string(), "Plan.qmb", false},
+        // Refused, "pref2" and the settings in memory stay as they were.
+        {"a reference that does not resolve", done, true, true, "/old", "/old", FolderCopy::Rewrite::Refused, "/old",
+         "/old", "Plan", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

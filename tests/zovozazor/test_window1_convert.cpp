@@ -12,6 +12,7 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -73,6 +74,22 @@ protected:
                                                   {{2022, 1, 2, "新年会"}, {2021, 12, 31, "大掃除\n\n終わり"}}));
         fs::create_directories(root_ / "folder");
         listFolder(root_);
+    }
+
+    // Clicks the row's name, as the user picks a document.
+    void clickRow(RecordingWindow1& w, const std::string& name) {
+        const int64_t r = rowNamed(w, name);
+        ASSERT_GE(r, 0) << name;
+        QTreeWidgetItem* item = w.Listbox1()->rowItem(r);
+        w.Listbox1()->scrollToItem(item);
+        QWidget* view = w.Listbox1()->viewport();
+        const QPointF at = w.Listbox1()->visualItemRect(item).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
     }
 
     void select(RecordingWindow1& w, const std::string& name) {
@@ -146,6 +163,53 @@ TEST_F(ConvertTest, AMissingFileLeavesTheTextAndStillEnablesExport) {
     w.CngBinToText("card.qmcs", 32);
     EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{kNoInput});
     EXPECT_EQ(shownText(w), kSerialCardText);
+}
+
+TEST_F(ConvertTest, SerializedDocumentsThatDoNotReadAreToldNotShownAsEmpty) {
+    const std::string card = w1test::readAll(root_ / "card.qmcs");
+    const std::string board = w1test::readAll(root_ / "board.qmbs");
+    w1test::writeFile(root_ / "empty.qmcs", "");
+    w1test::writeFile(root_ / "cut.qmcs", card.substr(0, card.size() / 2));
+    w1test::writeFile(root_ / "notes.qmcs", "出来事\t2021\t5\t3\n会議\n");
+    w1test::writeFile(root_ / "a board.qmcs", board);
+    w1test::writeFile(root_ / "empty.qmbs", "");
+    w1test::writeFile(root_ / "cut.qmbs", board.substr(0, board.size() - 10));
+    w1test::writeFile(root_ / "a card.qmbs", card);
+    // Documents stored without pages or items read, and show nothing.
+    ASSERT_TRUE(testsupport::WriteSerialCardDoc(platform::FolderItem(root_ / "no pages.qmcs"), {}));
+    ASSERT_TRUE(testsupport::WriteSerialBoard(platform::FolderItem(root_ / "no items.qmbs"), {}));
+    RecordingWindow1& w = openShown();
+
+    const std::string noArchive = "ファイルが壊れているか、書類として保存されたファイルではありません。";
+    const struct {
+        const char* name;
+        std::string why;  // "" when the document reads
+    } cases[] = {
+        {"empty.qmcs", "ファイルが空です。"},
+        {"cut.qmcs", noArchive},
+        {"notes.qmcs", noArchive},
+        {"a board.qmcs", "カードの書類として読める内容ではありません。"},
+        {"empty.qmbs", "ファイルが空です。"},
+        {"cut.qmbs", noArchive},
+        {"a card.qmbs", "ボードの書類として読める内容ではありません。"},
+        {"no pages.qmcs", ""},
+        {"no items.qmbs", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRow(w, "card.qmcs");
+        ASSERT_EQ(shownText(w), kSerialCardText);
+        prompts_.shown.clear();
+        clickRow(w, c.name);
+        EXPECT_EQ(shownText(w), "");
+        if (c.why.empty()) {
+            EXPECT_TRUE(prompts_.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(prompts_.shown.size(), 1u);
+        EXPECT_EQ(prompts_.shown[0].text, "この書類は読み込めません。");
+        EXPECT_EQ(prompts_.shown[0].explanation, c.why);
+    }
 }
 
 TEST_F(ConvertTest, PasswordsAreAskedThroughThePrompts) {

@@ -31,7 +31,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -98,6 +100,7 @@ protected:
     void TearDown() override {
         platform::setWriteFailureHook(nullptr);
         platform::setReadFailureHook(nullptr);
+        platform::setAttributeWriteFailureHook(nullptr);
         if (shell::Window1Exists()) delete shell::Window1()->widget();
         shell::ResetApp();
         shell::installWindow1Factory(nullptr);
@@ -226,7 +229,9 @@ TEST_F(CopyWindowTest, EachFailureIsToldWithItsStepAndPathAndNothingOfTheSourceC
              platform::setReadFailureHook(
                  [](const fs::path& p) { return p.filename() == samplenotebook::kContainerCard; });
          },
-         destination, "ファイルをコピーできませんでした：\n" + (source / samplenotebook::kContainerCard).string(),
+         destination,
+         "ファイルをコピーできませんでした：\n" + (source / samplenotebook::kContainerCard).string() +
+             "\n（ディスクの読み書きでエラーが起きました）",
          true},
         {"the destination's name is taken", [&] { fs::create_directories(destination); }, destination,
          "コピー先と同じ名前の項目が既にあります：\n" + destination.string(), false},
@@ -257,6 +262,67 @@ TEST_F(CopyWindowTest, EachFailureIsToldWithItsStepAndPathAndNothingOfTheSourceC
         EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], source.string());
         EXPECT_EQ(readAll(pref2), pref2Before);
     }
+}
+
+TEST_F(CopyWindowTest, ACopyOntoADiskWithoutAttributesGoesOnAndTheNoticeNamesWhatItCannotTell) {
+    // The cloud folder's file system keeps no extended attributes.
+    platform::setAttributeWriteFailureHook(
+        [this](const fs::path& p) { return p.string().rfind(cloud.string(), 0) == 0; });
+    const std::string typesLost = "コピー先には書類の種類を保存できないため、次の書類はQuilmeret IIで開けない場合があります：";
+    const std::string sub = samplenotebook::kSubFolder;
+    const struct {
+        const char* what;
+        bool untickExtensions;
+        std::string explanation;
+    } cases[] = {
+        {"extensions not added", true,
+         typesLost + "\n.隠し/Inner\nClash\nDiary.old\nMemo\nPlan\nPlan.\nPlan.2024\n" + sub + "/Locked"},
+        // Documents with their extension lose nothing; the notice names the
+        // ones the walk left without it.
+        {"extensions added", false,
+         "次の書類は、拡張子を付けた名前が既にあるため、名前を変えていません：\nClash\n\n" + typesLost +
+             "\n.隠し/Inner\nClash\nDiary.old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(cloud);
+        fs::create_directories(cloud);
+        prompts_.shown.clear();
+        prompts_.answerFile(platform::FileChoice{destination.string(), 0});
+        runCopy([&](CloudDlg* d) {
+            if (c.untickExtensions) d->CheckBox1()->click();
+            d->CheckBox2()->click();  // the settings keep naming the source
+            confirm(d);
+        });
+        const auto told = notices();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].text, kDone);
+        EXPECT_EQ(told[0].explanation, c.explanation);
+        EXPECT_EQ(testsupport::listTree(destination, false).size(), before.size());
+        EXPECT_TRUE(fs::exists(destination / (c.untickExtensions ? "Plan" : "Plan.qmb")));
+        EXPECT_EQ(testsupport::listTree(source), before);
+    }
+}
+
+TEST_F(CopyWindowTest, ARefusedPref2LeavesTheSettingsOnTheSource) {
+    platform::setWriteFailureHook([this](const fs::path& p) { return p == pref2; });
+    copyTo(destination);
+    platform::setWriteFailureHook(nullptr);
+    const auto told = notices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, kDone);
+    EXPECT_NE(told[0].explanation.find(
+                  "設定ファイル「pref2」を書き換えられなかったため、Quilmeret IIの書類フォルダの場所は元のままです。"),
+              std::string::npos)
+        << told[0].explanation;
+    EXPECT_TRUE(fs::is_directory(destination));
+    EXPECT_EQ(readAll(pref2), pref2Before);
+    // The settings in memory name what "pref2" names: the next copy copies
+    // the source again.
+    EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], source.string());
+    prompts_.answerFile(platform::FileChoice{(cloud / "again").string(), 0});
+    runCopy(confirm);
+    EXPECT_EQ(window->pFI.nativePath(), source.string());
 }
 
 TEST_F(CopyWindowTest, TheOptionsSheetAnswersItsKeysAndStartsAfreshEachTime) {
@@ -364,6 +430,29 @@ TEST_F(CopyWindowTest, TheProgressSheetStaysAndAQuitOrACloseWaitsForTheCopyToEnd
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
 }
 
+TEST(CopyEndNotice, CommonCausesAreToldInJapaneseOthersInTheSystemsWords) {
+    zovozazor::FolderCopy::Result failed;
+    failed.step = zovozazor::FolderCopy::Step::Copy;
+    failed.failedPath = "/書類/メモ";
+    const struct {
+        int error;
+        std::string told;
+    } cases[] = {
+        {EACCES, "\n（アクセス権がありません）"},
+        {ENOSPC, "\n（ディスクの空き容量が足りません）"},
+        {EROFS, "\n（読み出し専用のディスクです）"},
+        {EOPNOTSUPP, "\n（この操作はサポートされていません）"},
+        {ELOOP, "\n（" + std::string(std::strerror(ELOOP)) + "）"},
+        {0, ""},  // the step says it all
+    };
+    for (const auto& c : cases) {
+        failed.error = c.error;
+        const auto [message, explanation] = Window1::CopyEndNotice(failed, zovozazor::FolderCopy::Rewrite::NotAsked);
+        EXPECT_EQ(message, kFailed);
+        EXPECT_EQ(explanation, "ファイルをコピーできませんでした：\n/書類/メモ" + c.told) << c.error;
+    }
+}
+
 TEST(CopyDialogs, EveryTextIsWholeAndResizingMovesNothing) {
     ASSERT_TRUE(testsupport::hasJapaneseFont()) << "the set-up installs a Japanese font";
     testsupport::TempHome home;
@@ -373,6 +462,7 @@ TEST(CopyDialogs, EveryTextIsWholeAndResizingMovesNothing) {
     d->Label1()->setText(QString::fromUtf8("Quilmeret書類"));
     d->show();
     QApplication::processEvents();
+    EXPECT_EQ(d->windowTitle().toStdString(), "フォルダのコピー");
     EXPECT_EQ(testsupport::cutTexts(d), QStringList());
     EXPECT_EQ(d->size(), QSize(500, 320));
     const QRect places[] = {d->PushButton1()->geometry(), d->PushButton2()->geometry(), d->Label1()->geometry(),
@@ -388,6 +478,7 @@ TEST(CopyDialogs, EveryTextIsWholeAndResizingMovesNothing) {
     ProgressDlg* p = ProgressDlg::Instance();
     p->show();
     QApplication::processEvents();
+    EXPECT_EQ(p->windowTitle().toStdString(), "フォルダをコピー中");
     EXPECT_EQ(testsupport::cutTexts(p), QStringList());
     EXPECT_EQ(p->Label1()->text().toStdString(), "コピーをしています...");
     EXPECT_EQ(p->ProgressBar1()->minimum(), 0);

@@ -188,3 +188,38 @@ TEST_F(Window1Test, ADraggedSplitComesBackAfterARestart) {
     EXPECT_EQ(w.EditField1()->height(), w.Height() - 254 - 19);
     EXPECT_EQ(w.pSepY, 249);
 }
+
+TEST_F(Window1Test, ASplitSavedInATallWindowLeavesTheTextInSightOnASmallScreen) {
+    listFolder(root_);
+    // What a 1024 x 1100 window with the list down to 900 left behind.
+    Globals::gPrefEx[Globals::gPrefEx_WinWidth] = 1024;
+    Globals::gPrefEx[Globals::gPrefEx_WinHeight] = 1100;
+    Globals::gPrefEx[Globals::gPrefEx_SepLine] = 900;
+    Window1& w = openShown();
+    QWidget* content = w.centralWidget();
+    // The content fits the screen (ctest runs this on a 1024 x 600 one too)
+    // and ends above the stored split.
+    EXPECT_EQ(w.Width(), 1024);
+    ASSERT_LT(w.Height(), w.screen()->availableGeometry().height());
+    ASSERT_LT(w.Height(), 900);
+
+    // The text view shows, and the band lies inside the content.
+    const int listBottom = w.Listbox1()->y() + w.Listbox1()->height();
+    EXPECT_EQ(listBottom, w.Height() - 100);
+    EXPECT_EQ(w.EditField1()->y(), listBottom + 4);
+    EXPECT_EQ(w.EditField1()->y() + w.EditField1()->height(), w.Height() - 19);
+    EXPECT_GT(w.EditField1()->height(), 0);
+    EXPECT_TRUE(w.EditField1()->isVisible());
+    EXPECT_EQ(w.pSepY, listBottom - 1);
+
+    // The user takes the band and drags it up.
+    const int band = listBottom + 1;
+    mouse(content, QEvent::MouseMove, band, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(content->cursor().shape(), Qt::SplitVCursor);
+    mouse(content, QEvent::MouseButtonPress, band, Qt::LeftButton, Qt::LeftButton);
+    mouse(content, QEvent::MouseMove, 200, Qt::NoButton, Qt::LeftButton);
+    mouse(content, QEvent::MouseButtonRelease, 200, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(w.Listbox1()->y() + w.Listbox1()->height(), 200 - (6 - 3));
+    EXPECT_EQ(w.EditField1()->height(), w.Height() - w.EditField1()->y() - 19);
+    EXPECT_EQ(Globals::gPrefEx[Globals::gPrefEx_SepLine], 197);
+}

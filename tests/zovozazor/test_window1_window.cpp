@@ -109,7 +109,7 @@ TEST_F(Window1Test, StoredSizeAndSplitAreRestored) {
     EXPECT_EQ(w.Canvas1()->y(), -100);
 }
 
-TEST_F(Window1Test, HeightsThatWouldGoBelowZeroAreZero) {
+TEST_F(Window1Test, StoredSplitsOutsideTheWindowStayInside) {
     listFolder(root_);
     useStoredGeometry(0, 600, 10);  // split above the list's top
     {
@@ -122,10 +122,13 @@ TEST_F(Window1Test, HeightsThatWouldGoBelowZeroAreZero) {
     }
     useStoredGeometry(0, 600, 2000);  // split below the window
     Window1& w = openShown();
-    EXPECT_EQ(w.Listbox1()->height(), 1975);
-    EXPECT_EQ(w.EditField1()->height(), 0);
+    // As low as a drag could put it: the text view keeps 100 - 4 - 19 rows.
+    EXPECT_EQ(w.Listbox1()->y() + w.Listbox1()->height(), w.Height() - 100);
+    EXPECT_EQ(w.EditField1()->height(), 77);
+    EXPECT_EQ(w.pSepY, w.Height() - 101);
     w.Event_Resizing();
-    EXPECT_EQ(w.EditField1()->height(), 0);
+    EXPECT_EQ(w.EditField1()->height(), 77);
+    EXPECT_EQ(Globals::gPrefEx[Globals::gPrefEx_SepLine], 2000);  // the user's setting stays
 }
 
 TEST_F(Window1Test, ResizingKeepsTheMarginAndStoresTheSizeOnceSetUp) {
