@@ -395,10 +395,49 @@ TEST_F(RsrcCommandTest, OnlyThePictResourcesOfTheMapAreWrittenByTheirIds) {
     EXPECT_TRUE(tiffShows(out + "/PICT/-5.tiff", b));
     EXPECT_TRUE(tiffShows(out + "/PICT/32767.tiff", c));
 
-    // A second run into the same folder replaces the files.
+    // A second run into the same folder finds its type folder there: it is
+    // refused and the first run's files stay.
     r = run(fileWithAppleDouble(testsupport::resourceFork({{"PICT", 128, pict(b)}})), out);
-    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
-    EXPECT_TRUE(tiffShows(out + "/PICT/128.tiff", b));
+    EXPECT_EQ(r.exitCode, 6) << r.stdErr;
+    EXPECT_NE(r.stdErr.find("exists already"), std::string::npos) << r.stdErr;
+    EXPECT_TRUE(tiffShows(out + "/PICT/128.tiff", a));
+}
+
+TEST_F(RsrcCommandTest, WhatOthersPlacedAtTheTypeFolderIsRefusedAndLeftAsItWas) {
+    const std::string file = fileWithAppleDouble(testsupport::resourceFork({{"PICT", 129, smallPicture()}}));
+    const std::string victim = path("victim");
+    fs::create_directory(victim);
+    write(victim + "/keep.txt", "the user's own");
+    write(path("keep.txt"), "the user's own");
+    struct {
+        const char* what;
+        std::function<void(const std::string& out)> plant;
+    } cases[] = {
+        {"a link to a folder", [&](const std::string& out) { fs::create_directory_symlink(victim, out + "/PICT"); }},
+        {"a link to a file", [&](const std::string& out) { fs::create_symlink(path("keep.txt"), out + "/PICT"); }},
+        {"a dangling link", [&](const std::string& out) { fs::create_symlink(path("nowhere"), out + "/PICT"); }},
+        {"a folder holding links at the picture's names",
+         [&](const std::string& out) {
+             fs::create_directory(out + "/PICT");
+             fs::create_symlink(path("keep.txt"), out + "/PICT/129.tiff");
+             fs::create_symlink(path("keep.txt"), out + "/PICT/.129.tiff.part");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = newFolder();
+        c.plant(out);
+        const std::vector<std::string> planted = filesIn(out);
+        platform::ProcessResult r = run(file, out);
+        EXPECT_EQ(r.exitCode, 6) << r.stdErr;
+        EXPECT_EQ(filesIn(out), planted);
+        EXPECT_EQ(filesIn(victim), std::vector<std::string>{"keep.txt"});
+        for (const std::string& kept : {victim + "/keep.txt", path("keep.txt")}) {
+            std::ifstream in(kept);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own");
+        }
+        EXPECT_FALSE(fs::exists(path("nowhere")));
+    }
 }
 
 TEST_F(RsrcCommandTest, AForkWithoutPicturesGivesAnEmptyTypeFolder) {
