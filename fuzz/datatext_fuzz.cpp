@@ -60,8 +60,11 @@ void word(const platform::FolderItem& file, const std::string& encoding) {
 void wizd(const platform::FolderItem& file, const std::string& encoding) {
     WizdModel model;
     check(LoadWizdText(file, encoding, model) == LoadStatus::Loaded);
-    check(model.items.size() <= static_cast<size_t>(kWizdTextMaxCount));
-    for (const WizdQuestion& q : model.items) check(q.answers.size() <= static_cast<size_t>(kWizdTextMaxCount));
+    // No count makes more than the text has lines, and it has at most one
+    // more line than bytes.
+    const size_t lines = static_cast<size_t>(file.length()) + 1;
+    check(model.items.size() <= lines);
+    for (const WizdQuestion& q : model.items) check(q.answers.size() <= lines);
     // Written in the order of the window's rows, as the window writes it.
     const WizdRows rows = WizdInitListBox(model);
     check(WriteWizdText(writeTarget(), model, rows));

@@ -38,14 +38,19 @@ std::string EncodingOfRow(int64_t position) {
 
 namespace {
 
-constexpr int kModeTextFile = 0;
-constexpr int kModeFolder = 1;
-// The text files mode 0 takes: plain text, and calendar exports, whose
-// text the converter window turns into documents.
-const std::vector<std::string> kTextTypes = {"txt", "ics"};
+// The file types a mode takes; none (any file) for the folder mode and the
+// modes without a type.
+std::vector<std::string> typesOfMode(int mode) {
+    switch (mode) {
+    case kPanelTextFile: return {"txt"};
+    // Calendar exports, whose text the converter window turns into documents.
+    case kPanelTextOrCalendar: return {"txt", "ics"};
+    default: return {};
+    }
+}
 
-bool isTextFileName(const QString& path) {
-    for (const std::string& e : kTextTypes)
+bool hasTypeOfMode(const QString& path, int mode) {
+    for (const std::string& e : typesOfMode(mode))
         if (path.endsWith("." + QString::fromStdString(e), Qt::CaseInsensitive)) return true;
     return false;
 }
@@ -67,12 +72,12 @@ public:
         setOption(QFileDialog::DontUseNativeDialog, true);
         setAcceptMode(QFileDialog::AcceptOpen);
         setDirectory(QDir::homePath());
-        if (mode == kModeFolder) {
+        if (mode == kPanelFolder) {
             setFileMode(QFileDialog::Directory);
             setOption(QFileDialog::ShowDirsOnly, true);
         } else {
             setFileMode(QFileDialog::ExistingFile);
-            if (mode == kModeTextFile) platform::SetExtensionFilter(*this, kTextTypes);
+            platform::SetExtensionFilter(*this, typesOfMode(mode));
         }
         accessory_ = AccessoryPanel::MakeAccessoryView(rows, this);
         if (auto* grid = qobject_cast<QGridLayout*>(layout()))
@@ -95,11 +100,10 @@ public:
 
 protected:
     void accept() override {
-        if (mode_ == kModeTextFile) {
+        if (!typesOfMode(mode_).empty()) {
             QStringList files = selectedFiles();
-            if (!files.isEmpty() && !QFileInfo(files.first()).isDir() &&
-                !isTextFileName(files.first()))
-                return;  // only text files can be chosen
+            if (!files.isEmpty() && !QFileInfo(files.first()).isDir() && !hasTypeOfMode(files.first(), mode_))
+                return;  // only files of the mode's types can be chosen
         }
         QFileDialog::accept();
     }
@@ -116,7 +120,7 @@ platform::FileDialogSpec promptSpec(int mode, const std::vector<std::string>& ro
     spec.accessoryTitle = kEncodingLabel;
     spec.accessoryItems = rows;
     spec.accessorySelection = 0;
-    if (mode == kModeTextFile) spec.extensions = kTextTypes;
+    spec.extensions = typesOfMode(mode);
     return spec;
 }
 
@@ -184,7 +188,7 @@ void RunOpenDialogWithAview(const std::vector<std::string>& rows, std::string& p
                             bool folders) {
     path.clear();
     index = -1;
-    int mode = folders ? kModeFolder : kModeTextFile;
+    int mode = folders ? kPanelFolder : kPanelTextFile;
     if (!realDialogs()) {
         auto [position, chosen] = fromPrompt(platform::prompts().openFile(nullptr, promptSpec(mode, rows)));
         index = position;

@@ -32,12 +32,16 @@ extern const char* const kAViewMenuIdentifier; // the name of the encoding menu
 // none and reads as the default encoding.
 std::string EncodingOfRow(int64_t position);
 
+// The panel's modes; any other mode asks for one file of any type.
+inline constexpr int kPanelTextFile = 0;        // one file of type "txt"
+inline constexpr int kPanelFolder = 1;          // one folder
+inline constexpr int kPanelTextOrCalendar = 3;  // one file of type "txt" or "ics" (the converter's texts)
+
 class AccessoryPanel {
 public:
     using ActionDelegate = std::function<void(int64_t position, const std::string& path)>;
 
-    // mode 0: one file of type "txt"; mode 1: one folder; any other mode:
-    // one file of any type. window: the sheet's parent.
+    // mode: one of the modes above. window: the sheet's parent.
     AccessoryPanel(int mode, QWidget* window, ActionDelegate handler);
 
     // The accessory view: 330 x 25, the right-aligned label, then the

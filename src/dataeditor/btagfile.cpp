@@ -27,6 +27,7 @@ struct Parsed {
     std::vector<QImage> pictures;  // appended after the model's own
     std::optional<int64_t> max;    // set by the old form only
     LoadStatus status = LoadStatus::Loaded;
+    BtagMissingIcons missing;      // the old form's icon rows left blank
 };
 
 QImage iconFromPixels(const std::vector<int32_t>& px) {
@@ -115,25 +116,33 @@ Parsed parseOldRecords(DataFileReader& in, const platform::CancelToken* cancel) 
 }
 
 // The extracted pictures 129 up to 128 + the row count, in number order, then
-// one per icon row in row order; rows beyond the pictures found get a blank.
+// one per icon row in row order; rows beyond the pictures found get a blank,
+// and are noted. The extraction folder goes once its pictures are read.
 void attachOldIcons(Parsed& p, const platform::FolderItem& extraction, size_t firstPicture) {
-    const platform::FolderItem pict = extraction.isNull() ? platform::FolderItem() : extraction.child("PICT");
     std::vector<QImage> found;
-    if (!pict.isNull() && pict.exists()) {
-        for (size_t n = 129; n < 129 + p.rows.size(); ++n) {
+    if (!extraction.isNull()) {
+        const platform::FolderItem pict = extraction.child("PICT");
+        for (size_t n = 129; n < 129 + p.rows.size() && pict.isFolder(); ++n) {
             const platform::FolderItem f = pict.child(std::to_string(n) + ".tiff");
             if (!f.isRegularFile()) continue;
             QImage picture;
             if (!picture.load(QString::fromStdString(f.nativePath()))) continue;  // unreadable: as if missing
             found.push_back(whiteAsTransparent(picture));
         }
-        Globals::gDeleteEntireFolder(pict, false);
+        platform::deleteTree(extraction);  // links go as links, never followed
     }
     p.max = static_cast<int64_t>(found.size());
+    p.missing.forkUnread = extraction.isNull();
     size_t next = 0;
-    for (BtagRow& row : p.rows) {
+    for (size_t r = 0; r < p.rows.size(); ++r) {
+        BtagRow& row = p.rows[r];
         if (!row.text.empty()) continue;
-        p.pictures.push_back(next < found.size() ? std::move(found[next]) : blankOldFormIcon());
+        if (next < found.size()) {
+            p.pictures.push_back(std::move(found[next]));
+        } else {
+            p.pictures.push_back(blankOldFormIcon());
+            p.missing.rows.push_back(r);
+        }
         ++next;
         row.marker = std::to_string(firstPicture + p.pictures.size() - 1);
     }
@@ -153,6 +162,16 @@ std::vector<int32_t> iconPixels(const QImage* picture) {
 
 } // namespace
 
+std::string MissingIconsExplanation(const BtagMissingIcons& missing) {
+    constexpr size_t kRowsNamed = 5;
+    std::string rows;
+    for (size_t i = 0; i < std::min(missing.rows.size(), kRowsNamed); ++i)
+        rows += (i ? "、" : "") + std::to_string(missing.rows[i] + 1) + "行目";
+    if (missing.rows.size() > kRowsNamed) rows += "ほか" + std::to_string(missing.rows.size() - kRowsNamed) + "行";
+    const std::string why = missing.forkUnread ? "リソースフォークを読み込めないため" : "PICTリソースが足りないため";
+    return why + "、" + rows + "のアイコンは空白になります。このまま保存すると、空白のアイコンとして保存されます。";
+}
+
 bool IsBtagTextMarker(const std::string& marker) { return platform::EqualsCI(marker, kBtagTextMarker); }
 
 int64_t BtagPictureIndex(const std::string& marker, size_t pictureCount) {
@@ -166,7 +185,7 @@ int64_t BtagPictureIndex(const std::string& marker, size_t pictureCount) {
 }
 
 LoadStatus LoadBtag(const platform::FolderItem& file, BtagModel& model, const platform::CancelToken* cancel,
-                    const ResourceExtractor& extract) {
+                    const ResourceExtractor& extract, BtagMissingIcons* missing) {
     std::optional<DataFileReader> in = DataFileReader::open(file, DataKind::Btag);
     if (!in) return LoadStatus::CannotOpen;
     if (!in->readHeader()) return LoadStatus::WrongFile;
@@ -185,6 +204,7 @@ LoadStatus LoadBtag(const platform::FolderItem& file, BtagModel& model, const pl
     model.rows = std::move(parsed->rows);
     for (QImage& picture : parsed->pictures) model.pictures.push_back(std::move(picture));
     if (parsed->max) model.max = *parsed->max;
+    if (missing) *missing = parsed->missing.rows.empty() ? BtagMissingIcons() : std::move(parsed->missing);
     return parsed->status;
 }
 
@@ -195,13 +215,13 @@ WriteResult WriteBtag(const platform::FolderItem& file, const BtagModel& model, 
     for (const BtagRow& row : rows) out.writeInt16(IsBtagTextMarker(row.marker) ? 0 : 1);
     for (size_t i = 0; i < rows.size(); ++i) {
         if (IsBtagTextMarker(rows[i].marker)) {
-            if (!out.writeText(rows[i].text)) return {WriteResult::Status::RowTooLong, static_cast<int64_t>(i)};
+            if (!out.writeText(rows[i].text)) return WriteResult::tooLong(i, TooLongField::Item, rows[i].text);
             continue;
         }
         const int64_t at = BtagPictureIndex(rows[i].marker, model.pictures.size());
         for (int32_t v : iconPixels(at < 0 ? nullptr : &model.pictures[static_cast<size_t>(at)])) out.writeInt32(v);
     }
-    if (!out.commit(file, mode)) return {WriteResult::Status::Failed, -1};
+    if (!out.commit(file, mode)) return WriteResult::failed();
     return {};
 }
 

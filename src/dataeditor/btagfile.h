@@ -59,17 +59,32 @@ int64_t BtagPictureIndex(const std::string& marker, size_t pictureCount);
 // (null when it cannot). The program uses Globals::gGetResourceFork.
 using ResourceExtractor = std::function<platform::FolderItem(const platform::FolderItem& file, const std::string& type)>;
 
+// The icon rows of an old-form load that got no picture of their own.
+struct BtagMissingIcons {
+    bool forkUnread = false;   // nothing could be extracted: no fork, or it could not be read
+    std::vector<size_t> rows;  // the rows given a blank icon, from 0, in row order
+    bool any() const { return !rows.empty(); }
+};
+
+// What the window tells of such rows: why they have no picture, which rows
+// (the first five by their row numbers, then how many more) and that a save
+// stores them as blank icons.
+std::string MissingIconsExplanation(const BtagMissingIcons& missing);
+
 // Reads a board-tag file of either form. Loaded or Cancelled (old form only:
 // the rows read so far stay, their icons are still looked up): the rows are
 // replaced and the load's pictures appended. WrongFile (header, or a damaged
 // current-form file) and CannotOpen: nothing changes.
 // The old form takes its icons from extract(file, "PICT"): the folder's
-// "PICT" subfolder holding <number>.tiff per resource, which the load deletes
-// afterwards. An icon row left without a picture (a missing resource, no
-// folder) gets a blank one: a white icon whose white is not drawn, as for
-// every old-form icon.
+// "PICT" subfolder holding <number>.tiff per resource. The load removes the
+// whole folder afterwards (platform::deleteTree: links are never followed).
+// An icon row left without a picture (a missing resource, no folder) gets a
+// blank one: a white icon whose white is not drawn, as for every old-form
+// icon; missing, when given, tells which rows (empty when every icon row got
+// its picture, and for the current form).
 LoadStatus LoadBtag(const platform::FolderItem& file, BtagModel& model,
-                    const platform::CancelToken* cancel = nullptr, const ResourceExtractor& extract = {});
+                    const platform::CancelToken* cancel = nullptr, const ResourceExtractor& extract = {},
+                    BtagMissingIcons* missing = nullptr);
 
 // Writes the current form. An icon is its picture's top-left 46 x 16 pixels
 // without alpha; pixels outside a smaller picture, and every pixel of a row

@@ -5,9 +5,12 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 namespace dataeditor {
 
@@ -38,14 +41,38 @@ bool savePng(const QImage& picture, const platform::FolderItem& file) {
     return platform::writeFileAtomic(file, png.toStdString());
 }
 
+// A picture larger than this in either direction is no icon: it is read
+// scaled down to fit the icon, never decoded at its own size.
+constexpr int kLargestKeptWidth = 4 * kBtagIconWidth;
+constexpr int kLargestKeptHeight = 4 * kBtagIconHeight;
+
+// The picture's size as its reader reads it, cut down to fit the icon when
+// it is far larger than one (the aspect ratio kept, at least a pixel each way).
+QSize sizeToRead(QSize size) {
+    if (size.width() <= kLargestKeptWidth && size.height() <= kLargestKeptHeight) return size;
+    return size.scaled(kBtagIconWidth, kBtagIconHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 // The picture a line names, when it is a readable picture file of the folder.
 std::optional<QImage> pictureNamed(const platform::FolderItem& folder, const std::string& name) {
     const platform::FolderItem file = folder.child(name);  // null for names that would leave the folder
     if (file.isNull() || !file.isRegularFile()) return std::nullopt;
-    const std::optional<std::string> bytes = platform::readFile(file);
+    std::optional<std::string> bytes = platform::readFile(file);
     if (!bytes) return std::nullopt;
-    QImage picture;
-    if (!picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()))) return std::nullopt;
+    QByteArray data = QByteArray::fromStdString(*bytes);
+    bytes.reset();
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The size comes from the picture's header; a reader that cannot tell it
+    // decodes the picture whole (within Qt's allocation limit), and a large
+    // one is cut down at once.
+    const QSize size = reader.size();
+    if (size.isValid() && sizeToRead(size) != size) reader.setScaledSize(sizeToRead(size));
+    QImage picture = reader.read();
+    if (picture.isNull()) return std::nullopt;
+    if (sizeToRead(picture.size()) != picture.size())
+        picture = picture.scaled(sizeToRead(picture.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;
 }
 
@@ -82,14 +109,22 @@ BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std:
 
     std::vector<BtagRow> rows;
     std::vector<QImage> pictures;
+    // Each picture file is read once: the rows that name it share its
+    // pixels (QImage copies share them), and a name that gave nothing is not
+    // tried again.
+    std::map<std::string, std::optional<QImage>> read;
     BtagFolderLoad status = BtagFolderLoad::Loaded;
     for (const std::string& line : *lines) {
         WordRow fields = SplitWordRecord(line);
         if (IsBtagTextMarker(fields.tag)) {
             rows.push_back({std::move(fields.item), kBtagTextMarker});
-        } else if (std::optional<QImage> picture = pictureNamed(folder, fields.tag)) {
-            rows.push_back({"", std::to_string(model.pictures.size() + pictures.size())});
-            pictures.push_back(std::move(*picture));
+        } else {
+            auto [at, isNew] = read.try_emplace(fields.tag);
+            if (isNew) at->second = pictureNamed(folder, fields.tag);
+            if (at->second) {
+                rows.push_back({"", std::to_string(model.pictures.size() + pictures.size())});
+                pictures.push_back(*at->second);
+            }
         }
         platform::Yield();
         if (cancel && cancel->cancelled()) {

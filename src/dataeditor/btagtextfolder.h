@@ -42,7 +42,10 @@ enum class BtagFolderLoad {
 // appended to the model's pictures and an icon row with an empty text refers
 // to it. A line naming no plain file of the folder (an empty name, ".",
 // "..", a name holding "/" or NUL, a missing file) or a file that is no
-// readable picture adds no row. Loaded and Cancelled replace the rows.
+// readable picture adds no row. Each picture file is read once, however many
+// lines name it; a picture more than four times an icon's width or height
+// is read scaled down to fit the icon (its aspect ratio kept), the rest at
+// their own size. Loaded and Cancelled replace the rows.
 BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std::string& encoding, BtagModel& model,
                                   const platform::CancelToken* cancel = nullptr);
 

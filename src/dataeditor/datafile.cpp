@@ -39,15 +39,17 @@ LoadStatus loadRecords(const platform::FolderItem& file, DataKind kind, std::vec
 
 // Every record is checked before the file is touched: a text the length
 // byte cannot hold would corrupt every record after it.
+// tooLong names the row's text that did not fit.
 template <typename Row>
 WriteResult writeRecords(const platform::FolderItem& file, DataKind kind, const std::vector<Row>& rows,
-                         const std::string& mode, const std::function<std::optional<std::string>(const Row&)>& recordOf) {
+                         const std::string& mode, const std::function<std::optional<std::string>(const Row&)>& recordOf,
+                         const std::function<WriteResult(size_t, const Row&)>& tooLong) {
     DataFileWriter out(kind);
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::optional<std::string> text = recordOf(rows[i]);
-        if (text && !out.writeText(*text)) return {WriteResult::Status::RowTooLong, static_cast<int64_t>(i)};
+        if (text && !out.writeText(*text)) return tooLong(i, rows[i]);
     }
-    if (!out.commit(file, mode)) return {WriteResult::Status::Failed, -1};
+    if (!out.commit(file, mode)) return WriteResult::failed();
     return {};
 }
 
@@ -86,13 +88,22 @@ WriteResult WriteCkid(const platform::FolderItem& file, const std::vector<std::s
                                      [](const std::string& row) -> std::optional<std::string> {
                                          if (row.empty()) return std::nullopt;  // empty items are not stored
                                          return row;
+                                     },
+                                     [](size_t i, const std::string& row) {
+                                         return WriteResult::tooLong(i, TooLongField::Item, row);
                                      });
 }
 
 WriteResult WriteWord(const platform::FolderItem& file, const std::vector<WordRow>& rows,
                       const std::string& mode) {
     return writeRecords<WordRow>(file, DataKind::Word, rows, mode,
-                                 [](const WordRow& row) -> std::optional<std::string> { return WordRecord(row); });
+                                 [](const WordRow& row) -> std::optional<std::string> { return WordRecord(row); },
+                                 [](size_t i, const WordRow& row) {
+                                     // Item and tag share the record: both are named, unless one is empty.
+                                     if (row.item.empty()) return WriteResult::tooLong(i, TooLongField::Tag, row.tag);
+                                     if (row.tag.empty()) return WriteResult::tooLong(i, TooLongField::Item, row.item);
+                                     return WriteResult::tooLong(i, TooLongField::ItemAndTag, row.item, row.tag);
+                                 });
 }
 
 } // namespace dataeditor

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dataeditor/datakind.h"
+#include "dataeditor/writeresult.h"
 #include "platform/files.h"
 #include "platform/yield.h"
 
@@ -46,17 +47,6 @@ LoadStatus LoadCkid(const platform::FolderItem& file, std::vector<std::string>& 
 // text after a second TAB is dropped.
 LoadStatus LoadWord(const platform::FolderItem& file, std::vector<WordRow>& rows,
                     const platform::CancelToken* cancel = nullptr);
-
-struct WriteResult {
-    enum class Status {
-        Ok,
-        RowTooLong,  // a row's record would exceed 127 bytes: nothing written
-        Failed,      // the file could not be written: the old file stays
-    };
-    Status status = Status::Ok;
-    int64_t row = -1;  // RowTooLong: the first such row (index into rows)
-    bool ok() const { return status == Status::Ok; }
-};
 
 // Writes the current form ("ckid3", UTF-8 texts). Empty rows are not stored.
 // Every row is checked before anything is written. Mode as in

@@ -35,6 +35,10 @@ void DataFileWriter::writeInt16(int16_t value) { out_.writeInt16(value); }
 
 bool DataFileWriter::commit(const platform::FolderItem& file, const std::string& mode) const {
     if (failed_ || file.isNull()) return false;
+    // Replacing works through the folder's permission, not the file's: a
+    // file the user may not change is refused here, as the system would
+    // refuse writing into it.
+    if (file.exists() && !platform::userMayWrite(file)) return false;
     // The atomic replace carries the old file's attributes, among them its
     // type and creator, over to the new one; a shorter file leaves no tail.
     if (IsSaveMode(mode) && file.isRegularFile()) {

@@ -42,7 +42,8 @@ public:
     // Mac type and creator; any other mode,
     // and "save" of a file that no longer exists, creates the file with the
     // type "PrefFile". False, and the file untouched, when the writer has
-    // failed or the write fails.
+    // failed, the file is one the user may not change (platform::userMayWrite)
+    // or the write fails.
     bool commit(const platform::FolderItem& file, const std::string& mode) const;
 
 private:

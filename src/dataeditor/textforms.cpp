@@ -27,9 +27,11 @@ std::string unifiedText(const std::string& bytes, const std::string& encoding) {
     return text;
 }
 
-// A count line of a wizard text, kept within what a load can make.
-int64_t countOf(const std::string& line) {
-    return std::clamp<int64_t>(shell::PrefNumberFromText(line), 0, kWizdTextMaxCount);
+// A count line of a wizard text. A count beyond the text's own line count
+// cannot come from the text's blocks: it is taken as that line count, so a
+// load never makes more than the text is long (a negative count reads as 0).
+int64_t countOf(const std::string& line, size_t lineCount) {
+    return std::clamp<int64_t>(shell::PrefNumberFromText(line), 0, static_cast<int64_t>(lineCount));
 }
 
 // Lines taken in order; past the end every line is empty.
@@ -59,10 +61,10 @@ std::vector<std::string> wizdLines(const WizdModel& model, const WizdRows& rows)
 
 std::vector<WizdQuestion> wizdQuestions(const std::vector<std::string>& lines) {
     LineCursor in(lines);
-    std::vector<WizdQuestion> items(static_cast<size_t>(countOf(in.next())));
+    std::vector<WizdQuestion> items(static_cast<size_t>(countOf(in.next(), lines.size())));
     for (WizdQuestion& q : items) {
         q.quest = in.next();
-        q.answers.resize(static_cast<size_t>(countOf(in.next())));
+        q.answers.resize(static_cast<size_t>(countOf(in.next(), lines.size())));
         for (WizdAnswer& a : q.answers) {
             a.disp = in.next();
             a.ans = in.next();

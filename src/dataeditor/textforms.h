@@ -47,15 +47,13 @@ LoadStatus LoadCkidText(const platform::FolderItem& file, const std::string& enc
 // Every line one row, split as SplitWordRecord splits a record.
 LoadStatus LoadWordText(const platform::FolderItem& file, const std::string& encoding, std::vector<WordRow>& rows);
 
-// The most questions, and the most answers of one question, that a wizard
-// text is taken to announce: a larger count reads as this one, a negative
-// count as 0.
-inline constexpr int64_t kWizdTextMaxCount = 1000;
 // Loaded: the model is replaced (questions numbered in file order, max set
 // to the count read); the window then rebuilds its rows with
 // WizdInitListBox. Counts are numbers at the start of their line, any
-// fraction cut off; a line that is no number counts as 0. Lines past the end
-// of the file read as empty; lines after the last block are not read.
+// fraction cut off; a line that is no number counts as 0, a negative count
+// as 0, and a count above the text's line count as that line count (what a
+// load makes stays within the text's size). Lines past the end of the file
+// read as empty; lines after the last block are not read.
 LoadStatus LoadWizdText(const platform::FolderItem& file, const std::string& encoding, WizdModel& model);
 
 // The window's title after an import: the file's or folder's name less its

@@ -140,8 +140,10 @@ QTreeWidget* Window6::makeList(int page, const QStringList& headings) {
     list->setDropIndicatorShown(true);
     list->setSortingEnabled(false);
     list->header()->setSortIndicatorShown(false);
-    list->header()->setStretchLastSection(false);
-    for (int c = 0; c < list->columnCount(); ++c) list->header()->setSectionResizeMode(c, QHeaderView::Stretch);
+    // The user drags the dividers between the columns; the last visible
+    // column takes the rest of the width.
+    list->header()->setSectionResizeMode(QHeaderView::Interactive);
+    list->header()->setStretchLastSection(true);
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
     connect(list, &QTreeWidget::itemChanged, this, [this, page](QTreeWidgetItem* item, int column) {
@@ -219,6 +221,8 @@ void Window6::Event_Open() {
     Listbox1()->setColumnHidden(1, true);
     Listbox3()->setColumnHidden(2, true);
     Listbox3()->setColumnHidden(3, true);
+    // Two visible halves to begin with.
+    for (QTreeWidget* list : {Listbox3(), Listbox4()}) list->header()->resizeSection(0, list->width() / 2);
     InitToolbar();
     BevelButton3()->setEnabled(false);
     BevelButton5()->setEnabled(false);

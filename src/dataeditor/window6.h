@@ -230,7 +230,9 @@ private:
     QTreeWidgetItem* wizdItemAt(int64_t row) const;
     void editCell(QTreeWidget* list, QTreeWidgetItem* item, int column);
     void reportWriteFailure(const platform::FolderItem& file);
-    void reportRowTooLong(int64_t row, const std::string& text);
+    // A writer's answer for the window: its message when it wrote nothing;
+    // true when it wrote.
+    bool tookWrite(const WriteResult& r, const platform::FolderItem& file);
 
     QWidget* content_ = nullptr;
     QStackedWidget* pagePanel1_ = nullptr;

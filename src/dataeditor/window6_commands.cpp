@@ -8,6 +8,7 @@
 #include "dataeditor/datafile.h"
 #include "dataeditor/datalocations.h"
 #include "dataeditor/textforms.h"
+#include "dataeditor/toolbarrows.h"
 #include "dataeditor/wizdfile.h"
 #include "foundation/caution.h"
 #include "foundation/filehelpers.h"
@@ -38,14 +39,6 @@ Window6::FolderOpener& folderOpener() {
 void openInFileManager(const std::string& path) {
     if (folderOpener()) folderOpener()(path);
     else QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-}
-
-// The kind of an open-menu row: 611 to 614, or their menu-form twins 654 to
-// 657, in kind order.
-std::optional<DataKind> kindOfDocumentTag(int tag) {
-    const int position = tag >= 654 ? tag - 654 : tag - 611;
-    if (position < 0 || position > 3) return std::nullopt;
-    return kAllKinds[position];
 }
 
 std::string quoted(const std::string& name) { return "「" + name + "」"; }
@@ -125,13 +118,14 @@ void Window6::OpenAsup(const std::string& kind) {
 }
 
 void Window6::OpenFileDoc(int tag) {
-    const std::optional<DataKind> kind = kindOfDocumentTag(tag);
-    if (!kind) return;
+    const std::optional<ToolbarRow> row = ToolbarRowOfTag(tag);
+    if (!row || row->command != RowCommand::OpenFile) return;
+    const DataKind kind = row->kind;
     platform::FileDialogSpec spec;  // data files have no extension to filter by
     std::optional<platform::FileChoice> choice = platform::prompts().openFile(this, spec);
     if (!choice || choice->path.empty()) return;
     platform::FolderItem file(choice->path);
-    if (!openOnPage(*kind, file)) return;
+    if (!openOnPage(kind, file)) return;
     std::string body, extension;
     Globals::gExtractBodyAndExtn(file.name(), body, extension);
     setTitle(body);
@@ -224,11 +218,15 @@ bool Window6::LoadWord(const platform::FolderItem& file) {
 // The icons of earlier loads stay in pPict: the load appends its own.
 bool Window6::LoadBtag(const platform::FolderItem& file) {
     BtagModel model{{}, std::move(pPict), pMax};
-    const LoadStatus status = dataeditor::LoadBtag(file, model);
+    BtagMissingIcons missing;
+    const LoadStatus status = dataeditor::LoadBtag(file, model, nullptr, {}, &missing);
     pPict = std::move(model.pictures);
     pMax = model.max;
     if (!acceptLoad(this, status, DataKind::Btag, file)) return false;
     fillBtag(model.rows);
+    // Said before anything is saved: a save writes these rows as blank icons.
+    if (missing.any())
+        Globals::gCautionDlg1(this, quoted(file.name()) + "のアイコンを読み込めませんでした。", MissingIconsExplanation(missing));
     return true;
 }
 
@@ -246,33 +244,23 @@ void Window6::takeWizd(WizdModel&& model) {
 }
 
 bool Window6::WriteBtag(const platform::FolderItem& file, const std::string& mode) {
-    const BtagModel model{btagRows(), pPict, pMax};
-    const WriteResult r = dataeditor::WriteBtag(file, model, mode);
-    if (r.status == WriteResult::Status::RowTooLong) reportRowTooLong(r.row, model.rows[size_t(r.row)].text);
-    else if (!r.ok()) reportWriteFailure(file);
-    return r.ok();
+    return tookWrite(dataeditor::WriteBtag(file, BtagModel{btagRows(), pPict, pMax}, mode), file);
 }
 
 bool Window6::WriteWizd(const platform::FolderItem& file, const std::string& mode) {
-    const WizdRows rows = wizdRows();
-    const WriteResult r = dataeditor::WriteWizd(file, pItem, rows, mode);
-    if (r.status == WriteResult::Status::RowTooLong) reportRowTooLong(r.row, rows[size_t(r.row)].text);
-    else if (!r.ok()) reportWriteFailure(file);
-    return r.ok();
+    return tookWrite(dataeditor::WriteWizd(file, pItem, wizdRows(), mode), file);
 }
 
 bool Window6::WriteCkid(const platform::FolderItem& file, const std::string& mode) {
-    const std::vector<std::string> rows = ckidRows();
-    const WriteResult r = dataeditor::WriteCkid(file, rows, mode);
-    if (r.status == WriteResult::Status::RowTooLong) reportRowTooLong(r.row, rows[size_t(r.row)]);
-    else if (!r.ok()) reportWriteFailure(file);
-    return r.ok();
+    return tookWrite(dataeditor::WriteCkid(file, ckidRows(), mode), file);
 }
 
 bool Window6::WriteWord(const platform::FolderItem& file, const std::string& mode) {
-    const std::vector<WordRow> rows = wordRows();
-    const WriteResult r = dataeditor::WriteWord(file, rows, mode);
-    if (r.status == WriteResult::Status::RowTooLong) reportRowTooLong(r.row, rows[size_t(r.row)].item);
+    return tookWrite(dataeditor::WriteWord(file, wordRows(), mode), file);
+}
+
+bool Window6::tookWrite(const WriteResult& r, const platform::FolderItem& file) {
+    if (r.status == WriteResult::Status::RowTooLong) Globals::gCautionDlg1(this, TooLongMessage(r), kTooLongExplanation);
     else if (!r.ok()) reportWriteFailure(file);
     return r.ok();
 }
@@ -299,12 +287,6 @@ bool Window6::WriteText(const platform::FolderItem& file, int mode) {
 
 void Window6::reportWriteFailure(const platform::FolderItem& file) {
     Globals::gCautionDlg1(this, quoted(file.name()) + "を保存できませんでした。", "");
-}
-
-void Window6::reportRowTooLong(int64_t row, const std::string& text) {
-    Globals::gCautionDlg1(this,
-                          std::to_string(row + 1) + "行目の" + quoted(text) + "が長すぎるため、保存できませんでした。",
-                          "1行に書ける長さは127バイトまでです。");
 }
 
 } // namespace dataeditor

@@ -181,17 +181,23 @@ void Window6::addWizdRow(int64_t (*add)(WizdModel&, WizdRows&, int64_t)) {
 void Window6::BevelButton3_Action() { addWizdRow(&WizdAddQuestion); }
 void Window6::BevelButton5_Action() { addWizdRow(&WizdAddAnswer); }
 
-// Forward delete and every other key are left to the list.
+// Forward delete and every other key are left to the list. The row that
+// comes to the deleted row's place (the row above it at the end) is
+// selected, so that "+Q", "+A" and another Backspace act on it.
 void Window6::Listbox_KeyDown(QTreeWidget* list, int key) {
     if (key != Qt::Key_Backspace) return;
     QTreeWidgetItem* item = selectedItem(list);
     if (!item) return;
     if (list == Listbox3()) {
         WizdRows rows = wizdRows();
-        if (!WizdDeleteRow(pItem, rows, wizdRowOf(item))) return;
-        fillWizd(rows);
+        const int64_t at = wizdRowOf(item);
+        if (!WizdDeleteRow(pItem, rows, at)) return;
+        fillWizd(rows, std::min(at, int64_t(rows.size()) - 1));
     } else {
-        delete list->takeTopLevelItem(list->indexOfTopLevelItem(item));
+        const int at = list->indexOfTopLevelItem(item);
+        delete list->takeTopLevelItem(at);
+        if (QTreeWidgetItem* next = list->topLevelItem(std::min(at, list->topLevelItemCount() - 1)))
+            list->setCurrentItem(next);
     }
     wChanged(true);
 }

@@ -7,6 +7,7 @@
 #include "chrome/openpanel.h"
 #include "dataeditor/btagtextfolder.h"
 #include "dataeditor/textforms.h"
+#include "dataeditor/toolbarrows.h"
 #include "platform/prompts.h"
 
 #include <QStackedWidget>
@@ -14,9 +15,6 @@
 namespace dataeditor {
 
 namespace {
-
-constexpr int kPanelTextFile = 0;
-constexpr int kPanelFolder = 1;
 
 constexpr const char* kMsgFolderNotOpened = "Folder not Opened. = ";
 constexpr const char* kMsgFileNotOpened = "File not Opened. = ";
@@ -29,15 +27,9 @@ platform::FolderItem itemAt(const std::string& path) {
 // The kind whose text form the open-menu row of that tag imports: the
 // pull-down's 617 to 619 and the menu form's 660 to 662.
 std::optional<DataKind> kindOfTextTag(int64_t tag) {
-    switch (tag) {
-    case 617:
-    case 660: return DataKind::Ckid;
-    case 618:
-    case 661: return DataKind::Wizd;
-    case 619:
-    case 662: return DataKind::Word;
-    default: return std::nullopt;
-    }
+    const std::optional<ToolbarRow> row = ToolbarRowOfTag(tag);
+    if (!row || row->command != RowCommand::OpenText || row->kind == DataKind::Btag) return std::nullopt;
+    return row->kind;
 }
 
 bool taken(LoadStatus status) { return status == LoadStatus::Loaded || status == LoadStatus::Cancelled; }
@@ -53,7 +45,7 @@ void Window6::boundToNoFile(const std::string& title) {
 // ---- Board-tag text folder ------------------------------------------------------------------
 
 void Window6::OpenFolder2() {
-    chrome::AccessoryPanel(kPanelFolder, this,
+    chrome::AccessoryPanel(chrome::kPanelFolder, this,
                            [this](int64_t index, const std::string& path) { OpenFolder2Action(index, path); });
 }
 
@@ -84,7 +76,7 @@ void Window6::OpenFolder2Action(int64_t index, const std::string& path) {
 // ---- Text forms -------------------------------------------------------------------------------
 
 void Window6::OpenFileText2() {
-    chrome::AccessoryPanel(kPanelTextFile, this,
+    chrome::AccessoryPanel(chrome::kPanelTextFile, this,
                            [this](int64_t index, const std::string& path) { OpenFileText2Action(index, path); });
 }
 

@@ -3,6 +3,8 @@
 // state of the save, save-as and export items.
 #include "dataeditor/window6.h"
 
+#include "dataeditor/toolbarrows.h"
+
 #include "chrome/cocoatoolbar6.h"
 #include "chrome/toolbar.h"
 #include "platform/prompts.h"
@@ -12,22 +14,6 @@ namespace dataeditor {
 namespace {
 
 constexpr const char* kMsgUnknownSender = "No Define";
-
-// The rows of the two pull-down menus and of their menu forms: the position
-// in the menu (0 to 8, 4 being the separator) of a row tag, or -1.
-int rowPosition(int tag) {
-    for (int base : {chrome::CocoaToolBar6::kOpenMenuBase, chrome::CocoaToolBar6::kStdMenuBase,
-                     chrome::CocoaToolBar6::kOpenMenuFormBase, chrome::CocoaToolBar6::kStdMenuFormBase}) {
-        const int position = tag - base;
-        if (position >= 0 && position <= 8 && position != 4) return position;
-    }
-    return -1;
-}
-
-bool isStdRow(int tag) {
-    return (tag >= chrome::CocoaToolBar6::kStdMenuBase && tag < chrome::CocoaToolBar6::kStdMenuBase + 9) ||
-           tag >= chrome::CocoaToolBar6::kStdMenuFormBase;
-}
 
 bool isButton(int tag) { return tag >= Window6::kTagSave && tag <= Window6::kTagShowFinder; }
 
@@ -79,7 +65,7 @@ void Window6::ToolbarItemClicked(QObject* sender) {
     const int tag = item->tag();
     if (isButton(tag)) {
         runButton(tag);
-    } else if (rowPosition(tag) >= 0) {
+    } else if (ToolbarRowOfTag(tag)) {
         if (CloseWin("intermit")) return;
         runRow(tag);
     }
@@ -97,19 +83,21 @@ void Window6::runButton(int tag) {
 }
 
 void Window6::runRow(int tag) {
-    const int position = rowPosition(tag);
-    const bool second = position > 4;  // below the separator
-    const std::string kind = KindName(kAllKinds[second ? position - 5 : position]);
-    if (isStdRow(tag)) {
-        if (second) OpenAsup(kind);
-        else OpenStd(kind);
-    } else if (!second) {
-        OpenFileDoc(tag);
-    } else if (kind == KindName(DataKind::Btag)) {
-        OpenFolder2();
-    } else {
-        pTagno = tag;
-        OpenFileText2();
+    const std::optional<ToolbarRow> row = ToolbarRowOfTag(tag);
+    if (!row) return;
+    const std::string kind = KindName(row->kind);
+    switch (row->command) {
+    case RowCommand::OpenFactoryCopy: OpenStd(kind); break;
+    case RowCommand::OpenUserCopy: OpenAsup(kind); break;
+    case RowCommand::OpenFile: OpenFileDoc(tag); break;
+    case RowCommand::OpenText:
+        if (row->kind == DataKind::Btag) {
+            OpenFolder2();
+        } else {
+            pTagno = tag;
+            OpenFileText2();
+        }
+        break;
     }
 }
 

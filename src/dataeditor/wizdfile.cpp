@@ -68,11 +68,16 @@ WriteResult WriteWizd(const platform::FolderItem& file, const WizdModel& model, 
     DataFileWriter out(DataKind::Wizd);
     out.writeNumber(static_cast<int64_t>(order.size()));
     for (const auto& [row, question] : order) {
-        bool ok = out.writeText(question->quest) && out.writeNumber(static_cast<int64_t>(question->answers.size()));
-        for (const WizdAnswer& a : question->answers) ok = ok && out.writeText(a.disp) && out.writeText(a.ans);
-        if (!ok) return {WriteResult::Status::RowTooLong, static_cast<int64_t>(row)};
+        if (!out.writeText(question->quest)) return WriteResult::tooLong(row, TooLongField::Question, question->quest);
+        out.writeNumber(static_cast<int64_t>(question->answers.size()));
+        for (size_t j = 0; j < question->answers.size(); ++j) {
+            const WizdAnswer& a = question->answers[j];
+            const int64_t number = static_cast<int64_t>(j + 1);
+            if (!out.writeText(a.disp)) return WriteResult::tooLong(row, TooLongField::Choice, a.disp, {}, number);
+            if (!out.writeText(a.ans)) return WriteResult::tooLong(row, TooLongField::Body, a.ans, {}, number);
+        }
     }
-    if (!out.commit(file, mode)) return {WriteResult::Status::Failed, -1};
+    if (!out.commit(file, mode)) return WriteResult::failed();
     return {};
 }
 

@@ -6,8 +6,8 @@
 #include <QDateTime>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <system_error>
 
 namespace Globals {
 
@@ -107,17 +107,24 @@ platform::FolderItem gGetResourceFork(const platform::FolderItem& file, const st
     platform::FolderItem tool = gHelperTool("rsrcCommand");
     if (tool.isNull()) return {};
 
+    // The date and time keep the name readable; the random tail that
+    // mkdtemp fills in makes it one no one can prepare ahead. mkdtemp makes
+    // the folder anew (never taking one that exists) and private (0700).
     QDateTime now = QDateTime::currentDateTime();
     QDate d = now.date();
     QTime t = now.time();
-    platform::FolderItem folder = platform::SpecialFolder::Temporary().child(
-        gExtractionFolderName(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
-    std::error_code ec;
-    std::filesystem::create_directories(folder.path(), ec);  // an existing folder serves as well
+    const std::string name =
+        gExtractionFolderName(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()) + ".XXXXXX";
+    std::string path = (platform::SpecialFolder::Temporary().path() / name).string();
+    if (!::mkdtemp(path.data())) return {};
+    platform::FolderItem folder(path);
 
     platform::ProcessResult r =
         platform::runProcess(tool.nativePath(), {file.nativePath(), folder.nativePath(), type});
-    if (!r.ok()) return {};
+    if (!r.ok()) {
+        platform::deleteTree(folder);
+        return {};
+    }
     return folder;
 }
 

@@ -22,9 +22,11 @@ namespace Globals {
 std::string gAbsPath_ex(const std::string& data);
 
 // Runs "rsrcCommand" on file for the resource type (four characters, e.g.
-// "PICT") and answers the extraction folder, a new folder in the temporary
-// folder named by the local date and time (yyyyMMddHHmmss). Null when the tool
-// is missing or fails (no message; the dated folder then stays behind).
+// "PICT") and answers the extraction folder: a new folder in the temporary
+// folder, private to the user, named by the local date and time
+// (yyyyMMddHHmmss) and a random tail ("20240102030405.Ab3xYz"). The caller
+// owns it and removes it with platform::deleteTree once the pictures are read.
+// Null when the tool is missing or fails (no message; the folder is gone).
 platform::FolderItem gGetResourceFork(const platform::FolderItem& file, const std::string& type);
 
 // The helper tool of that name: Contents/Applications/<name> of the bundle,

@@ -402,6 +402,13 @@ bool writeFileAtomic(const FolderItem& f, const std::string& data) {
     return ok;
 }
 
+bool userMayWrite(const FolderItem& f) {
+    struct stat st {};
+    if (f.isNull() || ::stat(f.path().c_str(), &st) != 0) return false;
+    if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return ::access(f.path().c_str(), W_OK) == 0;
+}
+
 bool deleteTree(const FolderItem& f) {
     if (f.isNull()) return false;
     if (writeShouldFail(f.path())) return false;

@@ -122,6 +122,12 @@ std::optional<std::string> readFile(const FolderItem& f);
 // the target. On failure the old file is untouched and false is returned.
 bool writeFileAtomic(const FolderItem& f, const std::string& data);
 
+// Whether the user may change the existing file (links followed): what the
+// system grants an ordinary user; for the superuser, whom the system lets
+// write anything, whether any of the file's write permission bits is set, so
+// that a file marked read-only is one for everybody. False when missing.
+bool userMayWrite(const FolderItem& f);
+
 // Test hook: when set and it answers true for a path, writes and deletions of
 // that path fail as if the disk refused them.
 using FailureHook = std::function<bool(const std::filesystem::path&)>;

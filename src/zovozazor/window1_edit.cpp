@@ -18,7 +18,6 @@ namespace zovozazor {
 namespace {
 
 constexpr const char* kMsgNotOpened = "File not Opened. = ";
-constexpr int kModeTextFile = 0;
 
 // Every line followed by one LF; the piece after the last line end is a
 // line when it is not empty, and a text without any line is one empty line.
@@ -63,7 +62,7 @@ std::optional<std::string> Window1::GetText(const platform::FolderItem& file, co
 }
 
 void Window1::OpenFileText2() {
-    chrome::AccessoryPanel(kModeTextFile, this,
+    chrome::AccessoryPanel(chrome::kPanelTextOrCalendar, this,
                            [this](int64_t index, const std::string& path) { OpenFileText2Action(index, path); });
 }
 

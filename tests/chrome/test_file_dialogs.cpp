@@ -165,28 +165,42 @@ TEST(SaveDialogs, TypedNamesAreCompletedBeforeTheReplaceQuestion) {
     delete japanese;
 }
 
-TEST(OpenDialogs, TheTextFilterListsTextAndCalendarFilesOfEitherCase) {
+TEST(OpenDialogs, TheTextFiltersListTheirTypesInEitherCase) {
     testsupport::clearPendingQuit();
     QTemporaryDir dir;
     for (const char* name : {"a.txt", "B.TXT", "c.Txt", "d.rtf", "etxt", "f.ics", "G.ICS", "h.icsx"})
         std::ofstream(dir.filePath(name).toStdString()) << "x";
     platform::QtPrompts qt;
     platform::setPrompts(&qt);
-    QWidget window;
-    std::string chosen;
-    chrome::AccessoryPanel(0, &window, [&](int64_t, const std::string& path) { chosen = path; });
-    auto* panel = window.findChild<QFileDialog*>("AccessoryPanel");
-    ASSERT_NE(panel, nullptr);
-    panel->setDirectory(dir.path());
-    EXPECT_EQ(listedNames(panel), (QStringList{"B.TXT", "G.ICS", "a.txt", "c.Txt", "f.ics"}));
-    // Its encoding choice beside the list reads whole.
-    ASSERT_TRUE(testsupport::hasJapaneseFont()) << "the set-up installs a Japanese font";
-    EXPECT_EQ(testsupport::cutTexts(panel->findChild<QWidget*>("AccessoryView")), QStringList());
-    // And such a file is taken.
-    panel->findChild<QLineEdit*>("fileNameEdit")->setText("G.ICS");
-    static_cast<QDialog*>(panel)->accept();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    EXPECT_EQ(chosen, dir.filePath("G.ICS").toStdString());
+    const struct {
+        const char* what;
+        int mode;
+        QStringList listed;
+        const char* typed;  // a calendar file: taken or not
+        bool taken;
+    } cases[] = {
+        {"text files (the data editor's)", chrome::kPanelTextFile, {"B.TXT", "a.txt", "c.Txt"}, "G.ICS", false},
+        {"text and calendar files (the converter's)", chrome::kPanelTextOrCalendar,
+         {"B.TXT", "G.ICS", "a.txt", "c.Txt", "f.ics"}, "G.ICS", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        std::string chosen;
+        chrome::AccessoryPanel(c.mode, &window, [&](int64_t, const std::string& path) { chosen = path; });
+        auto* panel = window.findChild<QFileDialog*>("AccessoryPanel");
+        ASSERT_NE(panel, nullptr);
+        panel->setDirectory(dir.path());
+        EXPECT_EQ(listedNames(panel), c.listed);
+        // Its encoding choice beside the list reads whole.
+        ASSERT_TRUE(testsupport::hasJapaneseFont()) << "the set-up installs a Japanese font";
+        EXPECT_EQ(testsupport::cutTexts(panel->findChild<QWidget*>("AccessoryView")), QStringList());
+        panel->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+        static_cast<QDialog*>(panel)->accept();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(chosen, c.taken ? dir.filePath(c.typed).toStdString() : "");
+        EXPECT_EQ(panel->isVisible(), !c.taken);
+    }
     platform::setPrompts(nullptr);
 }
 

@@ -256,9 +256,8 @@ TEST_F(BtagFileTest, TheOldFormTakesItsIconsFromTheExtractedPicturesInRowOrder) 
     EXPECT_EQ(qAlpha(m.pictures[1].pixel(3, 2)), 0);  // white is not drawn
     EXPECT_EQ(m.pictures[1].pixel(0, 0), qRgba(255, 0, 0, 255));
     EXPECT_EQ(m.pictures[2].pixel(5, 5), qRgba(0, 0, 255, 255));
-    // The pictures' folder goes; the extraction folder stays, empty.
-    EXPECT_FALSE(home_.home().child("extracted").child("PICT").exists());
-    EXPECT_TRUE(home_.home().child("extracted").exists());
+    // The extraction folder goes with its pictures.
+    EXPECT_FALSE(home_.home().child("extracted").exists());
 
     // Saved, it is the current form, white written as white.
     ASSERT_TRUE(WriteBtag(f, m, "save").ok());
@@ -276,12 +275,13 @@ TEST_F(BtagFileTest, OldFormIconRowsWithoutAPictureGetABlankOne) {
         std::optional<std::map<int, QImage>> pictures;  // none: the extraction fails
         std::vector<bool> blank;                        // per icon row, in order
         int64_t max;
+        std::vector<size_t> missingRows;
     } cases[] = {
-        {"resource 129 missing, 130 there", {"A", "", "B", ""}, std::map<int, QImage>{{130, green}}, {false, true}, 1},
-        {"no pictures at all", {"", "A", ""}, std::map<int, QImage>{}, {true, true}, 0},
-        {"no extraction folder", {"", ""}, std::nullopt, {true, true}, 0},
-        {"a picture beyond the row count is not looked at", {""}, std::map<int, QImage>{{130, green}}, {true}, 0},
-        {"file ends after its header", {}, std::map<int, QImage>{{129, green}}, {false}, 1},
+        {"resource 129 missing, 130 there", {"A", "", "B", ""}, std::map<int, QImage>{{130, green}}, {false, true}, 1, {3}},
+        {"no pictures at all", {"", "A", ""}, std::map<int, QImage>{}, {true, true}, 0, {0, 2}},
+        {"no extraction folder", {"", ""}, std::nullopt, {true, true}, 0, {0, 1}},
+        {"a picture beyond the row count is not looked at", {""}, std::map<int, QImage>{{130, green}}, {true}, 0, {0}},
+        {"file ends after its header", {}, std::map<int, QImage>{{129, green}}, {false}, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,8 +289,12 @@ TEST_F(BtagFileTest, OldFormIconRowsWithoutAPictureGetABlankOne) {
         const ResourceExtractor extract =
             c.pictures ? Extractor(*c.pictures)
                        : ResourceExtractor([](const platform::FolderItem&, const std::string&) { return platform::FolderItem(); });
-        ASSERT_EQ(LoadBtag(put(OldBtagFile(c.texts)), m, nullptr, extract), LoadStatus::Loaded);
+        BtagMissingIcons missing;
+        missing.rows = {99};  // replaced by the load's own answer
+        ASSERT_EQ(LoadBtag(put(OldBtagFile(c.texts)), m, nullptr, extract, &missing), LoadStatus::Loaded);
         EXPECT_EQ(m.max, c.max);
+        EXPECT_EQ(missing.rows, c.missingRows);
+        EXPECT_EQ(missing.forkUnread, !c.pictures && !c.missingRows.empty());
         size_t icon = 0;
         for (const BtagRow& row : m.rows) {
             if (IsBtagTextMarker(row.marker)) continue;
@@ -305,6 +309,15 @@ TEST_F(BtagFileTest, OldFormIconRowsWithoutAPictureGetABlankOne) {
         EXPECT_EQ(icon, c.blank.size());
         EXPECT_EQ(m.pictures.size(), 1 + c.blank.size());
     }
+}
+
+TEST(BtagMissingIcons, TheExplanationNamesWhyAndTheFirstFiveRows) {
+    EXPECT_EQ(MissingIconsExplanation({true, {0, 2}}),
+              "リソースフォークを読み込めないため、1行目、3行目のアイコンは空白になります。"
+              "このまま保存すると、空白のアイコンとして保存されます。");
+    EXPECT_EQ(MissingIconsExplanation({false, {1, 3, 5, 7, 9, 11, 13}}),
+              "PICTリソースが足りないため、2行目、4行目、6行目、8行目、10行目ほか2行のアイコンは空白になります。"
+              "このまま保存すると、空白のアイコンとして保存されます。");
 }
 
 TEST_F(BtagFileTest, ACancelledOldFormLoadKeepsTheRowsReadAndTheirIcons) {

@@ -9,9 +9,11 @@
 #include "foundation/textenco.h"
 #include "platform/files.h"
 #include "shell/filetypes.h"
+#include "support/heapusage.h"
 #include "support/temphome.h"
 
 #include <QImage>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -206,4 +208,42 @@ TEST_F(BtagTextFolderTest, AnExportNamesWhatCouldNotBeWritten) {
         EXPECT_EQ(WriteBtagTextFolder(target, m).failed, failing);
     }
     EXPECT_FALSE(made.child(kBtagTextFileName).exists());
+}
+
+TEST_F(BtagTextFolderTest, APictureNamedByManyLinesIsReadOnceAndOneFarLargerThanAnIconIsReadSmall) {
+    // A 2000 x 2000 picture (16 MB decoded, a few KB as a file) named by
+    // sixteen lines, and an icon-sized one named twice.
+    QImage large(2000, 2000, QImage::Format_RGB32);
+    large.fill(qRgb(0, 0, 200));
+    putPicture(folder().child("large.png"), large);
+    putPicture(folder().child("icon.png"), Filled(qRgb(0, 200, 0), 2 * kBtagIconWidth));
+    std::string lines = "\ticon.png\n";
+    for (int i = 0; i < 16; ++i) lines += "\tlarge.png\n";
+    put(kBtagTextFileName, lines + "\ticon.png\n");
+
+    // Qt refuses to decode anything of 8 MB or more in this test: the
+    // large picture must come out of its reader already small.
+    const int allocationLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(8);
+    const size_t before = testsupport::HeapBytesInUse();
+    BtagModel m;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m), BtagFolderLoad::Loaded);
+    const size_t held = testsupport::HeapBytesInUse() - before;
+    QImageReader::setAllocationLimit(allocationLimit);
+
+    ASSERT_EQ(m.rows.size(), 18u);
+    ASSERT_EQ(m.pictures.size(), 18u);
+    // Each row keeps a picture of its own place, sharing the one decoding.
+    for (size_t r = 0; r < m.rows.size(); ++r) EXPECT_EQ(m.rows[r].marker, std::to_string(r));
+    const bool isIcon[] = {true, false, true};
+    for (size_t r : {size_t(0), size_t(1), size_t(17)}) {
+        const QImage& p = m.pictures[r];
+        const bool icon = isIcon[r == 0 ? 0 : r == 1 ? 1 : 2];
+        // The icon-sized picture as it is; the large one fitted to the icon, square.
+        EXPECT_EQ(p.size(), icon ? QSize(2 * kBtagIconWidth, kBtagIconHeight) : QSize(kBtagIconHeight, kBtagIconHeight));
+        EXPECT_EQ(p.pixel(0, 0) & 0xFFFFFF, icon ? 0x00C800u : 0x0000C8u);
+    }
+    for (size_t r = 2; r <= 16; ++r) EXPECT_EQ(m.pictures[r].cacheKey(), m.pictures[1].cacheKey());
+    EXPECT_EQ(m.pictures[17].cacheKey(), m.pictures[0].cacheKey());
+    EXPECT_LT(held, size_t(1) << 20);
 }

@@ -232,6 +232,22 @@ TEST_F(DataFileTest, AFailedWriteReportsFailureAndLeavesTheOldFile) {
     EXPECT_EQ(WriteCkid(home_.home(), {"a"}, "saveAs").status, WriteResult::Status::Failed);  // a folder
 }
 
+TEST_F(DataFileTest, AFileReadOnlyForTheUserIsNotReplaced) {
+    namespace fs = std::filesystem;
+    const platform::FolderItem f = put(CkidFile({"元"}));
+    fs::permissions(f.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const platform::FolderItem link = file("link");
+    fs::create_symlink(f.path(), link.path());
+    for (const platform::FolderItem& target : {f, link})
+        for (const char* mode : {"save", "saveAs"}) {
+            EXPECT_EQ(WriteCkid(target, {"新"}, mode).status, WriteResult::Status::Failed) << mode;
+            EXPECT_EQ(bytesOf(f), CkidFile({"元"}));
+        }
+    EXPECT_TRUE(link.isLink());
+    fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(WriteCkid(f, {"新"}, "save").ok());
+}
+
 TEST_F(DataFileTest, UnreadableFilesAndCancelledLoads) {
     std::vector<std::string> rows = {"前"};
     EXPECT_EQ(LoadCkid(file("missing"), rows), LoadStatus::CannotOpen);

@@ -148,7 +148,6 @@ TEST_F(TextFormsTest, EveryLineOfAnItemOrWordTextIsARow) {
 }
 
 TEST_F(TextFormsTest, AWizardTextIsReadByItsCountsWithMissingLinesEmpty) {
-    const std::vector<WizdAnswer> kMaxAnswers(kWizdTextMaxCount);
     struct Case {
         const char* what;
         std::string bytes;
@@ -162,14 +161,40 @@ TEST_F(TextFormsTest, AWizardTextIsReadByItsCountsWithMissingLinesEmpty) {
         {"a number starting the line, a fraction", "1 question\nQ0\n1.9\nc\nb\n", {{"Q0", {{"c", "b"}}}}},
         {"a negative question count", "-3\nQ0\n0\n", {}},
         {"a negative answer count", "1\nQ0\n-2\nc\n", {{"Q0", {}}}},
-        {"a huge answer count", "1\nQ0\n1e12\n", {{"Q0", kMaxAnswers}}},
+        // Counts beyond what the text holds are taken as its line count.
+        {"a huge answer count", "1\nQ0\n1e12\n", {{"Q0", std::vector<WizdAnswer>(3)}}},
+        {"a huge question count", "99999999999999999999\n", {{}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(wizdOf(c.bytes).items, c.items);
     }
-    const WizdModel huge = wizdOf("99999999999999999999\n");
-    EXPECT_EQ(huge.items, std::vector<WizdQuestion>(kWizdTextMaxCount));
+}
+
+TEST_F(TextFormsTest, LargeWizardsComeBackWhole) {
+    auto question = [](int q, int answers) {
+        WizdQuestion item{"設問" + std::to_string(q), {}};
+        for (int a = 1; a <= answers; ++a) item.answers.push_back({"選択" + std::to_string(a), "本文" + std::to_string(a)});
+        return item;
+    };
+    const struct {
+        const char* what;
+        std::vector<int> answerCounts;  // per question
+    } cases[] = {
+        {"1,200 questions", std::vector<int>(1200, 2)},
+        {"a question with 1,100 answers between two others", {1, 1100, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WizdModel model;
+        for (size_t q = 0; q < c.answerCounts.size(); ++q) model.items.push_back(question(int(q), c.answerCounts[q]));
+        model.max = int64_t(model.items.size());
+        ASSERT_TRUE(WriteWizdText(file("wizd.txt"), model, WizdInitListBox(model)));
+        WizdModel back;
+        ASSERT_EQ(LoadWizdText(file("wizd.txt"), "UTF-8", back), LoadStatus::Loaded);
+        EXPECT_EQ(back.items, model.items);
+        EXPECT_EQ(back.max, model.max);
+    }
 }
 
 TEST_F(TextFormsTest, ATextThatCannotBeReadChangesNothing) {

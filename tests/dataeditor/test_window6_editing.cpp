@@ -8,17 +8,22 @@
 
 #include "dataeditor/datakind.h"
 #include "support/pictbuilder.h"
+#include "support/treelisting.h"
 
+#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <sys/xattr.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 
 using namespace w6test;
 using dataeditor::Window6;
@@ -97,6 +102,44 @@ protected:
         prompts_.answerFile(platform::FileChoice{to.nativePath(), 0});
         click(w, 603);
     }
+    // The real resource helper, in the bundle where the program looks for it.
+    static void installResourceHelper() {
+        const platform::FolderItem tools = platform::BundleContents().child("Applications");
+        std::filesystem::create_directories(tools.path());
+        std::filesystem::create_symlink(QM_BUNDLE_CONTENTS "/Applications/rsrcCommand",
+                                        tools.child("rsrcCommand").path());
+    }
+};
+
+// The temporary folder pointed into the test's home while it lives.
+class ScopedTemporaryFolder {
+public:
+    explicit ScopedTemporaryFolder(const platform::FolderItem& folder) : folder_(folder) {
+        if (const char* old = std::getenv("TMPDIR")) old_ = old;
+        std::filesystem::create_directories(folder.path());
+        setenv("TMPDIR", folder.nativePath().c_str(), 1);
+    }
+    ~ScopedTemporaryFolder() {
+        if (old_) setenv("TMPDIR", old_->c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+    const platform::FolderItem& folder() const { return folder_; }
+    // Each entry's tree, the entry itself first (the folder's own time moves
+    // with every entry made and removed in it).
+    std::vector<testsupport::TreeListing> listings() const {
+        std::vector<testsupport::TreeListing> out;
+        for (const platform::FolderItem& e : folder_.entries()) out.push_back(testsupport::listTree(e.path()));
+        return out;
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const platform::FolderItem& e : folder_.entries()) out.push_back(e.name());
+        return out;
+    }
+
+private:
+    platform::FolderItem folder_;
+    std::optional<std::string> old_;
 };
 
 } // namespace
@@ -196,9 +239,8 @@ TEST_F(Window6EditingTest, AFailedSaveOfTagsOrWizardIsReportedAndKeepsTheChanged
 }
 
 TEST_F(Window6EditingTest, OldFormTagsTakeTheirIconsThroughTheResourceHelper) {
-    const platform::FolderItem tools = platform::BundleContents().child("Applications");
-    std::filesystem::create_directories(tools.path());
-    std::filesystem::create_symlink(QM_BUNDLE_CONTENTS "/Applications/rsrcCommand", tools.child("rsrcCommand").path());
+    installResourceHelper();
+    const ScopedTemporaryFolder tmp(home_.home().child("tmp"));
 
     QImage red = iconImage(0xFF0000, 0xFFFFFF), green = iconImage(0x00FF00, 0x000080);
     const std::string pict129 = ts::pictOfPixels(ts::kIconWidth, ts::kIconHeight, pictPixelsOf(red));
@@ -211,11 +253,14 @@ TEST_F(Window6EditingTest, OldFormTagsTakeTheirIconsThroughTheResourceHelper) {
         Source source;
         std::string fork;
         std::vector<int32_t> first, second;  // the two icon rows' pixels as saved
+        std::string told;                    // what the user is told on opening, after the file's name
     } cases[] = {
-        {"AppleDouble file", AppleDouble, both, pixelsOf(red), pixelsOf(green)},
-        {"extended attribute", Attribute, both, pixelsOf(red), pixelsOf(green)},
-        {"picture 129 missing", AppleDouble, only130, pixelsOf(green), kWhiteIcon},
-        {"no fork at all", None, "", kWhiteIcon, kWhiteIcon},
+        {"AppleDouble file", AppleDouble, both, pixelsOf(red), pixelsOf(green), ""},
+        {"extended attribute", Attribute, both, pixelsOf(red), pixelsOf(green), ""},
+        {"picture 129 missing", AppleDouble, only130, pixelsOf(green), kWhiteIcon,
+         "PICTリソースが足りないため、4行目のアイコンは空白になります。"},
+        {"no fork at all", None, "", kWhiteIcon, kWhiteIcon,
+         "リソースフォークを読み込めないため、2行目、4行目のアイコンは空白になります。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,10 +286,85 @@ TEST_F(Window6EditingTest, OldFormTagsTakeTheirIconsThroughTheResourceHelper) {
                 if ((px & 0xFFFFFF) == 0xFFFFFF) ASSERT_EQ(qAlpha(px), 0);
             }
         EXPECT_EQ(w.pMax, c.source == None ? 0 : (c.second == kWhiteIcon ? 1 : 2));
+        // Icon rows left blank are told of when the file opens, before any save.
+        if (c.told.empty()) {
+            EXPECT_EQ(shownCount(Kind::Dialog) + shownCount(Kind::MessageBox), 0u);
+        } else {
+            ASSERT_EQ(prompts_.shown.size(), 2u);  // the open dialog, then the caution
+            EXPECT_EQ(prompts_.shown[1].text, "「old tags」のアイコンを読み込めませんでした。");
+            EXPECT_EQ(prompts_.shown[1].explanation,
+                      c.told + "このまま保存すると、空白のアイコンとして保存されます。");
+        }
+        // Nothing of the extraction is left in the temporary folder.
+        EXPECT_EQ(tmp.names(), std::vector<std::string>{});
         // Saved, it is the current form.
+        prompts_.shown.clear();
         saveAs(w, picked("new tags"));
         EXPECT_EQ(readAll(picked("new tags")), ts::BtagFile({{"A", {}}, {"", c.first}, {"B", {}}, {"", c.second}}));
         EXPECT_EQ(shownCount(Kind::Dialog) + shownCount(Kind::MessageBox), 0u);
+        prompts_.shown.clear();
+    }
+}
+
+TEST_F(Window6EditingTest, FoldersAndLinksPlantedInTheTemporaryFolderAreNeitherUsedNorChanged) {
+    installResourceHelper();
+    const ScopedTemporaryFolder tmp(home_.home().child("tmp"));
+    const QImage red = iconImage(0xFF0000, 0x000000), green = iconImage(0x00FF00, 0x000080);
+    const platform::FolderItem file = picked("old tags");
+    put(file, ts::OldBtagFile({"", "A", ""}));
+    put(picked("._old tags"),
+        ts::appleDouble(ts::resourceFork(
+            {{"PICT", 129, ts::pictOfPixels(ts::kIconWidth, ts::kIconHeight, pictPixelsOf(red))},
+             {"PICT", 130, ts::pictOfPixels(ts::kIconWidth, ts::kIconHeight, pictPixelsOf(green))}})));
+    // The user's own files, which another user's links point at.
+    const platform::FolderItem mine = home_.home().child("mine");
+    put(mine.child("129.tiff"), "my 129");
+    put(mine.child("notes"), "my notes");
+    const std::map<std::string, std::string> myFiles = {{"129.tiff", "my 129"}, {"notes", "my notes"}};
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path& dated)> plant;
+    } cases[] = {
+        {"the pictures' folder a link to a folder of the user's",
+         [&](const std::filesystem::path& dated) { std::filesystem::create_directory_symlink(mine.path(), dated / "PICT"); }},
+        {"the pictures' names links to files of the user's",
+         [&](const std::filesystem::path& dated) {
+             std::filesystem::create_directory(dated / "PICT");
+             std::filesystem::create_symlink(mine.child("notes").path(), dated / "PICT" / ".129.tiff.part");
+             std::filesystem::create_symlink(mine.child("129.tiff").path(), dated / "PICT" / "129.tiff");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeWindow();
+        // Folders at every name a date-and-time naming would choose around now.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = -2; s <= 10; ++s) {
+            const std::filesystem::path dated =
+                tmp.folder().path() / now.addSecs(s).toString("yyyyMMddHHmmss").toStdString();
+            std::filesystem::create_directory(dated);
+            c.plant(dated);
+        }
+        const std::vector<std::string> planted = tmp.names();
+        const std::vector<ts::TreeListing> plantedTree = tmp.listings();
+
+        Window6& w = open();
+        prompts_.answerFile(platform::FileChoice{file.nativePath(), 0});
+        chooseRow(w, 611);
+        ASSERT_EQ(column(w.Listbox1(), 1), std::vector<std::string>({"0", "text", "1"}));
+        EXPECT_EQ(pixelsOf(w.pPict[0]), pixelsOf(red));
+        EXPECT_EQ(pixelsOf(w.pPict[1]), pixelsOf(green));
+        EXPECT_EQ(shownCount(Kind::Dialog), 0u);
+
+        // Nothing planted was used, changed or removed, nothing of the
+        // user's was touched, and the load's own folder is gone.
+        EXPECT_EQ(tmp.names(), planted);
+        EXPECT_EQ(tmp.listings(), plantedTree);
+        std::map<std::string, std::string> now_;
+        for (const platform::FolderItem& f : mine.entries()) now_[f.name()] = readAll(f);
+        EXPECT_EQ(now_, myFiles);
+        std::filesystem::remove_all(tmp.folder().path());
+        std::filesystem::create_directories(tmp.folder().path());
     }
 }
 
@@ -525,4 +645,70 @@ TEST_F(Window6EditingTest, TagsAndWizardExportAsTextFromTheirPages) {
     for (const char* q : {"天気", "食事", "移動"}) EXPECT_NE(written.find(q), std::string::npos) << q;
     EXPECT_FALSE(z.pChanged);
     EXPECT_EQ(shownCount(Kind::Dialog), 0u);
+}
+
+namespace {
+// The selected rows' first cells.
+std::vector<std::string> selectedTexts(const QTreeWidget* list) {
+    std::vector<std::string> out;
+    for (const QTreeWidgetItem* it : list->selectedItems()) out.push_back(it->text(0).toStdString());
+    return out;
+}
+void clickRow(QTreeWidget* list, QTreeWidgetItem* item) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+} // namespace
+
+TEST_F(Window6EditingTest, AfterBackspaceTheRowNowInItsPlaceIsSelected) {
+    Window6& w = openPicked(614, "words", ts::WordFile({{"一", ""}, {"二", ""}, {"三", ""}}));
+    w.activateWindow();
+    QTreeWidget* words = w.Listbox4();
+    clickRow(words, words->topLevelItem(1));
+    ASSERT_EQ(selectedTexts(words), std::vector<std::string>{"二"});
+    const struct {
+        std::vector<std::string> rows, selected;
+    } presses[] = {{{"一", "三"}, {"三"}}, {{"一"}, {"一"}}, {{}, {}}};
+    for (const auto& after : presses) {
+        QTest::keyClick(words, Qt::Key_Backspace);
+        EXPECT_EQ(column(words, 0), after.rows);
+        EXPECT_EQ(selectedTexts(words), after.selected);
+    }
+
+    // In the wizard tree the next question takes the place, and "+A" acts on it.
+    closeWindow();
+    Window6& z = openPicked(613, "wiz", wizard());
+    QTreeWidget* list = z.Listbox3();
+    clickRow(list, list->topLevelItem(1));  // 食事
+    QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(tree(z), std::vector<std::string>({"天気 0c", "移動 1c"}));
+    EXPECT_EQ(selectedTexts(list), std::vector<std::string>{"移動"});
+    ASSERT_TRUE(z.BevelButton3()->isEnabled() && z.BevelButton5()->isEnabled());
+    QTest::mouseClick(z.BevelButton5(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(finishEditing(list, "徒歩"));
+    EXPECT_EQ(tree(z), std::vector<std::string>({"天気 0c", "移動 1e", "  徒歩 1:1"}));
+    // An answer's place goes to the answer after it, or to the row below.
+    clickRow(list, list->topLevelItem(1)->child(0));
+    QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(tree(z), std::vector<std::string>({"天気 0c", "移動 1e"}));
+    EXPECT_EQ(selectedTexts(list), std::vector<std::string>{"移動"});
+}
+
+TEST_F(Window6EditingTest, TheUserResizesTheColumnsOfTheTwoColumnLists) {
+    Window6& w = open();
+    for (QTreeWidget* list : {w.Listbox3(), w.Listbox4()}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        w.PagePanel1()->setCurrentIndex(list == w.Listbox3() ? 3 : 4);
+        QApplication::processEvents();
+        QHeaderView* header = list->header();
+        const int first = header->sectionSize(0);
+        EXPECT_NEAR(first, header->sectionSize(1), 4);  // two halves to begin with
+        // The divider dragged 80 points to the left.
+        const QPoint divider(header->sectionViewportPosition(1) - 1, header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, divider);
+        QTest::mouseMove(header->viewport(), divider - QPoint(80, 0));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, divider - QPoint(80, 0));
+        EXPECT_EQ(header->sectionSize(0), first - 80);
+        // The second column takes what the first gave up.
+        EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), header->viewport()->width());
+    }
 }

@@ -336,28 +336,36 @@ TEST_F(Window6Test, AFailedOrRefusedSaveIsReportedAndKeepsTheEditsMarkedChanged)
     const platform::FolderItem user = userFolder().child("ckid");
     const std::string before = readAll(user);
     const std::string longest(127, 'x');
+    const std::string tooLong = std::string(43, 'x') + "あいうえお" + std::string(70, 'y');
+    enum Refusal { None, Disk, ReadOnly };
     struct Case {
         const char* name;
         std::string rowText;
-        bool diskRefuses;
-        std::vector<std::string> dialogs;
+        Refusal refusal;
+        std::vector<std::string> dialogs;  // as read, without the break points of long texts
     } cases[] = {
-        {"disk refuses", "短い", true, {"「ckid」を保存できませんでした。"}},
-        {"row over 127 bytes", std::string(43, 'x') + "あいうえお" + std::string(70, 'y'), false,
-         {"2行目の「" + std::string(43, 'x') + "あいうえお" + std::string(70, 'y') +
-          "」が長すぎるため、保存できませんでした。"}},
+        {"disk refuses", "短い", Disk, {"「ckid」を保存できませんでした。"}},
+        {"file read-only for everybody", "短い", ReadOnly, {"「ckid」を保存できませんでした。"}},
+        {"row over 127 bytes", tooLong, None, {"2行目の項目「" + tooLong + "」が長すぎるため、保存できませんでした。"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window6& w = open();
         chooseRow(w, 637);
         edit(w.Listbox2(), 1, 0, c.rowText);
-        platform::setWriteFailureHook([&](const std::filesystem::path&) { return c.diskRefuses; });
+        platform::setWriteFailureHook([&](const std::filesystem::path&) { return c.refusal == Disk; });
+        const auto perms = std::filesystem::status(user.path()).permissions();
+        if (c.refusal == ReadOnly)
+            std::filesystem::permissions(user.path(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
         prompts_.shown.clear();
         click(w, 602);
-        EXPECT_EQ(dialogTexts(), c.dialogs);
+        std::vector<std::string> shown;
+        for (const std::string& text : dialogTexts()) shown.push_back(QString::fromStdString(text).remove(QChar(0x200B)).toStdString());
+        EXPECT_EQ(shown, c.dialogs);
         EXPECT_FALSE(w.SaveFile("save"));  // reported to the caller as well
         platform::setWriteFailureHook(nullptr);
+        std::filesystem::permissions(user.path(), perms);
         EXPECT_TRUE(w.pChanged);
         EXPECT_TRUE(w.isWindowModified());
         EXPECT_EQ(shownStates(w), std::vector<bool>({true, true, true, true}));

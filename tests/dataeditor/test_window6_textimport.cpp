@@ -6,9 +6,11 @@
 
 #include "dataeditor/datakind.h"
 #include "foundation/textenco.h"
+#include "platformui/qtprompts.h"
 #include "support/dataeditorprint.h"
 
 #include <QCryptographicHash>
+#include <QFileDialog>
 #include <QImage>
 
 using namespace w6test;
@@ -249,4 +251,22 @@ TEST_F(Window6TextImportTest, WhatCannotBeReadIsReportedAndChangesNothing) {
         EXPECT_TRUE(w.btagRows().empty());
         EXPECT_TRUE(w.pItem.items.empty());
     }
+}
+
+TEST_F(Window6Test, TheTextImportPanelOffersTextFilesOnly) {
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    Window6& w = open();
+    for (int tag : {617, 660}) {
+        SCOPED_TRACE(tag);
+        chooseRow(w, tag);
+        QApplication::processEvents();
+        auto* panel = w.findChild<QFileDialog*>("AccessoryPanel");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->nameFilters(), QStringList{"*.txt"});
+        panel->reject();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    platform::setPrompts(&prompts_);
 }

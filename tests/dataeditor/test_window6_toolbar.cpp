@@ -4,6 +4,8 @@
 // arrangement kept under the toolbar's identifier.
 #include "window6_fixture.h"
 
+#include "dataeditor/toolbarrows.h"
+
 #include <QSettings>
 
 using namespace w6test;
@@ -221,4 +223,33 @@ TEST_F(Window6Test, TheToolbarArrangementIsKeptUnderItsIdentifier) {
     EXPECT_FALSE(restored->isMenuFormButtonEnabled(save));
     again.ToolbarItemEnabled(true, true, true);
     EXPECT_TRUE(restored->isMenuFormButtonEnabled(save));
+}
+
+TEST(ToolbarRows, EachMenuRowTagNamesItsCommandAndKind) {
+    using dataeditor::DataKind;
+    using dataeditor::RowCommand;
+    using dataeditor::ToolbarRow;
+    const struct {
+        int64_t tag;
+        std::optional<ToolbarRow> row;
+    } cases[] = {
+        {610, std::nullopt},
+        {611, ToolbarRow{RowCommand::OpenFile, DataKind::Btag}},
+        {614, ToolbarRow{RowCommand::OpenFile, DataKind::Word}},
+        {615, std::nullopt},  // the separator
+        {616, ToolbarRow{RowCommand::OpenText, DataKind::Btag}},
+        {619, ToolbarRow{RowCommand::OpenText, DataKind::Word}},
+        {620, std::nullopt},
+        {631, ToolbarRow{RowCommand::OpenFactoryCopy, DataKind::Btag}},
+        {636, ToolbarRow{RowCommand::OpenUserCopy, DataKind::Btag}},
+        {639, ToolbarRow{RowCommand::OpenUserCopy, DataKind::Word}},
+        {654, ToolbarRow{RowCommand::OpenFile, DataKind::Btag}},
+        {658, std::nullopt},
+        {660, ToolbarRow{RowCommand::OpenText, DataKind::Ckid}},
+        {673, ToolbarRow{RowCommand::OpenFactoryCopy, DataKind::Wizd}},
+        {678, ToolbarRow{RowCommand::OpenUserCopy, DataKind::Wizd}},
+        {680, std::nullopt},
+        {602, std::nullopt},  // a button
+    };
+    for (const auto& c : cases) EXPECT_EQ(dataeditor::ToolbarRowOfTag(c.tag), c.row) << c.tag;
 }

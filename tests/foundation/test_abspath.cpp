@@ -126,26 +126,34 @@ TEST_F(HelperToolTest, ResolverHookStandsInForTheTool) {
 
 TEST_F(HelperToolTest, ResourceExtractionFolders) {
     platform::FolderItem file(root() + "/btag");
+    const platform::FolderItem tmp(root() + "/tmp");
     // Missing tool: nothing, no message, no folder.
     EXPECT_TRUE(Globals::gGetResourceFork(file, "PICT").isNull());
-    EXPECT_TRUE(platform::FolderItem(root() + "/tmp").entries().empty());
+    EXPECT_TRUE(tmp.entries().empty());
 
-    // The shipped tool extracts nothing: no folder is answered and the dated
-    // folder stays in the temporary folder.
+    // The shipped tool extracts nothing from a missing file: no folder is
+    // answered, and the one made for it is gone.
     placeTool(kBuiltTools + "rsrcCommand", contents + "/Applications/rsrcCommand");
     EXPECT_TRUE(Globals::gGetResourceFork(file, "PICT").isNull());
-    auto left = platform::FolderItem(root() + "/tmp").entries();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].name().size(), 14u);
-    EXPECT_TRUE(left[0].isFolder());
+    EXPECT_TRUE(tmp.entries().empty());
     EXPECT_TRUE(prompts.shown.empty());
 
-    // A tool that succeeds: the dated folder is the answer.
-    fs::remove_all(left[0].path());
+    // A tool that succeeds: each call answers a folder of its own, made new
+    // in the temporary folder, private to the user, dated and with a random
+    // tail, also within one second.
     placeTool("/bin/true", contents + "/Applications/rsrcCommand");
-    platform::FolderItem out = Globals::gGetResourceFork(file, "PICT");
-    ASSERT_FALSE(out.isNull());
-    EXPECT_TRUE(out.isFolder());
-    EXPECT_EQ(out.parent().nativePath(), root() + "/tmp");
-    EXPECT_EQ(out.name().find_first_not_of("0123456789"), std::string::npos);
+    const platform::FolderItem first = Globals::gGetResourceFork(file, "PICT");
+    const platform::FolderItem second = Globals::gGetResourceFork(file, "PICT");
+    for (const platform::FolderItem& out : {first, second}) {
+        ASSERT_FALSE(out.isNull());
+        EXPECT_TRUE(out.isFolder());
+        EXPECT_FALSE(out.isLink());
+        EXPECT_EQ(out.parent().nativePath(), tmp.nativePath());
+        const std::string name = out.name();
+        ASSERT_EQ(name.size(), 21u) << name;
+        EXPECT_EQ(name.substr(0, 14).find_first_not_of("0123456789"), std::string::npos) << name;
+        EXPECT_EQ(name[14], '.') << name;
+        EXPECT_EQ(fs::status(out.path()).permissions() & fs::perms::all, fs::perms::owner_all) << name;
+    }
+    EXPECT_NE(first, second);
 }

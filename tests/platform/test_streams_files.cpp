@@ -172,6 +172,30 @@ TEST(FolderItem, TypeCodesComeFromFinderInfoElseFromTheExtension) {
     setTypeFallback(nullptr);
 }
 
+TEST(UserMayWrite, FollowsTheFilesWritePermission) {
+    testsupport::TempHome home;
+    namespace fs = std::filesystem;
+    const FolderItem f = home.home().child("data");
+    ASSERT_TRUE(writeFileAtomic(f, "x"));
+    const FolderItem link = home.home().child("link");
+    fs::create_symlink(f.path(), link.path());
+    const struct {
+        fs::perms perms;
+        bool writable;
+    } cases[] = {
+        {fs::perms::owner_read | fs::perms::owner_write, true},
+        {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+        {fs::perms::none, false},
+    };
+    for (const auto& c : cases) {
+        fs::permissions(f.path(), c.perms);
+        EXPECT_EQ(userMayWrite(f), c.writable) << int(c.perms);
+        EXPECT_EQ(userMayWrite(link), c.writable) << int(c.perms);
+    }
+    EXPECT_FALSE(userMayWrite(home.home().child("missing")));
+    EXPECT_FALSE(userMayWrite(FolderItem()));
+}
+
 TEST(WriteFileAtomic, ReplacesOrLeavesTheOldFileWhole) {
     testsupport::TempHome home;
     FolderItem f = home.home().child("pref");

@@ -6,9 +6,11 @@
 #include "support/pictbuilder.h"
 
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -395,10 +397,49 @@ TEST_F(RsrcCommandTest, OnlyThePictResourcesOfTheMapAreWrittenByTheirIds) {
     EXPECT_TRUE(tiffShows(out + "/PICT/-5.tiff", b));
     EXPECT_TRUE(tiffShows(out + "/PICT/32767.tiff", c));
 
-    // A second run into the same folder replaces the files.
+    // A second run into the same folder finds its type folder there: it is
+    // refused and the first run's files stay.
     r = run(fileWithAppleDouble(testsupport::resourceFork({{"PICT", 128, pict(b)}})), out);
-    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
-    EXPECT_TRUE(tiffShows(out + "/PICT/128.tiff", b));
+    EXPECT_EQ(r.exitCode, 6) << r.stdErr;
+    EXPECT_NE(r.stdErr.find("exists already"), std::string::npos) << r.stdErr;
+    EXPECT_TRUE(tiffShows(out + "/PICT/128.tiff", a));
+}
+
+TEST_F(RsrcCommandTest, WhatOthersPlacedAtTheTypeFolderIsRefusedAndLeftAsItWas) {
+    const std::string file = fileWithAppleDouble(testsupport::resourceFork({{"PICT", 129, smallPicture()}}));
+    const std::string victim = path("victim");
+    fs::create_directory(victim);
+    write(victim + "/keep.txt", "the user's own");
+    write(path("keep.txt"), "the user's own");
+    struct {
+        const char* what;
+        std::function<void(const std::string& out)> plant;
+    } cases[] = {
+        {"a link to a folder", [&](const std::string& out) { fs::create_directory_symlink(victim, out + "/PICT"); }},
+        {"a link to a file", [&](const std::string& out) { fs::create_symlink(path("keep.txt"), out + "/PICT"); }},
+        {"a dangling link", [&](const std::string& out) { fs::create_symlink(path("nowhere"), out + "/PICT"); }},
+        {"a folder holding links at the picture's names",
+         [&](const std::string& out) {
+             fs::create_directory(out + "/PICT");
+             fs::create_symlink(path("keep.txt"), out + "/PICT/129.tiff");
+             fs::create_symlink(path("keep.txt"), out + "/PICT/.129.tiff.part");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = newFolder();
+        c.plant(out);
+        const std::vector<std::string> planted = filesIn(out);
+        platform::ProcessResult r = run(file, out);
+        EXPECT_EQ(r.exitCode, 6) << r.stdErr;
+        EXPECT_EQ(filesIn(out), planted);
+        EXPECT_EQ(filesIn(victim), std::vector<std::string>{"keep.txt"});
+        for (const std::string& kept : {victim + "/keep.txt", path("keep.txt")}) {
+            std::ifstream in(kept);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own");
+        }
+        EXPECT_FALSE(fs::exists(path("nowhere")));
+    }
 }
 
 TEST_F(RsrcCommandTest, AForkWithoutPicturesGivesAnEmptyTypeFolder) {
@@ -509,17 +550,149 @@ TEST_F(RsrcCommandTest, DamagedForksAreRefusedWithoutWritingAnything) {
          "resource 128 beyond the resource data"},
         {"resource length beyond the data", [&](std::string& f) { setBe32(f, at.data, 0x7FFFFFFF); },
          "resource 128 beyond the resource data"},
-        {"the same resource named twice",  // the icon's type entry made a second entry for the pictures' list
-         [&](std::string& f) {
-             f.replace(at.typeList + 10, 4, "PICT");
-             setBe16(f, at.typeList + 16, be32(f, at.typeList + 6) & 0xFFFF);
-         },
-         "resource 128 appears twice"},
     };
     for (const Damage& c : cases) {
         std::string fork = good;
         c.damage(fork);
         expectRefused(fork, 4, c.why, c.what);
+    }
+}
+
+TEST_F(RsrcCommandTest, AResourceNamedAgainIsTakenOnce) {
+    Art first{{"rg"}}, second{{"bb"}}, third{{"yy"}};
+    const std::string good = testsupport::resourceFork(
+        {{"PICT", 128, pictOfArt(first)}, {"PICT", 129, pictOfArt(second)}, {"ICN#", 128, "icon"}});
+    const ForkLayout at(good);
+    const struct {
+        const char* what;
+        std::string fork;
+    } cases[] = {
+        {"a second entry sharing the pictures' list",  // the icon's type entry made one
+         [&] {
+             std::string f = good;
+             f.replace(at.typeList + 10, 4, "PICT");
+             setBe16(f, at.typeList + 16, be32(f, at.typeList + 6) & 0xFFFF);
+             return f;
+         }()},
+        {"a list naming an id again",
+         testsupport::resourceFork(
+             {{"PICT", 128, pictOfArt(first)}, {"PICT", 129, pictOfArt(second)}, {"PICT", 128, pictOfArt(third)}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = newFolder();
+        platform::ProcessResult r = run(fileWithAppleDouble(c.fork), out);
+        ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+        EXPECT_EQ(filesIn(out), (std::vector<std::string>{"PICT", "PICT/128.tiff", "PICT/129.tiff"}));
+        EXPECT_TRUE(tiffShows(out + "/PICT/128.tiff", first));  // the first to come
+        EXPECT_TRUE(tiffShows(out + "/PICT/129.tiff", second));
+    }
+}
+
+namespace {
+
+// A fork of one small picture whose map holds `entries` PICT type entries,
+// each naming `count` references from the list place listOf(i) (counted in
+// references from the first), over `references` references whose ids are
+// idOf(j), all naming the picture. The shapes no resource editor writes:
+// lists shared by many entries, or overlapping.
+std::string forkOfEntries(int entries, int count, int references, const std::function<int(int)>& listOf,
+                          const std::function<int(int)>& idOf) {
+    const std::string picture = smallPicture();
+    const uint32_t typeListSize = uint32_t(2 + 8 * entries);
+    const uint32_t mapLength = 28 + typeListSize + uint32_t(12 * references);
+    const uint32_t dataLength = uint32_t(4 + picture.size());
+    platform::BinaryWriter header;
+    header.writeUInt32(16);
+    header.writeUInt32(16 + dataLength);
+    header.writeUInt32(dataLength);
+    header.writeUInt32(mapLength);
+    platform::BinaryWriter w;
+    w.writeBytes(header.data());
+    w.writeUInt32(uint32_t(picture.size()));
+    w.writeBytes(picture);
+    w.writeBytes(header.data());
+    w.writeUInt32(0);   // handle
+    w.writeUInt16(0);   // file reference
+    w.writeUInt16(0);   // attributes
+    w.writeUInt16(28);  // type list
+    w.writeUInt16(uint16_t(mapLength));  // no names
+    w.writeUInt16(uint16_t(entries - 1));
+    for (int i = 0; i < entries; ++i) {
+        w.writeBytes("PICT");
+        w.writeUInt16(uint16_t(count - 1));
+        w.writeUInt16(uint16_t(typeListSize + 12 * uint32_t(listOf(i))));
+    }
+    for (int j = 0; j < references; ++j) {
+        w.writeInt16(int16_t(idOf(j)));
+        w.writeUInt16(0xFFFF);  // no name
+        w.writeUInt32(0);       // the one picture
+        w.writeUInt32(0);
+    }
+    return w.take();
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_TOOL_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_TOOL_UNDER_ASAN 1
+#endif
+
+// The tool run with its address space limited to `bytes` (not under the
+// address sanitizer, whose shadow memory needs far more address space): a
+// run that needs more ends with an allocation failure instead.
+platform::ProcessResult runWithin(size_t bytes, const std::vector<std::string>& args) {
+    QProcess p;
+#ifndef QM_TOOL_UNDER_ASAN
+    p.setChildProcessModifier([bytes] {
+        const struct rlimit limit = {rlim_t(bytes), rlim_t(bytes)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+#else
+    (void)bytes;
+#endif
+    QStringList qargs;
+    for (const std::string& a : args) qargs << QString::fromStdString(a);
+    p.start(QString::fromStdString(kTool), qargs);
+    platform::ProcessResult r;
+    r.started = p.waitForStarted();
+    r.timedOut = r.started && !p.waitForFinished(120000);
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.stdErr = p.readAllStandardError().toStdString();
+    return r;
+}
+
+} // namespace
+
+TEST_F(RsrcCommandTest, SharedAndOverlappingReferenceListsCostNoMoreThanTheForkIsLong) {
+    const struct {
+        const char* what;
+        std::string fork;
+        int code;
+        std::vector<std::string> files;
+        const char* why;
+    } cases[] = {
+        // 8,000 entries sharing one list of 5,000 references to 4 ids: 124 KB.
+        {"one list shared by every entry",
+         forkOfEntries(8000, 5000, 5000, [](int) { return 0; }, [](int j) { return 128 + j % 4; }), 0,
+         {"PICT", "PICT/128.tiff", "PICT/129.tiff", "PICT/130.tiff", "PICT/131.tiff"}, ""},
+        // 4,000 entries over 2,000 lists of 4,000 references, each list one
+        // reference after the one before.
+        {"overlapping lists",
+         forkOfEntries(4000, 4000, 6000, [](int i) { return i % 2000; }, [](int j) { return j; }), 4, {},
+         "reference lists overlap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = newFolder();
+        const platform::ProcessResult r = runWithin(size_t(256) << 20, {fileWithAppleDouble(c.fork), out, "PICT"});
+        ASSERT_TRUE(r.started && !r.timedOut);
+        EXPECT_EQ(r.exitCode, c.code) << r.stdErr;
+        EXPECT_NE(r.stdErr.find(c.why), std::string::npos) << r.stdErr;
+        EXPECT_EQ(filesIn(out), c.files);
     }
 }
 

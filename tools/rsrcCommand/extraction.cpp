@@ -47,7 +47,7 @@ Outcome writePictures(const std::vector<rsrcfork::Resource>& pictures, const fs:
         if (!r.image) return refuse(ExitCode::DamagedPicture, label(res) + r.why);
         if (!out.stage(std::to_string(res.id) + ".tiff", *r.image, why)) return refuse(ExitCode::WriteFailed, why);
     }
-    if (!out.commit(why)) return refuse(ExitCode::WriteFailed, why);
+    out.commit();
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One run of the tool: the PICT resources of a file's resource fork become
-// FOLDER/PICT/<id>.tiff, all of them or none.
+// FOLDER/PICT/<id>.tiff, all of them or none. FOLDER/PICT must not exist:
+// the run makes it, and writes only into the folder it made.
 #include <string>
 
 enum class ExitCode {
@@ -10,7 +11,7 @@ enum class ExitCode {
     NoFork = 3,           // the file has no resource fork
     DamagedFork = 4,      // the fork's header or map is damaged
     DamagedPicture = 5,   // a picture is damaged, unsupported or too large
-    WriteFailed = 6,      // the output folder is missing or a file cannot be written
+    WriteFailed = 6,      // the output folder is missing, its type folder exists, or a file cannot be written
 };
 
 struct Outcome {

@@ -1,6 +1,6 @@
 // rsrcCommand <source file> <output folder> <resource type>
-// Copies the source file's PICT resources into <output folder>/PICT, one
-// baseline TIFF file <id>.tiff for each, and exits with 0. On any failure it
+// Copies the source file's PICT resources into <output folder>/PICT, a new
+// folder, one baseline TIFF file <id>.tiff for each, and exits with 0. On any failure it
 // writes none of them, prints the reason on the error output and exits with
 // the code extraction.h lists.
 #include "extraction.h"

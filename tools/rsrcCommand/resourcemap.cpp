@@ -3,6 +3,7 @@
 #include "platform/binarystream.h"
 
 #include <set>
+#include <vector>
 
 namespace rsrcfork {
 
@@ -50,12 +51,24 @@ bool resourceData(std::string_view dataArea, uint32_t offset, std::string_view& 
     return true;
 }
 
-bool readReferences(const Areas& a, size_t listOffset, size_t count, std::vector<Resource>& out,
-                    std::string& why) {
-    if (listOffset + count * kReferenceEntry > a.map.size()) {
-        why = "reference list beyond the map";
-        return false;
+// Ids of the resources taken so far: a resource is taken the first time its
+// id comes, and dropped whenever it comes again.
+class TakenIds {
+public:
+    bool take(int16_t id) {
+        const size_t at = size_t(int32_t(id) + 32768);
+        if (taken_[at]) return false;
+        taken_[at] = true;
+        return true;
     }
+
+private:
+    std::vector<bool> taken_ = std::vector<bool>(65536);
+};
+
+// The list lies inside the map (the caller checked).
+bool readReferences(const Areas& a, size_t listOffset, size_t count, TakenIds& taken, std::vector<Resource>& out,
+                    std::string& why) {
     platform::BinaryReader r(a.map);
     r.setPosition(listOffset);
     for (size_t i = 0; i < count; ++i) {
@@ -64,6 +77,7 @@ bool readReferences(const Areas& a, size_t listOffset, size_t count, std::vector
         r.readUInt16();  // name offset
         uint32_t offset = r.readUInt32() & 0x00FFFFFF;  // below the attributes byte
         r.readUInt32();  // handle
+        if (!taken.take(res.id)) continue;
         if (!resourceData(a.data, offset, res.data)) {
             why = "resource " + std::to_string(res.id) + " beyond the resource data";
             return false;
@@ -86,16 +100,24 @@ ResourceList resourcesOfType(std::string_view fork, std::string_view type) {
     const size_t types = (m.readUInt16() + 1) & 0xFFFF;  // stored as count - 1
     if (m.failed() || typeList + 2 + types * kTypeEntry > a.map.size()) return refuse("type list beyond the map");
 
+    // Lists that do not overlap hold at most this many references between
+    // them: reading more means the lists overlap, and the work would grow
+    // with the entries times their lists instead of with the fork.
+    size_t budget = a.map.size() / kReferenceEntry;
+    std::set<size_t> visited;
+    TakenIds taken;
     ResourceList list{true, {}, {}};
     for (size_t i = 0; i < types; ++i) {
         std::string entryType = m.readBytes(4);
         const size_t count = size_t(m.readUInt16()) + 1;
         const size_t references = typeList + m.readUInt16();
-        if (entryType == type && !readReferences(a, references, count, list.resources, why)) return refuse(why);
+        // A list shared by several entries is read once.
+        if (entryType != type || !visited.insert(references).second) continue;
+        if (references + count * kReferenceEntry > a.map.size()) return refuse("reference list beyond the map");
+        if (count > budget) return refuse("reference lists overlap");
+        budget -= count;
+        if (!readReferences(a, references, count, taken, list.resources, why)) return refuse(why);
     }
-    std::set<int16_t> seen;
-    for (const Resource& res : list.resources)
-        if (!seen.insert(res.id).second) return refuse("resource " + std::to_string(res.id) + " appears twice");
     return list;
 }
 

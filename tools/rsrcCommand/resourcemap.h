@@ -21,8 +21,10 @@ struct ResourceList {
     std::string why;                  // when not ok
 };
 
-// The resources of the four-character type. A damaged fork, or one that
-// names the same resource twice, is refused as a whole.
+// The resources of the four-character type, each id once: a reference list
+// that several entries share is read once, and a reference to an id already
+// taken is dropped. A damaged fork, and one whose reference lists overlap,
+// are refused as a whole. The work is bounded by the map's size.
 ResourceList resourcesOfType(std::string_view fork, std::string_view type);
 
 } // namespace rsrcfork

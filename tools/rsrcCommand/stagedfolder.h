@@ -1,9 +1,10 @@
 #pragma once
-// Pictures written into a folder all together or not at all: each one goes
-// to a hidden temporary name first, and only when every one is written are
-// they renamed to their own names. A folder left without commit() gets back
-// to how it was: the temporary files go, and so does the folder when this
-// object made it.
+// Pictures written into a new folder all together or not at all. The folder
+// must not exist yet: it is made here, and every file in it is created new,
+// relative to the folder that was made (never through a symbolic link, never
+// over a file that is there already). A folder left without commit() goes
+// again: the files this object made, then the folder. Nothing else is
+// touched, so a link or a file planted in the folder's place stays as it is.
 #include "rgbimage.h"
 
 #include <filesystem>
@@ -17,22 +18,20 @@ public:
     StagedFolder(const StagedFolder&) = delete;
     StagedFolder& operator=(const StagedFolder&) = delete;
 
-    // Makes the folder when it is missing; false (why set) when it cannot.
+    // Makes the folder; false (why set) when it exists already, in any form,
+    // or cannot be made.
     bool open(std::string& why);
-    // Writes the picture as a TIFF file that commit() names name.
+    // Writes the picture as the new TIFF file name in the folder; false (why
+    // set) when a file of that name exists or the write fails.
     bool stage(const std::string& name, const RgbImage& image, std::string& why);
-    // Gives every staged file its name.
-    bool commit(std::string& why);
+    // Keeps every staged file.
+    void commit() { committed_ = true; }
 
 private:
-    struct Staged {
-        std::filesystem::path temporary, final;
-    };
     void rollBack();
 
     std::filesystem::path folder_;
-    bool created_ = false;
+    int dir_ = -1;  // the folder made, open
     bool committed_ = false;
-    std::vector<Staged> staged_;
-    std::vector<std::filesystem::path> renamed_;
+    std::vector<std::string> made_;
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 namespace tiff {
 
 namespace {
@@ -62,15 +64,17 @@ std::string header(int width, int height) {
     return out.take();
 }
 
-bool write(const std::string& path, const RgbImage& image, std::string& why) {
-    std::string head = header(image.width, image.height);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
-    bool ok = f && std::fwrite(head.data(), 1, head.size(), f.get()) == head.size() &&
+bool write(int fd, const RgbImage& image) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(::fdopen(fd, "wb"), &std::fclose);
+    if (!f) {
+        ::close(fd);
+        return false;
+    }
+    const std::string head = header(image.width, image.height);
+    bool ok = std::fwrite(head.data(), 1, head.size(), f.get()) == head.size() &&
               std::fwrite(image.samples.data(), 1, image.samples.size(), f.get()) == image.samples.size();
     // Closing flushes: a full disk may only show here.
-    ok = f && std::fclose(f.release()) == 0 && ok;
-    if (!ok) why = "cannot write " + path;
-    return ok;
+    return std::fclose(f.release()) == 0 && ok;
 }
 
 } // namespace tiff

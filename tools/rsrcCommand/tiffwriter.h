@@ -10,7 +10,8 @@ namespace tiff {
 // Everything of the file before the pixel samples.
 std::string header(int width, int height);
 
-// Writes the file; false (and why set) when writing fails.
-bool write(const std::string& path, const RgbImage& image, std::string& why);
+// Writes the file to the open descriptor and closes it; false when writing
+// or closing fails.
+bool write(int fd, const RgbImage& image);
 
 } // namespace tiff
