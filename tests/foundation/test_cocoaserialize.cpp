@@ -487,9 +487,12 @@ TEST(CocoaSerializeBoard, ItemsHoldingOneLongTextStoreItOnceAndShareItWhenRead) 
             }
             ASSERT_NE(items[1].at(24).attrText()->text().constData() == items[2].at(24).attrText()->text().constData(),
                       twoCopies);
+            const size_t before = testsupport::HeapBytesInUse();
             CocoaSerialize w;
             w.AddHeader("ver1", "");
             w.AddDictionaryBoard(items, mode);
+            // An archived text of its own per item would hold 94 MB.
+            EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(8) << 20);
             ASSERT_TRUE(w.SaveData(folder.file("series.qmbs"), false, std::nullopt));
             written[twoCopies] = *platform::readFile(platform::FolderItem(folder.file("series.qmbs")));
         }
@@ -504,7 +507,7 @@ TEST(CocoaSerializeBoard, ItemsHoldingOneLongTextStoreItOnceAndShareItWhenRead) 
         }
         ASSERT_EQ(back.size(), kItems + 1);
         // Copies of their own would hold 94 MB.
-        EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(16) << 20);
+        EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(8) << 20);
         for (size_t i = 1; i <= kItems; ++i) {
             ASSERT_EQ(back[i].at(13).toInt64(), int64_t(i));
             ASSERT_EQ(*back[i].at(24).attrText(), body);
