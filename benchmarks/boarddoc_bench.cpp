@@ -1,7 +1,8 @@
 // A board with an item on every day of 1995 to 2039: building it day by
 // day, saving the serialized variant, and loading it back; and loading a
 // container board with an item on every day it can hold (1995 to 2020).
-// Also: cutting an item text with many markers into segments.
+// Also: cutting an item text with many markers into segments, and a board
+// whose items all share one long description.
 #include "benchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include "boarddoc/boarddb.h"
 #include "boarddoc/itemmarkers.h"
@@ -125,8 +128,41 @@ void BM_ScanMarkers(benchmark::State& state) {
     }
 }
 
+// A weekly event's 2,348 dates from 1995 to 2039 with one 427 KB
+// description, as an iCalendar conversion places it, saved and loaded back.
+// peak_rss_MB is the process's peak resident size afterwards (run this
+// benchmark alone for a meaningful figure).
+void BM_SaveAndLoadWeeklyLongDescription(benchmark::State& state) {
+    QTemporaryDir dir;
+    const platform::AttributedText description(QString(427 * 1024, u'x'));
+    const platform::FolderItem file(dir.path().toStdString() + "/weekly.qmbs");
+    int64_t items = 0;
+    for (auto _ : state) {
+        {
+            BoardDB b;
+            b.InitAppBclassEx();
+            for (QDate d(1995, 1, 2); d.year() <= 2039; d = d.addDays(7))
+                b.AddRDB(d.year(), d.month(), d.day(), description, "");
+            b.pDoc = file;
+            if (!b.SaveBDBclass()) state.SkipWithError("save failed");
+        }
+        BoardDB back;
+        back.pIdxPath = file.nativePath();
+        back.CheckPasswd();
+        back.InitAppBclass(false);
+        items = back.pRIcnt - 1;
+        if (items != 2348) state.SkipWithError("wrong item count");
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["items"] = double(items);
+    state.counters["file_KB"] = double(file.length()) / 1024.0;
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_SaveAndLoadWeeklyLongDescription)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanMarkers)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildEveryDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSerialized)->Unit(benchmark::kMillisecond);

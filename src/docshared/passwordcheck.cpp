@@ -6,6 +6,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/folderitemex.h"
 #include "foundation/globals.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 #include "platform/volume.h"
 #include "shell/passwordprompt.h"
@@ -78,6 +79,7 @@ int64_t CheckContainerPassword(const platform::FolderItem& file, const DocumentK
         return kRefused;
     }
     if (!header->hasPassword()) return kNoPassword;
+    const platform::WipeOnExit wipe(header->password);
     // An empty password protects nothing: there is nothing to type.
     if (header->password.empty()) return kGiven;
     return checkFound(header->password);
@@ -88,6 +90,7 @@ int64_t CheckSerialPassword(const platform::FolderItem& file, ParsedSerial* pars
     platform::ArchiveValue root = cs.LoadData(file.nativePath());
     // The version word is the loader's business, not the check's.
     std::string version, password;
+    const platform::WipeOnExit wipe(password);
     cs.RestoreHeader(root, 0, version, password);
     if (parsed) *parsed = ParsedSerial{file.nativePath(), std::move(cs), std::move(root)};
     if (password.empty()) return kNoPassword;

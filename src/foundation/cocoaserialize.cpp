@@ -1,7 +1,9 @@
 #include "foundation/cocoaserialize.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "foundation/enigma.h"
@@ -415,10 +417,49 @@ namespace {
 
 enum class KeyClass { AttrText, Text, Number };
 
-ArchiveValue encodeEntry(KeyClass cls, const CocoaSerialize::Value& value, int64_t mode) {
+// Equal attributed texts of one element are archived once: the records
+// that hold them (every item of a repeating event holds its description)
+// share one data value, which the archive then writes once. A text whose
+// characters were met before in the same buffer is found without looking
+// at them again.
+class TextEncodings {
+public:
+    explicit TextEncodings(int64_t mode) : mode_(mode) {}
+
+    QByteArray of(const CocoaSerialize::AttrHandle& handle) {
+        if (!handle || handle->isEmpty()) return CocoaSerialize::EncodeNSData(handle, mode_);
+        const QString& text = handle->text();
+        if (auto it = byBuffer_.find(text.constData()); it != byBuffer_.end()) {
+            const Made& m = made_[it->second];
+            if (m.text.length() == text.size() && m.text.runs() == handle->runs()) return m.bytes;
+        }
+        const size_t hash = qHash(text);
+        for (auto [it, end] = byHash_.equal_range(hash); it != end; ++it)
+            if (made_[it->second].text == *handle) {
+                byBuffer_[text.constData()] = it->second;
+                return made_[it->second].bytes;
+            }
+        made_.push_back(Made{*handle, CocoaSerialize::EncodeNSData(handle, mode_)});
+        byHash_.emplace(hash, made_.size() - 1);
+        byBuffer_[text.constData()] = made_.size() - 1;
+        return made_.back().bytes;
+    }
+
+private:
+    struct Made {
+        platform::AttributedText text;  // keeps its buffer, and so the key, alive
+        QByteArray bytes;
+    };
+    int64_t mode_;
+    std::vector<Made> made_;
+    std::unordered_map<const void*, size_t> byBuffer_;
+    std::unordered_multimap<size_t, size_t> byHash_;
+};
+
+ArchiveValue encodeEntry(KeyClass cls, const CocoaSerialize::Value& value, int64_t mode, TextEncodings& texts) {
     switch (cls) {
     case KeyClass::AttrText:
-        return ArchiveValue::data(CocoaSerialize::EncodeNSData(value.attrText(), mode));
+        return ArchiveValue::data(texts.of(value.attrText()));
     case KeyClass::Text:
         return text(value.toText());
     case KeyClass::Number:
@@ -445,23 +486,68 @@ private:
     uint64_t& left_;
 };
 
-// What a restored value holds, as the budget counts it.
-uint64_t restoredSize(const CocoaSerialize::Value& value) {
-    uint64_t size = platform::kExpandedValueCost;
-    if (value.isText()) size += value.toText().size();
-    if (const auto& text = value.attrText())
-        size += 2 * uint64_t(text->length()) + sizeof(platform::TextRun) * text->runs().size();
-    return size;
-}
+// The attributed texts of one element as they are restored. Records that
+// name one stored text share its characters (each record still gets a
+// handle of its own, which it may change): the text is decoded once, and
+// the budget counts its characters once. The stored texts met last are
+// known by their buffer (a shared data value read once), else by their
+// bytes (the same value read again); the few kept are let go with the
+// element.
+class TextDecodings {
+public:
+    explicit TextDecodings(int64_t mode) : mode_(mode) {}
+
+    CocoaSerialize::AttrHandle of(const QByteArray& data) {
+        Known* found = nullptr;
+        for (Known& k : known_)
+            if (k.data.size() == data.size() && (k.data.constData() == data.constData() || k.data == data)) {
+                found = &k;
+                break;
+            }
+        if (!found) {
+            found = &known_[next_];
+            next_ = (next_ + 1) % known_.size();
+            *found = Known{data, CocoaSerialize::DecodeNSData(data, mode_)};
+        }
+        found->data = data;  // the buffer met last stands for the bytes
+        if (!found->text) return nullptr;
+        return std::make_shared<platform::AttributedText>(*found->text);
+    }
+
+    // What a restored value holds, as the budget counts it: the characters
+    // of an attributed text once per buffer however many records share it,
+    // its runs (every record's own) each time.
+    uint64_t restoredSize(const CocoaSerialize::Value& value) {
+        uint64_t size = platform::kExpandedValueCost;
+        if (value.isText()) size += value.toText().size();
+        if (const auto& text = value.attrText()) {
+            size += sizeof(platform::TextRun) * text->runs().size();
+            if (!text->isEmpty() && counted_.try_emplace(text->text().constData(), text->text()).second)
+                size += 2 * uint64_t(text->length());
+        }
+        return size;
+    }
+
+private:
+    struct Known {
+        QByteArray data;
+        CocoaSerialize::AttrHandle text;
+    };
+    int64_t mode_;
+    std::array<Known, 8> known_;
+    size_t next_ = 0;
+    // Character buffers counted so far, kept alive here so that no later
+    // text can take the place of one that a record let go.
+    std::unordered_map<const void*, QString> counted_;
+};
 
 // One stored entry back into the record; entries of the wrong kind are
 // skipped.
 void decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, const ArchiveValue& value,
-                 int64_t mode) {
+                 int64_t mode, TextDecodings& texts) {
     switch (cls) {
     case KeyClass::AttrText:
-        if (value.kind() == ArchiveValue::Kind::Data)
-            record[key] = CocoaSerialize::DecodeNSData(value.toData(), mode);
+        if (value.kind() == ArchiveValue::Kind::Data) record[key] = texts.of(value.toData());
         return;
     case KeyClass::Text:
         if (value.kind() == ArchiveValue::Kind::String) record[key] = value.toStdString();
@@ -477,11 +563,11 @@ void decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, cons
 
 template <typename Classify>
 ArchiveValue encodeRecord(const CocoaSerialize::Record& record, int64_t lastKey, int64_t mode,
-                          Classify classify) {
+                          Classify classify, TextEncodings& texts) {
     ArchiveValue::Entries entries;
     // Only the keys the record holds are visited, in ascending order.
     for (auto it = record.lower_bound(0); it != record.end() && it->first <= lastKey; ++it) {
-        entries.emplace_back(decimalText(it->first), encodeEntry(classify(it->first), it->second, mode));
+        entries.emplace_back(decimalText(it->first), encodeEntry(classify(it->first), it->second, mode, texts));
         platform::Yield();
     }
     return ArchiveValue::mutableDictionary(std::move(entries));
@@ -490,14 +576,15 @@ ArchiveValue encodeRecord(const CocoaSerialize::Record& record, int64_t lastKey,
 // The record stored in dict; false when the budget runs out on the way.
 template <typename Classify>
 bool decodeRecord(const ArchiveValue& dict, int64_t mode, Classify classify, CocoaSerialize::Record& record,
-                  Budget& budget) {
+                  Budget& budget, TextDecodings& texts) {
     if (dict.kind() != ArchiveValue::Kind::Dictionary) return true;
     record.reserve(record.size() + dict.entries().size());
     for (const auto& [key, value] : dict.entries()) {
         if (key.kind() != ArchiveValue::Kind::String) continue;
         const int64_t k = truncToInt64(leadingNumber(key.toString()));
-        decodeEntry(record, k, classify(k), value, mode);
-        if (auto it = record.find(k); it != record.end() && !budget.take(restoredSize(it->second))) return false;
+        decodeEntry(record, k, classify(k), value, mode, texts);
+        if (auto it = record.find(k); it != record.end() && !budget.take(texts.restoredSize(it->second)))
+            return false;
         platform::Yield();
     }
     return true;
@@ -520,6 +607,7 @@ KeyClass boardKeyClass(int64_t k) {
 void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode) {
     ArchiveValue::Items items;
     items.reserve(pages.size());
+    TextEncodings texts(cipherMode);
     for (const Record& page : pages) {
         auto extra = page.find(kCardExtraCountKey);
         const int64_t n = extra == page.end() ? 0 : extra->second.toInt64();
@@ -528,7 +616,7 @@ void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t
                          ? std::numeric_limits<int64_t>::max()
                          : kCardExtraCountKey + n)
                   : kCardExtraCountKey;
-        items.push_back(encodeRecord(page, lastKey, cipherMode, cardKeyClass));
+        items.push_back(encodeRecord(page, lastKey, cipherMode, cardKeyClass, texts));
         platform::Yield();
     }
     OutAry.append(ArchiveValue::mutableArray(std::move(items)));
@@ -552,10 +640,11 @@ void restoreRecords(ArchiveValue element, std::vector<CocoaSerialize::Record>& o
     ArchiveValue::Items stored = lazy ? ArchiveValue::Items() : element.takeItems();
     const size_t count = lazy ? size_t(element.count()) : stored.size();
     Budget budget(budgetLeft);
+    TextDecodings texts(cipherMode);
     std::vector<CocoaSerialize::Record> records(count);
     for (size_t i = 0; i < count; ++i) {
         const ArchiveValue record = lazy ? element.at(qsizetype(i)) : std::move(stored[i]);
-        if (record.isNil() || !decodeRecord(record, cipherMode, classify, records[i], budget)) return;
+        if (record.isNil() || !decodeRecord(record, cipherMode, classify, records[i], budget, texts)) return;
         platform::Yield();
     }
     out.resize(first);
@@ -594,8 +683,9 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(Archi
 void CocoaSerialize::AddDictionaryBoard(const std::vector<Record>& items, int64_t cipherMode) {
     ArchiveValue::Items stored;
     if (items.size() > 1) stored.reserve(items.size() - 1);
+    TextEncodings texts(cipherMode);
     for (size_t i = 1; i < items.size(); ++i) {
-        stored.push_back(encodeRecord(items[i], kBoardLastKey, cipherMode, boardKeyClass));
+        stored.push_back(encodeRecord(items[i], kBoardLastKey, cipherMode, boardKeyClass, texts));
         platform::Yield();
     }
     OutAry.append(ArchiveValue::mutableArray(std::move(stored)));

@@ -17,6 +17,11 @@
 // stored array shorter than the caller's leaves the caller's values that it
 // cannot fill as they were.
 //
+// Attributed texts are values: the pages or items of an element that hold
+// equal ones (a repeating event's description on each of its items) are
+// written as one archived data value, and those that name one stored text
+// read back sharing its characters, each with a handle of its own.
+//
 // LoadData reads a file's elements, and the pages or items of an element,
 // only as they are restored, so that a large document is never held whole
 // twice. Damage that lies inside one element is found only when that
@@ -145,7 +150,9 @@ public:
     // The records restored from a file that LoadData read hold less than
     // this many bytes per byte of the file (plus the allowance): texts,
     // attributed texts with their runs, and a fixed cost per entry. The
-    // page or item element that would go beyond is left unread.
+    // records that name one stored attributed text share its characters,
+    // which count once. The page or item element that would go beyond is
+    // left unread.
     static constexpr uint64_t kRestoredBytesPerByte = 256;
 
     // The root array being collected for writing; Nil until InitArray.

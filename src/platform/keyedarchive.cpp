@@ -79,6 +79,15 @@ QStringList defaultChain(ArchiveValue::Kind kind, bool mutableClass) {
     return {};
 }
 
+// The buffer of a text or data: its address and length. Copies of a value
+// share one (until one of them changes).
+using TextBuffer = std::pair<const void*, qsizetype>;
+struct TextBufferHash {
+    size_t operator()(const TextBuffer& b) const {
+        return std::hash<const void*>()(b.first) ^ (std::hash<qsizetype>()(b.second) << 1);
+    }
+};
+
 // Reals and dates: a value that is no number equals another such, so two
 // reads of one archive compare equal.
 bool doublesEqual(double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); }
@@ -790,6 +799,25 @@ private:
         return uid;
     }
 
+    // A bare string or data, written once per distinct value. Values that
+    // share one buffer (one text named by many records) are found by the
+    // buffer first, without hashing or comparing the whole value again.
+    template <typename Text>
+    std::uint64_t uniqueText(const Text& text, QHash<Text, std::uint64_t>& byValue, const ArchiveValue& v) {
+        const TextBuffer buffer{text.constData(), text.size()};
+        if (!text.isEmpty())
+            if (auto it = m_textBuffers.find(buffer); it != m_textBuffers.end()) return it->second;
+        std::uint64_t uid;
+        if (auto it = byValue.constFind(text); it != byValue.constEnd()) {
+            uid = *it;
+        } else {
+            uid = addEntry(Entry{false, scalarValue(v), 0, 0});
+            byValue.insert(text, uid);
+        }
+        if (!text.isEmpty()) m_textBuffers.emplace(buffer, uid);
+        return uid;
+    }
+
     // An object with one inline value and its class.
     std::uint64_t simpleObject(const ArchiveValue& v, const QString& key, Value value) {
         const std::uint64_t uid = addObject(2);
@@ -820,28 +848,14 @@ private:
         }
         case K::String:
             if (!v.isMutableClass()) {
-                const QString s = v.toString();
-                auto it = m_stringUids.constFind(s);
-                if (it != m_stringUids.constEnd()) {
-                    uid = *it;
-                } else {
-                    uid = addEntry(Entry{false, scalarValue(v), 0, 0});
-                    m_stringUids.insert(s, uid);
-                }
+                uid = uniqueText(v.toString(), m_stringUids, v);
                 return true;
             }
             uid = simpleObject(v, QStringLiteral("NS.string"), scalarValue(v));
             return true;
         case K::Data:
             if (!v.isMutableClass()) {
-                const QByteArray b = v.toData();
-                auto it = m_datas.constFind(b);
-                if (it != m_datas.constEnd()) {
-                    uid = *it;
-                } else {
-                    uid = addEntry(Entry{false, scalarValue(v), 0, 0});
-                    m_datas.insert(b, uid);
-                }
+                uid = uniqueText(v.toData(), m_datas, v);
                 return true;
             }
             uid = simpleObject(v, QStringLiteral("NS.data"), scalarValue(v));
@@ -937,6 +951,9 @@ private:
     std::uint64_t m_root = 0;
     QHash<QString, std::uint64_t> m_stringUids;
     QHash<QByteArray, std::uint64_t> m_datas;
+    // Buffers of the non-empty bare strings and data met so far (alive with
+    // the graph during run()).
+    std::unordered_map<TextBuffer, std::uint64_t, TextBufferHash> m_textBuffers;
     QHash<QString, std::uint64_t> m_classes;
     std::unordered_map<bool, std::uint64_t> m_bools;
     std::unordered_map<std::int64_t, std::uint64_t> m_ints;
@@ -985,10 +1002,14 @@ private:
 
 // $objects read from a binary plist one entry at a time: an entry is
 // parsed when needed and let go once decoded (it can be parsed again).
+// A text or data decoded a second time is one that several objects name
+// (a description that every item of a repeating event shares): it stays
+// from then on, so that every later reference holds the same characters
+// instead of a copy of its own.
 class LazyTable final : public ObjectTable {
 public:
     LazyTable(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs)
-        : m_plist(std::move(plist)), m_refs(std::move(refs)) {}
+        : m_plist(std::move(plist)), m_refs(std::move(refs)), m_decodedBefore(m_refs.size(), false) {}
     size_t size() const override { return m_refs.size(); }
     const PlistValue* at(size_t i) override {
         if (auto it = m_parsed.find(i); it != m_parsed.end()) return &it->second;
@@ -1005,6 +1026,10 @@ public:
         const PlistValue& v = it->second;
         if ((v.isString() && v.toString().size() <= kKeptTextUnits) || v.isInteger() || v.isReal() || v.isBoolean())
             return;
+        if (v.isString() || v.isData()) {
+            if (m_decodedBefore[i]) return;
+            m_decodedBefore[i] = true;
+        }
         m_parsed.erase(it);
     }
     static constexpr qsizetype kKeptTextUnits = 4;
@@ -1013,6 +1038,7 @@ private:
     std::shared_ptr<LazyBinaryPlist> m_plist;
     std::vector<std::uint64_t> m_refs;
     std::unordered_map<size_t, PlistValue> m_parsed;
+    std::vector<bool> m_decodedBefore;  // texts and data, by entry
 };
 
 class Decoder {
@@ -1402,8 +1428,8 @@ public:
         }
         std::uint64_t size = kExpandedValueCost;
         switch (v.kind()) {
-        case ArchiveValue::Kind::String: size = add(size, 2 * std::uint64_t(v.toString().size())); break;
-        case ArchiveValue::Kind::Data: size = add(size, std::uint64_t(v.toData().size())); break;
+        case ArchiveValue::Kind::String: size = add(size, textBytes(v.toString(), 2)); break;
+        case ArchiveValue::Kind::Data: size = add(size, textBytes(v.toData(), 1)); break;
         case ArchiveValue::Kind::Array:
             for (const ArchiveValue& item : v.items()) size = add(size, of(item));
             break;
@@ -1426,8 +1452,17 @@ public:
 private:
     std::uint64_t add(std::uint64_t a, std::uint64_t b) const { return a >= m_limit || b >= m_limit - a ? m_limit : a + b; }
 
+    // The bytes of a text or data the first time its buffer is met; 0 for
+    // every other value sharing it (the value holds it once).
+    template <typename Text>
+    std::uint64_t textBytes(const Text& text, std::uint64_t unitSize) {
+        if (text.isEmpty() || !m_texts.insert(TextBuffer{text.constData(), text.size()}).second) return 0;
+        return unitSize * std::uint64_t(text.size());
+    }
+
     std::uint64_t m_limit;
     std::unordered_map<const void*, std::uint64_t> m_known;
+    std::unordered_set<TextBuffer, TextBufferHash> m_texts;
 };
 
 }  // namespace

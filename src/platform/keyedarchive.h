@@ -233,15 +233,16 @@ std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels = 2);
 // any of them is held. Files that are no binary plist are read whole.
 std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64_t maxBytes, int levels = 2);
 
-// The size of a value as a reader that copies what it reads makes it: every
-// reference to a shared container counts its whole contents again. Texts
-// count their UTF-16 bytes, data its bytes, and every value a fixed
-// kExpandedValueCost on top. A decoded archive is never larger than a few
-// times its bytes this way unless its objects are shared over and over
-// (one dictionary standing for every element of an array), which is how
-// readers that budget their input against its size tell such archives apart.
-// The count stops at limit and answers limit; the work is one visit per
-// distinct container.
+// The size of a value as a reader that copies the containers it reads makes
+// it: every reference to a shared container counts its whole contents
+// again. Texts and data are values whose copies share one buffer: a text
+// counts its UTF-16 bytes and data its bytes once per buffer, however many
+// values hold it, and every value a fixed kExpandedValueCost on top. A
+// decoded archive is never larger than a few times its bytes this way
+// unless its containers are shared over and over (one dictionary standing
+// for every element of an array), which is how readers that budget their
+// input against its size tell such archives apart. The count stops at
+// limit and answers limit; the work is one visit per distinct container.
 inline constexpr std::uint64_t kExpandedValueCost = 16;
 std::uint64_t expandedSize(const ArchiveValue& value, std::uint64_t limit);
 

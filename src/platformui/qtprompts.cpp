@@ -16,6 +16,8 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include "platform/secret.h"
+
 namespace platform {
 
 namespace {
@@ -165,7 +167,17 @@ std::string QtPrompts::askPassword(WindowRef parent, const std::string& prompt) 
     lay->addWidget(ok, 0, Qt::AlignCenter);
     makeModal(d, parent);
     d.exec();
-    return field->text().toStdString();
+    return TakePasswordEntry(field);
+}
+
+std::string TakePasswordEntry(QLineEdit* field) {
+    // The copy shares the field's characters; once the field lets them go
+    // (its undo history with them), the copy is their only holder.
+    QString typed = field->text();
+    field->setText(QString());
+    std::string utf8 = SecretUtf8(typed);
+    WipeSecret(typed);
+    return utf8;
 }
 
 std::optional<FileChoice> QtPrompts::openFile(WindowRef parent, const FileDialogSpec& spec) {

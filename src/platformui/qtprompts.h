@@ -7,6 +7,7 @@
 #include <vector>
 
 class QFileDialog;
+class QLineEdit;
 class QObject;
 class QTranslator;
 
@@ -26,6 +27,11 @@ std::string SavePathWithExtension(const std::string& path, const std::vector<std
 // Limits a file dialog to files of the extensions (letter case ignored, as
 // the file types are matched elsewhere); none: every file.
 void SetExtensionFilter(QFileDialog& dialog, const std::vector<std::string>& extensions);
+
+// The text typed into a password field, as UTF-8; the field is emptied and
+// the characters it held are overwritten (see secret.h), so that the
+// returned text is the entry's only copy.
+std::string TakePasswordEntry(QLineEdit* field);
 
 class QtPrompts : public Prompts {
 public:

@@ -1,5 +1,6 @@
 #include "shell/passdlg.h"
 
+#include "platform/secret.h"
 #include "shell/designfont.h"
 #include "shell/passwordprompt.h"
 
@@ -8,7 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
+#include <utility>
+
 
 namespace shell {
 
@@ -42,18 +44,19 @@ PassDlg::PassDlg(QWidget* parent) : QDialog(parent) {
 
 PassDlg::~PassDlg() {
     // The entry does not outlive the dialog.
-    std::fill(pText.begin(), pText.end(), '\0');
-    std::fill(pRefText.begin(), pRefText.end(), '\0');
+    platform::WipeSecret(pText);
+    platform::WipeSecret(pRefText);
 }
 
 void PassDlg::CheckPword() {
-    pText = word_->text().toStdString();
+    // The field keeps nothing of the entry once it is read.
+    platform::WipeSecret(pText);
+    pText = platform::TakePasswordEntry(word_);
     pReturn = PasswordsMatch(pText, pRefText);
 }
 
 void PassDlg::PushButton1_Action() {
     CheckPword();
-    word_->clear();
     hide();
 }
 
@@ -72,7 +75,8 @@ std::string PassDlgPrompts::askPassword(platform::WindowRef parent, const std::s
     PassDlg d(parent);
     if (!prompt.empty()) d.StaticText1()->setText(QString::fromStdString(prompt));
     d.ShowModal();
-    return d.pText;
+    // Handed over, not copied; what the move leaves behind the dialog wipes.
+    return std::move(d.pText);
 }
 
 } // namespace shell

@@ -1,8 +1,10 @@
 #pragma once
 // The password prompt: one entry field (masked), two lines of text and an
 // OK button, no cancel. The caller sets the expected text, shows the dialog
-// and reads whether the entry matched; entries are compared exactly
-// (case-sensitive) and are never logged or shown.
+// and reads whether the entry matched; entries are compared as
+// PasswordsMatch compares them and are never logged or shown. OK empties
+// the field; the dialog overwrites the entry and the expected text it
+// holds when it goes.
 #include "platformui/qtprompts.h"
 
 #include <QDialog>

@@ -1,7 +1,8 @@
 #pragma once
 // The one rule by which typed passwords are compared, and the three-attempt
 // password prompt that the start-up lock and the document checks share.
-// Passwords are never logged, shown or kept beyond the comparison.
+// Passwords are never logged, shown or kept beyond the comparison: every
+// copy of a typed one is overwritten once it is used (platform/secret.h).
 #include <string>
 #include <string_view>
 

@@ -152,6 +152,22 @@ std::string CardTextOf(const CardDB& doc) {
 std::string BoardTextOf(const BoardDB& doc) {
     using namespace BoardItem;
     std::string out;
+    // The items of a repeating event share one text: its characters are
+    // converted once for all of them.
+    QString lastText;
+    std::string lastUtf8;
+    auto itemText = [&](const Record& item) -> const std::string& {
+        const Value* v = find(item, riAttrText);
+        if (!v || !v->isAttrText() || !v->attrText()) {
+            lastText = QString();
+            lastUtf8 = styledTextField(item, riAttrText);
+        } else if (const QString& text = v->attrText()->text();
+                   lastText.isEmpty() || text.constData() != lastText.constData() || text.size() != lastText.size()) {
+            lastText = text;
+            lastUtf8 = text.toStdString();
+        }
+        return lastUtf8;
+    };
     for (int64_t i = 1; i < doc.pRIcnt && i < int64_t(doc.pRItem.size()); ++i) {
         const Record& item = doc.pRItem[size_t(i)];
         const Value* year = find(item, riYear);
@@ -164,7 +180,10 @@ std::string BoardTextOf(const BoardDB& doc) {
             BoardDay::InTable(patternValue(year->toDouble()), patternValue(month->toDouble()),
                               patternValue(day->toDouble()))) {
             out += PatternNumber(year->toDouble()) + kTab + PatternNumber(month->toDouble()) + kTab +
-                   PatternNumber(day->toDouble()) + kEol + styledTextField(item, riAttrText) + kEol + kEol;
+                   PatternNumber(day->toDouble()) + kEol;
+            out += itemText(item);
+            out += kEol;
+            out += kEol;
         }
         platform::Yield();
     }

@@ -4,6 +4,7 @@
 #include "platform/bplist.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/heapusage.h"
 #include "support/temphome.h"
 
 #include <QJsonArray>
@@ -460,6 +461,87 @@ TEST(CocoaSerializeBoard, ItemsSurviveWriteAndReadInBothCipherModes) {
         Record tagOnly;
         tagOnly[31] = std::string("only a tag");
         expectSameRecord(back[3], tagOnly);
+    }
+}
+
+// Every item of a repeating event holds its description. The items that
+// hold equal texts, shared or not, store one archived data value; read back, they share its characters, each item with a handle of
+// its own, and the budget counts the characters once: a long description
+// on every item of a series reads back whole.
+TEST(CocoaSerializeBoard, ItemsHoldingOneLongTextStoreItOnceAndShareItWhenRead) {
+    constexpr size_t kItems = 2348;  // a weekly event from 1995 to 2039
+    const QString characters(20000, u'説');
+    const platform::AttributedText body(characters, style("Osaka", 12));
+    TempFolder folder;
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        std::string written[2];
+        // One text, or two equal ones of their own by turns.
+        const platform::AttributedText other(QString(characters.constData(), characters.size()), style("Osaka", 12));
+        for (const bool twoCopies : {false, true}) {
+            std::vector<Record> items(kItems + 1);
+            for (size_t i = 1; i <= kItems; ++i) {
+                items[i] = boardItem();
+                items[i][13] = int64_t(i);
+                items[i][24] = std::make_shared<platform::AttributedText>(twoCopies && i % 2 ? other : body);
+            }
+            ASSERT_NE(items[1].at(24).attrText()->text().constData() == items[2].at(24).attrText()->text().constData(),
+                      twoCopies);
+            const size_t before = testsupport::HeapBytesInUse();
+            CocoaSerialize w;
+            w.AddHeader("ver1", "");
+            w.AddDictionaryBoard(items, mode);
+            // An archived text of its own per item would hold 94 MB.
+            EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(8) << 20);
+            ASSERT_TRUE(w.SaveData(folder.file("series.qmbs"), false, std::nullopt));
+            written[twoCopies] = *platform::readFile(platform::FolderItem(folder.file("series.qmbs")));
+        }
+        EXPECT_EQ(written[0], written[1]);
+        EXPECT_LT(written[0].size(), size_t(300000));  // the description's 40,000 bytes once
+
+        const size_t before = testsupport::HeapBytesInUse();
+        std::vector<Record> back(1);
+        {
+            CocoaSerialize r;
+            r.RestoreDictionaryBoard(r.LoadData(folder.file("series.qmbs")), 1, back, mode);
+        }
+        ASSERT_EQ(back.size(), kItems + 1);
+        // Copies of their own would hold 94 MB.
+        EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(8) << 20);
+        for (size_t i = 1; i <= kItems; ++i) {
+            ASSERT_EQ(back[i].at(13).toInt64(), int64_t(i));
+            ASSERT_EQ(*back[i].at(24).attrText(), body);
+        }
+        const auto first = back[1].at(24).attrText(), last = back[kItems].at(24).attrText();
+        EXPECT_EQ(first->text().constData(), last->text().constData());
+        // A handle of its own: a change to one item's text is that item's.
+        first->append(platform::AttributedText(QStringLiteral("!")));
+        EXPECT_EQ(*last, body);
+    }
+}
+
+// A plain text is copied into every record that names it, so it counts at
+// every reference: a long tag named by hundreds of items is beyond the
+// budget of its file, and the items are left unread.
+TEST(CocoaSerializeBoard, APlainTextNamedByEveryItemStillCountsForEachItem) {
+    TempFolder folder;
+    CocoaSerialize header;
+    header.AddHeader("ver1", "");
+    for (const int tagUnits : {100, 64000}) {
+        SCOPED_TRACE(tagUnits);
+        const ArchiveValue tag = ArchiveValue::string(QString(tagUnits, u't'));
+        ArchiveValue::Items stored;
+        for (int i = 1; i <= 600; ++i)
+            stored.push_back(ArchiveValue::mutableDictionary({{ArchiveValue::string(QStringLiteral("13")),
+                                                               ArchiveValue::string(QString::number(i))},
+                                                              {ArchiveValue::string(QStringLiteral("31")), tag}}));
+        const auto bytes = platform::archivedData(
+            ArchiveValue::mutableArray({header.OutAry.at(0), ArchiveValue::mutableArray(std::move(stored))}));
+        ASSERT_TRUE(platform::writeFileAtomic(platform::FolderItem(folder.file("tags.qmbs")), bytesOf(*bytes)));
+        std::vector<Record> back(1);
+        CocoaSerialize r;
+        r.RestoreDictionaryBoard(r.LoadData(folder.file("tags.qmbs")), 1, back, 0);
+        EXPECT_EQ(back.size(), tagUnits == 100 ? 601u : 1u);
     }
 }
 

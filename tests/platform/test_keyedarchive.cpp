@@ -1,6 +1,7 @@
 #include "platform/attributedtext.h"
 #include "platform/keyedarchive.h"
 #include "platform/process.h"
+#include "support/heapusage.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -440,6 +441,74 @@ TEST(KeyedArchive, ExpandedSizeCountsASharedContainerAtEveryReference) {
     const auto back = unarchive(*bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(expandedSize(*back, UINT64_MAX), kExpandedValueCost + 10000 * one);
+}
+
+// Texts and data are values: the copies that one string or data object
+// becomes at each of its references share one buffer, which counts once.
+// Equal values of their own are as many buffers; the archive writes them
+// once all the same, so that they read back sharing one.
+TEST(KeyedArchive, ExpandedSizeCountsATextOnceHoweverManyValuesShareIt) {
+    const ArchiveValue text = ArchiveValue::string(QString(1000, u'x'));
+    const ArchiveValue data = ArchiveValue::data(QByteArray(1000, 'y'));
+    Items ownTexts;
+    for (int i = 0; i < 10000; ++i) ownTexts.push_back(ArchiveValue::string(QString(1000, u'x')));
+    const std::uint64_t values = 10001 * kExpandedValueCost;  // the array and its elements
+    const struct {
+        const char* what;
+        ArchiveValue array;
+        std::uint64_t size, readBack;
+    } cases[] = {
+        {"one text named 10,000 times", ArchiveValue::array(Items(10000, text)), values + 2 * 1000, values + 2 * 1000},
+        {"one data named 10,000 times", ArchiveValue::array(Items(10000, data)), values + 1000, values + 1000},
+        {"10,000 equal texts of their own", ArchiveValue::array(ownTexts), values + 10000 * 2 * 1000,
+         values + 2 * 1000},
+    };
+    auto buffer = [](const ArchiveValue& v) -> const void* {
+        return v.kind() == ArchiveValue::Kind::Data ? static_cast<const void*>(v.toData().constData())
+                                                    : static_cast<const void*>(v.toString().constData());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(expandedSize(c.array, UINT64_MAX), c.size);
+        const auto bytes = archivedData(c.array);
+        ASSERT_TRUE(bytes);
+        EXPECT_LT(bytes->size(), 25000);  // the text written once
+        for (const auto& back : {unarchive(*bytes), unarchiveLazily(*bytes)}) {
+            ASSERT_TRUE(back);
+            EXPECT_EQ(*back, c.array);
+            const ArchiveValue::Items& read = back->items();
+            EXPECT_EQ(buffer(read[1]), buffer(read[9999]));
+        }
+        EXPECT_EQ(expandedSize(*unarchive(*bytes), UINT64_MAX), c.readBack);
+    }
+}
+
+// A document read element by element decodes each element when asked;
+// a long text that all of them name is held once, not once per element.
+TEST(KeyedArchive, LazilyReadElementsShareTheTextTheyAllName) {
+    const QByteArray body(100000, 'b');
+    Items records;
+    for (int i = 0; i < 2000; ++i)
+        records.push_back(ArchiveValue::mutableDictionary(
+            {{str("24"), ArchiveValue::data(body)}, {str("11"), ArchiveValue::string(QString::number(i))}}));
+    const auto bytes = archivedData(ArchiveValue::mutableArray(std::move(records)));
+    ASSERT_TRUE(bytes);
+    EXPECT_LT(bytes->size(), 250000);  // the text once
+
+    const size_t before = testsupport::HeapBytesInUse();
+    auto root = unarchiveLazily(*bytes);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(root->isLazyArray());
+    std::vector<QByteArray> held;
+    for (qsizetype i = 0; i < root->count(); ++i) {
+        const ArchiveValue record = root->at(i);
+        ASSERT_EQ(record.value(u"11").toString(), QString::number(i));
+        held.push_back(record.value(u"24").toData());
+    }
+    // Copies of their own would hold 200 MB.
+    EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(2 * 1024 * 1024));
+    EXPECT_EQ(held.front(), body);
+    EXPECT_EQ(held[1].constData(), held.back().constData());
 }
 
 TEST(KeyedArchive, SurvivesRandomDamage) {

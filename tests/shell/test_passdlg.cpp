@@ -130,6 +130,52 @@ TEST(PassDlg, ReturnPressesOkAndEscapeDoesNothing) {
 
 namespace {
 
+// Key presses as typing sends them to the focused field.
+void typeInto(QWidget* field, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
+void pressReturn(QWidget* w) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+} // namespace
+
+// The entry leaves the field when OK takes it, and the prompts hand it to
+// their caller as its only copy.
+TEST(PassDlg, TheFieldKeepsNothingOfTheEntry) {
+    clearPendingQuit();
+    {
+        PassDlg d;
+        d.pRefText = "鍵Kagi";
+        QTimer::singleShot(0, [&] {
+            d.Word()->setFocus();
+            typeInto(d.Word(), QStringLiteral("鍵kAGI"));
+            pressReturn(d.Word());
+        });
+        EXPECT_TRUE(d.ShowModal());
+        EXPECT_EQ(d.pText, "鍵kAGI");
+        EXPECT_TRUE(d.Word()->text().isEmpty());
+        EXPECT_FALSE(d.Word()->isUndoAvailable());
+    }
+
+    shell::PassDlgPrompts prompts;
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<PassDlg*>(w); d && d->isVisible()) {
+                typeInto(d->Word(), QStringLiteral("secret"));
+                pressReturn(d->Word());
+            }
+    });
+    EXPECT_EQ(prompts.askPassword(nullptr, ""), "secret");
+}
+
+namespace {
+
 class StartLockTest : public ::testing::Test {
 protected:
     void SetUp() override {

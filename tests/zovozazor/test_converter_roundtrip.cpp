@@ -1,7 +1,8 @@
 // The program's whole road on the sample notebook, through the real windows:
 // a document's text in the main window, the same document opened in a
 // converter window, saved from there as a new document, and that
-// document's text shown in the main window again, byte for byte the first.
+// document's text shown in the main window again, byte for byte the first;
+// and a document converted from iCalendar text shown in the main window.
 #include "../../tools/make-sample-notebook/samplenotebook.h"
 
 #include "chrome/toolbar.h"
@@ -10,7 +11,10 @@
 #include "support/converterfixture.h"
 #include "zovozazor/doclist.h"
 
+#include <QDate>
+
 namespace fs = std::filesystem;
+using importer::Window2;
 using zovozazor::Window1;
 
 namespace {
@@ -83,4 +87,35 @@ TEST_F(RoundTripTest, EverySampleDocumentComesBackFromItsConverterWindowUnchange
                     s.kind == platform::ScriptedPrompts::Kind::OpenFile ||
                     s.kind == platform::ScriptedPrompts::Kind::Password)
             << s.text;
+}
+
+// A weekly event from 1995 on puts its description on each of its 2,348
+// dates. The board that the converter writes from it holds the description
+// once, and the main window shows every date with the whole description.
+TEST_F(RoundTripTest, AWeeklyEventsLongDescriptionComesBackOnEveryDate) {
+    std::string description;
+    for (int i = 0; description.size() < 16500; ++i) description += "Weekly review " + std::to_string(i) + "; ";
+    description += "週次";
+    const std::string ics = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:19950102\r\nRRULE:FREQ=WEEKLY\r\n"
+                            "SUMMARY:定例\r\nDESCRIPTION:" + description + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::string expected;
+    for (QDate d(1995, 1, 2); d.year() <= 2039; d = d.addDays(7))
+        expected += std::to_string(d.year()) + "\t" + std::to_string(d.month()) + "\t" + std::to_string(d.day()) +
+                    "\n定例\n\n" + description + "\n\n";
+
+    home_.notebookPrefFolder(true);  // where the converter keeps its scratch file
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 1;  // a board
+    Window2& conv = open("weekly.ics", ics);
+    answerICalDlg(pressing(&importer::iCalDlg::PushButton2));
+    const std::string saved = target("weekly.qmbs");
+    prompts_.answerSave(saved);
+    qobject_cast<chrome::SegmentedControl*>(chrome::toolbarOf(&conv)->items().first()->view())->click();
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_LT(fs::file_size(saved), 300000u);
+
+    main().CngBinToText(saved, Window1::MakeListKind(platform::FolderItem(saved)));
+    const std::string shown = main().EditField1()->toPlainText().toStdString();
+    EXPECT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected);
+    for (const std::string& c : prompts_.cautions()) EXPECT_EQ(c, "タイムゾーンファイルが見つかりませんでした。");
 }
