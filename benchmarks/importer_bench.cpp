@@ -91,8 +91,8 @@ struct Fixture {
         boardItems = int64_t(days.size());
         testsupport::WriteSerialBoard(board, days);
 
-        cardText = zovozazor::CardTextOf(loadCard());
-        boardText = zovozazor::BoardTextOf(loadBoard());
+        cardText = zovozazor::CardTextOf(loadCard()).value_or(std::string());
+        boardText = zovozazor::BoardTextOf(loadBoard()).value_or(std::string());
     }
 
     CardDB loadCard() const {
@@ -148,7 +148,7 @@ void BM_CardDocumentToText10000Pages(benchmark::State& state) {
     auto& f = fixture();
     resetPeakRssMB(state);
     for (auto _ : state) {
-        std::string text = zovozazor::CardTextOf(f.loadCard());
+        std::string text = zovozazor::CardTextOf(f.loadCard()).value_or(std::string());
         if (text.size() != f.cardText.size()) state.SkipWithError("wrong text");
         benchmark::DoNotOptimize(text);
     }
@@ -159,7 +159,7 @@ void BM_BoardDocumentToTextEveryDay(benchmark::State& state) {
     auto& f = fixture();
     resetPeakRssMB(state);
     for (auto _ : state) {
-        std::string text = zovozazor::BoardTextOf(f.loadBoard());
+        std::string text = zovozazor::BoardTextOf(f.loadBoard()).value_or(std::string());
         if (text.size() != f.boardText.size()) state.SkipWithError("wrong text");
         benchmark::DoNotOptimize(text);
     }

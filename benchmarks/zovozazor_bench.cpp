@@ -177,7 +177,7 @@ void BM_CardTextWriterOnly10000Pages(benchmark::State& state) {
     doc.InitAppClass(true, false);
     if (doc.pPref[CardDB::pPref_PageCount] != kPages) state.SkipWithError("wrong page count");
     for (auto _ : state) {
-        std::string text = zovozazor::CardTextOf(doc);
+        std::string text = zovozazor::CardTextOf(doc).value_or(std::string());
         benchmark::DoNotOptimize(text);
     }
 }

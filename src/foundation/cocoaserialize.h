@@ -82,6 +82,8 @@ public:
         int64_t toInt64() const;
         double toDouble() const;
         std::string toText() const;
+        // The text held, without a copy (nullptr unless the value holds one).
+        const std::string* textIf() const { return std::get_if<std::string>(&v_); }
         // The handle (null unless the value holds one).
         AttrHandle attrText() const;
 

@@ -2,6 +2,7 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "docshared/documenttext.h"
 #include "foundation/attributedstring.h"
 #include "platform/yield.h"
 
@@ -13,11 +14,12 @@ namespace zovozazor {
 
 namespace {
 
+using docshared::DocumentText;
 using Record = CocoaSerialize::Record;
 using Value = CocoaSerialize::Value;
 
-constexpr const char* kTab = "\t";
-constexpr const char* kEol = "\n";
+constexpr char kTab = '\t';
+constexpr char kEol = '\n';
 
 // Names of the repeat rules 0 to 7. A stored rule outside them is written as
 // no repeat, which is also how the card-text reader takes any other name.
@@ -30,42 +32,13 @@ const Value* find(const Record& r, int64_t key) {
     return &it->second;
 }
 
-std::string textField(const Record& r, int64_t key) {
-    const Value* v = find(r, key);
-    return v ? v->toText() : std::string();
-}
+// The fields below write nothing for a key the record lacks.
 
-std::string patternField(const Record& r, int64_t key) {
+void textField(DocumentText& out, const Record& r, int64_t key) {
     const Value* v = find(r, key);
-    return v ? PatternNumber(v->toDouble()) : std::string();
-}
-
-std::string decimalField(const Record& r, int64_t key) {
-    const Value* v = find(r, key);
-    return v ? std::to_string(v->toInt64()) : std::string();
-}
-
-// One of two texts by whether the stored whole number is 0.
-std::string switchField(const Record& r, int64_t key, const char* nonZero, const char* zero) {
-    const Value* v = find(r, key);
-    if (!v) return {};
-    return v->toInt64() != 0 ? nonZero : zero;
-}
-
-// "繰り上げなし" / "繰り上げ日数3日" and "予告なし" / "予告日数12日".
-std::string daysField(const Record& r, int64_t key, const char* none, const char* prefix) {
-    const Value* v = find(r, key);
-    if (!v) return {};
-    const int64_t n = v->toInt64();
-    if (n == 0) return none;
-    return std::string(prefix) + std::to_string(n) + "日";
-}
-
-std::string repeatField(const Record& r) {
-    const Value* v = find(r, CardPage::pgRepeat);
-    if (!v) return {};
-    const int64_t n = v->toInt64();
-    return kRepeatNames[n >= 0 && n <= 7 ? n : 0];
+    if (!v) return;
+    if (const std::string* text = v->textIf()) out << *text;
+    else out << v->toText();
 }
 
 // The whole number that the "####" / "##" patterns write for a value.
@@ -75,100 +48,152 @@ int64_t patternValue(double value) {
     return std::llround(std::fmax(-kLimit, std::fmin(kLimit, value)));
 }
 
-// The plain characters of a styled text kept under key.
-std::string styledTextField(const Record& r, int64_t key) {
+void patternField(DocumentText& out, const Record& r, int64_t key) {
+    if (const Value* v = find(r, key)) out << patternValue(v->toDouble());
+}
+
+void decimalField(DocumentText& out, const Record& r, int64_t key) {
+    if (const Value* v = find(r, key)) out << v->toInt64();
+}
+
+// One of two texts by whether the stored whole number is 0.
+void switchField(DocumentText& out, const Record& r, int64_t key, const char* nonZero, const char* zero) {
+    if (const Value* v = find(r, key)) out << (v->toInt64() != 0 ? nonZero : zero);
+}
+
+// "繰り上げなし" / "繰り上げ日数3日" and "予告なし" / "予告日数12日".
+void daysField(DocumentText& out, const Record& r, int64_t key, const char* none, const char* prefix) {
     const Value* v = find(r, key);
-    if (!v) return {};
-    if (v->isAttrText()) return AttributedString::gAttrStringText(v->attrText());
-    return v->toText();
+    if (!v) return;
+    const int64_t n = v->toInt64();
+    if (n == 0) out << none;
+    else out << prefix << n << "日";
 }
 
-std::string eventHeader(const Record& p) {
-    using namespace CardPage;
-    std::string h = "出来事";
-    for (const std::string& field : {
-             patternField(p, pgYear),
-             patternField(p, pgMonth),
-             patternField(p, pgDay),
-             switchField(p, pgPaused, "一時停止", "一時停止なし"),
-             switchField(p, pgDone, "完了", "未完了"),
-             repeatField(p),
-             daysField(p, pgCarryOver, "繰り上げなし", "繰り上げ日数"),
-             daysField(p, pgNoticeDays, "予告なし", "予告日数"),
-             decimalField(p, pgEventNumber),
-             textField(p, pgCreated),
-             textField(p, pgModified),
-         }) {
-        h += kTab;
-        h += field;
-    }
-    return h;
+void repeatField(DocumentText& out, const Record& r) {
+    const Value* v = find(r, CardPage::pgRepeat);
+    if (!v) return;
+    const int64_t n = v->toInt64();
+    out << kRepeatNames[n >= 0 && n <= 7 ? n : 0];
 }
 
-std::string memoHeader(const Record& p) {
-    using namespace CardPage;
-    return std::string("メモ") + kTab + switchField(p, pgReminder, "リマインダに表示する", "リマインダに表示しない") + kTab +
-           textField(p, pgCreated) + kTab + textField(p, pgModified);
+// The plain characters of a styled text kept under key.
+void styledTextField(DocumentText& out, const Record& r, int64_t key) {
+    const Value* v = find(r, key);
+    if (!v) return;
+    if (!v->isAttrText()) return textField(out, r, key);
+    if (const auto& text = v->attrText()) out << std::string_view(text->text().toUtf8());
 }
 
-std::string linkHeader(const Record& p) {
+void eventHeader(DocumentText& out, const Record& p) {
     using namespace CardPage;
-    return std::string("リンク") + kTab + textField(p, pgLinkPath) + kTab + textField(p, pgCreated) + kTab +
-           textField(p, pgModified);
+    out << "出来事" << kTab;
+    patternField(out, p, pgYear);
+    out << kTab;
+    patternField(out, p, pgMonth);
+    out << kTab;
+    patternField(out, p, pgDay);
+    out << kTab;
+    switchField(out, p, pgPaused, "一時停止", "一時停止なし");
+    out << kTab;
+    switchField(out, p, pgDone, "完了", "未完了");
+    out << kTab;
+    repeatField(out, p);
+    out << kTab;
+    daysField(out, p, pgCarryOver, "繰り上げなし", "繰り上げ日数");
+    out << kTab;
+    daysField(out, p, pgNoticeDays, "予告なし", "予告日数");
+    out << kTab;
+    decimalField(out, p, pgEventNumber);
+    out << kTab;
+    textField(out, p, pgCreated);
+    out << kTab;
+    textField(out, p, pgModified);
+}
+
+void memoHeader(DocumentText& out, const Record& p) {
+    using namespace CardPage;
+    out << "メモ" << kTab;
+    switchField(out, p, pgReminder, "リマインダに表示する", "リマインダに表示しない");
+    out << kTab;
+    textField(out, p, pgCreated);
+    out << kTab;
+    textField(out, p, pgModified);
+}
+
+void linkHeader(DocumentText& out, const Record& p) {
+    using namespace CardPage;
+    out << "リンク" << kTab;
+    textField(out, p, pgLinkPath);
+    out << kTab;
+    textField(out, p, pgCreated);
+    out << kTab;
+    textField(out, p, pgModified);
+}
+
+// Title, body and the empty line that end an event or memo block.
+void titleAndBody(DocumentText& out, const Record& p) {
+    using namespace CardPage;
+    out << kEol;
+    textField(out, p, pgTitle);
+    out << kEol;
+    styledTextField(out, p, pgAttrText);
+    out << kEol << kEol;
 }
 
 } // namespace
 
 std::string PatternNumber(double value) { return std::to_string(patternValue(value)); }
 
-std::string CardTextOf(const CardDB& doc) {
+std::optional<std::string> CardTextOf(const CardDB& doc) {
     using namespace CardPage;
-    std::string out;
+    DocumentText out;
     // The stored page count decides, but only the pages held are written.
     const int64_t pages = doc.PagesToShow();
-    for (int64_t i = 0; i < pages; ++i) {
+    for (int64_t i = 0; i < pages && !out.passed(); ++i) {
         const Record& page = doc.pPage[size_t(i)];
         const Value* kind = find(page, pgKind);
         switch (kind ? kind->toInt64() : -1) {
         case kEvent:
-            out += eventHeader(page) + kEol + textField(page, pgTitle) + kEol + styledTextField(page, pgAttrText) + kEol +
-                   kEol;
+            eventHeader(out, page);
+            titleAndBody(out, page);
             break;
         case kMemo:
-            out += memoHeader(page) + kEol + textField(page, pgTitle) + kEol + styledTextField(page, pgAttrText) + kEol +
-                   kEol;
+            memoHeader(out, page);
+            titleAndBody(out, page);
             break;
         case kLink:
-            out += linkHeader(page) + kEol + textField(page, pgLinkBody) + kEol + kEol;
+            linkHeader(out, page);
+            out << kEol;
+            textField(out, page, pgLinkBody);
+            out << kEol << kEol;
             break;
         default:
             break;
         }
         platform::Yield();
     }
-    return out;
+    return std::move(out).take();
 }
 
-std::string BoardTextOf(const BoardDB& doc) {
+std::optional<std::string> BoardTextOf(const BoardDB& doc) {
     using namespace BoardItem;
-    std::string out;
+    DocumentText out;
     // The items of a repeating event share one text: its characters are
     // converted once for all of them.
     QString lastText;
-    std::string lastUtf8;
-    auto itemText = [&](const Record& item) -> const std::string& {
+    QByteArray lastUtf8;
+    auto itemText = [&](const Record& item) {
         const Value* v = find(item, riAttrText);
-        if (!v || !v->isAttrText() || !v->attrText()) {
-            lastText = QString();
-            lastUtf8 = styledTextField(item, riAttrText);
-        } else if (const QString& text = v->attrText()->text();
-                   lastText.isEmpty() || text.constData() != lastText.constData() || text.size() != lastText.size()) {
+        if (!v || !v->isAttrText() || !v->attrText()) return textField(out, item, riAttrText);
+        if (const QString& text = v->attrText()->text();
+            lastText.isEmpty() || text.constData() != lastText.constData() || text.size() != lastText.size()) {
             lastText = text;
-            lastUtf8 = text.toStdString();
+            lastUtf8 = text.toUtf8();
         }
-        return lastUtf8;
+        out << std::string_view(lastUtf8);
     };
-    for (int64_t i = 1; i < doc.pRIcnt && i < int64_t(doc.pRItem.size()); ++i) {
+    for (int64_t i = 1; i < doc.pRIcnt && i < int64_t(doc.pRItem.size()) && !out.passed(); ++i) {
         const Record& item = doc.pRItem[size_t(i)];
         const Value* year = find(item, riYear);
         const Value* month = find(item, riMonth);
@@ -179,15 +204,14 @@ std::string BoardTextOf(const BoardDB& doc) {
         if (year && month && day && find(item, riAttrText) &&
             BoardDay::InTable(patternValue(year->toDouble()), patternValue(month->toDouble()),
                               patternValue(day->toDouble()))) {
-            out += PatternNumber(year->toDouble()) + kTab + PatternNumber(month->toDouble()) + kTab +
-                   PatternNumber(day->toDouble()) + kEol;
-            out += itemText(item);
-            out += kEol;
-            out += kEol;
+            out << patternValue(year->toDouble()) << kTab << patternValue(month->toDouble()) << kTab
+                << patternValue(day->toDouble()) << kEol;
+            itemText(item);
+            out << kEol << kEol;
         }
         platform::Yield();
     }
-    return out;
+    return std::move(out).take();
 }
 
 } // namespace zovozazor

@@ -18,6 +18,10 @@
 // that lacks a key: a card page without its kind is left out and a key it
 // lacks gives an empty field, a board item without its date or its text is
 // left out whole.
+//
+// A text that would pass the document-text ceiling (docshared/documenttext.h)
+// is not made: the writers stop there and give std::nullopt.
+#include <optional>
 #include <string>
 
 class CardDB;
@@ -26,10 +30,10 @@ class BoardDB;
 namespace zovozazor {
 
 // The card text of a loaded card document.
-std::string CardTextOf(const CardDB& doc);
+std::optional<std::string> CardTextOf(const CardDB& doc);
 
 // The board text of a loaded board document.
-std::string BoardTextOf(const BoardDB& doc);
+std::optional<std::string> BoardTextOf(const BoardDB& doc);
 
 // A stored year, month or day as the "####" / "##" number patterns write it:
 // the whole number nearest to the value, no leading zeros, a minus sign for a

@@ -3,14 +3,17 @@
 // double click and by the open-document command.
 #include "window1_fixture.h"
 
+#include "boarddoc/boarddb.h"
 #include "chrome/toolbar.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
+#include "support/heapusage.h"
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 #include "platformui/qtprompts.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDate>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -277,6 +280,36 @@ TEST_F(ConvertTest, SerializedDocumentsThatDoNotReadAreToldNotShownAsEmpty) {
         EXPECT_EQ(prompts_.shown[0].text, "この書類は読み込めません。");
         EXPECT_EQ(prompts_.shown[0].explanation, c.why);
     }
+}
+
+// A weekly event from 1995 to 2039 whose every item names one long
+// description stores it once, but its text would hold it once per item
+// (984 MB): the text stops at the ceiling, and the view shows a message
+// instead of a part of it.
+TEST_F(ConvertTest, ABoardWhoseTextWouldPassTheCeilingIsToldNotShown) {
+    {
+        BoardDB weekly;
+        weekly.InitAppBclassEx();
+        const platform::AttributedText description(QString(420 * 1024, u'x'));
+        for (QDate d(1995, 1, 2); d.year() <= 2039; d = d.addDays(7))
+            weekly.AddRDB(d.year(), d.month(), d.day(), description, "");
+        ASSERT_EQ(weekly.pRIcnt - 1, 2348);
+        weekly.pDoc = platform::FolderItem(root_ / "weekly.qmbs");
+        ASSERT_TRUE(weekly.SaveBDBclass());
+    }
+    RecordingWindow1& w = openShown();
+    clickRow(w, "card.qmcs");
+    ASSERT_EQ(shownText(w), kSerialCardText);
+    prompts_.shown.clear();
+    const size_t before = testsupport::HeapBytesInUse();
+    clickRow(w, "weekly.qmbs");
+    EXPECT_EQ(shownText(w), "");
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].text, "書類のテキストが大きすぎるため、表示できません。");
+    EXPECT_EQ(prompts_.shown[0].explanation, "テキストにすると64MBを超えます。");
+    EXPECT_TRUE(w.pEnabled[5]);
+    // Nothing of the text is kept.
+    EXPECT_LT(testsupport::HeapBytesInUse(), before + (size_t(8) << 20));
 }
 
 TEST_F(ConvertTest, PasswordsAreAskedThroughThePrompts) {
