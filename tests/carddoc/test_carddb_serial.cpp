@@ -162,13 +162,11 @@ TEST_F(SerialTest, ADocumentWrittenWithoutUniquingReadsTheSame) {
     ASSERT_TRUE(plain);
     ASSERT_TRUE(platform::writeFileAtomic(file("plain.qmcs"), std::string(plain->constData(), size_t(plain->size()))));
 
-    // Each page's keys are objects of their own, in the archive and in its
-    // property list.
+    // Each page's keys are objects of their own.
     const auto objects = [](const QByteArray& archive) {
         return platform::readPlist(archive)->find(u"$objects")->arrayItems().size();
     };
     EXPECT_GT(objects(*plain), objects(QByteArray(bytes.data(), qsizetype(bytes.size()))) + 6 * 20);
-    EXPECT_GT(plain->count("\x51" "1"), 6);
 
     const CardDB want = loadFrom(file());
     const CardDB got = loadFrom(file("plain.qmcs"));

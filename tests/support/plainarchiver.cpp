@@ -4,9 +4,6 @@
 
 #include <QHash>
 
-#include <cstring>
-#include <string>
-#include <vector>
 
 namespace testsupport {
 
@@ -146,131 +143,12 @@ private:
     QHash<QString, std::uint64_t> m_classes;
 };
 
-// The binary layer: every value of the tree an object of its own, numbered
-// before its children (the root is object 0).
-class PlainBinaryWriter {
-public:
-    QByteArray write(const PlistValue& root) {
-        add(root);
-        const unsigned refSize = widthOf(m_objects.size());
-        std::uint64_t tableOffset = 8;
-        for (const Object& o : m_objects) tableOffset += o.head.size() + o.refs.size() * refSize;
-        const unsigned offsetSize = widthOf(tableOffset);
-
-        std::string out = "bplist00";
-        std::string offsets;
-        for (const Object& o : m_objects) {
-            appendBE(offsets, out.size(), offsetSize);
-            out += o.head;
-            for (std::uint64_t ref : o.refs) appendBE(out, ref, refSize);
-        }
-        out += offsets;
-        out.append(6, '\0');
-        out.push_back(char(offsetSize));
-        out.push_back(char(refSize));
-        appendBE(out, m_objects.size(), 8);
-        appendBE(out, 0, 8);
-        appendBE(out, tableOffset, 8);
-        return QByteArray(out.data(), qsizetype(out.size()));
-    }
-
-private:
-    struct Object {
-        std::string head;  // marker, count, payload
-        std::vector<std::uint64_t> refs;
-    };
-
-    static unsigned widthOf(std::uint64_t value) {
-        return value <= 0xFF ? 1 : value <= 0xFFFF ? 2 : value <= 0xFFFFFFFFull ? 4 : 8;
-    }
-    static void appendBE(std::string& out, std::uint64_t value, unsigned width) {
-        for (unsigned i = width; i-- > 0;) out.push_back(char((value >> (8 * i)) & 0xFF));
-    }
-    static unsigned char sizeCode(unsigned width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3; }
-    static void marker(std::string& out, unsigned char high, std::uint64_t count) {
-        if (count < 15) {
-            out.push_back(char(high | count));
-            return;
-        }
-        out.push_back(char(high | 0x0F));
-        out.push_back(char(0x10 | sizeCode(widthOf(count))));
-        appendBE(out, count, widthOf(count));
-    }
-    static void eightBytes(std::string& out, unsigned char high, double value) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &value, 8);
-        out.push_back(char(high));
-        appendBE(out, bits, 8);
-    }
-
-    std::uint64_t add(const PlistValue& v) {
-        const std::uint64_t index = m_objects.size();
-        m_objects.emplace_back();
-        Object o;
-        std::string& h = o.head;
-        switch (v.type()) {
-        case PlistValue::Type::Null: h.push_back('\x00'); break;
-        case PlistValue::Type::Boolean: h.push_back(v.toBool() ? '\x09' : '\x08'); break;
-        case PlistValue::Type::Integer:
-            if (v.isUnsignedBig()) {
-                h.push_back('\x14');
-                appendBE(h, 0, 8);
-                appendBE(h, v.toUnsigned(), 8);
-            } else if (v.toInteger() < 0) {
-                h.push_back('\x13');
-                appendBE(h, v.toUnsigned(), 8);
-            } else {
-                const unsigned w = widthOf(v.toUnsigned());
-                h.push_back(char(0x10 | sizeCode(w)));
-                appendBE(h, v.toUnsigned(), w);
-            }
-            break;
-        case PlistValue::Type::Real: eightBytes(h, 0x23, v.toReal()); break;
-        case PlistValue::Type::Date: eightBytes(h, 0x33, v.toDate()); break;
-        case PlistValue::Type::Data: {
-            const QByteArray bytes = v.toData();
-            marker(h, 0x40, std::uint64_t(bytes.size()));
-            h.append(bytes.constData(), size_t(bytes.size()));
-            break;
-        }
-        case PlistValue::Type::String: {
-            const QString s = v.toString();
-            bool ascii = true;
-            for (QChar c : s) ascii = ascii && c.unicode() < 0x80;
-            marker(h, ascii ? 0x50 : 0x60, std::uint64_t(s.size()));
-            for (QChar c : s) {
-                if (!ascii) h.push_back(char(c.unicode() >> 8));
-                h.push_back(char(c.unicode() & 0xFF));
-            }
-            break;
-        }
-        case PlistValue::Type::Uid: {
-            const unsigned w = widthOf(v.toUid());
-            h.push_back(char(0x80 | (w - 1)));
-            appendBE(h, v.toUid(), w);
-            break;
-        }
-        case PlistValue::Type::Array:
-            marker(h, 0xA0, v.arrayItems().size());
-            for (const PlistValue& item : v.arrayItems()) o.refs.push_back(add(item));
-            break;
-        case PlistValue::Type::Dictionary:
-            marker(h, 0xD0, v.dictionaryEntries().size());
-            for (const auto& entry : v.dictionaryEntries()) o.refs.push_back(add(PlistValue::string(entry.first)));
-            for (const auto& entry : v.dictionaryEntries()) o.refs.push_back(add(entry.second));
-            break;
-        }
-        m_objects[index] = std::move(o);
-        return index;
-    }
-
-    std::vector<Object> m_objects;
-};
-
 } // namespace
 
 QByteArray ArchiveWithoutUniquing(const platform::ArchiveValue& root) {
-    return PlainBinaryWriter().write(PlainArchiver().run(root));
+    // The property list under it writes equal texts, numbers and data once,
+    // as Apple's does.
+    return *platform::writeBinaryPlist(PlainArchiver().run(root));
 }
 
 std::optional<QByteArray> RewriteWithoutUniquing(const QByteArray& archive) {

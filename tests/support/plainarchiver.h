@@ -1,11 +1,12 @@
 #pragma once
-// Keyed archives written the way an archiver that keeps no table of what it
-// has written writes them: every value met becomes an object of its own
-// (each key text, number, text, data and reference), and the property list
-// under it writes each object apart as well, so a key that ten thousand
-// records hold is ten thousand objects. Only the class descriptions are
-// shared, one per class chain. Apple's archiver writes values that repeat
-// this way when they are different objects with equal contents.
+// Keyed archives written the way an archiver that keeps no table of the
+// values it has written writes them: every value met becomes an object of
+// its own (each key text, number, text and data), so a key that ten
+// thousand records hold is ten thousand objects, each with its reference.
+// Only the class descriptions are shared, one per class chain. Apple's
+// archiver writes values that repeat this way when they are different
+// objects with equal contents; the property list under it still writes
+// equal texts, numbers and data once.
 #include "platform/keyedarchive.h"
 
 #include <QByteArray>
