@@ -43,7 +43,7 @@ using benchmemory::peakRssKB;
 using benchmemory::resetPeakRssKB;
 
 QByteArray documentBytes(int mode) {
-    return *platform::archivedData(writer(pages(), mode).OutAry);
+    return *writer(pages(), mode).ArchiveData();
 }
 
 void BM_WriteDocument(benchmark::State& state) {
@@ -66,7 +66,7 @@ void BM_WriteScaling(benchmark::State& state) {
     const auto& p = pages(size_t(state.range(0)));
     for (auto _ : state) {
         CocoaSerialize w = writer(p, 0);
-        benchmark::DoNotOptimize(platform::archivedData(w.OutAry));
+        benchmark::DoNotOptimize(w.ArchiveData());
     }
     state.SetComplexityN(state.range(0));
 }
@@ -156,7 +156,7 @@ BENCHMARK(BM_ReferenceParseWithNested)->Unit(benchmark::kMillisecond);
 // libplist's writer on the same document (parsed beforehand): every nested
 // archive written, then the outer list.
 void BM_ReferenceWriteScaling(benchmark::State& state) {
-    const QByteArray doc = *platform::archivedData(writer(pages(size_t(state.range(0))), 0).OutAry);
+    const QByteArray doc = *writer(pages(size_t(state.range(0))), 0).ArchiveData();
     plist_t root = nullptr;
     plist_from_bin(doc.constData(), uint32_t(doc.size()), &root);
     std::vector<plist_t> nested = referenceplist::nestedOf(root);
