@@ -755,10 +755,12 @@ private:
 
 // $objects read from a binary plist one entry at a time: an entry is
 // parsed when needed and let go once decoded (it can be parsed again).
-// A text or data decoded a second time is one that several objects name
-// (a description that every item of a repeating event shares): it stays
-// from then on, so that every later reference holds the same characters
-// instead of a copy of its own.
+// A bare value decoded a second time is one that several objects name (a
+// key that every record holds, a description that every item of a
+// repeating event shares): it stays from then on, so that it is not parsed
+// over and over and every later reference holds the same characters
+// instead of a copy of its own. One named once (each record's own, as an
+// archiver that does not unique its values writes even keys) goes.
 class LazyTable final : public ObjectTable {
 public:
     LazyTable(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs)
@@ -771,27 +773,21 @@ public:
         return &m_parsed.emplace(i, std::move(*v)).first->second;
     }
     // The decoder never lets class dictionaries go.
-    void release(size_t i, bool) override {
+    void release(size_t i, bool objectDictionary) override {
         auto it = m_parsed.find(i);
         if (it == m_parsed.end()) return;
-        // Short texts and numbers stand for dictionary keys and small values
-        // that every record names again: they stay, the rest goes.
-        const PlistValue& v = it->second;
-        if ((v.isString() && v.toString().size() <= kKeptTextUnits) || v.isInteger() || v.isReal() || v.isBoolean())
-            return;
-        if (v.isString() || v.isData()) {
+        if (!objectDictionary) {
             if (m_decodedBefore[i]) return;
             m_decodedBefore[i] = true;
         }
         m_parsed.erase(it);
     }
-    static constexpr qsizetype kKeptTextUnits = 4;
 
 private:
     std::shared_ptr<LazyBinaryPlist> m_plist;
     std::vector<std::uint64_t> m_refs;
     std::unordered_map<size_t, PlistValue> m_parsed;
-    std::vector<bool> m_decodedBefore;  // texts and data, by entry
+    std::vector<bool> m_decodedBefore;  // bare values, by entry
 };
 
 class Decoder {
