@@ -29,11 +29,51 @@ size_t FindNoCase(std::string_view text, std::string_view what) {
     return it == text.end() && !what.empty() ? std::string_view::npos : size_t(it - text.begin());
 }
 
-std::string_view NameOf(std::string_view line) { return line.substr(0, line.find(':')); }
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = lowered(c);
+    return out;
+}
 
-std::string_view ValueOf(std::string_view line) {
-    const size_t colon = line.find(':');
-    return colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+namespace {
+
+// The parameter text up to the first ";" or ":" outside double quotes,
+// from pos on; answers where it stops (npos at the end of the line).
+size_t paramEnd(std::string_view line, size_t pos) {
+    bool quoted = false;
+    for (; pos < line.size(); ++pos) {
+        const char c = line[pos];
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && (c == ';' || c == ':')) return pos;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+Property Property::Parse(std::string_view line) {
+    Property p;
+    size_t at = line.find_first_of(";:");
+    p.name = line.substr(0, at);
+    for (bool first = true; at != std::string_view::npos && line[at] == ';'; first = false) {
+        const size_t end = paramEnd(line, at + 1);
+        if (first) {
+            p.hasParams = true;
+            const std::string_view param = line.substr(at + 1, end == std::string_view::npos ? end : end - at - 1);
+            const size_t eq = param.find('=');
+            p.firstParamName = param.substr(0, eq);
+            std::string_view v = eq == std::string_view::npos ? std::string_view() : param.substr(eq + 1);
+            if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+            else v = v.substr(0, v.find('='));
+            p.firstParamValue = v;
+        }
+        at = end;
+    }
+    if (at != std::string_view::npos) {
+        p.valueAt = at + 1;
+        p.value = line.substr(at + 1);
+    }
+    return p;
 }
 
 std::string_view Bytes(std::string_view text, size_t first, size_t count) {
@@ -56,6 +96,26 @@ Stamp Stamp::Parse(std::string_view value) {
     s.second = Number(Bytes(value, 14, 2));
     s.utc = EqualsNoCase(Bytes(value, 16, 1), "Z");
     return s;
+}
+
+int64_t DayNumber(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe;
+}
+
+void FromDayNumber(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2);
 }
 
 void NormaliseHour(int64_t& hour, int64_t& year, int64_t& month, int64_t& day) {

@@ -75,8 +75,13 @@ platform::AttributedText HandOverText(const std::string& text) {
     return platform::AttributedText(QString::fromStdString(text), style);
 }
 
+namespace {
+std::string_view labelOf(std::string_view line) { return line.substr(0, line.find('\t')); }
+bool isLinkHeaderLine(std::string_view line) { return labelOf(line) == "リンク"; }
+} // namespace
+
 bool IsCardHeaderLine(std::string_view line) {
-    const std::string_view label = line.substr(0, line.find('\t'));
+    const std::string_view label = labelOf(line);
     return label == "出来事" || label == "メモ" || label == "リンク";
 }
 
@@ -86,12 +91,15 @@ void PutCardText(std::string_view text, CardDB& doc) {
     Lines collected;
 
     // The lines after a header: the title, the body and the closing line,
-    // which belongs to no field. With fewer than two there is no title.
+    // which belongs to no field. With fewer than two there is no title. A
+    // link's text has no title line: its lines are the link body, every one
+    // of them (the page builder keeps the body as the link body).
     auto finishCard = [&] {
         if (header.empty()) return;  // lines before the first header line
         const size_t n = collected.size();
         const std::string title = n >= 2 ? std::string(collected[0]) : std::string();
-        const std::string body = n >= 2 ? joinLines(collected, 1, n - 1, eol) : std::string();
+        const size_t bodyFrom = isLinkHeaderLine(header) ? 0 : 1;
+        const std::string body = n >= 2 ? joinLines(collected, bodyFrom, n - 1, eol) : std::string();
         doc.AddNewPage(std::string(header), title, HandOverText(body));
     };
 
@@ -109,7 +117,7 @@ void PutCardText(std::string_view text, CardDB& doc) {
     finishCard();
 }
 
-bool PutBoardText(std::string_view text, BoardDB& board) {
+bool PutBoardText(std::string_view text, BoardDB& board, const RunControl& control) {
     const std::string eol = LineEnd();
     DayFields previous{std::string_view()};  // 0, 0, 0 until a day line is met
     Lines collected;
@@ -123,7 +131,7 @@ bool PutBoardText(std::string_view text, BoardDB& board) {
     };
 
     const bool finished = forEachEndedLine(text, eol, [&](std::string_view line) {
-        if (board.pCancel && board.pCancel->cancelled()) return false;
+        if (control.stopped()) return false;
         const DayFields day(line);
         if (day.isDayLine()) {
             // Lines before the first day line never reach the board.
@@ -133,7 +141,6 @@ bool PutBoardText(std::string_view text, BoardDB& board) {
         } else {
             collected.push_back(line);
         }
-        platform::Yield();
         return true;
     });
     if (!finished) return false;

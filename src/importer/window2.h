@@ -10,8 +10,8 @@
 // The readers put each page's or day's body into a plain attributed text of
 // their own (importer::HandOverText), so the window needs no hidden styled
 // text area and two conversions never share one.
+#include "importer/runcontrol.h"
 #include "platform/files.h"
-#include "platform/yield.h"
 #include "shell/converterwindows.h"
 
 #include <QMainWindow>
@@ -103,8 +103,12 @@ public:
     // --- Properties ---------------------------------------------------------------------------
     bool pChanged = false;
     int64_t pNo = 0;
-    // Escape during a long conversion asks the board builder to stop.
-    platform::CancelToken pCancel;
+
+    // The state of a conversion running in this window, made when it
+    // starts: Escape stops that conversion and no other.
+    struct Conversion {
+        platform::CancelToken stop;
+    };
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -113,12 +117,16 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // What the running conversion polls; nothing to poll outside one.
+    RunControl control() const;
+
     void _CreateControls0();
     std::optional<platform::FolderItem> askTarget(bool card);
     PutBinResult saved(bool ok, const platform::FolderItem& file);
 
     QPlainTextEdit* editField1_ = nullptr;
     std::string title_ = "Untitled";
+    Conversion* conversion_ = nullptr;
 };
 
 } // namespace importer

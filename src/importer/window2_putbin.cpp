@@ -26,16 +26,26 @@ constexpr const char* kMsgFormatHint = "書類の場合は書式、データの�
 constexpr const char* kMsgScratch = "処理に必要な一時ファイルの取得に失敗しました。";
 constexpr const char* kMsgNotSaved = "ファイルを書き出せませんでした。";
 constexpr const char* kConvFolder = "Conv Test";
-constexpr double kFirstYear = 1995;
-constexpr double kLastYear = 2039;
 
 bool gRunning = false;
 
-// Marks the one conversion of the program as running for its lifetime.
+// Marks the one conversion of the program as running, and as the one of
+// its window, for its lifetime.
 class RunGuard {
 public:
-    RunGuard() { gRunning = true; }
-    ~RunGuard() { gRunning = false; }
+    RunGuard(Window2::Conversion*& slot, Window2::Conversion& conversion) : slot_(slot) {
+        gRunning = true;
+        slot_ = &conversion;
+    }
+    ~RunGuard() {
+        slot_ = nullptr;
+        gRunning = false;
+    }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+
+private:
+    Window2::Conversion*& slot_;
 };
 
 // The number a text begins with (an optional sign, digits and a fraction);
@@ -72,11 +82,13 @@ std::string convFolder() {
 
 bool Window2::conversionRunning() { return gRunning; }
 
+RunControl Window2::control() const { return conversion_ ? RunControl(&conversion_->stop, nullptr) : RunControl(); }
+
 Window2::TextKind Window2::ClassifyText(const std::string& text) {
     if (IsCardHeaderLine(text)) return TextKind::Card;
     const std::string first = text.substr(0, text.find('\t'));
     const double v = leadingReal(first);
-    if (v >= kFirstYear && v <= kLastYear) return TextKind::Board;
+    if (v >= double(BoardDay::kFirstYear) && v <= double(BoardDay::kLastYear)) return TextKind::Board;
     if (platform::EqualsCI(text.substr(0, 6), "BEGIN:")) return TextKind::ICal;
     return TextKind::None;
 }
@@ -85,7 +97,8 @@ Window2::PutBinResult Window2::PutBin(const std::string& text) {
     // A second conversion (another window's button, a close question, a
     // command) while one runs inside its dialogs does nothing.
     if (gRunning) return PutBinResult::Busy;
-    RunGuard running;
+    Conversion conversion;
+    const RunGuard running(conversion_, conversion);
 
     const TextKind kind = ClassifyText(text);
     if (kind == TextKind::None) {
@@ -139,11 +152,7 @@ Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, con
 Window2::PutBinResult Window2::PutBin_Board(const platform::FolderItem& file, const std::string& text) {
     BoardDB board;
     board.InitAppBclassEx();
-    pCancel.reset();
-    board.pCancel = &pCancel;
-    const bool whole = PutBoardText(text, board);
-    board.pCancel = nullptr;
-    if (!whole) return PutBinResult::Cancelled;
+    if (!PutBoardText(text, board, control())) return PutBinResult::Cancelled;
     board.pDoc = file;
     return saved(board.SaveBDBclass(), file);
 }
@@ -155,12 +164,11 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
         return PutBinResult::Failed;
     }
     // The reader shows its own messages; the scratch file goes with `scratch`.
-    iCal reader;
-    reader.pMain = this;
-    reader.pCancel = &pCancel;
+    iCal reader(this, control());
     switch (reader.Execute(scratch.file(), file, isCard)) {
     case iCal::Outcome::Saved: return PutBinResult::Written;
     case iCal::Outcome::WriteFailed: return saved(false, file);
+    case iCal::Outcome::Stopped: return PutBinResult::Cancelled;
     default: return PutBinResult::NotWritten;
     }
 }

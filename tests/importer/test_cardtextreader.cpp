@@ -92,8 +92,20 @@ TEST(CardTextReaderTest, LinesAfterAHeaderGiveTitleBodyAndADroppedClosingLine) {
         const std::vector<Page> alone = read(header + "\nT1\nB1\n\n");
         ASSERT_EQ(alone.size(), 1u) << header;
         EXPECT_EQ(alone[0].title, "T1");
-        EXPECT_EQ(alone[0].body, "B1");
+        // A link's lines are all its body.
+        EXPECT_EQ(alone[0].body, header == "リンク" ? "T1\nB1" : "B1");
     }
+}
+
+TEST(CardTextReaderTest, ALinksLinesAreItsLinkBodyEveryOne) {
+    testsupport::TempHome home;
+    CardDB doc;
+    doc.InitAppClassEx();
+    importer::PutCardText("リンク\t/a\nfirst line\nsecond line\n\nリンク\t/b\nonly line\n\nリンク\t/c\n\n", doc);
+    ASSERT_EQ(doc.pMxPage, 3);
+    const std::vector<std::string> bodies = {"first line\nsecond line", "only line", ""};
+    for (size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(doc.pPage[i].at(pgLinkBody).toText(), bodies[i]) << i;
+    EXPECT_EQ(doc.pPage[0].at(pgLinkPath).toText(), "/a");
 }
 
 TEST(CardTextReaderTest, EveryBodyTakesTheHandOverStyle) {

@@ -39,7 +39,7 @@ protected:
     std::vector<Item> items(const std::string& text) {
         BoardDB board;
         board.InitAppBclassEx();
-        EXPECT_TRUE(ical.GetPutBoard(text, board));
+        EXPECT_EQ(ical.GetPutBoard(text, board), iCal::ReadResult::Read);
         return testsupport::ItemsOnDays(board);
     }
     std::vector<Day> days(const std::string& text) {
@@ -54,7 +54,7 @@ protected:
         Globals::gTzDSTd = {period};
         Globals::gTzDSTf = {1};
         Globals::gZuru = 9;
-        ical.pTzLoaded = true;
+        ical.run().tzLoaded = true;
     }
     testsupport::TempHome home;
     platform::ScopedScriptedPrompts prompts;
@@ -145,6 +145,62 @@ TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
     for (const Case& c : cases) EXPECT_EQ(days(event(c.start, c.more)), c.want) << c.more;
 }
 
+TEST_F(IcalBoardTest, RulesAndDatesAreReadUnfolded) {
+    // Exporters fold long lines anywhere, also inside a rule's parts.
+    struct Case {
+        std::string more;
+        std::vector<Day> want;
+    };
+    const std::vector<Case> cases = {
+        {"RRULE:FREQ=WEEKLY;UNTIL=2024063\r\n 0\r\n", {{2024, 6, 4}, {2024, 6, 11}, {2024, 6, 18}, {2024, 6, 25}}},
+        {"RRULE:FREQ=WEEKLY;INTERV\r\n AL=2;COUNT=3\r\n", {{2024, 6, 4}, {2024, 6, 18}, {2024, 7, 2}}},
+        {"RRULE:FREQ=WEEKLY;\r\n\tCOUNT=2\r\n", {{2024, 6, 4}, {2024, 6, 11}}},
+        {"RRULE;X-NOTE=1:FREQ=WEEKLY;COUNT=2\r\n", {{2024, 6, 4}, {2024, 6, 11}}},
+        {"EXDATE;VALUE=DATE:2024061\r\n 1\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n", {{2024, 6, 4}, {2024, 6, 18}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240604", c.more)), c.want) << c.more;
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:202406\r\n 04")), (std::vector<Day>{{2024, 6, 4}}));
+}
+
+TEST_F(IcalBoardTest, ExdateAndChangedInstancesRemoveASingleItemToo) {
+    struct Case {
+        std::string more;
+        std::vector<Day> want;
+    };
+    const std::vector<Case> cases = {
+        {"EXDATE;VALUE=DATE:20240604\r\n", {}},
+        {"EXDATE;VALUE=DATE:20240605\r\n", {{2024, 6, 4}}},
+        {"RRULE:FREQ=DAILY;COUNT=5\r\nEXDATE;VALUE=DATE:20240604\r\n", {}},
+        {"RRULE:FREQ=DAILY\r\nEXDATE;VALUE=DATE:20240605,20240606\r\n", {{2024, 6, 4}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240604", c.more)), c.want) << c.more;
+    // A zoned start, an EXDATE in UTC: 2024-06-04T01:00Z is 10:00 in Tokyo.
+    Globals::gZuru = 9;
+    EXPECT_TRUE(days(event("DTSTART;TZID=Asia/Tokyo:20240604T100000", "EXDATE:20240604T010000Z\r\n")).empty());
+    // A changed instance of an event that does not repeat stands in for it.
+    const std::string single = event("DTSTART;VALUE=DATE:20240604", "UID:one\r\n", "single");
+    const std::string moved = event("DTSTART;VALUE=DATE:20240607", "UID:one\r\nRECURRENCE-ID;VALUE=DATE:20240604\r\n", "moved");
+    EXPECT_EQ(items(single + moved), (std::vector<Item>{{2024, 6, 7, "moved"}}));
+}
+
+TEST_F(IcalBoardTest, TheSummerTimeCautionComesOnlyWhenAConversionUsesThePeriod) {
+    // A damaged period; UNTIL and EXDATE in UTC are still turned into the
+    // zone's time, which is no use of the period the user asked for.
+    newYorkTable("3/x/0/2-11/1/0/2");
+    const std::string series = event("DTSTART;TZID=America/New_York:20240702T100000",
+                                     "RRULE:FREQ=WEEKLY;UNTIL=20240716T150000Z\r\nEXDATE:20240709T150000Z\r\n");
+    for (const IcsOptions& off : {IcsOptions{}, IcsOptions{false, false, true, 0}}) {
+        ical.run().options = off;
+        EXPECT_EQ(days(series), (std::vector<Day>{{2024, 7, 2}, {2024, 7, 16}}));
+    }
+    EXPECT_TRUE(prompts.shown.empty());
+
+    ical.run().options = IcsOptions{true, true, true, 0};
+    EXPECT_EQ(days(series), (std::vector<Day>{{2024, 7, 3}, {2024, 7, 17}}));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "タイムゾーン「America/New_York」の夏時間の指定が正しくありません。");
+}
+
 TEST_F(IcalBoardTest, UntilInAZoneUsesTheTablesOffsetAndSummerTime) {
     newYorkTable("3/2/0/2-11/1/0/2");
     // 2024-07-09T14:00Z is 10:00 in New York (summer time), the start's time.
@@ -180,7 +236,7 @@ TEST_F(IcalBoardTest, YearOptionsStartAtTheFirstRuleDateInTheWindow) {
         {0, "20450101", "", {}},
     };
     for (const Case& c : cases) {
-        ical.pOptions = IcsOptions{false, false, false, c.years};
+        ical.run().options = IcsOptions{false, false, false, c.years};
         const std::string more = c.rrule.empty() ? "" : "RRULE:" + c.rrule + "\r\n";
         EXPECT_EQ(days(event("DTSTART;VALUE=DATE:" + c.start, more)), c.want)
             << c.years << " " << c.start << " " << c.rrule;
@@ -203,7 +259,7 @@ TEST_F(IcalBoardTest, LaterEventsOverwriteADaysTextAndTimesMoveWithTheStep) {
     EXPECT_EQ(same, (std::vector<Item>{{2024, 1, 5, "second\n\nmore"}}));
 
     newYorkTable("");
-    ical.pOptions = IcsOptions{true, true, false, 0};
+    ical.run().options = IcsOptions{true, true, false, 0};
     const auto moved = items(event("DTSTART;TZID=America/New_York:20240130T200000",
                                    "RRULE:FREQ=WEEKLY;COUNT=2\r\n", "call"));
     EXPECT_EQ(moved, (std::vector<Item>{{2024, 1, 31, "10:00:00\ncall"}, {2024, 2, 7, "10:00:00\ncall"}}));
@@ -239,6 +295,6 @@ TEST_F(IcalBoardTest, OptionsAreReadFromTheStoredPreferences) {
     EXPECT_TRUE(IcsOptions::BoardKindFromPrefs());
 
     // A huge stored span still ends with 2039.
-    ical.pOptions = IcsOptions::FromPrefs();
+    ical.run().options = IcsOptions::FromPrefs();
     EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20390601", "RRULE:FREQ=MONTHLY\r\n")).size(), 7u);
 }

@@ -35,7 +35,7 @@ protected:
         Globals::gTzDSTd = periods;
         Globals::gTzDSTf = shifts;
         Globals::gZuru = zuru;
-        ical.pTzLoaded = true;
+        ical.run().tzLoaded = true;
     }
     testsupport::TempHome home;
     platform::ScopedScriptedPrompts prompts;
@@ -66,7 +66,7 @@ TEST_F(IcalTimeZoneTest, TableLinesBecomeEntriesAndCommentsAreSkipped) {
                                "Asia/Kolkata,5.5\nAmerica/St_Johns,-3.5,3/2/0/2-11/1/0/2,1\n"
                                " Asia/Tokyo,9\n //x\n\n");
     ical.i_LoadTzone();
-    EXPECT_TRUE(ical.pTzLoaded);
+    EXPECT_TRUE(ical.run().tzLoaded);
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(Globals::gTzName, (std::vector<std::string>{"Asia/Tokyo", "America/New_York", "Asia/Kolkata",
                                                           "America/St_Johns", " Asia/Tokyo", " //x", ""}));
@@ -87,7 +87,7 @@ TEST_F(IcalTimeZoneTest, TzoneTxtWinsOverTzoneAndAMissingTableIsToldOnce) {
 
     std::filesystem::remove_all(dataFolder().path());
     ical.i_LoadTzone();
-    EXPECT_FALSE(ical.pTzLoaded);
+    EXPECT_FALSE(ical.run().tzLoaded);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, "タイムゾーンファイルが見つかりませんでした。");
     EXPECT_EQ(prompts.shown[0].explanation, "タイムゾーン補正は行われません。");
@@ -97,7 +97,7 @@ TEST_F(IcalTimeZoneTest, TzoneTxtWinsOverTzoneAndAMissingTableIsToldOnce) {
 TEST_F(IcalTimeZoneTest, EventTimesBecomeTheMachinesTimeWithTheDateCarried) {
     table({"Asia/Tokyo", "America/New_York", "Europe/London", "Australia/Sydney"}, {9, -5, 0, 10},
           {"", "3/2/0/2-11/1/0/2", "3/l/0/1-10/l/0/1", "10/1/0/2-4/1/0/3"}, {0, 1, 1, 1}, 9);
-    ical.pOptions = {true, true, true, 0};
+    ical.run().options = {true, true, true, 0};
     const std::vector<std::tuple<std::string, std::string, Converted>> cases = {
         {"20240105T093000", "Asia/Tokyo", {"09:30:00\ndesc", 2024, 1, 5}},
         {"20240105T093000", "asia/tokyo", {"09:30:00\ndesc", 2024, 1, 5}},
@@ -128,7 +128,7 @@ TEST_F(IcalTimeZoneTest, EventTimesBecomeTheMachinesTimeWithTheDateCarried) {
     };
     for (const auto& [dtstart, tzid, want] : cases) EXPECT_EQ(convert(ical, dtstart, tzid), want) << dtstart << " " << tzid;
 
-    ical.pOptions.dst = false;
+    ical.run().options.dst = false;
     EXPECT_EQ(convert(ical, "20240310T100000", "America/New_York"), (Converted{"00:00:00\ndesc", 2024, 3, 11}));
     EXPECT_EQ(convert(ical, "20241102T100000", "America/New_York"), (Converted{"00:00:00\ndesc", 2024, 11, 3}));
     EXPECT_TRUE(prompts.shown.empty());
@@ -136,13 +136,13 @@ TEST_F(IcalTimeZoneTest, EventTimesBecomeTheMachinesTimeWithTheDateCarried) {
 
 TEST_F(IcalTimeZoneTest, OptionsOffOrNoTableLeaveTheTimeAsWritten) {
     table({"America/New_York"}, {-5}, {""}, {0}, 9);
-    ical.pOptions = {false, true, true, 0};
+    ical.run().options = {false, true, true, 0};
     EXPECT_EQ(convert(ical, "20240105T233000", "America/New_York"), (Converted{"desc", 2024, 1, 5}));
     EXPECT_EQ(convert(ical, "20240105", ""), (Converted{"desc", 2024, 1, 5}));
-    ical.pOptions = {true, false, false, 0};
+    ical.run().options = {true, false, false, 0};
     EXPECT_EQ(convert(ical, "20240105T093000", "America/New_York"), (Converted{"09:30:00\ndesc", 2024, 1, 5}));
-    ical.pOptions = {true, true, false, 0};
-    ical.pTzLoaded = false;
+    ical.run().options = {true, true, false, 0};
+    ical.run().tzLoaded = false;
     EXPECT_EQ(convert(ical, "20240105T093000", "Mars/Olympus"), (Converted{"09:30:00\ndesc", 2024, 1, 5}));
     EXPECT_TRUE(prompts.shown.empty());
 }
@@ -151,7 +151,7 @@ TEST_F(IcalTimeZoneTest, WeekNumbersWithoutSuchADayCountWholeMonths) {
     // No fifth Sunday in February 2024: from the start of February as a start
     // month, none of it as an end month.
     table({"S", "E"}, {0, 0}, {"2/5/0/2-11/1/0/2", "3/2/0/2-2/5/0/2"}, {1, 1}, 0);
-    ical.pOptions = {true, true, true, 0};
+    ical.run().options = {true, true, true, 0};
     EXPECT_TRUE(ical.inDstPeriod(0, 2024, 2, 1));
     EXPECT_FALSE(ical.inDstPeriod(0, 2024, 1, 31));
     // As an end point day 0 lies before the start: a wrapping period from
@@ -162,7 +162,7 @@ TEST_F(IcalTimeZoneTest, WeekNumbersWithoutSuchADayCountWholeMonths) {
 
 TEST_F(IcalTimeZoneTest, ADamagedPeriodMeansNoSummerTimeToldOncePerRun) {
     table({"A", "B", "C"}, {0, 0, 0}, {"3/2/0/2", "13/1/0/2-11/1/0/2", "3/x/0/2-11/1/9/2"}, {1, 1, 1}, 0);
-    ical.pOptions = {true, true, true, 0};
+    ical.run().options = {true, true, true, 0};
     for (size_t i = 0; i < 3; ++i)
         for (int64_t month : {1, 6, 12}) EXPECT_EQ(ical.i_TimeZone2(i, 2024, month, 15), 0) << i << " " << month;
     ASSERT_EQ(prompts.shown.size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(IcalTimeZoneTest, ADamagedPeriodMeansNoSummerTimeToldOncePerRun) {
 }
 
 TEST_F(IcalTimeZoneTest, TheMissingTimeCautionStopsWhenAskedUntilTheNextRun) {
-    ical.pOptions = {true, false, false, 0};
+    ical.run().options = {true, false, false, 0};
     prompts.answerDialog(DialogResult::Action);  // 閉じる
     prompts.answerDialog(DialogResult::Cancel);  // 以後表示しない
     for (int i = 0; i < 4; ++i) EXPECT_EQ(convert(ical, "20240105", ""), (Converted{"desc", 2024, 1, 5}));
@@ -179,12 +179,12 @@ TEST_F(IcalTimeZoneTest, TheMissingTimeCautionStopsWhenAskedUntilTheNextRun) {
     EXPECT_EQ(prompts.shown[0].text, "時刻情報が含まれていません。");
     EXPECT_EQ(prompts.shown[0].explanation, "時刻の埋め込みは行われません。");
     EXPECT_EQ(prompts.shown[0].buttons, (std::vector<std::string>{"以後表示しない", "閉じる"}));
-    EXPECT_TRUE(ical.pMsgFlg02);
+    EXPECT_TRUE(ical.run().pMsgFlg02);
 }
 
 TEST_F(IcalTimeZoneTest, AnUnsupportedZoneIsToldAndAbandonsTheRun) {
     table({"Asia/Tokyo"}, {9}, {""}, {0}, 9);
-    ical.pOptions = {true, true, false, 0};
+    ical.run().options = {true, true, false, 0};
     int64_t y = 2024, m = 1, d = 5;
     EXPECT_THROW(ical.i_TimeZone("20240105T093000", "Mars/Olympus", y, m, d, "x"), importer::ics::Abandon);
     EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>{kUnsupported});
