@@ -107,7 +107,7 @@ bool BoardDB::AddRDB2(int64_t year, int64_t month, int64_t day, AttrHandle attr,
 
     uint32_t& c = pCflg[BoardDay::Row(year)][BoardDay::Col(month, day)];
     const int64_t k = Globals::gBitR(c, BoardDay::pCflg_ItemIdx, BoardDay::kItemIdxBits);
-    const bool emptyText = AttributedString::gAttrStringText(attr).empty();
+    const bool emptyText = !attr || attr->text().isEmpty();
 
     if (k == 0) {
         if (emptyText && !AddRDB2tag(year, month, day, tag)) return false;

@@ -13,8 +13,10 @@
 //
 // The options are the five iCalendar entries of Globals::gPrefEx (stored by
 // the options dialog); Execute reads them through IcsOptions::FromPrefs.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -106,6 +108,9 @@ struct IcsRun {
     // a name winning; made at the first look-up of the run.
     std::unordered_map<std::string, size_t> zones;
     bool zonesIndexed = false;
+    // The dates an n-th weekday rule holds in 400 years, by day code,
+    // weekday, repeat and starting month.
+    std::map<std::array<int64_t, 4>, int64_t> cycleDates;
 };
 
 class iCal {
@@ -173,7 +178,8 @@ public:
     // --- Time zones -------------------------------------------------------
     // Sets gZuru and loads "tzone.txt" (else "tzone") from the data folder,
     // or tells the user that neither exists (the run's tzLoaded then stays
-    // false).
+    // false). A row whose offset or shift lies beyond 24 hours either way is
+    // damaged and left out.
     void i_LoadTzone();
     // The body: description, or the event's time line, a line end and the
     // description. May move the date by whole days (the hour normalised).
@@ -188,6 +194,7 @@ public:
     bool inDstPeriod(size_t index, int64_t year, int64_t month, int64_t day, bool tell = true);
 
 private:
+    struct RuleDate;   // the date a repetition steps
     struct Series;     // one event's dates on a board
     struct Placement;  // what an event's items are made of
 
@@ -206,6 +213,8 @@ private:
     Series seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
     void placeOn(Placement& item, int64_t year, int64_t month, int64_t day);
     void expand(const Series& series, Placement& item);
+    int64_t skipToWindow(const Series& series, RuleDate& rule);
+    int64_t datesPerCycle(const Series& series, int64_t month);
 
     bool stopped();
     // Every event of the text to judge, in order; false when stopped.

@@ -9,6 +9,7 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "foundation/attributedstring.h"
 #include "foundation/dates.h"
 #include "foundation/globals.h"
 #include "importer/icaltext.h"
@@ -47,66 +48,14 @@ void forEachRulePart(std::string_view rrule, Part part) {
     }
 }
 
+// The Gregorian calendar repeats every 400 years, weekdays included.
+constexpr int64_t kCycleYears = 400;
+int64_t stepsPerCycle(int64_t repeat) {
+    return repeat == 3 ? 12 * kCycleYears : repeat == 4 ? 6 * kCycleYears : kCycleYears;
+}
+
 int64_t dateKey(int64_t y, int64_t m, int64_t d) { return (y * 100 + m) * 100 + d; }
 int64_t timeKey(const ics::Stamp& s) { return (s.hour * 100 + s.minute) * 100 + s.second; }
-
-// The rule date of a repetition and its steps.
-struct RuleDate {
-    int64_t year, month, day;
-
-    void step(int64_t repeat) {
-        switch (repeat) {
-        case 1:
-        case 2: {
-            day += repeat == 1 ? 7 : 14;
-            const int64_t days = Globals::gDayCount(year, month);
-            if (day > days) {
-                day -= days;
-                if (++month > 12) {
-                    month = 1;
-                    ++year;
-                }
-            }
-            break;
-        }
-        case 3:
-        case 4:
-            month += repeat == 3 ? 1 : 2;
-            if (month > 12) {
-                month -= 12;
-                ++year;
-            }
-            break;
-        default:
-            ++year;
-            break;
-        }
-    }
-
-    // Takes whole steps at once while the date stays before the first day of
-    // year; answers how many. Only a real calendar date is moved by weeks.
-    int64_t skipBefore(int64_t repeat, int64_t first) {
-        if (year >= first - 1) return 0;
-        int64_t k = 0;
-        if (repeat == 1 || repeat == 2) {
-            if (day > Globals::gDayCount(year, month)) return 0;
-            const int64_t span = repeat == 1 ? 7 : 14;
-            const int64_t dn = ics::DayNumber(year, month, day);
-            k = std::max<int64_t>(0, (ics::DayNumber(first - 1, 1, 1) - dn) / span);
-            ics::FromDayNumber(dn + k * span, year, month, day);
-        } else if (repeat == 3 || repeat == 4) {
-            const int64_t span = repeat == 3 ? 1 : 2;
-            const int64_t index = year * 12 + month - 1;
-            k = std::max<int64_t>(0, ((first - 1) * 12 - index) / span);
-            year = (index + k * span) / 12;
-            month = (index + k * span) % 12 + 1;
-        } else {
-            k = first - 1 - year;
-            year += k;
-        }
-        return k;
-    }
-};
 
 // The rule as read from the rule parts, starting from DTSTART.
 iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
@@ -147,24 +96,84 @@ bool hasCell(const iCal::Rule& r) {
     return r.year >= 1 && r.year <= kLastYear;
 }
 
-// The styled text of an item, made once for each distinct text: most
-// occurrences of an event share one.
+// The styled text of an item, made once for each distinct text: the items
+// of an event's dates mostly share one (the board never changes an item's
+// text in place).
 class ItemText {
 public:
-    const platform::AttributedText& of(const std::string& text) {
+    const AttributedString::Handle& of(const std::string& text) {
         if (text_ != text) {
-            area_ = HandOverText(text);
+            handle_ = AttributedString::gAttrStringGetPtr(HandOverText(text));
             text_ = text;
         }
-        return area_;
+        return handle_;
     }
 
 private:
     std::optional<std::string> text_;
-    platform::AttributedText area_;
+    AttributedString::Handle handle_;
 };
 
 } // namespace
+
+// The rule date of a repetition and its steps.
+struct iCal::RuleDate {
+    int64_t year, month, day;
+
+    void step(int64_t repeat) {
+        switch (repeat) {
+        case 1:
+        case 2: {
+            day += repeat == 1 ? 7 : 14;
+            const int64_t days = Globals::gDayCount(year, month);
+            if (day > days) {
+                day -= days;
+                if (++month > 12) {
+                    month = 1;
+                    ++year;
+                }
+            }
+            break;
+        }
+        case 3:
+        case 4:
+            month += repeat == 3 ? 1 : 2;
+            if (month > 12) {
+                month -= 12;
+                ++year;
+            }
+            break;
+        default:
+            ++year;
+            break;
+        }
+    }
+
+    // Takes whole steps at once while the date stays before the first day of
+    // the year before first; answers how many. Only a real calendar date is
+    // moved by weeks.
+    int64_t skipBefore(int64_t repeat, int64_t first) {
+        if (year >= first - 1) return 0;
+        int64_t k = 0;
+        if (repeat == 1 || repeat == 2) {
+            if (day > Globals::gDayCount(year, month)) return 0;
+            const int64_t span = repeat == 1 ? 7 : 14;
+            const int64_t dn = ics::DayNumber(year, month, day);
+            k = std::max<int64_t>(0, (ics::DayNumber(first - 1, 1, 1) - dn) / span);
+            ics::FromDayNumber(dn + k * span, year, month, day);
+        } else if (repeat == 3 || repeat == 4) {
+            const int64_t span = repeat == 3 ? 1 : 2;
+            const int64_t index = year * 12 + month - 1;
+            k = std::max<int64_t>(0, ((first - 1) * 12 - index) / span);
+            year = (index + k * span) / 12;
+            month = (index + k * span) % 12 + 1;
+        } else {
+            k = first - 1 - year;
+            year += k;
+        }
+        return k;
+    }
+};
 
 // An event's dates on a board: the rule stepped through the years the
 // options give, ended by COUNT or UNTIL, less the dates left out (EXDATE,
@@ -268,13 +277,50 @@ void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day) {
     const std::string text =
         timed ? timeLineBody(item.start, item.event.tzid, item.zone, year, month, day, item.text) : std::string();
     if (!BoardDay::InTable(year, month, day)) return;
-    item.doc.AddRDB(year, month, day, item.area.of(timed ? text : item.text), std::string());
+    item.doc.AddRDB2(year, month, day, item.area.of(timed ? text : item.text), std::string());
+}
+
+// The dates an n-th weekday rule of monthly or yearly steps holds in 400
+// years, from a start in month: the calendar repeats after them, weekdays
+// and leap years alike. Counted once per kind of rule in a run.
+int64_t iCal::datesPerCycle(const Series& s, int64_t month) {
+    const std::array<int64_t, 4> kind{s.rule.day, s.rule.weekday, s.rule.repeat, month};
+    const auto known = run_.cycleDates.find(kind);
+    if (known != run_.cycleDates.end()) return known->second;
+    int64_t dates = 0;
+    RuleDate probe{2000, month, s.rule.day};
+    for (int64_t i = stepsPerCycle(s.rule.repeat); i > 0; --i, probe.step(s.rule.repeat))
+        dates += s.occurrenceDay(probe.year, probe.month, probe.day) >= 1;
+    run_.cycleDates.emplace(kind, dates);
+    return dates;
+}
+
+// Moves the rule date to the last of its dates before the year before the
+// window in whole steps; answers how many dates of the series those steps
+// held, so COUNT still counts from DTSTART.
+int64_t iCal::skipToWindow(const Series& s, RuleDate& rule) {
+    // Weekly steps and plain days have a date at every step.
+    const bool everyStep = s.rule.nth == 0 || s.rule.repeat <= 2;
+    if (everyStep || s.rule.count < 0) return rule.skipBefore(s.rule.repeat, s.firstYear);
+    // An n-th weekday that some months lack: whole cycles counted at once,
+    // the years left (fewer than 400) step by step, unless every step of a
+    // cycle holds a date or none does.
+    const int64_t perCycle = datesPerCycle(s, rule.month);
+    const int64_t cycles = std::max<int64_t>(0, (s.firstYear - 1 - rule.year) / kCycleYears);
+    rule.year += cycles * kCycleYears;
+    int64_t dates = cycles * perCycle;
+    if (perCycle == 0 || perCycle == stepsPerCycle(s.rule.repeat)) {
+        const int64_t steps = rule.skipBefore(s.rule.repeat, s.firstYear);
+        if (perCycle != 0) dates += steps;
+    }
+    return dates;
 }
 
 void iCal::expand(const Series& s, Placement& item) {
     RuleDate rule{s.rule.year, s.rule.month, s.rule.day};
-    int64_t produced = s.rule.count < 0 ? rule.skipBefore(s.rule.repeat, s.firstYear) : 0;
+    int64_t produced = 0;
     while (rule.year <= s.lastYear) {
+        if (rule.year < s.firstYear - 1) produced += skipToWindow(s, rule);
         const int64_t day = s.occurrenceDay(rule.year, rule.month, rule.day);
         if (day >= 1) {
             if (s.rule.count >= 0 && produced >= s.rule.count) return;

@@ -52,6 +52,9 @@ int64_t tableNumber(std::string_view line, int field) {
     return ics::Number(docshared::NthField(line, ",", field));
 }
 
+// No zone lies further than a day from GMT, nor moves its clocks further.
+constexpr int64_t kMostHours = 24;
+bool fitsADay(int64_t hours) { return hours >= -kMostHours && hours <= kMostHours; }
 
 // One switch point of a daylight-saving period: month/week/weekday/hour,
 // week a number (the n-th such weekday) or "l" (the last Sunday).
@@ -107,7 +110,7 @@ void iCal::i_LoadTzone() {
     Globals::gTzDSTf.clear();
     for (const std::string_view line : tableLines(*text)) {
         const int64_t offset = tableNumber(line, 2), shift = tableNumber(line, 4);
-        if (line.substr(0, 2) != "//") {
+        if (line.substr(0, 2) != "//" && fitsADay(offset) && fitsADay(shift)) {
             Globals::gTzName.push_back(docshared::NthField(line, ",", 1));
             Globals::gTzTime.push_back(offset);
             Globals::gTzDSTd.push_back(docshared::NthField(line, ",", 3));

@@ -118,26 +118,68 @@ void FromDayNumber(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
     y = yoe + era * 400 + (m <= 2);
 }
 
+namespace {
+
+bool realMonth(int64_t month) { return month >= 1 && month <= 12; }
+bool realDate(int64_t year, int64_t month, int64_t day) {
+    return realMonth(month) && day >= 1 && day <= Globals::gDayCount(year, month);
+}
+
+// Moves a date that is no calendar date days (> 0) forward; answers the
+// days left once it is one.
+int64_t forwardToRealDate(int64_t days, int64_t& year, int64_t& month, int64_t& day) {
+    if (realMonth(month) && day < 1) {
+        const int64_t steps = std::min(days, 1 - day);
+        day += steps;
+        return days - steps;
+    }
+    // Past the month's last day, or in no month: the first of the next one.
+    if (!realMonth(month)) {
+        year += month > 12;
+        month = 1;
+    } else if (++month > 12) {
+        month = 1;
+        ++year;
+    }
+    day = 1;
+    return days - 1;
+}
+
+// The same backward (days > 0).
+int64_t backToRealDate(int64_t days, int64_t& year, int64_t& month, int64_t& day) {
+    const int64_t last = realMonth(month) ? Globals::gDayCount(year, month) : 1;
+    if (day > last) {
+        const int64_t steps = std::min(days, day - last);
+        day -= steps;
+        days -= steps;
+        if (days == 0 || realMonth(month)) return days;
+    }
+    // Before the month's first day: the last day of the month before.
+    if (realMonth(month)) {
+        if (--month < 1) {
+            month = 12;
+            --year;
+        }
+    } else {
+        year -= month < 1;
+        month = 12;
+    }
+    day = Globals::gDayCount(year, month);
+    return days - 1;
+}
+
+} // namespace
+
 void NormaliseHour(int64_t& hour, int64_t& year, int64_t& month, int64_t& day) {
-    for (; hour > 23; hour -= 24) {
-        // A month outside 1 to 12 has no days, so it moves on to a real one.
-        if (++day > Globals::gDayCount(year, month)) {
-            day = 1;
-            if (++month > 12) {
-                month = 1;
-                ++year;
-            }
-        }
+    int64_t days = hour / 24;
+    hour %= 24;
+    if (hour < 0) {
+        hour += 24;
+        --days;
     }
-    for (; hour < 0; hour += 24) {
-        if (--day < 1) {
-            if (--month < 1 || month > 12) {
-                if (month < 1) --year;
-                month = 12;
-            }
-            day = Globals::gDayCount(year, month);
-        }
-    }
+    if (days > 0 && !realDate(year, month, day)) days = forwardToRealDate(days, year, month, day);
+    else if (days < 0 && !realDate(year, month, day)) days = -backToRealDate(-days, year, month, day);
+    if (days != 0 && realDate(year, month, day)) FromDayNumber(DayNumber(year, month, day) + days, year, month, day);
 }
 
 } // namespace importer::ics

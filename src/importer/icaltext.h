@@ -54,8 +54,11 @@ struct Stamp {
 int64_t DayNumber(int64_t year, int64_t month, int64_t day);
 void FromDayNumber(int64_t number, int64_t& year, int64_t& month, int64_t& day);
 
-// Brings the hour into 0 to 23, carrying whole days into (or borrowing them
-// from) the date, with the month and year carried as well.
+// Brings the hour into 0 to 23 in one step, carrying whole days into (or
+// borrowing them from) the date, with the month and year carried as well.
+// A date that is no calendar date (30 February, a month outside 1 to 12)
+// first moves to the nearest real one the way it travels: forward to the
+// first day of the next real month, back day by day to the month's last.
 void NormaliseHour(int64_t& hour, int64_t& year, int64_t& month, int64_t& day);
 
 } // namespace importer::ics

@@ -85,10 +85,21 @@ bool IsCardHeaderLine(std::string_view line) {
     return label == "出来事" || label == "メモ" || label == "リンク";
 }
 
-void PutCardText(std::string_view text, CardDB& doc) {
+CardTextResult PutCardText(std::string_view text, CardDB& doc, const RunControl& control) {
     const std::string eol = LineEnd();
+    // Counted first, so a text that asks for too many pages costs no page.
+    int64_t headers = 0;
+    forEachEndedLine(text, eol, [&](std::string_view line) {
+        headers += IsCardHeaderLine(line);
+        return headers <= CardDB::kMaxPages;
+    });
+    if (headers > CardDB::kMaxPages) return CardTextResult::TooManyPages;
+
     std::string_view header;  // empty until the first header line
     Lines collected;
+    // Bodies that repeat (empty ones above all) share one hand-over text.
+    std::string lastBody;
+    platform::AttributedText area = HandOverText(lastBody);
 
     // The lines after a header: the title, the body and the closing line,
     // which belongs to no field. With fewer than two there is no title. A
@@ -99,11 +110,16 @@ void PutCardText(std::string_view text, CardDB& doc) {
         const size_t n = collected.size();
         const std::string title = n >= 2 ? std::string(collected[0]) : std::string();
         const size_t bodyFrom = isLinkHeaderLine(header) ? 0 : 1;
-        const std::string body = n >= 2 ? joinLines(collected, bodyFrom, n - 1, eol) : std::string();
-        doc.AddNewPage(std::string(header), title, HandOverText(body));
+        std::string body = n >= 2 ? joinLines(collected, bodyFrom, n - 1, eol) : std::string();
+        if (body != lastBody) {
+            area = HandOverText(body);
+            lastBody = std::move(body);
+        }
+        doc.AddNewPage(std::string(header), title, area);
     };
 
-    forEachEndedLine(text, eol, [&](std::string_view line) {
+    const bool whole = forEachEndedLine(text, eol, [&](std::string_view line) {
+        if (control.stopped()) return false;
         if (IsCardHeaderLine(line)) {
             finishCard();
             header = line;
@@ -111,10 +127,11 @@ void PutCardText(std::string_view text, CardDB& doc) {
         } else {
             collected.push_back(line);
         }
-        platform::Yield();
         return true;
     });
+    if (!whole) return CardTextResult::Stopped;
     finishCard();
+    return CardTextResult::Read;
 }
 
 bool PutBoardText(std::string_view text, BoardDB& board, const RunControl& control) {

@@ -41,9 +41,17 @@ platform::AttributedText HandOverText(const std::string& text);
 // whole text, this is also the card-text test of the converter window.
 bool IsCardHeaderLine(std::string_view line);
 
+// How a reading of card text ended.
+enum class CardTextResult {
+    Read,          // every page was added
+    TooManyPages,  // more header lines than a document holds: no page added
+    Stopped,       // the run was stopped: the document should not be saved
+};
+
 // Appends the pages of card text to doc (set up with InitAppClassEx), in
-// header-line order.
-void PutCardText(std::string_view text, CardDB& doc);
+// header-line order, unless the text has more header lines than a document
+// holds (CardDB::kMaxPages). Polls control before every line.
+CardTextResult PutCardText(std::string_view text, CardDB& doc, const RunControl& control = {});
 
 // Adds the day blocks of board text to board (set up with InitAppBclassEx),
 // one BoardDB::AddRDB call per day line with the empty tag, so a later block

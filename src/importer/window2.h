@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "shell/converterwindows.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -38,8 +39,9 @@ public:
     // What a conversion came to.
     enum class PutBinResult {
         Written,     // a new document was written
-        Refused,     // the text is of no known kind (the caution was shown)
-        Cancelled,   // the user cancelled a dialog
+        Refused,     // the text is of no known kind, or card text of more cards than a
+                     // document holds (the caution was shown)
+        Cancelled,   // the user cancelled a dialog or stopped the conversion: nothing written
         Failed,      // reading or writing failed (a caution was shown)
         Busy,        // another conversion is running; nothing was done
         NotWritten,  // iCalendar text: the reader wrote nothing (its message was shown)
@@ -108,6 +110,8 @@ public:
     // starts: Escape stops that conversion and no other.
     struct Conversion {
         platform::CancelToken stop;
+        int64_t polls = 0;          // yield points passed
+        QElapsedTimer sinceEvents;  // since the window last handled its events
     };
 
 protected:
@@ -117,7 +121,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    // What the running conversion polls; nothing to poll outside one.
+    // What the running conversion polls: at its yield points the window
+    // handles its pending events (Escape, repaints, other windows' clicks,
+    // which find the conversion running), at most every few hundredths of
+    // a second, then the conversion learns whether Escape stopped it.
+    // Nothing to poll outside a conversion.
     RunControl control() const;
 
     void _CreateControls0();

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "shell/filetypes.h"
 
+#include <QCoreApplication>
 #include <QRadioButton>
 
 namespace importer {
@@ -25,7 +26,12 @@ constexpr const char* kMsgFormat = "データの形式が適正でないため�
 constexpr const char* kMsgFormatHint = "書類の場合は書式、データの場合はファイル名を見直して下さい。";
 constexpr const char* kMsgScratch = "処理に必要な一時ファイルの取得に失敗しました。";
 constexpr const char* kMsgNotSaved = "ファイルを書き出せませんでした。";
+constexpr const char* kMsgTooManyCards = "カードが多すぎるため、変換できません。";
+constexpr const char* kMsgTooManyCardsHint = "1つの書類に入るカードは65535枚までです。テキストを分けて変換して下さい。";
 constexpr const char* kConvFolder = "Conv Test";
+
+constexpr int64_t kPollsPerClockRead = 256;
+constexpr qint64 kEventsIntervalMs = 40;
 
 bool gRunning = false;
 
@@ -82,7 +88,18 @@ std::string convFolder() {
 
 bool Window2::conversionRunning() { return gRunning; }
 
-RunControl Window2::control() const { return conversion_ ? RunControl(&conversion_->stop, nullptr) : RunControl(); }
+RunControl Window2::control() const {
+    if (!conversion_) return {};
+    Conversion* running = conversion_;
+    return RunControl(&running->stop, [running] {
+        // The clock is read only every so many yield points: they come often.
+        if (running->sinceEvents.isValid() && (++running->polls % kPollsPerClockRead != 0 ||
+                                               running->sinceEvents.elapsed() < kEventsIntervalMs))
+            return;
+        running->sinceEvents.start();
+        QCoreApplication::processEvents();
+    });
+}
 
 Window2::TextKind Window2::ClassifyText(const std::string& text) {
     if (IsCardHeaderLine(text)) return TextKind::Card;
@@ -144,7 +161,13 @@ Window2::PutBinResult Window2::saved(bool ok, const platform::FolderItem& file) 
 Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, const std::string& text) {
     CardDB doc;
     doc.InitAppClassEx();
-    PutCardText(text, doc);
+    switch (PutCardText(text, doc, control())) {
+    case CardTextResult::TooManyPages:
+        Globals::gCautionDlg1(this, kMsgTooManyCards, kMsgTooManyCardsHint);
+        return PutBinResult::Refused;
+    case CardTextResult::Stopped: return PutBinResult::Cancelled;
+    case CardTextResult::Read: break;
+    }
     doc.pDoc = file;
     return saved(doc.SaveFileClass(), file);
 }

@@ -8,6 +8,7 @@
 #include "importer/ical.h"
 #include "platform/prompts.h"
 #include "support/boarditems.h"
+#include "support/runmeter.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,75 @@ TEST_F(IcalBoardTest, UntilInAZoneUsesTheTablesOffsetAndSummerTime) {
     EXPECT_EQ(days(event(start, "RRULE:FREQ=WEEKLY;UNTIL=20240709T140000Z\r\n")),
               (std::vector<Day>{{2024, 7, 2}, {2024, 7, 9}}));
     EXPECT_EQ(days(event(start, "RRULE:FREQ=WEEKLY;UNTIL=20240709T135959Z\r\n")), (std::vector<Day>{{2024, 7, 2}}));
+}
+
+TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStart) {
+    // Every date of a rule from year 1 on, as a calendar gives it; COUNT
+    // is set to leave the first few in 1995 (0001-01-01 and 1995-01-02 are
+    // Mondays). An n-th weekday some months lack is the costly kind.
+    auto datesFromYear1 = [](int months, int weekday, int nth) {
+        std::vector<QDate> all;
+        for (QDate m(1, 1, 1); m.year() <= 2039; m = m.addMonths(months)) {
+            QDate d = m.addDays((weekday - m.dayOfWeek() + 7) % 7 + 7 * (nth - 1));
+            if (d.month() == m.month()) all.push_back(d);
+        }
+        return all;
+    };
+    struct Case {
+        std::string rrule;
+        std::vector<QDate> all;  // 0 months: every week
+    };
+    std::vector<QDate> weeks;
+    for (QDate d(1, 1, 1); d.year() <= 2039; d = d.addDays(7)) weeks.push_back(d);
+    const std::vector<Case> cases = {
+        {"FREQ=WEEKLY", weeks},
+        {"FREQ=MONTHLY;BYDAY=5FR", datesFromYear1(1, 5, 5)},
+        {"FREQ=MONTHLY;INTERVAL=2;BYDAY=1SU", datesFromYear1(2, 7, 1)},
+        {"FREQ=YEARLY;BYDAY=5FR", datesFromYear1(12, 5, 5)},
+    };
+    for (const Case& c : cases) {
+        const auto firstIn1995 = std::find_if(c.all.begin(), c.all.end(), [](QDate d) { return d.year() >= 1995; });
+        const size_t before = size_t(firstIn1995 - c.all.begin());
+        std::vector<Day> want;
+        for (auto it = firstIn1995; it != c.all.end() && want.size() < 3; ++it) want.push_back({it->year(), it->month(), it->day()});
+        const std::string rrule = c.rrule + ";COUNT=" + std::to_string(before + want.size());
+
+        testsupport::RunMeter meter;
+        iCal counted(nullptr, meter.control());
+        BoardDB board;
+        board.InitAppBclassEx();
+        EXPECT_EQ(counted.GetPutBoard(event("DTSTART;VALUE=DATE:00010101", "RRULE:" + rrule + "\r\n"), board),
+                  iCal::ReadResult::Read);
+        std::vector<Day> got;
+        for (const Item& i : testsupport::ItemsOnDays(board)) got.push_back({i.year, i.month, i.day});
+        EXPECT_EQ(got, want) << rrule;
+        // Whole steps at once up to the window: the work is that of the
+        // dates placed, not of the thousands of steps since year 1 (fewer
+        // than 400 years of months are left to step one by one where some
+        // months lack the weekday).
+        EXPECT_LT(meter.polls(), c.rrule.find("BYDAY=5") != std::string::npos ? 12 * 400 + 100 : 100) << rrule;
+        EXPECT_LT(meter.peakBytes(), size_t(1) << 20) << rrule;
+    }
+}
+
+TEST_F(IcalBoardTest, ManyWeeklySeriesShareTheirTextsAcrossTheirDates) {
+    // 14 weekly series over every year, each with a text of 200 bytes: 32,872
+    // dates on 16,427 days, the later series' text on each day.
+    const std::string more(200, 'x');
+    std::string text;
+    for (int i = 0; i < 14; ++i)
+        text += event("DTSTART;VALUE=DATE:199501" + std::to_string(10 + i % 7), "RRULE:FREQ=WEEKLY\r\n",
+                      std::to_string(i) + more);
+    testsupport::RunMeter meter;
+    iCal counted(nullptr, meter.control());
+    BoardDB board;
+    board.InitAppBclassEx();
+    ASSERT_EQ(counted.GetPutBoard(text, board), iCal::ReadResult::Read);
+    const std::vector<Item> got = testsupport::ItemsOnDays(board);
+    ASSERT_EQ(got.size(), 16436u - 9);  // every day from 10 January 1995
+    EXPECT_EQ(got.front(), (Item{1995, 1, 10, "7" + more}));
+    // One styled text per series, not one per date.
+    EXPECT_LT(meter.peakBytes(), size_t(8) << 20);
 }
 
 TEST_F(IcalBoardTest, YearOptionsStartAtTheFirstRuleDateInTheWindow) {

@@ -6,6 +6,9 @@
 #include "importer/ical.h"
 #include "importer/icaltext.h"
 #include "platform/prompts.h"
+#include "boarddoc/boarddb.h"
+#include "support/boarditems.h"
+#include "support/runmeter.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +77,89 @@ TEST_F(IcalTimeZoneTest, TableLinesBecomeEntriesAndCommentsAreSkipped) {
     EXPECT_EQ(Globals::gTzDSTd,
               (std::vector<std::string>{"", "3/2/0/2-11/1/0/2", "", "3/2/0/2-11/1/0/2", "", "", ""}));
     EXPECT_EQ(Globals::gTzDSTf, (std::vector<int64_t>{0, 1, 0, 1, 0, 0, 0}));
+}
+
+TEST_F(IcalTimeZoneTest, RowsFurtherThanADayFromGmtAreDamagedAndLeftOut) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"),
+                               "Far/East,25\nFar/West,-25\nEdge/East,24\nEdge/West,-24,3/2/0/2-11/1/0/2,24\n"
+                               "Big/Shift,1,3/2/0/2-11/1/0/2,25\nClamped,999999,,999999\nAsia/Tokyo,9\n");
+    ical.BeginRun({true, true, false, 0});
+    ical.i_LoadTzone();
+    EXPECT_EQ(Globals::gTzName, (std::vector<std::string>{"Edge/East", "Edge/West", "Asia/Tokyo"}));
+    EXPECT_EQ(Globals::gTzTime, (std::vector<int64_t>{24, -24, 9}));
+    EXPECT_EQ(Globals::gTzDSTf, (std::vector<int64_t>{0, 24, 0}));
+    // A zone whose row was left out is one the table does not have.
+    Globals::gZuru = 9;
+    EXPECT_EQ(convert(ical, "20240105T093000", "Edge/East"), (Converted{"18:30:00\ndesc", 2024, 1, 4}));
+    EXPECT_THROW(convert(ical, "20240105T093000", "Far/East"), importer::ics::Abandon);
+    EXPECT_EQ(prompts.messageBoxes(),
+              std::vector<std::string>{"タイムゾーン「Far/East」に未対応です。変換のチェックを外して再度実行して下さい。"});
+}
+
+TEST_F(IcalTimeZoneTest, HoursMoveTheDateInOneStep) {
+    struct Case {
+        int64_t hour, year, month, day;
+        int64_t wantHour, wantYear, wantMonth, wantDay;
+    };
+    const std::vector<Case> cases = {
+        {23, 2024, 1, 31, 23, 2024, 1, 31},
+        {24, 2024, 2, 28, 0, 2024, 2, 29},
+        {-1, 2024, 3, 1, 23, 2024, 2, 29},
+        {47, 2024, 12, 31, 23, 2025, 1, 1},
+        {-25, 2025, 1, 1, 23, 2024, 12, 30},
+        {1000, 2024, 1, 31, 16, 2024, 3, 12},                     // 41 days on
+        {24 * 999999 + 5, 2000, 1, 1, 5, 4737, 11, 27},           // far on, still one step
+        {-24 * 999999, 4737, 11, 27, 0, 2000, 1, 1},
+        // Days a month does not have: forward to the next month's first,
+        // back day by day to the month's last; months outside 1 to 12 move
+        // to January or December.
+        {24, 2024, 2, 30, 0, 2024, 3, 1},
+        {48, 2024, 2, 30, 0, 2024, 3, 2},
+        {-24, 2024, 2, 31, 0, 2024, 2, 30},
+        {-72, 2024, 2, 31, 0, 2024, 2, 28},
+        {24, 2024, 13, 40, 0, 2025, 1, 1},
+        {24, 2024, 0, 5, 0, 2024, 1, 1},
+        {-24, 2024, 13, 5, 0, 2024, 13, 4},
+        {-24, 2024, 13, 1, 0, 2024, 12, 31},
+        {-24, 2024, 1, 0, 0, 2023, 12, 31},
+        {24, 2024, 1, 0, 0, 2024, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int64_t hour = c.hour, year = c.year, month = c.month, day = c.day;
+        importer::ics::NormaliseHour(hour, year, month, day);
+        EXPECT_EQ((std::vector<int64_t>{hour, year, month, day}),
+                  (std::vector<int64_t>{c.wantHour, c.wantYear, c.wantMonth, c.wantDay}))
+            << c.hour << " " << c.year << "-" << c.month << "-" << c.day;
+    }
+}
+
+TEST_F(IcalTimeZoneTest, ALargeTableIsLookedUpOncePerEventInBoundedMemory) {
+    // 20,000 rows, each with a summer time; the events' zone is the last.
+    std::string table;
+    for (int i = 0; i < 20000; ++i) table += "Zone/" + std::to_string(i) + ",1,3/2/0/2-11/1/0/2,1\n";
+    table += "America/New_York,-5,3/2/0/2-11/1/0/2,1\n";
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), table);
+    testsupport::RunMeter meter;
+    iCal run(nullptr, meter.control());
+    run.BeginRun({true, true, true, 0});
+    run.i_LoadTzone();
+    Globals::gZuru = 9;
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += "BEGIN:VEVENT\r\nDTSTART;TZID=America/new_york:2024030" + std::to_string(i + 1) +
+                "T100000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nSUMMARY:s\r\nEND:VEVENT\r\n";
+    BoardDB board;
+    board.InitAppBclassEx();
+    ASSERT_EQ(run.GetPutBoard(text, board), iCal::ReadResult::Read);
+    const std::vector<testsupport::BoardItemOnDay> items = testsupport::ItemsOnDays(board);
+    // Fifteen dates; the ninth, moved past midnight, meets the tenth's own.
+    ASSERT_EQ(items.size(), 14u);
+    // 10:00 on Friday 1 March in New York is midnight here; from 10 March
+    // (summer time) 23:00 the same day.
+    EXPECT_EQ(items[0], (testsupport::BoardItemOnDay{2024, 3, 2, "00:00:00\ns"}));
+    EXPECT_EQ(items[2], (testsupport::BoardItemOnDay{2024, 3, 15, "23:00:00\ns"}));
+    EXPECT_LT(meter.peakBytes(), size_t(8) << 20);
+    EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(IcalTimeZoneTest, TzoneTxtWinsOverTzoneAndAMissingTableIsToldOnce) {
