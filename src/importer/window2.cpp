@@ -149,8 +149,6 @@ void Window2::Event_EnableMenuItems() {
 }
 
 bool Window2::Event_CancelClose() {
-    // A window stays while its conversion runs: Escape stops that first.
-    if (conversion_) return true;
     if (!pChanged) {
         DisableDocMenu(pNo);
         return false;

@@ -16,6 +16,7 @@
 #include "shell/filetypes.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QRadioButton>
 
 namespace importer {
@@ -35,13 +36,26 @@ constexpr qint64 kEventsIntervalMs = 40;
 
 bool gRunning = false;
 
+// Refuses every close of the window it watches (the close box, Command-W,
+// a quit): the window stays while its conversion runs, and Escape stops
+// the conversion first.
+class KeepOpen : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Close) return false;
+        e->ignore();
+        return true;
+    }
+};
+
 // Marks the one conversion of the program as running, and as the one of
-// its window, for its lifetime.
+// its window, for its lifetime; the window stays open meanwhile.
 class RunGuard {
 public:
-    RunGuard(Window2::Conversion*& slot, Window2::Conversion& conversion) : slot_(slot) {
+    RunGuard(QWidget& window, Window2::Conversion*& slot, Window2::Conversion& conversion) : slot_(slot) {
         gRunning = true;
         slot_ = &conversion;
+        window.installEventFilter(&keepOpen_);
     }
     ~RunGuard() {
         slot_ = nullptr;
@@ -52,6 +66,7 @@ public:
 
 private:
     Window2::Conversion*& slot_;
+    KeepOpen keepOpen_;  // its filter goes with it
 };
 
 // The number a text begins with (an optional sign, digits and a fraction);
@@ -115,7 +130,7 @@ Window2::PutBinResult Window2::PutBin(const std::string& text) {
     // command) while one runs inside its dialogs does nothing.
     if (gRunning) return PutBinResult::Busy;
     Conversion conversion;
-    const RunGuard running(conversion_, conversion);
+    const RunGuard running(*this, conversion_, conversion);
 
     const TextKind kind = ClassifyText(text);
     if (kind == TextKind::None) {
