@@ -59,16 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Globals::gPrefEx[Globals::gPrefEx_IcsDst] = 1;
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;
 
+    using Read = importer::iCal::ReadResult;
     importer::iCal reader;
-    reader.pOptions = importer::IcsOptions::FromPrefs();
+    reader.BeginRun(importer::IcsOptions::FromPrefs());
     reader.i_LoadTzone();
-    if (reader.pTzLoaded != table.has_value()) std::abort();  // the table was not found where staged
+    if (reader.run().tzLoaded != table.has_value()) std::abort();  // the table was not found where staged
 
     CardDB card;
     card.InitAppClassEx();
-    if (reader.GetPutCard(ics, card)) (void)zovozazor::CardTextOf(card);
+    if (reader.GetPutCard(ics, card) == Read::Read) (void)zovozazor::CardTextOf(card);
     BoardDB board;
     board.InitAppBclassEx();
-    if (reader.GetPutBoard(ics, board)) (void)zovozazor::BoardTextOf(board);
+    if (reader.GetPutBoard(ics, board) == Read::Read) (void)zovozazor::BoardTextOf(board);
     return 0;
 }

@@ -26,6 +26,8 @@ using docshared::TextToInteger;
 using docshared::TextToNumber;
 
 constexpr std::string_view kNoticePrefix = "予告日数";
+// The most keys a page built here holds (an event page).
+constexpr size_t kKeysPerPage = 24;
 constexpr std::string_view kCarryPrefix = "繰り上げ日数";
 
 std::string field(const std::string& header, int n) { return NthField(header, "\t", n); }
@@ -74,6 +76,7 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
     pPage.resize(static_cast<size_t>(pMxPage) + 1);
     Record& p = pPage[static_cast<size_t>(pMxPage)];
     p = Record();
+    p.reserve(kKeysPerPage);  // no room left over in each of many pages
     pKmax = 0;
 
     const std::string kind = field(header, 1);

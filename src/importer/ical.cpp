@@ -23,10 +23,6 @@ int64_t prefEx(int index) {
     return size_t(index) < Globals::gPrefEx.size() ? Globals::gPrefEx[size_t(index)] : 0;
 }
 
-// A property's name for the lines that may carry parameters: the text
-// before the first ";" or ":".
-std::string_view baseName(std::string_view line) { return line.substr(0, line.find_first_of(";:")); }
-
 void appendValues(std::vector<std::string>& to, std::string_view list) {
     for (size_t start = 0;;) {
         const size_t comma = list.find(',', start);
@@ -39,27 +35,45 @@ void appendValues(std::vector<std::string>& to, std::string_view list) {
 
 // The start line: only its first parameter counts; a line without
 // parameters is a floating or UTC start without a zone.
-void readStartLine(std::string_view line, IcsEvent& event) {
-    if (ics::EqualsNoCase(ics::NameOf(line), "DTSTART")) {
-        event.dtstart = std::string(ics::ValueOf(line));
+void readStartLine(const ics::Property& p, IcsEvent& event) {
+    if (!p.hasParams) {
+        event.dtstart = std::string(p.value);
         event.tzid.clear();
         return;
     }
-    const size_t semi = line.find(';');
-    std::string_view param = line.substr(semi + 1);
-    param = param.substr(0, param.find(';'));
-    const size_t eq = param.find('=');
-    std::string_view zone = eq == std::string_view::npos ? std::string_view() : param.substr(eq + 1);
-    zone = zone.substr(0, zone.find('='));
-    zone = zone.substr(0, zone.find(':'));
-    event.tzid = std::string(zone);
-    const std::string_view name = param.substr(0, eq);
-    if (ics::EqualsNoCase(name, "VALUE")) {
-        event.dtstart = std::string(ics::ValueOf(line));
+    event.tzid = std::string(p.firstParamValue);
+    if (ics::EqualsNoCase(p.firstParamName, "VALUE")) {
+        event.dtstart = std::string(p.value);
         event.tzid.clear();
-    } else if (ics::EqualsNoCase(name, "TZID")) {
-        event.dtstart = std::string(ics::ValueOf(line));
+    } else if (ics::EqualsNoCase(p.firstParamName, "TZID")) {
+        event.dtstart = std::string(p.value);
     }
+}
+
+// The properties whose value an event keeps as one text: the text values
+// unescaped, the others as written.
+struct Field {
+    const char* name;
+    std::string IcsEvent::*member;
+    bool unescaped;
+};
+constexpr Field kFields[] = {
+    {"SUMMARY", &IcsEvent::summary, true}, {"DESCRIPTION", &IcsEvent::description, true},
+    {"DTSTAMP", &IcsEvent::dtstamp, false}, {"RRULE", &IcsEvent::rrule, false},
+    {"UID", &IcsEvent::uid, false},         {"RECURRENCE-ID", &IcsEvent::recurrenceId, false},
+};
+
+void readProperty(const IcsContentLine& line, IcsEvent& event) {
+    const ics::Property p = ics::Property::Parse(line.text());
+    if (p.valueAt == std::string_view::npos) return;
+    for (const Field& f : kFields) {
+        if (ics::EqualsNoCase(p.name, f.name)) {
+            event.*f.member = f.unescaped ? iCal::GetContLine(line, p.valueAt) : std::string(p.value);
+            return;
+        }
+    }
+    if (ics::EqualsNoCase(p.name, "EXDATE")) appendValues(event.exdates, p.value);
+    else if (ics::EqualsNoCase(p.name, "DTSTART")) readStartLine(p, event);
 }
 
 } // namespace
@@ -77,74 +91,44 @@ IcsOptions IcsOptions::FromPrefs() {
 
 bool IcsOptions::BoardKindFromPrefs() { return prefEx(Globals::gPrefEx_IcsKind) != 0; }
 
-// Reads one event after its BEGIN:VEVENT line. Lines of a component nested
-// in the event (an alarm) are passed over. Answers the line that started
-// the next event when one began before this one's END:VEVENT, else empty:
-// the event ended, the text ended or the user cancelled.
-std::string_view iCal::readEvent(IcsLineStream& stream, IcsEvent& event) {
+bool iCal::stopped() {
+    if (!run_.stopped && control_.stopped()) run_.stopped = true;
+    return run_.stopped;
+}
+
+// Lines of a component nested in the event (an alarm) are passed over. The
+// event also ends at the end of the text or when the user stops the run.
+bool iCal::readEvent(IcsLineStream& stream, IcsContentLine& line, IcsEvent& event) {
     int depth = 0;
-    std::string_view line;
-    bool pending = false;  // line holds a line handed back by the unfolding
-    for (;;) {
-        if (!pending) {
-            if (stream.atEnd()) return {};
-            line = stream.next();
-        }
-        pending = false;
-        if (ics::EqualsNoCase(line, "END:VEVENT")) return {};
-        if (ics::EqualsNoCase(line, "BEGIN:VEVENT")) return line;
-        const std::string_view name = ics::NameOf(line);
-        if (ics::StartsWithNoCase(line, "BEGIN:")) {
-            ++depth;
-        } else if (ics::StartsWithNoCase(line, "END:")) {
-            if (depth > 0) --depth;
-        } else if (depth == 0) {
-            std::string* unfolded = nullptr;
-            if (ics::EqualsNoCase(name, "SUMMARY")) unfolded = &event.summary;
-            else if (ics::EqualsNoCase(name, "DESCRIPTION")) unfolded = &event.description;
-            if (unfolded) {
-                *unfolded = std::string(ics::ValueOf(line));
-                line = GetContLine(stream, *unfolded);
-                pending = !line.empty() || !stream.atEnd();
-            } else if (ics::EqualsNoCase(name, "DTSTAMP")) {
-                event.dtstamp = std::string(ics::ValueOf(line));
-            } else if (ics::EqualsNoCase(name, "RRULE")) {
-                event.rrule = std::string(ics::ValueOf(line));
-            } else if (ics::EqualsNoCase(name, "UID")) {
-                event.uid = std::string(ics::ValueOf(line));
-            } else if (ics::EqualsNoCase(baseName(line), "RECURRENCE-ID")) {
-                event.recurrenceId = std::string(ics::ValueOf(line));
-            } else if (ics::EqualsNoCase(baseName(line), "EXDATE")) {
-                std::string list(ics::ValueOf(line));
-                line = GetContLine(stream, list, false);
-                pending = !line.empty() || !stream.atEnd();
-                appendValues(event.exdates, list);
-            } else if (ics::EqualsNoCase(baseName(line), "DTSTART")) {
-                readStartLine(line, event);
-            }
-        }
-        if (pCancel && pCancel->cancelled()) return {};
-        platform::Yield();
+    while (stream.next(line)) {
+        const std::string_view text = line.text();
+        if (ics::EqualsNoCase(text, "END:VEVENT")) return false;
+        if (ics::EqualsNoCase(text, "BEGIN:VEVENT")) return true;
+        if (ics::StartsWithNoCase(text, "BEGIN:")) ++depth;
+        else if (ics::StartsWithNoCase(text, "END:")) depth = std::max(0, depth - 1);
+        else if (depth == 0) readProperty(line, event);
+        if (stopped()) return false;
     }
+    return false;
 }
 
 bool iCal::scanEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge) {
     IcsLineStream stream(text);
-    while (!stream.atEnd()) {
-        std::string_view line = stream.next();
-        while (ics::EqualsNoCase(line, "BEGIN:VEVENT")) {
+    IcsContentLine line;
+    while (stream.next(line)) {
+        bool another = ics::EqualsNoCase(line.text(), "BEGIN:VEVENT");
+        while (another) {
             IcsEvent event;
-            line = readEvent(stream, event);
+            another = readEvent(stream, line, event);
+            if (stopped()) return false;
             judge(event);
-            if (pCancel && pCancel->cancelled()) return false;
         }
-        if (pCancel && pCancel->cancelled()) return false;
-        platform::Yield();
+        if (stopped()) return false;
     }
     return true;
 }
 
-bool iCal::readEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge) {
+iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge) {
     // A changed instance of a series (an event with RECURRENCE-ID) stands
     // for the series' own occurrence on that date, which is left out as if
     // an EXDATE named it; overrides may come before or after their series.
@@ -163,17 +147,23 @@ bool iCal::readEvents(std::string_view text, const std::function<void(IcsEvent&)
             if (!e.dtstart.empty() && !e.summary.empty()) judge(e);
         });
     } catch (const ics::Abandon&) {
-        pAbandoned = true;
-        return false;
+        run_.abandoned = true;
+        return ReadResult::Abandoned;
     }
-    return true;
+    return run_.stopped ? ReadResult::Stopped : ReadResult::Read;
 }
 
-bool iCal::GetPutCard(std::string_view text, CardDB& doc) {
+IcsRun& iCal::BeginRun(const IcsOptions& options) {
+    run_ = IcsRun();
+    run_.options = options;
+    return run_;
+}
+
+iCal::ReadResult iCal::GetPutCard(std::string_view text, CardDB& doc) {
     return readEvents(text, [&](IcsEvent& e) { SetCardDB(e, doc); });
 }
 
-bool iCal::GetPutBoard(std::string_view text, BoardDB& doc) {
+iCal::ReadResult iCal::GetPutBoard(std::string_view text, BoardDB& doc) {
     const std::string eol = LineEnd();
     return readEvents(text, [&](IcsEvent& e) {
         const std::string itemText = e.description.empty() ? e.summary : e.summary + eol + eol + e.description;
@@ -181,11 +171,16 @@ bool iCal::GetPutBoard(std::string_view text, BoardDB& doc) {
     });
 }
 
+namespace {
+
+iCal::Outcome outcomeOf(iCal::ReadResult read) {
+    return read == iCal::ReadResult::Abandoned ? iCal::Outcome::Abandoned : iCal::Outcome::Stopped;
+}
+
+} // namespace
+
 iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::FolderItem& target, bool isCard) {
-    pMsgFlg02 = false;
-    pDstWarned = false;
-    pAbandoned = false;
-    pOptions = IcsOptions::FromPrefs();
+    BeginRun(IcsOptions::FromPrefs());
     i_LoadTzone();
 
     const std::optional<std::string> text = platform::readFile(source);
@@ -197,7 +192,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         CardDB doc;
         doc.pPath = target.nativePath();
         doc.InitAppClassEx();
-        if (!GetPutCard(*text, doc)) return Outcome::Abandoned;
+        if (const ReadResult read = GetPutCard(*text, doc); read != ReadResult::Read) return outcomeOf(read);
         if (doc.pMxPage <= 0) {
             platform::prompts().messageBox(kNoCardEvents);
             return Outcome::NoEvents;
@@ -208,7 +203,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     BoardDB doc;
     doc.pIdxPath = target.nativePath();
     doc.InitAppBclassEx();
-    if (!GetPutBoard(*text, doc)) return Outcome::Abandoned;
+    if (const ReadResult read = GetPutBoard(*text, doc); read != ReadResult::Read) return outcomeOf(read);
     if (doc.pRIcnt <= 1) {
         platform::prompts().messageBox(kNoBoardEvents);
         return Outcome::NoEvents;

@@ -4,27 +4,36 @@
 // board document (one per date of each event's repetition), saved in the
 // serialized variant.
 //
-// One object serves one conversion run: set pMain (the window that owns the
-// run's cautions, may be null) and pCancel when wanted, then call Execute.
+// Its maker gives the window that owns the run's cautions (may be null)
+// and the run's control (the window's events and the user's stop request),
+// then calls Execute. Every run starts from a state of its own (IcsRun),
+// made when the run starts, so nothing one run learns reaches the next.
 // Each page's or item's text reaches its document through HandOverText, so
 // no widget is needed.
 //
 // The options are the five iCalendar entries of Globals::gPrefEx (stored by
 // the options dialog); Execute reads them through IcsOptions::FromPrefs.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "importer/runcontrol.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
-#include "platform/yield.h"
 
 class CardDB;
 class BoardDB;
 
 namespace importer {
+
+namespace ics {
+struct Stamp;
+}
 
 // The iCalendar import options as the options dialog stores them.
 struct IcsOptions {
@@ -41,6 +50,8 @@ struct IcsOptions {
     static bool BoardKindFromPrefs();
 };
 
+class IcsContentLine;
+
 // One line source over a whole text: lines end at CR LF, LF or CR, and
 // are handed over without their line end. A last line without a line end
 // is a line; a text ending with a line end has no empty line after it.
@@ -48,12 +59,33 @@ class IcsLineStream {
 public:
     explicit IcsLineStream(std::string_view text) : text_(text) {}
     bool atEnd() const { return pos_ >= text_.size(); }
-    // The next line; empty at the end of the text.
+    // The next physical line; empty at the end of the text.
     std::string_view next();
+    // The next content line with its continuation lines; false at the end.
+    bool next(IcsContentLine& line);
 
 private:
     std::string_view text_;
     size_t pos_ = 0;
+};
+
+// One content line: a physical line and the continuation lines after it
+// (a line end followed by one space or one horizontal tab continues the
+// line). text() is the line unfolded, each continuation joined without its
+// line end and first character; the pieces stay reachable one by one for
+// the text values, whose escape pairs are decoded piece by piece.
+class IcsContentLine {
+public:
+    std::string_view text() const { return folded_ ? std::string_view(joined_) : raw_; }
+    // Calls piece(p) for the first physical line and then for every
+    // continuation line without its first character, in order.
+    void forEachPiece(const std::function<void(std::string_view)>& piece) const;
+
+private:
+    friend class IcsLineStream;
+    std::string_view raw_;  // the source bytes of every piece, line ends included
+    bool folded_ = false;
+    std::string joined_;    // the unfolded line, when folded_
 };
 
 // The fields the reader collects for one VEVENT.
@@ -64,44 +96,63 @@ struct IcsEvent {
     std::vector<std::string> recurrenceIds;  // RECURRENCE-ID values of other events with this UID
 };
 
+// The state of one conversion run, made when the run starts.
+struct IcsRun {
+    IcsOptions options;
+    bool tzLoaded = false;   // this run loaded a time-zone table
+    bool pMsgFlg02 = false;  // "以後表示しない" chosen for the time caution
+    bool dstWarned = false;  // a damaged daylight-saving period was reported
+    bool abandoned = false;  // an unsupported zone ended the run
+    bool stopped = false;    // the user stopped the run
+    // The table's entries by name folded to lower case, the first entry of
+    // a name winning; made at the first look-up of the run.
+    std::unordered_map<std::string, size_t> zones;
+    bool zonesIndexed = false;
+    // The dates an n-th weekday rule holds in 400 years, by day code,
+    // weekday, repeat and starting month.
+    std::map<std::array<int64_t, 4>, int64_t> cycleDates;
+};
+
 class iCal {
 public:
     enum class Outcome {
         Saved,       // the document was written to the target
         NoEvents,    // no page or item: the message was shown, nothing written
         Abandoned,   // an unsupported zone ended the run: nothing written
+        Stopped,     // the user stopped the run: nothing written, no message
         Unreadable,  // the source could not be read: the message was shown
         WriteFailed  // the target could not be written
     };
+    // How a reading of events ended.
+    enum class ReadResult { Read, Abandoned, Stopped };
 
-    // --- Run state --------------------------------------------------------
-    platform::WindowRef pMain = nullptr;  // owner of the time caution
-    const platform::CancelToken* pCancel = nullptr;
-    bool pMsgFlg02 = false;   // "以後表示しない" chosen for the time caution
-    IcsOptions pOptions;      // set by Execute from the preferences
-    bool pTzLoaded = false;   // this run loaded a time-zone table
-    bool pDstWarned = false;  // a damaged daylight-saving period was reported
-    bool pAbandoned = false;  // an unsupported zone ended the run
+    // pMain owns the run's cautions; control is polled at the yield points.
+    explicit iCal(platform::WindowRef pMain = nullptr, RunControl control = {})
+        : pMain_(pMain), control_(std::move(control)) {}
 
     // Converts the iCalendar text in source into a card document (isCard) or
-    // a board document saved at target. Clears the run state, reads the
-    // options from the preferences, loads the time-zone table, reads the
-    // events and saves, or shows the no-event message. Leaves source alone:
-    // the caller removes its scratch file whatever the outcome.
+    // a board document saved at target. Starts a new run with the stored
+    // options, loads the time-zone table, reads the events and saves, or
+    // shows the no-event message. Leaves source alone: the caller removes
+    // its scratch file whatever the outcome.
     Outcome Execute(const platform::FolderItem& source, const platform::FolderItem& target, bool isCard);
 
+    // Starts a new run with options (Execute starts one with the stored
+    // options) and answers its state.
+    IcsRun& BeginRun(const IcsOptions& options = {});
+    // The state of the run in hand.
+    IcsRun& run() { return run_; }
+
     // The reading on a text already in memory, into a document set up with
-    // InitAppClassEx or InitAppBclassEx. Neither saves. False when an
-    // unsupported zone abandoned the run (pAbandoned is then set).
-    bool GetPutCard(std::string_view text, CardDB& doc);
-    bool GetPutBoard(std::string_view text, BoardDB& doc);
+    // InitAppClassEx or InitAppBclassEx, within the run in hand. Neither
+    // saves; the document should not be saved unless the answer is Read.
+    ReadResult GetPutCard(std::string_view text, CardDB& doc);
+    ReadResult GetPutBoard(std::string_view text, BoardDB& doc);
 
     // --- Content lines ----------------------------------------------------
-    // Joins the continuation lines that follow in stream to value (already
-    // holding the text after the property's first ":"); with decode, each
-    // piece is unescaped by itself. Answers the first line after them
-    // (empty at the end of the text).
-    std::string_view GetContLine(IcsLineStream& stream, std::string& value, bool decode = true);
+    // The value of a text property: the pieces of line from valueAt (a
+    // position in line.text()) on, each unescaped by itself, joined.
+    static std::string GetContLine(const IcsContentLine& line, size_t valueAt);
     // text with its escape pairs decoded; unchanged without any.
     static std::string GetContLineEscape(std::string_view text);
     // "\" when text holds one of the eight listed escape pairs, else "".
@@ -126,7 +177,9 @@ public:
 
     // --- Time zones -------------------------------------------------------
     // Sets gZuru and loads "tzone.txt" (else "tzone") from the data folder,
-    // or tells the user that neither exists (pTzLoaded then stays false).
+    // or tells the user that neither exists (the run's tzLoaded then stays
+    // false). A row whose offset or shift lies beyond 24 hours either way is
+    // damaged and left out.
     void i_LoadTzone();
     // The body: description, or the event's time line, a line end and the
     // description. May move the date by whole days (the hour normalised).
@@ -136,22 +189,45 @@ public:
     // get the machine's time.
     int64_t i_TimeZone2(size_t index, int64_t year, int64_t month, int64_t day);
     // Whether the date lies in the daylight-saving period of table entry
-    // index; false for an entry without one or with a damaged one (told at
-    // most once per run).
-    bool inDstPeriod(size_t index, int64_t year, int64_t month, int64_t day);
-    // A UTC date and hour turned into the wall-clock time of the zone: the
-    // table's offset plus the zone's daylight-saving shift on that day
-    // (whatever the option says); the machine's offset for an empty zone, a
-    // zone not in the table or a run without a table.
-    void utcToWallClock(std::string_view tzid, int64_t& year, int64_t& month, int64_t& day, int64_t& hour);
+    // index; false for an entry without one or with a damaged one. A
+    // damaged one is told at most once per run, when tell is set.
+    bool inDstPeriod(size_t index, int64_t year, int64_t month, int64_t day, bool tell = true);
 
 private:
-    std::string_view readEvent(IcsLineStream& stream, IcsEvent& event);
-    // Every event of the text to judge, in order; false when cancelled.
+    struct RuleDate;   // the date a repetition steps
+    struct Series;     // one event's dates on a board
+    struct Placement;  // what an event's items are made of
+
+    // The table entry of a zone name, letter case ignored; npos for none
+    // (and for every name in a run without a table).
+    size_t findZone(std::string_view tzid);
+    // i_TimeZone for a start already read and a zone already looked up.
+    std::string timeLineBody(const ics::Stamp& start, std::string_view tzid, size_t zone, int64_t& year,
+                             int64_t& month, int64_t& day, const std::string& description);
+    // A UTC date and hour turned into the wall-clock time of table entry
+    // zone: its offset plus its daylight-saving shift on that day (whatever
+    // the option says, and never told as damaged); the machine's offset for
+    // zone npos.
+    void utcToWallClock(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour);
+
+    Series seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
+    void placeOn(Placement& item, int64_t year, int64_t month, int64_t day);
+    void expand(const Series& series, Placement& item);
+    int64_t skipToWindow(const Series& series, RuleDate& rule);
+    int64_t datesPerCycle(const Series& series, int64_t month);
+
+    bool stopped();
+    // Every event of the text to judge, in order; false when stopped.
     bool scanEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge);
-    // The usable events (with DTSTART and SUMMARY) to judge; false when the
-    // run was abandoned.
-    bool readEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge);
+    // Reads one event after its BEGIN:VEVENT line; true when the line that
+    // ended it began the next event (line then holds it).
+    bool readEvent(IcsLineStream& stream, IcsContentLine& line, IcsEvent& event);
+    // The usable events (with DTSTART and SUMMARY) to judge.
+    ReadResult readEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge);
+
+    platform::WindowRef pMain_ = nullptr;
+    RunControl control_;
+    IcsRun run_;
 };
 
 } // namespace importer

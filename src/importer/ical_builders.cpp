@@ -9,6 +9,7 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "foundation/attributedstring.h"
 #include "foundation/dates.h"
 #include "foundation/globals.h"
 #include "importer/icaltext.h"
@@ -18,7 +19,8 @@ namespace importer {
 
 namespace {
 
-constexpr int64_t kFirstYear = 1995, kLastYear = 2039;
+using BoardDay::kFirstYear;
+using BoardDay::kLastYear;
 constexpr std::array<const char*, 6> kRepeatNames = {"繰り返しなし", "毎週", "毎隔週", "毎月", "毎隔月", "毎年"};
 constexpr std::array<const char*, 7> kWeekdays = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
@@ -46,33 +48,76 @@ void forEachRulePart(std::string_view rrule, Part part) {
     }
 }
 
-// Days since a fixed epoch of the proleptic Gregorian calendar, so week
-// steps over many years can be taken at once.
-int64_t dayNumber(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe;
-}
-
-void fromDayNumber(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = yoe + era * 400 + (m <= 2);
+// The Gregorian calendar repeats every 400 years, weekdays included.
+constexpr int64_t kCycleYears = 400;
+int64_t stepsPerCycle(int64_t repeat) {
+    return repeat == 3 ? 12 * kCycleYears : repeat == 4 ? 6 * kCycleYears : kCycleYears;
 }
 
 int64_t dateKey(int64_t y, int64_t m, int64_t d) { return (y * 100 + m) * 100 + d; }
 int64_t timeKey(const ics::Stamp& s) { return (s.hour * 100 + s.minute) * 100 + s.second; }
 
+// The rule as read from the rule parts, starting from DTSTART.
+iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
+    iCal::Rule r;
+    forEachRulePart(rrule, [&](std::string_view name, std::string_view value) {
+        if (ics::EqualsNoCase(name, "FREQ")) {
+            if (ics::EqualsNoCase(value, "WEEKLY")) r.repeat = 1;
+            else if (ics::EqualsNoCase(value, "MONTHLY")) r.repeat = 3;
+            else if (ics::EqualsNoCase(value, "YEARLY")) r.repeat = 5;
+        } else if (ics::EqualsNoCase(name, "INTERVAL")) {
+            if (value == "2") r.repeat = r.repeat == 1 ? 2 : r.repeat == 3 ? 4 : 0;
+            else if (value != "1") r.repeat = 0;
+        } else if (ics::EqualsNoCase(name, "BYDAY")) {
+            r.n = ics::Number(ics::Bytes(value, 1, 1));
+            const std::string_view code = ics::Bytes(value, 2, 2);
+            for (size_t wd = 0; wd < kWeekdays.size(); ++wd) {
+                if (ics::EqualsNoCase(code, kWeekdays[wd])) {
+                    r.nth = 1;
+                    r.weekday = int64_t(wd);
+                }
+            }
+        } else if (ics::EqualsNoCase(name, "COUNT")) {
+            r.count = std::max<int64_t>(0, ics::Number(value));
+        } else if (ics::EqualsNoCase(name, "UNTIL")) {
+            r.until = std::string(value);
+        }
+    });
+    r.year = start.year;
+    r.month = start.month;
+    r.day = r.nth == 1 ? 32 + r.n : start.day;
+    return r;
+}
+
+// Whether the rule's first date can have a day cell: a month 1 to 12, a
+// day 1 to 31 (or a day code), a year the board may reach.
+bool hasCell(const iCal::Rule& r) {
+    if (r.month < 1 || r.month > 12 || (r.nth == 0 && (r.day < 1 || r.day > 31))) return false;
+    return r.year >= 1 && r.year <= kLastYear;
+}
+
+// The styled text of an item, made once for each distinct text: the items
+// of an event's dates mostly share one (the board never changes an item's
+// text in place).
+class ItemText {
+public:
+    const AttributedString::Handle& of(const std::string& text) {
+        if (text_ != text) {
+            handle_ = AttributedString::gAttrStringGetPtr(HandOverText(text));
+            text_ = text;
+        }
+        return handle_;
+    }
+
+private:
+    std::optional<std::string> text_;
+    AttributedString::Handle handle_;
+};
+
+} // namespace
+
 // The rule date of a repetition and its steps.
-struct RuleDate {
+struct iCal::RuleDate {
     int64_t year, month, day;
 
     void step(int64_t repeat) {
@@ -105,16 +150,17 @@ struct RuleDate {
     }
 
     // Takes whole steps at once while the date stays before the first day of
-    // year; answers how many. Only a real calendar date is moved by weeks.
+    // the year before first; answers how many. Only a real calendar date is
+    // moved by weeks.
     int64_t skipBefore(int64_t repeat, int64_t first) {
         if (year >= first - 1) return 0;
         int64_t k = 0;
         if (repeat == 1 || repeat == 2) {
             if (day > Globals::gDayCount(year, month)) return 0;
             const int64_t span = repeat == 1 ? 7 : 14;
-            const int64_t dn = dayNumber(year, month, day);
-            k = std::max<int64_t>(0, (dayNumber(first - 1, 1, 1) - dn) / span);
-            fromDayNumber(dn + k * span, year, month, day);
+            const int64_t dn = ics::DayNumber(year, month, day);
+            k = std::max<int64_t>(0, (ics::DayNumber(first - 1, 1, 1) - dn) / span);
+            ics::FromDayNumber(dn + k * span, year, month, day);
         } else if (repeat == 3 || repeat == 4) {
             const int64_t span = repeat == 3 ? 1 : 2;
             const int64_t index = year * 12 + month - 1;
@@ -129,38 +175,46 @@ struct RuleDate {
     }
 };
 
-} // namespace
+// An event's dates on a board: the rule stepped through the years the
+// options give, ended by COUNT or UNTIL, less the dates left out (EXDATE,
+// changed instances). UNTIL and the left-out dates are the start's own
+// wall-clock dates: a UTC value for a zoned or floating start is turned
+// into that zone's time first.
+struct iCal::Series {
+    Rule rule;
+    ics::Stamp start;
+    int64_t firstYear = kFirstYear, lastYear = kLastYear;
+    std::optional<ics::Stamp> until;
+    bool untilByDate = false;  // UNTIL or the start has no time: dates compare alone
+    std::set<int64_t> leftOut;
+
+    int64_t occurrenceDay(int64_t year, int64_t month, int64_t dayCode) const {
+        return rule.nth == 1 ? Globals::gDayWeekDow(year, month, dayCode, rule.weekday) : dayCode;
+    }
+    bool isLeftOut(int64_t year, int64_t month, int64_t day) const {
+        return leftOut.count(dateKey(year, month, day)) != 0;
+    }
+    bool afterUntil(int64_t year, int64_t month, int64_t day) const {
+        if (!until) return false;
+        const int64_t key = dateKey(year, month, day), end = dateKey(until->year, until->month, until->day);
+        if (untilByDate || key != end) return key > end;
+        return timeKey(start) > timeKey(*until);
+    }
+};
+
+// What an event's items are made of: its text (after the time line), its
+// start and zone, and the board they go to.
+struct iCal::Placement {
+    const IcsEvent& event;
+    const ics::Stamp& start;
+    size_t zone;
+    const std::string& text;
+    BoardDB& doc;
+    ItemText area;
+};
 
 iCal::Rule iCal::i_SetDays(std::string_view dtstart, std::string_view rrule) {
-    Rule r;
-    forEachRulePart(rrule, [&](std::string_view name, std::string_view value) {
-        if (ics::EqualsNoCase(name, "FREQ")) {
-            if (ics::EqualsNoCase(value, "WEEKLY")) r.repeat = 1;
-            else if (ics::EqualsNoCase(value, "MONTHLY")) r.repeat = 3;
-            else if (ics::EqualsNoCase(value, "YEARLY")) r.repeat = 5;
-        } else if (ics::EqualsNoCase(name, "INTERVAL")) {
-            if (value == "2") r.repeat = r.repeat == 1 ? 2 : r.repeat == 3 ? 4 : 0;
-            else if (value != "1") r.repeat = 0;
-        } else if (ics::EqualsNoCase(name, "BYDAY")) {
-            r.n = ics::Number(ics::Bytes(value, 1, 1));
-            const std::string_view code = ics::Bytes(value, 2, 2);
-            for (size_t wd = 0; wd < kWeekdays.size(); ++wd) {
-                if (ics::EqualsNoCase(code, kWeekdays[wd])) {
-                    r.nth = 1;
-                    r.weekday = int64_t(wd);
-                }
-            }
-        } else if (ics::EqualsNoCase(name, "COUNT")) {
-            r.count = std::max<int64_t>(0, ics::Number(value));
-        } else if (ics::EqualsNoCase(name, "UNTIL")) {
-            r.until = std::string(value);
-        }
-    });
-    const ics::Stamp start = ics::Stamp::Parse(dtstart);
-    r.year = start.year;
-    r.month = start.month;
-    r.day = r.nth == 1 ? 32 + r.n : start.day;
-    return r;
+    return readRule(ics::Stamp::Parse(dtstart), rrule);
 }
 
 std::string iCal::SetCardDB2(std::string_view dtstart, std::string_view rrule, int64_t& year, int64_t& month,
@@ -173,97 +227,129 @@ std::string iCal::SetCardDB2(std::string_view dtstart, std::string_view rrule, i
 }
 
 void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
-    int64_t year = 0, month = 0, day = 0;
-    std::string header = SetCardDB2(event.dtstart, event.rrule, year, month, day);
+    const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
+    const int64_t repeat = readRule(start, event.rrule).repeat;
     // The page carries the real start date, also for an n-th weekday rule:
     // the page record keeps no weekday beside a day code.
-    const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
-    year = start.year;
-    month = start.month;
-    day = start.day;
-    const std::string body = i_TimeZone(event.dtstart, event.tzid, year, month, day, event.description);
+    int64_t year = start.year, month = start.month, day = start.day;
+    const std::string body =
+        timeLineBody(start, event.tzid, findZone(event.tzid), year, month, day, event.description);
     if (year < kFirstYear || year > kLastYear) return;
-    if (year != start.year || month != start.month || day != start.day)
-        header = headerLine(std::to_string(year), std::to_string(month), std::to_string(day),
-                            i_SetDays(event.dtstart, event.rrule).repeat);
+    const bool moved = year != start.year || month != start.month || day != start.day;
+    const std::string header =
+        moved ? headerLine(std::to_string(year), std::to_string(month), std::to_string(day), repeat)
+              : headerLine(ics::Bytes(event.dtstart, 1, 4), ics::Bytes(event.dtstart, 5, 2),
+                           ics::Bytes(event.dtstart, 7, 2), repeat);
     doc.AddNewPage(header, event.summary, HandOverText(body));
 }
 
-void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& doc) {
-    const Rule r = i_SetDays(event.dtstart, event.rrule);
-    // A date the day table has no cell for never reaches the board.
-    if (r.month < 1 || r.month > 12 || (r.nth == 0 && (r.day < 1 || r.day > 31))) return;
-    if (r.year < 1 || r.year > kLastYear) return;
-
-    // Most occurrences share one text: the styled text is made once per text.
-    std::optional<std::string> areaText;
-    platform::AttributedText area;
-    auto place = [&](int64_t year, int64_t month, int64_t day) {
-        if (day < 1) return;
-        std::string itemText = i_TimeZone(event.dtstart, event.tzid, year, month, day, text);
-        if (!BoardDay::InTable(year, month, day)) return;
-        if (areaText != itemText) {
-            area = HandOverText(itemText);
-            areaText = std::move(itemText);
-        }
-        doc.AddRDB(year, month, day, area, std::string());
-    };
-    auto occurrenceDay = [&](int64_t year, int64_t month, int64_t dayCode) {
-        return r.nth == 1 ? Globals::gDayWeekDow(year, month, dayCode, r.weekday) : dayCode;
-    };
-
-    if (r.repeat == 0) {
-        if (r.year >= kFirstYear) place(r.year, r.month, occurrenceDay(r.year, r.month, r.day));
-        return;
+iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
+    Series s;
+    s.rule = rule;
+    s.start = start;
+    const int64_t k = run_.options.years;
+    if (k != 0) {
+        s.firstYear = Globals::gYY;
+        s.lastYear = std::min(Globals::gYY + k - 1, kLastYear);
     }
-
-    const int64_t k = pOptions.years;
-    const int64_t firstYear = k == 0 ? kFirstYear : Globals::gYY;
-    const int64_t lastYear = k == 0 ? kLastYear : std::min(Globals::gYY + k - 1, kLastYear);
-
-    // The end of the series and the dates left out, all as the start's own
-    // wall-clock dates: a UTC value for a zoned or floating start is turned
-    // into that zone's time first.
-    const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     auto asStartWrites = [&](std::string_view value) {
-        ics::Stamp s = ics::Stamp::Parse(value);
-        if (s.utc && !start.utc) utcToWallClock(event.tzid, s.year, s.month, s.day, s.hour);
-        return s;
+        ics::Stamp v = ics::Stamp::Parse(value);
+        if (v.utc && !start.utc) utcToWallClock(zone, v.year, v.month, v.day, v.hour);
+        return v;
     };
-    std::optional<ics::Stamp> until;
-    if (!r.until.empty()) {
-        until = asStartWrites(r.until);
-        if (until->year < 1) until.reset();  // no date in it: no end
+    if (!rule.until.empty()) {
+        s.until = asStartWrites(rule.until);
+        if (s.until->year < 1) s.until.reset();  // no date in it: no end
     }
-    const bool compareDates = until && (!until->hasTime || !start.hasTime);
-    std::set<int64_t> leftOut;
+    s.untilByDate = s.until && (!s.until->hasTime || !start.hasTime);
     for (const auto* list : {&event.exdates, &event.recurrenceIds})
         for (const std::string& v : *list) {
-            const ics::Stamp s = asStartWrites(v);
-            leftOut.insert(dateKey(s.year, s.month, s.day));
+            const ics::Stamp d = asStartWrites(v);
+            s.leftOut.insert(dateKey(d.year, d.month, d.day));
         }
-    auto afterUntil = [&](int64_t y, int64_t m, int64_t d) {
-        if (!until) return false;
-        const int64_t key = dateKey(y, m, d), end = dateKey(until->year, until->month, until->day);
-        if (compareDates || key != end) return key > end;
-        return timeKey(start) > timeKey(*until);
-    };
+    return s;
+}
 
-    RuleDate rule{r.year, r.month, r.day};
-    int64_t produced = r.count < 0 ? rule.skipBefore(r.repeat, firstYear) : 0;
-    while (rule.year <= lastYear) {
-        const int64_t day = occurrenceDay(rule.year, rule.month, rule.day);
-        if (day >= 1) {
-            if (r.count >= 0 && produced >= r.count) return;
-            if (afterUntil(rule.year, rule.month, day)) return;
-            ++produced;
-            if (rule.year >= firstYear && !leftOut.count(dateKey(rule.year, rule.month, day)))
-                place(rule.year, rule.month, day);
-        }
-        if (pCancel && pCancel->cancelled()) return;
-        rule.step(r.repeat);
-        platform::Yield();
+void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day) {
+    if (day < 1) return;  // the month has no such n-th weekday
+    // Without the time line the text is the event's and the date stays.
+    const bool timed = run_.options.timeInBody;
+    const std::string text =
+        timed ? timeLineBody(item.start, item.event.tzid, item.zone, year, month, day, item.text) : std::string();
+    if (!BoardDay::InTable(year, month, day)) return;
+    item.doc.AddRDB2(year, month, day, item.area.of(timed ? text : item.text), std::string());
+}
+
+// The dates an n-th weekday rule of monthly or yearly steps holds in 400
+// years, from a start in month: the calendar repeats after them, weekdays
+// and leap years alike. Counted once per kind of rule in a run.
+int64_t iCal::datesPerCycle(const Series& s, int64_t month) {
+    const std::array<int64_t, 4> kind{s.rule.day, s.rule.weekday, s.rule.repeat, month};
+    const auto known = run_.cycleDates.find(kind);
+    if (known != run_.cycleDates.end()) return known->second;
+    int64_t dates = 0;
+    RuleDate probe{2000, month, s.rule.day};
+    for (int64_t i = stepsPerCycle(s.rule.repeat); i > 0; --i, probe.step(s.rule.repeat))
+        dates += s.occurrenceDay(probe.year, probe.month, probe.day) >= 1;
+    run_.cycleDates.emplace(kind, dates);
+    return dates;
+}
+
+// Moves the rule date to the last of its dates before the year before the
+// window in whole steps; answers how many dates of the series those steps
+// held, so COUNT still counts from DTSTART.
+int64_t iCal::skipToWindow(const Series& s, RuleDate& rule) {
+    // Weekly steps and plain days have a date at every step.
+    const bool everyStep = s.rule.nth == 0 || s.rule.repeat <= 2;
+    if (everyStep || s.rule.count < 0) return rule.skipBefore(s.rule.repeat, s.firstYear);
+    // An n-th weekday that some months lack: whole cycles counted at once,
+    // the years left (fewer than 400) step by step, unless every step of a
+    // cycle holds a date or none does.
+    const int64_t perCycle = datesPerCycle(s, rule.month);
+    const int64_t cycles = std::max<int64_t>(0, (s.firstYear - 1 - rule.year) / kCycleYears);
+    rule.year += cycles * kCycleYears;
+    int64_t dates = cycles * perCycle;
+    if (perCycle == 0 || perCycle == stepsPerCycle(s.rule.repeat)) {
+        const int64_t steps = rule.skipBefore(s.rule.repeat, s.firstYear);
+        if (perCycle != 0) dates += steps;
     }
+    return dates;
+}
+
+void iCal::expand(const Series& s, Placement& item) {
+    RuleDate rule{s.rule.year, s.rule.month, s.rule.day};
+    int64_t produced = 0;
+    while (rule.year <= s.lastYear) {
+        if (rule.year < s.firstYear - 1) produced += skipToWindow(s, rule);
+        const int64_t day = s.occurrenceDay(rule.year, rule.month, rule.day);
+        if (day >= 1) {
+            if (s.rule.count >= 0 && produced >= s.rule.count) return;
+            if (s.afterUntil(rule.year, rule.month, day)) return;
+            ++produced;
+            if (rule.year >= s.firstYear && !s.isLeftOut(rule.year, rule.month, day))
+                placeOn(item, rule.year, rule.month, day);
+        }
+        if (stopped()) return;
+        rule.step(s.rule.repeat);
+    }
+}
+
+void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& doc) {
+    const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
+    const Rule rule = readRule(start, event.rrule);
+    // A date the day table has no cell for never reaches the board.
+    if (!hasCell(rule)) return;
+    const size_t zone = findZone(event.tzid);
+    Placement item{event, start, zone, text, doc, {}};
+    const Series series = seriesOf(event, rule, start, zone);
+    if (rule.repeat != 0) {
+        expand(series, item);
+        return;
+    }
+    // The single item (also the one of a daily series), unless left out.
+    const int64_t day = series.occurrenceDay(rule.year, rule.month, rule.day);
+    if (rule.year >= kFirstYear && !series.isLeftOut(rule.year, rule.month, day))
+        placeOn(item, rule.year, rule.month, day);
 }
 
 } // namespace importer

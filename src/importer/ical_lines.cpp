@@ -38,19 +38,44 @@ std::string_view IcsLineStream::next() {
     return text_.substr(start, end - start);
 }
 
-std::string_view iCal::GetContLine(IcsLineStream& stream, std::string& value, bool decode) {
-    if (decode) value = GetContLineEscape(value);
-    for (;;) {
-        const std::string_view line = stream.next();
-        if (line.empty() || line.front() != ' ') return line;
-        const std::string_view piece = line.substr(1);
-        if (decode) value += GetContLineEscape(piece);
-        else value += piece;
-        // The piece just appended is handed back, so the caller's own poll
-        // stops the reading.
-        if (pCancel && pCancel->cancelled()) return piece;
-        platform::Yield();
+bool IcsLineStream::next(IcsContentLine& line) {
+    if (atEnd()) return false;
+    const size_t start = pos_;
+    const std::string_view first = next();
+    size_t end = start + first.size();
+    line.folded_ = false;
+    while (!atEnd() && (text_[pos_] == ' ' || text_[pos_] == '\t')) {
+        if (!line.folded_) {
+            line.joined_.assign(first);
+            line.folded_ = true;
+        }
+        const std::string_view piece = next();
+        line.joined_.append(piece.substr(1));
+        end = size_t(piece.data() - text_.data()) + piece.size();
     }
+    line.raw_ = text_.substr(start, end - start);
+    return true;
+}
+
+void IcsContentLine::forEachPiece(const std::function<void(std::string_view)>& piece) const {
+    if (!folded_) {
+        piece(raw_);
+        return;
+    }
+    IcsLineStream pieces(raw_);
+    piece(pieces.next());
+    while (!pieces.atEnd()) piece(pieces.next().substr(1));
+}
+
+std::string iCal::GetContLine(const IcsContentLine& line, size_t valueAt) {
+    std::string value;
+    size_t at = 0;  // where the piece starts in the unfolded line
+    line.forEachPiece([&](std::string_view piece) {
+        const size_t end = at + piece.size();
+        if (end > valueAt) value += GetContLineEscape(piece.substr(valueAt > at ? valueAt - at : 0));
+        at = end;
+    });
+    return value;
 }
 
 std::string iCal::GetContLineEscape2(std::string_view text) {

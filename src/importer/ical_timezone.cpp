@@ -52,14 +52,9 @@ int64_t tableNumber(std::string_view line, int field) {
     return ics::Number(docshared::NthField(line, ",", field));
 }
 
-// The entry whose name equals the zone, letter case ignored; npos when none.
-size_t findZone(std::string_view zone) {
-    for (size_t i = 0; i < Globals::gTzName.size(); ++i) {
-        if (ics::EqualsNoCase(Globals::gTzName[i], zone)) return i;
-        platform::Yield();
-    }
-    return std::string::npos;
-}
+// No zone lies further than a day from GMT, nor moves its clocks further.
+constexpr int64_t kMostHours = 24;
+bool fitsADay(int64_t hours) { return hours >= -kMostHours && hours <= kMostHours; }
 
 // One switch point of a daylight-saving period: month/week/weekday/hour,
 // week a number (the n-th such weekday) or "l" (the last Sunday).
@@ -98,7 +93,9 @@ bool earlier(int64_t m1, int64_t d1, int64_t m2, int64_t d2) { return m1 < m2 ||
 
 void iCal::i_LoadTzone() {
     Globals::gGetTimeZone();
-    pTzLoaded = false;
+    run_.tzLoaded = false;
+    run_.zones.clear();
+    run_.zonesIndexed = false;
     platform::FolderItem file = Globals::gGetDataFolder("tzone.txt");
     if (file.isNull() || !file.isRegularFile()) file = Globals::gGetDataFolder("tzone");
     const std::optional<std::string> text =
@@ -112,18 +109,31 @@ void iCal::i_LoadTzone() {
     Globals::gTzDSTd.clear();
     Globals::gTzDSTf.clear();
     for (const std::string_view line : tableLines(*text)) {
-        if (line.substr(0, 2) != "//") {
+        const int64_t offset = tableNumber(line, 2), shift = tableNumber(line, 4);
+        if (line.substr(0, 2) != "//" && fitsADay(offset) && fitsADay(shift)) {
             Globals::gTzName.push_back(docshared::NthField(line, ",", 1));
-            Globals::gTzTime.push_back(tableNumber(line, 2));
+            Globals::gTzTime.push_back(offset);
             Globals::gTzDSTd.push_back(docshared::NthField(line, ",", 3));
-            Globals::gTzDSTf.push_back(tableNumber(line, 4));
+            Globals::gTzDSTf.push_back(shift);
         }
         platform::Yield();
     }
-    pTzLoaded = true;
+    run_.tzLoaded = true;
 }
 
-bool iCal::inDstPeriod(size_t index, int64_t year, int64_t month, int64_t day) {
+size_t iCal::findZone(std::string_view tzid) {
+    if (!run_.tzLoaded || tzid.empty()) return std::string::npos;
+    if (!run_.zonesIndexed) {
+        const size_t n = std::min({Globals::gTzName.size(), Globals::gTzTime.size(), Globals::gTzDSTd.size(),
+                                   Globals::gTzDSTf.size()});
+        for (size_t i = 0; i < n; ++i) run_.zones.emplace(ics::LowerCase(Globals::gTzName[i]), i);
+        run_.zonesIndexed = true;
+    }
+    const auto it = run_.zones.find(ics::LowerCase(tzid));
+    return it == run_.zones.end() ? std::string::npos : it->second;
+}
+
+bool iCal::inDstPeriod(size_t index, int64_t year, int64_t month, int64_t day, bool tell) {
     if (index >= Globals::gTzDSTd.size() || index >= Globals::gTzName.size()) return false;
     const std::string& period = Globals::gTzDSTd[index];
     if (period.empty()) return false;
@@ -132,9 +142,9 @@ bool iCal::inDstPeriod(size_t index, int64_t year, int64_t month, int64_t day) {
     if (dash == std::string::npos || !start.parse(std::string_view(period).substr(0, dash)) ||
         !end.parse(std::string_view(period).substr(dash + 1))) {
         // Told once; the zone then simply has no summer time.
-        if (!pDstWarned) {
-            pDstWarned = true;
-            Globals::gCautionDlg1(pMain, badPeriod(Globals::gTzName[index]), kBadPeriodExplanation);
+        if (tell && !run_.dstWarned) {
+            run_.dstWarned = true;
+            Globals::gCautionDlg1(pMain_, badPeriod(Globals::gTzName[index]), kBadPeriodExplanation);
         }
         return false;
     }
@@ -150,53 +160,56 @@ bool iCal::inDstPeriod(size_t index, int64_t year, int64_t month, int64_t day) {
 
 int64_t iCal::i_TimeZone2(size_t index, int64_t year, int64_t month, int64_t day) {
     const int64_t base = Globals::gZuru - Globals::gTzTime.at(index);
-    if (!pOptions.dst || Globals::gTzDSTd.at(index).empty()) return base;
+    if (!run_.options.dst || Globals::gTzDSTd.at(index).empty()) return base;
     return inDstPeriod(index, year, month, day) ? base - Globals::gTzDSTf.at(index) : base;
 }
 
 std::string iCal::i_TimeZone(std::string_view dtstart, std::string_view tzid, int64_t& year, int64_t& month,
                              int64_t& day, const std::string& description) {
-    if (!pOptions.timeInBody) return description;
-    const ics::Stamp stamp = ics::Stamp::Parse(dtstart);
+    return timeLineBody(ics::Stamp::Parse(dtstart), tzid, findZone(tzid), year, month, day, description);
+}
+
+std::string iCal::timeLineBody(const ics::Stamp& stamp, std::string_view tzid, size_t zone, int64_t& year,
+                               int64_t& month, int64_t& day, const std::string& description) {
+    const IcsOptions& o = run_.options;
+    if (!o.timeInBody) return description;
     if (!stamp.hasTime) {
-        if (!pMsgFlg02) {
+        if (!run_.pMsgFlg02) {
             platform::DialogSpec spec;
             spec.icon = platform::DialogIcon::Caution;
             spec.message = kNoTime;
             spec.explanation = kNoTimeExplanation;
             spec.actionButton = kClose;
             spec.cancelButton = kDontShowAgain;
-            if (platform::prompts().showDialog(pMain, spec) == platform::DialogResult::Cancel) pMsgFlg02 = true;
+            if (platform::prompts().showDialog(pMain_, spec) == platform::DialogResult::Cancel) run_.pMsgFlg02 = true;
         }
         return description;
     }
     int64_t hour = stamp.hour;
     const std::string eol = LineEnd();
     // A floating time (no zone, no UTC mark) is the machine's time already.
-    if (!pOptions.localTime || !pTzLoaded || (tzid.empty() && !stamp.utc))
+    if (!o.localTime || !run_.tzLoaded || (tzid.empty() && !stamp.utc))
         return timeLine(hour, stamp.minute, stamp.second) + eol + description;
 
     int64_t offset = Globals::gZuru;
     if (!stamp.utc) {
-        const size_t index = findZone(tzid);
-        if (index == std::string::npos) {
+        if (zone == std::string::npos) {
             platform::prompts().messageBox(unsupportedZone(tzid));
             throw ics::Abandon{};
         }
-        offset = i_TimeZone2(index, year, month, day);
+        offset = i_TimeZone2(zone, year, month, day);
     }
     hour += offset;
     ics::NormaliseHour(hour, year, month, day);
     return timeLine(hour, stamp.minute, stamp.second) + eol + description;
 }
 
-void iCal::utcToWallClock(std::string_view tzid, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {
+void iCal::utcToWallClock(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {
     int64_t offset = Globals::gZuru;
-    const size_t index = pTzLoaded && !tzid.empty() ? findZone(tzid) : std::string::npos;
-    if (index != std::string::npos) {
-        offset = Globals::gTzTime[index];
+    if (zone != std::string::npos) {
+        offset = Globals::gTzTime[zone];
         // Whatever the option says: the zone's clocks do go forward.
-        if (inDstPeriod(index, year, month, day)) offset += Globals::gTzDSTf[index];
+        if (inDstPeriod(zone, year, month, day, false)) offset += Globals::gTzDSTf[zone];
     }
     hour += offset;
     ics::NormaliseHour(hour, year, month, day);

@@ -29,11 +29,51 @@ size_t FindNoCase(std::string_view text, std::string_view what) {
     return it == text.end() && !what.empty() ? std::string_view::npos : size_t(it - text.begin());
 }
 
-std::string_view NameOf(std::string_view line) { return line.substr(0, line.find(':')); }
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = lowered(c);
+    return out;
+}
 
-std::string_view ValueOf(std::string_view line) {
-    const size_t colon = line.find(':');
-    return colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+namespace {
+
+// The parameter text up to the first ";" or ":" outside double quotes,
+// from pos on; answers where it stops (npos at the end of the line).
+size_t paramEnd(std::string_view line, size_t pos) {
+    bool quoted = false;
+    for (; pos < line.size(); ++pos) {
+        const char c = line[pos];
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && (c == ';' || c == ':')) return pos;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+Property Property::Parse(std::string_view line) {
+    Property p;
+    size_t at = line.find_first_of(";:");
+    p.name = line.substr(0, at);
+    for (bool first = true; at != std::string_view::npos && line[at] == ';'; first = false) {
+        const size_t end = paramEnd(line, at + 1);
+        if (first) {
+            p.hasParams = true;
+            const std::string_view param = line.substr(at + 1, end == std::string_view::npos ? end : end - at - 1);
+            const size_t eq = param.find('=');
+            p.firstParamName = param.substr(0, eq);
+            std::string_view v = eq == std::string_view::npos ? std::string_view() : param.substr(eq + 1);
+            if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+            else v = v.substr(0, v.find('='));
+            p.firstParamValue = v;
+        }
+        at = end;
+    }
+    if (at != std::string_view::npos) {
+        p.valueAt = at + 1;
+        p.value = line.substr(at + 1);
+    }
+    return p;
 }
 
 std::string_view Bytes(std::string_view text, size_t first, size_t count) {
@@ -58,26 +98,88 @@ Stamp Stamp::Parse(std::string_view value) {
     return s;
 }
 
+int64_t DayNumber(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe;
+}
+
+void FromDayNumber(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2);
+}
+
+namespace {
+
+bool realMonth(int64_t month) { return month >= 1 && month <= 12; }
+bool realDate(int64_t year, int64_t month, int64_t day) {
+    return realMonth(month) && day >= 1 && day <= Globals::gDayCount(year, month);
+}
+
+// Moves a date that is no calendar date days (> 0) forward; answers the
+// days left once it is one.
+int64_t forwardToRealDate(int64_t days, int64_t& year, int64_t& month, int64_t& day) {
+    if (realMonth(month) && day < 1) {
+        const int64_t steps = std::min(days, 1 - day);
+        day += steps;
+        return days - steps;
+    }
+    // Past the month's last day, or in no month: the first of the next one.
+    if (!realMonth(month)) {
+        year += month > 12;
+        month = 1;
+    } else if (++month > 12) {
+        month = 1;
+        ++year;
+    }
+    day = 1;
+    return days - 1;
+}
+
+// The same backward (days > 0).
+int64_t backToRealDate(int64_t days, int64_t& year, int64_t& month, int64_t& day) {
+    const int64_t last = realMonth(month) ? Globals::gDayCount(year, month) : 1;
+    if (day > last) {
+        const int64_t steps = std::min(days, day - last);
+        day -= steps;
+        days -= steps;
+        if (days == 0 || realMonth(month)) return days;
+    }
+    // Before the month's first day: the last day of the month before.
+    if (realMonth(month)) {
+        if (--month < 1) {
+            month = 12;
+            --year;
+        }
+    } else {
+        year -= month < 1;
+        month = 12;
+    }
+    day = Globals::gDayCount(year, month);
+    return days - 1;
+}
+
+} // namespace
+
 void NormaliseHour(int64_t& hour, int64_t& year, int64_t& month, int64_t& day) {
-    for (; hour > 23; hour -= 24) {
-        // A month outside 1 to 12 has no days, so it moves on to a real one.
-        if (++day > Globals::gDayCount(year, month)) {
-            day = 1;
-            if (++month > 12) {
-                month = 1;
-                ++year;
-            }
-        }
+    int64_t days = hour / 24;
+    hour %= 24;
+    if (hour < 0) {
+        hour += 24;
+        --days;
     }
-    for (; hour < 0; hour += 24) {
-        if (--day < 1) {
-            if (--month < 1 || month > 12) {
-                if (month < 1) --year;
-                month = 12;
-            }
-            day = Globals::gDayCount(year, month);
-        }
-    }
+    if (days > 0 && !realDate(year, month, day)) days = forwardToRealDate(days, year, month, day);
+    else if (days < 0 && !realDate(year, month, day)) days = -backToRealDate(-days, year, month, day);
+    if (days != 0 && realDate(year, month, day)) FromDayNumber(DayNumber(year, month, day) + days, year, month, day);
 }
 
 } // namespace importer::ics

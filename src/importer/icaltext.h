@@ -1,7 +1,7 @@
 #pragma once
 // Small text helpers of the iCalendar reader: ASCII comparisons without
-// regard to letter case, a line's name and value, byte ranges and clamped
-// numbers of DTSTART-like values.
+// regard to letter case, a content line's name, parameters and value, byte
+// ranges and clamped numbers of DTSTART-like values, and date steps.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,11 +15,24 @@ struct Abandon {};
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 size_t FindNoCase(std::string_view text, std::string_view what);
+// text with its ASCII letters in lower case, the key the comparisons above
+// agree with.
+std::string LowerCase(std::string_view text);
 
-// The text before the first ":" (all of it without one).
-std::string_view NameOf(std::string_view line);
-// The text after the first ":" (empty without one).
-std::string_view ValueOf(std::string_view line);
+// A content line cut into its parts: the name ends at the first ";" or
+// ":"; the value starts after the first ":" that stands outside a
+// double-quoted parameter value (SUMMARY;LANGUAGE=ja:… and
+// DTSTART;TZID="a:b":… alike).
+struct Property {
+    std::string_view name;
+    std::string_view value;             // empty without a ":"
+    size_t valueAt = std::string_view::npos;  // where value starts in the line
+    // The first parameter: its name and its value (the text after its first
+    // "=", up to a second "="; a double-quoted value without its quotes).
+    std::string_view firstParamName, firstParamValue;
+    bool hasParams = false;
+    static Property Parse(std::string_view line);
+};
 
 // Bytes first to first + count - 1 (counted from 1) of text, as many as there
 // are: never reads past the end.
@@ -37,8 +50,15 @@ struct Stamp {
     static Stamp Parse(std::string_view value);
 };
 
-// Brings the hour into 0 to 23, carrying whole days into (or borrowing them
-// from) the date, with the month and year carried as well.
+// Days since a fixed epoch of the proleptic Gregorian calendar, and back.
+int64_t DayNumber(int64_t year, int64_t month, int64_t day);
+void FromDayNumber(int64_t number, int64_t& year, int64_t& month, int64_t& day);
+
+// Brings the hour into 0 to 23 in one step, carrying whole days into (or
+// borrowing them from) the date, with the month and year carried as well.
+// A date that is no calendar date (30 February, a month outside 1 to 12)
+// first moves to the nearest real one the way it travels: forward to the
+// first day of the next real month, back day by day to the month's last.
 void NormaliseHour(int64_t& hour, int64_t& year, int64_t& month, int64_t& day);
 
 } // namespace importer::ics

@@ -75,27 +75,51 @@ platform::AttributedText HandOverText(const std::string& text) {
     return platform::AttributedText(QString::fromStdString(text), style);
 }
 
+namespace {
+std::string_view labelOf(std::string_view line) { return line.substr(0, line.find('\t')); }
+bool isLinkHeaderLine(std::string_view line) { return labelOf(line) == "リンク"; }
+} // namespace
+
 bool IsCardHeaderLine(std::string_view line) {
-    const std::string_view label = line.substr(0, line.find('\t'));
+    const std::string_view label = labelOf(line);
     return label == "出来事" || label == "メモ" || label == "リンク";
 }
 
-void PutCardText(std::string_view text, CardDB& doc) {
+CardTextResult PutCardText(std::string_view text, CardDB& doc, const RunControl& control) {
     const std::string eol = LineEnd();
+    // Counted first, so a text that asks for too many pages costs no page.
+    int64_t headers = 0;
+    forEachEndedLine(text, eol, [&](std::string_view line) {
+        headers += IsCardHeaderLine(line);
+        return headers <= CardDB::kMaxPages;
+    });
+    if (headers > CardDB::kMaxPages) return CardTextResult::TooManyPages;
+
     std::string_view header;  // empty until the first header line
     Lines collected;
+    // Bodies that repeat (empty ones above all) share one hand-over text.
+    std::string lastBody;
+    platform::AttributedText area = HandOverText(lastBody);
 
     // The lines after a header: the title, the body and the closing line,
-    // which belongs to no field. With fewer than two there is no title.
+    // which belongs to no field. With fewer than two there is no title. A
+    // link's text has no title line: its lines are the link body, every one
+    // of them (the page builder keeps the body as the link body).
     auto finishCard = [&] {
         if (header.empty()) return;  // lines before the first header line
         const size_t n = collected.size();
         const std::string title = n >= 2 ? std::string(collected[0]) : std::string();
-        const std::string body = n >= 2 ? joinLines(collected, 1, n - 1, eol) : std::string();
-        doc.AddNewPage(std::string(header), title, HandOverText(body));
+        const size_t bodyFrom = isLinkHeaderLine(header) ? 0 : 1;
+        std::string body = n >= 2 ? joinLines(collected, bodyFrom, n - 1, eol) : std::string();
+        if (body != lastBody) {
+            area = HandOverText(body);
+            lastBody = std::move(body);
+        }
+        doc.AddNewPage(std::string(header), title, area);
     };
 
-    forEachEndedLine(text, eol, [&](std::string_view line) {
+    const bool whole = forEachEndedLine(text, eol, [&](std::string_view line) {
+        if (control.stopped()) return false;
         if (IsCardHeaderLine(line)) {
             finishCard();
             header = line;
@@ -103,13 +127,14 @@ void PutCardText(std::string_view text, CardDB& doc) {
         } else {
             collected.push_back(line);
         }
-        platform::Yield();
         return true;
     });
+    if (!whole) return CardTextResult::Stopped;
     finishCard();
+    return CardTextResult::Read;
 }
 
-bool PutBoardText(std::string_view text, BoardDB& board) {
+bool PutBoardText(std::string_view text, BoardDB& board, const RunControl& control) {
     const std::string eol = LineEnd();
     DayFields previous{std::string_view()};  // 0, 0, 0 until a day line is met
     Lines collected;
@@ -123,7 +148,7 @@ bool PutBoardText(std::string_view text, BoardDB& board) {
     };
 
     const bool finished = forEachEndedLine(text, eol, [&](std::string_view line) {
-        if (board.pCancel && board.pCancel->cancelled()) return false;
+        if (control.stopped()) return false;
         const DayFields day(line);
         if (day.isDayLine()) {
             // Lines before the first day line never reach the board.
@@ -133,7 +158,6 @@ bool PutBoardText(std::string_view text, BoardDB& board) {
         } else {
             collected.push_back(line);
         }
-        platform::Yield();
         return true;
     });
     if (!finished) return false;

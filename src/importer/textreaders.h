@@ -12,7 +12,8 @@
 // Card text: a header line (see IsCardHeaderLine) starts a card; the line
 // after it is the title, the lines up to the next header line are the body,
 // except the last of them (the closing blank line), which is dropped. Lines
-// before the first header line are dropped.
+// before the first header line are dropped. A link card's lines are its
+// link body, all of them: its body holds the title line as well.
 //
 // Board text: a day line (year 1995-2039, month 1-12, day 1-31 in its first
 // three TAB fields, each read as its leading number) starts a day block;
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "importer/runcontrol.h"
 #include "platform/attributedtext.h"
 
 class CardDB;
@@ -39,16 +41,24 @@ platform::AttributedText HandOverText(const std::string& text);
 // whole text, this is also the card-text test of the converter window.
 bool IsCardHeaderLine(std::string_view line);
 
+// How a reading of card text ended.
+enum class CardTextResult {
+    Read,          // every page was added
+    TooManyPages,  // more header lines than a document holds: no page added
+    Stopped,       // the run was stopped: the document should not be saved
+};
+
 // Appends the pages of card text to doc (set up with InitAppClassEx), in
-// header-line order.
-void PutCardText(std::string_view text, CardDB& doc);
+// header-line order, unless the text has more header lines than a document
+// holds (CardDB::kMaxPages). Polls control before every line.
+CardTextResult PutCardText(std::string_view text, CardDB& doc, const RunControl& control = {});
 
 // Adds the day blocks of board text to board (set up with InitAppBclassEx),
 // one BoardDB::AddRDB call per day line with the empty tag, so a later block
 // for the same day replaces (or, when empty, removes) the earlier item.
-// Polls board.pCancel, when set, before every line: false when the run was
-// cancelled (the board then holds the blocks read so far and should not be
-// saved), true when it read the whole text.
-bool PutBoardText(std::string_view text, BoardDB& board);
+// Polls control before every line: false when the run was stopped (the
+// board then holds the blocks read so far and should not be saved), true
+// when it read the whole text.
+bool PutBoardText(std::string_view text, BoardDB& board, const RunControl& control = {});
 
 } // namespace importer

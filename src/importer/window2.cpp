@@ -38,13 +38,21 @@ QString escapedTitle(const std::string& title) {
            QStringLiteral("[*]");
 }
 
-// Text as it enters the window: no byte-order mark in front, LF line ends.
+// Line ends as the readers take them, in and out of the window: CR LF, CR,
+// the line separator a Shift+Return types and the paragraph separator the
+// text area keeps between blocks all become LF.
+QString unifiedLineEnds(QString t) {
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QChar end : {QChar('\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+        t.replace(end, QChar('\n'));
+    return t;
+}
+
+// Text as it enters the window: no byte-order mark in front.
 QString enteringText(const std::string& text) {
     QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
     if (t.startsWith(QChar(0xFEFF))) t.remove(0, 1);
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QChar('\r'), QChar('\n'));
-    return t;
+    return unifiedLineEnds(std::move(t));
 }
 
 // Keeps the text area bound to the content's four edges.
@@ -113,9 +121,7 @@ void Window2::setText(const std::string& text) { editField1_->setPlainText(enter
 // The characters as they stand: the plain-text form would turn no-break
 // spaces into spaces.
 std::string Window2::text() const {
-    QString t = editField1_->document()->toRawText();
-    t.replace(QChar::ParagraphSeparator, QChar('\n'));
-    return t.toStdString();
+    return unifiedLineEnds(editField1_->document()->toRawText()).toStdString();
 }
 
 void Window2::wChanged(bool flag) {
@@ -187,7 +193,8 @@ void Window2::showEvent(QShowEvent* e) {
 }
 
 void Window2::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) pCancel.cancel();
+    // With no conversion running, Escape leaves nothing behind.
+    if (e->key() == Qt::Key_Escape && conversion_) conversion_->stop.cancel();
     QMainWindow::keyPressEvent(e);
 }
 

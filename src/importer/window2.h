@@ -10,10 +10,11 @@
 // The readers put each page's or day's body into a plain attributed text of
 // their own (importer::HandOverText), so the window needs no hidden styled
 // text area and two conversions never share one.
+#include "importer/runcontrol.h"
 #include "platform/files.h"
-#include "platform/yield.h"
 #include "shell/converterwindows.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -38,8 +39,9 @@ public:
     // What a conversion came to.
     enum class PutBinResult {
         Written,     // a new document was written
-        Refused,     // the text is of no known kind (the caution was shown)
-        Cancelled,   // the user cancelled a dialog
+        Refused,     // the text is of no known kind, or card text of more cards than a
+                     // document holds (the caution was shown)
+        Cancelled,   // the user cancelled a dialog or stopped the conversion: nothing written
         Failed,      // reading or writing failed (a caution was shown)
         Busy,        // another conversion is running; nothing was done
         NotWritten,  // iCalendar text: the reader wrote nothing (its message was shown)
@@ -107,8 +109,14 @@ public:
     // --- Properties ---------------------------------------------------------------------------
     bool pChanged = false;
     int64_t pNo = 0;
-    // Escape during a long conversion asks the board builder to stop.
-    platform::CancelToken pCancel;
+
+    // The state of a conversion running in this window, made when it
+    // starts: Escape stops that conversion and no other.
+    struct Conversion {
+        platform::CancelToken stop;
+        int64_t polls = 0;          // yield points passed
+        QElapsedTimer sinceEvents;  // since the window last handled its events
+    };
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -117,12 +125,20 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // What the running conversion polls: at its yield points the window
+    // handles its pending events (Escape, repaints, other windows' clicks,
+    // which find the conversion running), at most every few hundredths of
+    // a second, then the conversion learns whether Escape stopped it.
+    // Nothing to poll outside a conversion.
+    RunControl control() const;
+
     void _CreateControls0();
     std::optional<platform::FolderItem> askTarget(bool card);
     PutBinResult saved(bool ok, const platform::FolderItem& file);
 
     QPlainTextEdit* editField1_ = nullptr;
     std::string title_ = "Untitled";
+    Conversion* conversion_ = nullptr;
 };
 
 } // namespace importer

@@ -15,6 +15,8 @@
 #include "platform/text.h"
 #include "shell/filetypes.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QRadioButton>
 
 namespace importer {
@@ -25,17 +27,46 @@ constexpr const char* kMsgFormat = "データの形式が適正でないため�
 constexpr const char* kMsgFormatHint = "書類の場合は書式、データの場合はファイル名を見直して下さい。";
 constexpr const char* kMsgScratch = "処理に必要な一時ファイルの取得に失敗しました。";
 constexpr const char* kMsgNotSaved = "ファイルを書き出せませんでした。";
+constexpr const char* kMsgTooManyCards = "カードが多すぎるため、変換できません。";
+constexpr const char* kMsgTooManyCardsHint = "1つの書類に入るカードは65535枚までです。テキストを分けて変換して下さい。";
 constexpr const char* kConvFolder = "Conv Test";
-constexpr double kFirstYear = 1995;
-constexpr double kLastYear = 2039;
+
+constexpr int64_t kPollsPerClockRead = 256;
+constexpr qint64 kEventsIntervalMs = 40;
 
 bool gRunning = false;
 
-// Marks the one conversion of the program as running for its lifetime.
+// Refuses every close of the window it watches (the close box, Command-W,
+// a quit): the window stays while its conversion runs, and Escape stops
+// the conversion first.
+class KeepOpen : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Close) return false;
+        e->ignore();
+        return true;
+    }
+};
+
+// Marks the one conversion of the program as running, and as the one of
+// its window, for its lifetime; the window stays open meanwhile.
 class RunGuard {
 public:
-    RunGuard() { gRunning = true; }
-    ~RunGuard() { gRunning = false; }
+    RunGuard(QWidget& window, Window2::Conversion*& slot, Window2::Conversion& conversion) : slot_(slot) {
+        gRunning = true;
+        slot_ = &conversion;
+        window.installEventFilter(&keepOpen_);
+    }
+    ~RunGuard() {
+        slot_ = nullptr;
+        gRunning = false;
+    }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+
+private:
+    Window2::Conversion*& slot_;
+    KeepOpen keepOpen_;  // its filter goes with it
 };
 
 // The number a text begins with (an optional sign, digits and a fraction);
@@ -72,11 +103,24 @@ std::string convFolder() {
 
 bool Window2::conversionRunning() { return gRunning; }
 
+RunControl Window2::control() const {
+    if (!conversion_) return {};
+    Conversion* running = conversion_;
+    return RunControl(&running->stop, [running] {
+        // The clock is read only every so many yield points: they come often.
+        if (running->sinceEvents.isValid() && (++running->polls % kPollsPerClockRead != 0 ||
+                                               running->sinceEvents.elapsed() < kEventsIntervalMs))
+            return;
+        running->sinceEvents.start();
+        QCoreApplication::processEvents();
+    });
+}
+
 Window2::TextKind Window2::ClassifyText(const std::string& text) {
     if (IsCardHeaderLine(text)) return TextKind::Card;
     const std::string first = text.substr(0, text.find('\t'));
     const double v = leadingReal(first);
-    if (v >= kFirstYear && v <= kLastYear) return TextKind::Board;
+    if (v >= double(BoardDay::kFirstYear) && v <= double(BoardDay::kLastYear)) return TextKind::Board;
     if (platform::EqualsCI(text.substr(0, 6), "BEGIN:")) return TextKind::ICal;
     return TextKind::None;
 }
@@ -85,7 +129,8 @@ Window2::PutBinResult Window2::PutBin(const std::string& text) {
     // A second conversion (another window's button, a close question, a
     // command) while one runs inside its dialogs does nothing.
     if (gRunning) return PutBinResult::Busy;
-    RunGuard running;
+    Conversion conversion;
+    const RunGuard running(*this, conversion_, conversion);
 
     const TextKind kind = ClassifyText(text);
     if (kind == TextKind::None) {
@@ -130,7 +175,13 @@ Window2::PutBinResult Window2::saved(bool ok, const platform::FolderItem& file) 
 Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, const std::string& text) {
     CardDB doc;
     doc.InitAppClassEx();
-    PutCardText(text, doc);
+    switch (PutCardText(text, doc, control())) {
+    case CardTextResult::TooManyPages:
+        Globals::gCautionDlg1(this, kMsgTooManyCards, kMsgTooManyCardsHint);
+        return PutBinResult::Refused;
+    case CardTextResult::Stopped: return PutBinResult::Cancelled;
+    case CardTextResult::Read: break;
+    }
     doc.pDoc = file;
     return saved(doc.SaveFileClass(), file);
 }
@@ -138,11 +189,7 @@ Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, con
 Window2::PutBinResult Window2::PutBin_Board(const platform::FolderItem& file, const std::string& text) {
     BoardDB board;
     board.InitAppBclassEx();
-    pCancel.reset();
-    board.pCancel = &pCancel;
-    const bool whole = PutBoardText(text, board);
-    board.pCancel = nullptr;
-    if (!whole) return PutBinResult::Cancelled;
+    if (!PutBoardText(text, board, control())) return PutBinResult::Cancelled;
     board.pDoc = file;
     return saved(board.SaveBDBclass(), file);
 }
@@ -154,12 +201,11 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
         return PutBinResult::Failed;
     }
     // The reader shows its own messages; the scratch file goes with `scratch`.
-    iCal reader;
-    reader.pMain = this;
-    reader.pCancel = &pCancel;
+    iCal reader(this, control());
     switch (reader.Execute(scratch.file(), file, isCard)) {
     case iCal::Outcome::Saved: return PutBinResult::Written;
     case iCal::Outcome::WriteFailed: return saved(false, file);
+    case iCal::Outcome::Stopped: return PutBinResult::Cancelled;
     default: return PutBinResult::NotWritten;
     }
 }

@@ -88,17 +88,16 @@ TEST(BoardTextReaderTest, EveryItemTakesTheHandOverStyleAndTheEmptyTag) {
 TEST(BoardTextReaderTest, ACancelledRunStopsAndSaysSo) {
     testsupport::TempHome home;
     platform::CancelToken token;
+    const importer::RunControl control(&token, nullptr);
     BoardDB board;
     board.InitAppBclassEx();
-    board.pCancel = &token;
-    ASSERT_TRUE(importer::PutBoardText("2024\t5\t3\na\n\n", board));
+    ASSERT_TRUE(importer::PutBoardText("2024\t5\t3\na\n\n", board, control));
     EXPECT_EQ(board.pRIcnt, 2);
 
     token.cancel();
     BoardDB cancelled;
     cancelled.InitAppBclassEx();
-    cancelled.pCancel = &token;
-    EXPECT_FALSE(importer::PutBoardText("2024\t5\t3\na\n\n", cancelled));
+    EXPECT_FALSE(importer::PutBoardText("2024\t5\t3\na\n\n", cancelled, control));
     EXPECT_EQ(cancelled.pRIcnt, 1);
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/attributedstring.h"
 #include "foundation/styledtext.h"
 #include "importer/textreaders.h"
+#include "support/heapusage.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -92,8 +93,20 @@ TEST(CardTextReaderTest, LinesAfterAHeaderGiveTitleBodyAndADroppedClosingLine) {
         const std::vector<Page> alone = read(header + "\nT1\nB1\n\n");
         ASSERT_EQ(alone.size(), 1u) << header;
         EXPECT_EQ(alone[0].title, "T1");
-        EXPECT_EQ(alone[0].body, "B1");
+        // A link's lines are all its body.
+        EXPECT_EQ(alone[0].body, header == "リンク" ? "T1\nB1" : "B1");
     }
+}
+
+TEST(CardTextReaderTest, ALinksLinesAreItsLinkBodyEveryOne) {
+    testsupport::TempHome home;
+    CardDB doc;
+    doc.InitAppClassEx();
+    importer::PutCardText("リンク\t/a\nfirst line\nsecond line\n\nリンク\t/b\nonly line\n\nリンク\t/c\n\n", doc);
+    ASSERT_EQ(doc.pMxPage, 3);
+    const std::vector<std::string> bodies = {"first line\nsecond line", "only line", ""};
+    for (size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(doc.pPage[i].at(pgLinkBody).toText(), bodies[i]) << i;
+    EXPECT_EQ(doc.pPage[0].at(pgLinkPath).toText(), "/a");
 }
 
 TEST(CardTextReaderTest, EveryBodyTakesTheHandOverStyle) {
@@ -124,4 +137,31 @@ TEST(CardTextReaderTest, TheLineEndIsThePlatformLineEnd) {
     EXPECT_EQ(read(memo("H") + "\rT\ra\rb\r\r"), (std::vector<Page>{{"H", "T", "a\rb"}}));
     // An LF is then text like any other.
     EXPECT_EQ(read(memo("H") + "\nT\n\n"), std::vector<Page>{});
+}
+
+TEST(CardTextReaderTest, ATextOfMoreCardsThanADocumentHoldsAddsNoneAndEmptyCardsCostLittle) {
+    testsupport::TempHome home;
+    struct Case {
+        int64_t headers;
+        importer::CardTextResult result;
+        int64_t pages;
+        size_t mostBytesPerHeader;
+    };
+    const Case cases[] = {
+        // Refused before any page is made.
+        {CardDB::kMaxPages + 1, importer::CardTextResult::TooManyPages, 0, 16},
+        // Cards with no title and no body share one hand-over text.
+        {4000, importer::CardTextResult::Read, 4000, 2048},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (int64_t i = 0; i < c.headers; ++i) text += "メモ\n";
+        const size_t before = testsupport::HeapBytesInUse();
+        CardDB doc;
+        doc.InitAppClassEx();
+        EXPECT_EQ(importer::PutCardText(text, doc), c.result) << c.headers;
+        EXPECT_EQ(doc.pMxPage, c.pages);
+        const size_t after = testsupport::HeapBytesInUse();
+        EXPECT_LT(after > before ? after - before : 0, size_t(c.headers) * c.mostBytesPerHeader + 65536) << c.headers;
+    }
 }

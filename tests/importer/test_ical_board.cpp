@@ -8,6 +8,7 @@
 #include "importer/ical.h"
 #include "platform/prompts.h"
 #include "support/boarditems.h"
+#include "support/runmeter.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
     std::vector<Item> items(const std::string& text) {
         BoardDB board;
         board.InitAppBclassEx();
-        EXPECT_TRUE(ical.GetPutBoard(text, board));
+        EXPECT_EQ(ical.GetPutBoard(text, board), iCal::ReadResult::Read);
         return testsupport::ItemsOnDays(board);
     }
     std::vector<Day> days(const std::string& text) {
@@ -54,7 +55,7 @@ protected:
         Globals::gTzDSTd = {period};
         Globals::gTzDSTf = {1};
         Globals::gZuru = 9;
-        ical.pTzLoaded = true;
+        ical.run().tzLoaded = true;
     }
     testsupport::TempHome home;
     platform::ScopedScriptedPrompts prompts;
@@ -145,6 +146,62 @@ TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
     for (const Case& c : cases) EXPECT_EQ(days(event(c.start, c.more)), c.want) << c.more;
 }
 
+TEST_F(IcalBoardTest, RulesAndDatesAreReadUnfolded) {
+    // Exporters fold long lines anywhere, also inside a rule's parts.
+    struct Case {
+        std::string more;
+        std::vector<Day> want;
+    };
+    const std::vector<Case> cases = {
+        {"RRULE:FREQ=WEEKLY;UNTIL=2024063\r\n 0\r\n", {{2024, 6, 4}, {2024, 6, 11}, {2024, 6, 18}, {2024, 6, 25}}},
+        {"RRULE:FREQ=WEEKLY;INTERV\r\n AL=2;COUNT=3\r\n", {{2024, 6, 4}, {2024, 6, 18}, {2024, 7, 2}}},
+        {"RRULE:FREQ=WEEKLY;\r\n\tCOUNT=2\r\n", {{2024, 6, 4}, {2024, 6, 11}}},
+        {"RRULE;X-NOTE=1:FREQ=WEEKLY;COUNT=2\r\n", {{2024, 6, 4}, {2024, 6, 11}}},
+        {"EXDATE;VALUE=DATE:2024061\r\n 1\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n", {{2024, 6, 4}, {2024, 6, 18}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240604", c.more)), c.want) << c.more;
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:202406\r\n 04")), (std::vector<Day>{{2024, 6, 4}}));
+}
+
+TEST_F(IcalBoardTest, ExdateAndChangedInstancesRemoveASingleItemToo) {
+    struct Case {
+        std::string more;
+        std::vector<Day> want;
+    };
+    const std::vector<Case> cases = {
+        {"EXDATE;VALUE=DATE:20240604\r\n", {}},
+        {"EXDATE;VALUE=DATE:20240605\r\n", {{2024, 6, 4}}},
+        {"RRULE:FREQ=DAILY;COUNT=5\r\nEXDATE;VALUE=DATE:20240604\r\n", {}},
+        {"RRULE:FREQ=DAILY\r\nEXDATE;VALUE=DATE:20240605,20240606\r\n", {{2024, 6, 4}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240604", c.more)), c.want) << c.more;
+    // A zoned start, an EXDATE in UTC: 2024-06-04T01:00Z is 10:00 in Tokyo.
+    Globals::gZuru = 9;
+    EXPECT_TRUE(days(event("DTSTART;TZID=Asia/Tokyo:20240604T100000", "EXDATE:20240604T010000Z\r\n")).empty());
+    // A changed instance of an event that does not repeat stands in for it.
+    const std::string single = event("DTSTART;VALUE=DATE:20240604", "UID:one\r\n", "single");
+    const std::string moved = event("DTSTART;VALUE=DATE:20240607", "UID:one\r\nRECURRENCE-ID;VALUE=DATE:20240604\r\n", "moved");
+    EXPECT_EQ(items(single + moved), (std::vector<Item>{{2024, 6, 7, "moved"}}));
+}
+
+TEST_F(IcalBoardTest, TheSummerTimeCautionComesOnlyWhenAConversionUsesThePeriod) {
+    // A damaged period; UNTIL and EXDATE in UTC are still turned into the
+    // zone's time, which is no use of the period the user asked for.
+    newYorkTable("3/x/0/2-11/1/0/2");
+    const std::string series = event("DTSTART;TZID=America/New_York:20240702T100000",
+                                     "RRULE:FREQ=WEEKLY;UNTIL=20240716T150000Z\r\nEXDATE:20240709T150000Z\r\n");
+    for (const IcsOptions& off : {IcsOptions{}, IcsOptions{false, false, true, 0}}) {
+        ical.run().options = off;
+        EXPECT_EQ(days(series), (std::vector<Day>{{2024, 7, 2}, {2024, 7, 16}}));
+    }
+    EXPECT_TRUE(prompts.shown.empty());
+
+    ical.run().options = IcsOptions{true, true, true, 0};
+    EXPECT_EQ(days(series), (std::vector<Day>{{2024, 7, 3}, {2024, 7, 17}}));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "タイムゾーン「America/New_York」の夏時間の指定が正しくありません。");
+}
+
 TEST_F(IcalBoardTest, UntilInAZoneUsesTheTablesOffsetAndSummerTime) {
     newYorkTable("3/2/0/2-11/1/0/2");
     // 2024-07-09T14:00Z is 10:00 in New York (summer time), the start's time.
@@ -152,6 +209,75 @@ TEST_F(IcalBoardTest, UntilInAZoneUsesTheTablesOffsetAndSummerTime) {
     EXPECT_EQ(days(event(start, "RRULE:FREQ=WEEKLY;UNTIL=20240709T140000Z\r\n")),
               (std::vector<Day>{{2024, 7, 2}, {2024, 7, 9}}));
     EXPECT_EQ(days(event(start, "RRULE:FREQ=WEEKLY;UNTIL=20240709T135959Z\r\n")), (std::vector<Day>{{2024, 7, 2}}));
+}
+
+TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStart) {
+    // Every date of a rule from year 1 on, as a calendar gives it; COUNT
+    // is set to leave the first few in 1995 (0001-01-01 and 1995-01-02 are
+    // Mondays). An n-th weekday some months lack is the costly kind.
+    auto datesFromYear1 = [](int months, int weekday, int nth) {
+        std::vector<QDate> all;
+        for (QDate m(1, 1, 1); m.year() <= 2039; m = m.addMonths(months)) {
+            QDate d = m.addDays((weekday - m.dayOfWeek() + 7) % 7 + 7 * (nth - 1));
+            if (d.month() == m.month()) all.push_back(d);
+        }
+        return all;
+    };
+    struct Case {
+        std::string rrule;
+        std::vector<QDate> all;  // 0 months: every week
+    };
+    std::vector<QDate> weeks;
+    for (QDate d(1, 1, 1); d.year() <= 2039; d = d.addDays(7)) weeks.push_back(d);
+    const std::vector<Case> cases = {
+        {"FREQ=WEEKLY", weeks},
+        {"FREQ=MONTHLY;BYDAY=5FR", datesFromYear1(1, 5, 5)},
+        {"FREQ=MONTHLY;INTERVAL=2;BYDAY=1SU", datesFromYear1(2, 7, 1)},
+        {"FREQ=YEARLY;BYDAY=5FR", datesFromYear1(12, 5, 5)},
+    };
+    for (const Case& c : cases) {
+        const auto firstIn1995 = std::find_if(c.all.begin(), c.all.end(), [](QDate d) { return d.year() >= 1995; });
+        const size_t before = size_t(firstIn1995 - c.all.begin());
+        std::vector<Day> want;
+        for (auto it = firstIn1995; it != c.all.end() && want.size() < 3; ++it) want.push_back({it->year(), it->month(), it->day()});
+        const std::string rrule = c.rrule + ";COUNT=" + std::to_string(before + want.size());
+
+        testsupport::RunMeter meter;
+        iCal counted(nullptr, meter.control());
+        BoardDB board;
+        board.InitAppBclassEx();
+        EXPECT_EQ(counted.GetPutBoard(event("DTSTART;VALUE=DATE:00010101", "RRULE:" + rrule + "\r\n"), board),
+                  iCal::ReadResult::Read);
+        std::vector<Day> got;
+        for (const Item& i : testsupport::ItemsOnDays(board)) got.push_back({i.year, i.month, i.day});
+        EXPECT_EQ(got, want) << rrule;
+        // Whole steps at once up to the window: the work is that of the
+        // dates placed, not of the thousands of steps since year 1 (fewer
+        // than 400 years of months are left to step one by one where some
+        // months lack the weekday).
+        EXPECT_LT(meter.polls(), c.rrule.find("BYDAY=5") != std::string::npos ? 12 * 400 + 100 : 100) << rrule;
+        EXPECT_LT(meter.peakBytes(), size_t(1) << 20) << rrule;
+    }
+}
+
+TEST_F(IcalBoardTest, ManyWeeklySeriesShareTheirTextsAcrossTheirDates) {
+    // 14 weekly series over every year, each with a text of 200 bytes: 32,872
+    // dates on 16,427 days, the later series' text on each day.
+    const std::string more(200, 'x');
+    std::string text;
+    for (int i = 0; i < 14; ++i)
+        text += event("DTSTART;VALUE=DATE:199501" + std::to_string(10 + i % 7), "RRULE:FREQ=WEEKLY\r\n",
+                      std::to_string(i) + more);
+    testsupport::RunMeter meter;
+    iCal counted(nullptr, meter.control());
+    BoardDB board;
+    board.InitAppBclassEx();
+    ASSERT_EQ(counted.GetPutBoard(text, board), iCal::ReadResult::Read);
+    const std::vector<Item> got = testsupport::ItemsOnDays(board);
+    ASSERT_EQ(got.size(), 16436u - 9);  // every day from 10 January 1995
+    EXPECT_EQ(got.front(), (Item{1995, 1, 10, "7" + more}));
+    // One styled text per series, not one per date.
+    EXPECT_LT(meter.peakBytes(), size_t(8) << 20);
 }
 
 TEST_F(IcalBoardTest, YearOptionsStartAtTheFirstRuleDateInTheWindow) {
@@ -180,7 +306,7 @@ TEST_F(IcalBoardTest, YearOptionsStartAtTheFirstRuleDateInTheWindow) {
         {0, "20450101", "", {}},
     };
     for (const Case& c : cases) {
-        ical.pOptions = IcsOptions{false, false, false, c.years};
+        ical.run().options = IcsOptions{false, false, false, c.years};
         const std::string more = c.rrule.empty() ? "" : "RRULE:" + c.rrule + "\r\n";
         EXPECT_EQ(days(event("DTSTART;VALUE=DATE:" + c.start, more)), c.want)
             << c.years << " " << c.start << " " << c.rrule;
@@ -203,7 +329,7 @@ TEST_F(IcalBoardTest, LaterEventsOverwriteADaysTextAndTimesMoveWithTheStep) {
     EXPECT_EQ(same, (std::vector<Item>{{2024, 1, 5, "second\n\nmore"}}));
 
     newYorkTable("");
-    ical.pOptions = IcsOptions{true, true, false, 0};
+    ical.run().options = IcsOptions{true, true, false, 0};
     const auto moved = items(event("DTSTART;TZID=America/New_York:20240130T200000",
                                    "RRULE:FREQ=WEEKLY;COUNT=2\r\n", "call"));
     EXPECT_EQ(moved, (std::vector<Item>{{2024, 1, 31, "10:00:00\ncall"}, {2024, 2, 7, "10:00:00\ncall"}}));
@@ -239,6 +365,6 @@ TEST_F(IcalBoardTest, OptionsAreReadFromTheStoredPreferences) {
     EXPECT_TRUE(IcsOptions::BoardKindFromPrefs());
 
     // A huge stored span still ends with 2039.
-    ical.pOptions = IcsOptions::FromPrefs();
+    ical.run().options = IcsOptions::FromPrefs();
     EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20390601", "RRULE:FREQ=MONTHLY\r\n")).size(), 7u);
 }

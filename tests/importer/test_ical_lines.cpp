@@ -4,6 +4,7 @@
 #include "foundation/globals.h"
 #include "foundation/splitfolds.h"
 #include "importer/ical.h"
+#include "importer/icaltext.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -48,29 +49,58 @@ TEST(IcalContentLinesTest, EscapeDetectionAnswersTheLeadOnlyForListedPairs) {
     for (const auto& [in, found] : cases) EXPECT_EQ(iCal::GetContLineEscape2(in), found ? "\\" : "") << in;
 }
 
-TEST(IcalContentLinesTest, ContinuationLinesJoinWithoutTheirFirstSpace) {
+TEST(IcalContentLinesTest, ContinuationLinesJoinWithoutTheirFirstSpaceOrTab) {
     testsupport::TempHome home;
     Globals::gCR = "\n";
     struct Case {
-        std::string first, rest, value, next;
+        std::string text, value, next;
     };
     const std::vector<Case> cases = {
-        {"Lunch", "  with\r\n  Bob\r\nEND:VEVENT\r\n", "Lunch with Bob", "END:VEVENT"},
-        {"Lu", " nch\r\nEND:VEVENT\r\n", "Lunch", "END:VEVENT"},
-        {"Lunch", "\tTab\r\n", "Lunch", "\tTab"},
-        {"Lunch", "\r\nX:1\r\n", "Lunch", ""},
-        {"Lunch", "", "Lunch", ""},
-        {"a\\n", " b\\;\r\nX\r\n", "a\nb;", "X"},
+        {"SUMMARY:Lunch\r\n  with\r\n  Bob\r\nEND:VEVENT\r\n", "Lunch with Bob", "END:VEVENT"},
+        {"SUMMARY:Lu\r\n nch\r\nEND:VEVENT\r\n", "Lunch", "END:VEVENT"},
+        {"SUMMARY:Lunch\r\n\tTab\nX:1", "LunchTab", "X:1"},
+        {"SUMMARY:Lunch\r\n\r\nX:1\r\n", "Lunch", ""},
+        {"SUMMARY:Lunch", "Lunch", ""},
+        {"SUMMARY:a\\n\r\n b\\;\r\nX\r\n", "a\nb;", "X"},
         // A pair split by a fold is not one; the count restarts per piece.
-        {"a\\", " nb\r\nX\r\n", "a\\nb", "X"},
-        {"a\\r", " \\rb\r\nX\r\n", "ab", "X"},
+        {"SUMMARY:a\\\r\n nb\r\nX\r\n", "a\\nb", "X"},
+        {"SUMMARY:a\\r\r\n \\rb\r\nX\r\n", "ab", "X"},
+        // The name and parameters may be folded too; the value starts where
+        // it starts in the unfolded line.
+        {"SUMM\r\n ARY;LANGUAGE=\r\n ja:a\\n\r\n b\r\n", "a\nb", ""},
+        {"SUMMARY;LANGUAGE=ja:\r\n \\,x\r\n", ",x", ""},
     };
     for (const Case& c : cases) {
-        iCal ical;
-        IcsLineStream stream(c.rest);
-        std::string value = c.first;
-        EXPECT_EQ(ical.GetContLine(stream, value), c.next) << c.first << c.rest;
-        EXPECT_EQ(value, c.value) << c.first << c.rest;
+        IcsLineStream stream(c.text);
+        importer::IcsContentLine line;
+        ASSERT_TRUE(stream.next(line)) << c.text;
+        const size_t colon = line.text().find(':');
+        EXPECT_EQ(iCal::GetContLine(line, colon + 1), c.value) << c.text;
+        std::string next;
+        if (stream.next(line)) next = std::string(line.text());
+        EXPECT_EQ(next, c.next) << c.text;
+    }
+}
+
+TEST(IcalContentLinesTest, PropertiesSplitAtTheFirstColonOutsideQuotes) {
+    struct Case {
+        std::string line, name, value, param, paramValue;
+    };
+    const std::vector<Case> cases = {
+        {"SUMMARY:Lunch: Bob", "SUMMARY", "Lunch: Bob", "", ""},
+        {"SUMMARY;LANGUAGE=ja:会議", "SUMMARY", "会議", "LANGUAGE", "ja"},
+        {"DTSTART;TZID=\"Custom: Zone\":20240105T100000", "DTSTART", "20240105T100000", "TZID", "Custom: Zone"},
+        {"DTSTART;TZID=\"a;b\";VALUE=DATE-TIME:20240105T100000", "DTSTART", "20240105T100000", "TZID", "a;b"},
+        {"DTSTART;TZID=A=B:20240105", "DTSTART", "20240105", "TZID", "A"},
+        {"DTSTART;VALUE", "DTSTART", "", "VALUE", ""},
+        {"NOCOLON", "NOCOLON", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const importer::ics::Property p = importer::ics::Property::Parse(c.line);
+        EXPECT_EQ(p.name, c.name) << c.line;
+        EXPECT_EQ(p.value, c.value) << c.line;
+        EXPECT_EQ(p.firstParamName, c.param) << c.line;
+        EXPECT_EQ(p.firstParamValue, c.paramValue) << c.line;
     }
 }
 

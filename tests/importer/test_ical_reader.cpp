@@ -48,7 +48,7 @@ protected:
     std::vector<Page> pages(const std::string& text) {
         CardDB doc;
         doc.InitAppClassEx();
-        EXPECT_TRUE(ical.GetPutCard(text, doc));
+        EXPECT_EQ(ical.GetPutCard(text, doc), iCal::ReadResult::Read);
         std::vector<Page> out;
         for (int64_t i = 0; i < doc.pMxPage; ++i) {
             const CardDB::Record& p = *doc.page(i);
@@ -62,7 +62,7 @@ protected:
     std::vector<Item> items(const std::string& text) {
         BoardDB board;
         board.InitAppBclassEx();
-        EXPECT_TRUE(ical.GetPutBoard(text, board));
+        EXPECT_EQ(ical.GetPutBoard(text, board), iCal::ReadResult::Read);
         return testsupport::ItemsOnDays(board);
     }
     // The sample notebook's time-zone table, loaded as a run would, with the
@@ -70,7 +70,7 @@ protected:
     void loadSampleTable() {
         testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
         ical.i_LoadTzone();
-        ASSERT_TRUE(ical.pTzLoaded);
+        ASSERT_TRUE(ical.run().tzLoaded);
         Globals::gZuru = 9;
     }
     testsupport::TempHome home;
@@ -93,7 +93,15 @@ TEST_F(IcalReaderTest, OnlyTheEventsOwnLinesSetItsFields) {
          {{2024, 1, 5, 0, "low", ""}}},
         // A start without parameters (UTC or floating) is read.
         {vevent("DTSTART:20240105T100000Z\r\nSUMMARY:utc\r\n"), {{2024, 1, 5, 0, "utc", ""}}},
-        {vevent("DTSTART;VALUE=DATE:20240105\r\nSUMMARY;LANGUAGE=ja:会議\r\n"), {}},
+        // Parameters leave a property what it is; a quoted value may hold ":".
+        {vevent("DTSTART;VALUE=DATE:20240105\r\nSUMMARY;LANGUAGE=ja:会議\r\n"), {{2024, 1, 5, 0, "会議", ""}}},
+        {vevent("DTSTART;TZID=\"Custom: Zone\":20240105T100000\r\nDESCRIPTION;ALTREP=\"cid:x\":d\r\nSUMMARY:q\r\n"),
+         {{2024, 1, 5, 0, "q", "d"}}},
+        // Every line is unfolded before it is read, at a space or a tab.
+        {vevent("DTST\r\n ART;VALUE=DATE:2024\r\n\t0105\r\nSUMMARY:s\r\n\tt\r\n"), {{2024, 1, 5, 0, "st", ""}}},
+        {"BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240105\r\nSUMMARY:s\r\nEND:VEV\r\n ENT\r\n" +
+             vevent("DTSTART;VALUE=DATE:20240106\r\nSUMMARY:t\r\n"),
+         {{2024, 1, 5, 0, "s", ""}, {2024, 1, 6, 0, "t", ""}}},
         {vevent("SUMMARY:no start\r\n"), {}},
         // Cards keep what the page builder makes of an impossible date.
         {vevent("DTSTART;VALUE=DATE:20241340\r\nSUMMARY:odd\r\n"), {{2024, 13, 40, 0, "odd", ""}}},
@@ -145,22 +153,24 @@ TEST_F(IcalReaderTest, CardHeadersCarryTheStartDateAndRepeat) {
 
     // Pages: years outside 1995-2039 add none; a moved date is written out.
     loadSampleTable();
-    ical.pOptions = IcsOptions{true, true, false, 0};
+    ical.run().options = IcsOptions{true, true, false, 0};
     const std::string text =
         vevent("DTSTART;VALUE=DATE:19941231\r\nSUMMARY:old\r\n") + vevent("DTSTART;VALUE=DATE:20400101\r\nSUMMARY:late\r\n") +
         vevent("DTSTART;TZID=America/New_York:20240131T200000\r\nSUMMARY:call\r\nDESCRIPTION:agenda\r\n") +
         vevent("DTSTART;TZID=America/New_York:20391231T230000\r\nSUMMARY:too late\r\n") +
         vevent("DTSTART;TZID=Asia/Tokyo:20240109T100000\r\nRRULE:FREQ=MONTHLY;BYDAY=2TU\r\nSUMMARY:nth\r\n") +
-        vevent("DTSTART;VALUE=DATE-TIME;TZID=America/New_York:20240105T100000\r\nSUMMARY:first parameter only\r\n");
+        vevent("DTSTART;VALUE=DATE-TIME;TZID=America/New_York:20240105T100000\r\nSUMMARY:first parameter only\r\n") +
+        vevent("DTSTART;TZID=\"America/New_York\":20240131T200000\r\nSUMMARY;LANGUAGE=en:quoted\r\n");
     prompts.answerDialog(platform::DialogResult::Cancel);  // the date-only events: 以後表示しない
     EXPECT_EQ(pages(text), (std::vector<Page>{{2024, 2, 1, 0, "call", "10:00:00\nagenda"},
                                               {2024, 1, 9, 3, "nth", "10:00:00\n"},
-                                              {2024, 1, 5, 0, "first parameter only", "10:00:00\n"}}));
+                                              {2024, 1, 5, 0, "first parameter only", "10:00:00\n"},
+                                              {2024, 2, 1, 0, "quoted", "10:00:00\n"}}));
 }
 
 TEST_F(IcalReaderTest, ExporterFilesBecomeBoardsWithEveryEventOnItsDays) {
     loadSampleTable();
-    ical.pOptions = IcsOptions{true, true, true, 0};
+    ical.run().options = IcsOptions{true, true, true, 0};
     prompts.answerDialog(platform::DialogResult::Cancel);  // all-day events carry no time
 
     std::vector<Item> web;
@@ -262,24 +272,28 @@ struct CancellingPrompts : platform::ScopedScriptedPrompts {
 };
 } // namespace
 
-TEST_F(IcalReaderTest, ACancelledRunSavesWhatWasReadWithoutAMessage) {
+TEST_F(IcalReaderTest, AStoppedRunWritesNothingAndSaysNothing) {
     testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
     CancellingPrompts cancelling;
     Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 1;
     const platform::FolderItem source = home.home().child("in.ics"), target = home.home().child("out.qmbs");
-    // The date-only second event brings the time caution, and with it the cancel.
+    // The date-only second event brings the time caution, and with it the stop.
     testsupport::writeTestFile(source, vevent("DTSTART:20240105T100000\r\nSUMMARY:a\r\n") +
                                            vevent("DTSTART;VALUE=DATE:20240106\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:b\r\n") +
                                            vevent("DTSTART;VALUE=DATE:20240107\r\nSUMMARY:c\r\n"));
-    ical.pCancel = &cancelling.token;
-    EXPECT_EQ(ical.Execute(source, target, false), iCal::Outcome::Saved);
+    for (const bool isCard : {false, true}) {
+        iCal stopping(nullptr, importer::RunControl(&cancelling.token, nullptr));
+        EXPECT_EQ(stopping.Execute(source, target, isCard), iCal::Outcome::Stopped);
+        EXPECT_TRUE(stopping.run().stopped);
+        EXPECT_FALSE(target.exists());
+        cancelling.token.reset();
+    }
     EXPECT_TRUE(cancelling.messageBoxes().empty());
+    EXPECT_EQ(cancelling.shown.size(), 2u);  // the time caution of each run
 
-    BoardDB board;
-    board.InitAppBclassEx();
-    cancelling.token.reset();
-    ical.pMsgFlg02 = false;
-    EXPECT_TRUE(ical.GetPutBoard(platform::readFile(source).value(), board));
-    EXPECT_EQ(testsupport::ItemsOnDays(board),
-              (std::vector<Item>{{2024, 1, 5, "10:00:00\na"}, {2024, 1, 6, "b"}}));
+    // A run of its own with no stop asked converts the same text.
+    cancelling.answerDialog(platform::DialogResult::Cancel);
+    platform::CancelToken untouched;
+    iCal next(nullptr, importer::RunControl(&untouched, nullptr));
+    EXPECT_EQ(next.Execute(source, target, false), iCal::Outcome::Saved);
 }

@@ -103,12 +103,15 @@ TEST_F(TextRoundTripTest, CardTextWithEveryWrittenLabelComesBack) {
         {"メモ\tリマインダに表示しない\t2020.4.1 / 8:0:0\t", "lines",
          platform::AttributedText("a\n\nb\n2024\t5\t3 not a header\n メモ\tnor this")},
         {"リンク\t/Volumes/Work/plans/agenda.txt" + stamps, "/Volumes/Work/plans", {}},
+        // A link body of several lines keeps every one, the first included.
+        {"リンク\t/Volumes/Work/plans/notes.txt" + stamps, "", platform::AttributedText("first line\nsecond line\n\nlast")},
     };
     const fs::path original = fs::path(home.path()) / "original.qmcs";
     ASSERT_TRUE(testsupport::WriteSerialCardDoc(FolderItem(original), pages));
     const std::string text = cardTextOf(original);
     EXPECT_NE(text.find("繰り上げ日数3日\t予告日数12日"), std::string::npos);
     EXPECT_NE(text.find("\nends with line ends\n\n\n\n"), std::string::npos);
+    EXPECT_NE(text.find("notes.txt" + stamps + "\nfirst line\nsecond line\n\nlast\n\n"), std::string::npos);
     EXPECT_EQ(cardTextThroughReader(text), text);
 }
 

@@ -1,0 +1,168 @@
+// The converter window driven from the keyboard and while it converts:
+// Escape stops only a conversion that is running, and stops it with nothing
+// written while the window goes on handling its events; a line break typed
+// with Shift+Return is a line end for the readers; a text of more cards
+// than a document holds is refused.
+#include "support/converterfixture.h"
+
+#include "carddoc/carddb.h"
+#include "chrome/cocoatoolbar2.h"
+#include "chrome/toolbar.h"
+#include "foundation/attributedstring.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace fs = std::filesystem;
+using convtest::ConverterTest;
+using importer::Window2;
+using Result = Window2::PutBinResult;
+
+namespace {
+
+constexpr const char* kBoardText = "2024\t3\t3\nひな祭り。\n\n";
+constexpr const char* kICalEvent =
+    "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240503\r\nSUMMARY:会議\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+// The window's one toolbar button, clicked.
+void clickConvert(Window2& w) {
+    chrome::NativeToolbar* toolbar = chrome::toolbarOf(&w);
+    ASSERT_TRUE(toolbar && !toolbar->items().isEmpty());
+    auto* button = qobject_cast<chrome::SegmentedControl*>(toolbar->items().first()->view());
+    ASSERT_NE(button, nullptr);
+    button->click();
+}
+
+} // namespace
+
+TEST_F(ConverterTest, EscapeWithNothingRunningLeavesTheNextConversionsAlone) {
+    home_.notebookPrefFolder(true);  // where the scratch file goes
+    Window2& w = open("calendar.ics", kICalEvent);
+    w.showWindow();
+    w.EditField1()->setFocus();
+    answerICalDlg(pressing(&importer::iCalDlg::PushButton2));  // "実行" on the stored kind
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 1;
+
+    // Escape to dismiss nothing, then the toolbar button.
+    QTest::keyClick(w.EditField1(), Qt::Key_Escape);
+    prompts_.answerSave(target("after.qmbs"));
+    clickConvert(w);
+    EXPECT_GT(fs::file_size(target("after.qmbs")), 0u);
+
+    // Again, then the close question's "保存" converts as well.
+    QTest::keyClick(w.EditField1(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w.EditField1(), "X-NOTE:typed");
+    QTest::keyClick(w.EditField1(), Qt::Key_Escape);
+    ASSERT_TRUE(w.pChanged);
+    prompts_.answerDialog(platform::DialogResult::Action);
+    prompts_.answerSave(target("closing.qmbs"));
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_GT(fs::file_size(target("closing.qmbs")), 0u);
+    for (const std::string& c : prompts_.cautions())
+        EXPECT_NE(c, "イベントが見つからないので、ボードを生成できません。");
+    EXPECT_TRUE(prompts_.messageBoxes().empty());
+}
+
+TEST_F(ConverterTest, AShiftReturnTypedInTheTextIsALineEnd) {
+    Window2& w = open("typed.txt", "メモ\tリマインダに表示しない");
+    w.showWindow();
+    w.EditField1()->setFocus();
+    QTest::keyClick(w.EditField1(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(w.EditField1(), Qt::Key_Return, Qt::ShiftModifier);
+    for (const char* line : {"shopping", "milk", ""}) {
+        QTest::keyClicks(w.EditField1(), line);
+        QTest::keyClick(w.EditField1(), Qt::Key_Return, Qt::ShiftModifier);
+    }
+    QTest::keyClicks(w.EditField1(), "eggs");
+    QTest::keyClick(w.EditField1(), Qt::Key_Return);  // an ordinary one
+    QTest::keyClick(w.EditField1(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(w.text(), "メモ\tリマインダに表示しない\nshopping\nmilk\n\neggs\n\n");
+
+    prompts_.answerSave(target("typed.qmcs"));
+    clickConvert(w);
+    CardDB doc;
+    doc.pPath = target("typed.qmcs");
+    ASSERT_TRUE(doc.CheckPasswd());
+    doc.InitAppClass(true, false);
+    ASSERT_EQ(doc.PagesToShow(), 1);
+    EXPECT_EQ(doc.pPage[0].at(CardPage::pgTitle).toText(), "shopping");
+    EXPECT_EQ(AttributedString::gAttrStringText(doc.pPage[0].at(CardPage::pgAttrText).attrText()), "milk\n\neggs");
+}
+
+namespace {
+
+// Counts the paints a widget gets while a conversion runs.
+class PaintsDuringConversion : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && Window2::conversionRunning()) ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(ConverterTest, EscapeStopsARunningConversionWhileTheWindowKeepsHandlingItsEvents) {
+    home_.notebookPrefFolder(true);
+    std::string calendar = "BEGIN:VCALENDAR\r\n", board, cards;
+    for (int i = 0; i < 200; ++i) {
+        calendar += "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:199501" + std::to_string(10 + i % 18) +
+                    "\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nSUMMARY:s\r\nEND:VEVENT\r\n";
+        board += "2024\t5\t" + std::to_string(1 + i % 28) + "\nitem\n\n";
+        cards += "メモ\tリマインダに表示しない\ntitle\nbody\n\n";
+    }
+    calendar += "END:VCALENDAR\r\n";
+    answerICalDlg(pressing(&importer::iCalDlg::PushButton2));
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 1;
+    Window2& other = open("other.txt", kBoardText);
+    const struct {
+        const std::string& text;
+        const char* file;
+    } conversions[] = {{calendar, "calendar.qmbs"}, {board, "board.qmbs"}, {cards, "cards.qmcs"}};
+    for (const auto& c : conversions) {
+        Window2& w = open("long.txt", c.text);
+        SCOPED_TRACE(c.file);
+        w.showWindow();
+        w.EditField1()->setFocus();
+        PaintsDuringConversion paints;
+        w.EditField1()->viewport()->installEventFilter(&paints);
+        w.EditField1()->viewport()->update();
+        const size_t savesBefore = prompts_.saveSpecs.size();
+        // What a user does while it runs: the other window's button, this
+        // window's close box, then Escape.
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(Window2::conversionRunning());
+            clickConvert(other);
+            w.close();
+            QTest::keyClick(w.EditField1(), Qt::Key_Escape);
+        });
+        const std::string file = target(c.file);
+        prompts_.answerSave(file);
+        clickConvert(w);
+        EXPECT_FALSE(Window2::conversionRunning());
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(prompts_.saveSpecs.size(), savesBefore + 1);  // the other button did nothing
+        EXPECT_TRUE(w.isVisible());                             // nor did the close box
+        EXPECT_GT(paints.count, 0);
+        EXPECT_TRUE(prompts_.messageBoxes().empty());
+
+        // The next conversion runs whole.
+        prompts_.answerSave(file);
+        clickConvert(w);
+        EXPECT_TRUE(fs::exists(file));
+    }
+    for (const std::string& c : prompts_.cautions()) EXPECT_EQ(c, "タイムゾーンファイルが見つかりませんでした。");
+}
+
+TEST_F(ConverterTest, CardTextOfMoreCardsThanADocumentHoldsIsRefusedWithAMessage) {
+    std::string text;
+    for (int64_t i = 0; i <= CardDB::kMaxPages; ++i) text += "メモ\t\n";
+    Window2& w = open("many.txt", text);
+    prompts_.answerSave(target("many.qmcs"));
+    EXPECT_EQ(w.PutBin(w.text()), Result::Refused);
+    EXPECT_EQ(prompts_.cautions(), std::vector<std::string>{"カードが多すぎるため、変換できません。"});
+    EXPECT_EQ(prompts_.shown.back().explanation, "1つの書類に入るカードは65535枚までです。テキストを分けて変換して下さい。");
+    EXPECT_FALSE(fs::exists(target("many.qmcs")));
+}
