@@ -26,7 +26,7 @@
 #include "importer/textreaders.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 
 namespace {
 
@@ -91,8 +91,8 @@ struct Fixture {
         boardItems = int64_t(days.size());
         testsupport::WriteSerialBoard(board, days);
 
-        cardText = zovozazor::CardTextOf(loadCard()).value_or(std::string());
-        boardText = zovozazor::BoardTextOf(loadBoard()).value_or(std::string());
+        cardText = doctext::CardTextOf(loadCard()).value_or(std::string());
+        boardText = doctext::BoardTextOf(loadBoard()).value_or(std::string());
     }
 
     CardDB loadCard() const {
@@ -148,7 +148,7 @@ void BM_CardDocumentToText10000Pages(benchmark::State& state) {
     auto& f = fixture();
     resetPeakRssMB(state);
     for (auto _ : state) {
-        std::string text = zovozazor::CardTextOf(f.loadCard()).value_or(std::string());
+        std::string text = doctext::CardTextOf(f.loadCard()).value_or(std::string());
         if (text.size() != f.cardText.size()) state.SkipWithError("wrong text");
         benchmark::DoNotOptimize(text);
     }
@@ -159,7 +159,7 @@ void BM_BoardDocumentToTextEveryDay(benchmark::State& state) {
     auto& f = fixture();
     resetPeakRssMB(state);
     for (auto _ : state) {
-        std::string text = zovozazor::BoardTextOf(f.loadBoard()).value_or(std::string());
+        std::string text = doctext::BoardTextOf(f.loadBoard()).value_or(std::string());
         if (text.size() != f.boardText.size()) state.SkipWithError("wrong text");
         benchmark::DoNotOptimize(text);
     }
@@ -169,12 +169,12 @@ void BM_BoardDocumentToTextEveryDay(benchmark::State& state) {
 // The text writers alone, on documents already loaded.
 void BM_CardTextWriterOnly10000Pages(benchmark::State& state) {
     const CardDB doc = fixture().loadCard();
-    for (auto _ : state) benchmark::DoNotOptimize(zovozazor::CardTextOf(doc));
+    for (auto _ : state) benchmark::DoNotOptimize(doctext::CardTextOf(doc));
 }
 
 void BM_BoardTextWriterOnlyEveryDay(benchmark::State& state) {
     const BoardDB b = fixture().loadBoard();
-    for (auto _ : state) benchmark::DoNotOptimize(zovozazor::BoardTextOf(b));
+    for (auto _ : state) benchmark::DoNotOptimize(doctext::BoardTextOf(b));
 }
 
 } // namespace

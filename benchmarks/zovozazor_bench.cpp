@@ -52,7 +52,7 @@
 #include "shell/filetypes.h"
 #include "support/carddocbuilder.h"
 #include "zovozazor/doclist.h"
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 #include "zovozazor/window1.h"
 
 namespace {
@@ -200,7 +200,7 @@ void BM_CardTextWriterOnly10000Pages(benchmark::State& state) {
     doc.InitAppClass(true, false);
     if (doc.pPref[CardDB::pPref_PageCount] != kPages) state.SkipWithError("wrong page count");
     for (auto _ : state) {
-        std::string text = zovozazor::CardTextOf(doc).value_or(std::string());
+        std::string text = doctext::CardTextOf(doc).value_or(std::string());
         benchmark::DoNotOptimize(text);
     }
 }

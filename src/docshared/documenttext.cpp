@@ -14,12 +14,13 @@ void setDocumentTextCeilingOverride(std::size_t bytes) { ceilingOverride = bytes
 
 DocumentText& DocumentText::operator<<(std::string_view piece) {
     if (m_passed) return *this;
-    if (piece.size() > m_ceiling - m_text.size()) {
+    if (piece.size() > m_ceiling - m_size) {
         m_passed = true;
         std::string().swap(m_text);
         return *this;
     }
-    m_text.append(piece);
+    m_size += piece.size();
+    if (m_keep == Keep::Text) m_text.append(piece);
     return *this;
 }
 

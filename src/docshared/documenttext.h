@@ -31,9 +31,15 @@ void setDocumentTextCeilingOverride(std::size_t bytes);
 // ceiling.
 class DocumentText {
 public:
-    explicit DocumentText(std::size_t ceiling = DocumentTextCeiling()) : m_ceiling(ceiling) {}
+    // SizeOnly counts the bytes without keeping them: whether a document's
+    // text would fit, learned without holding it.
+    enum class Keep { Text, SizeOnly };
+
+    explicit DocumentText(Keep keep = Keep::Text, std::size_t ceiling = DocumentTextCeiling())
+        : m_ceiling(ceiling), m_keep(keep) {}
 
     bool passed() const { return m_passed; }
+    std::size_t size() const { return m_size; }
 
     DocumentText& operator<<(std::string_view piece);
     DocumentText& operator<<(char c) { return *this << std::string_view(&c, 1); }
@@ -45,7 +51,9 @@ public:
 
 private:
     std::string m_text;
+    std::size_t m_size = 0;
     std::size_t m_ceiling;
+    Keep m_keep;
     bool m_passed = false;
 };
 

@@ -12,7 +12,7 @@
 #include "platform/prompts.h"
 #include "shell/filetypes.h"
 #include "zovozazor/doclist.h"
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 
 #include <QPlainTextEdit>
 
@@ -151,7 +151,7 @@ std::string Window1::GetBin_Card(const platform::FolderItem& file) {
         tellUnreadable(file, read, kWhyNotCard);
         return {};
     }
-    return shownOrTold(CardTextOf(doc));
+    return shownOrTold(doctext::CardTextOf(doc));
 }
 
 std::string Window1::GetBin_Board(const platform::FolderItem& file) {
@@ -162,7 +162,7 @@ std::string Window1::GetBin_Board(const platform::FolderItem& file) {
         tellUnreadable(file, read, kWhyNotBoard);
         return {};
     }
-    return shownOrTold(BoardTextOf(doc));
+    return shownOrTold(doctext::BoardTextOf(doc));
 }
 
 } // namespace zovozazor

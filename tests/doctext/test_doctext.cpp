@@ -7,7 +7,7 @@
 #include "foundation/attributedstring.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ using Record = CocoaSerialize::Record;
 namespace {
 
 // The texts of documents well within the ceiling.
-std::string CardTextOf(const CardDB& doc) { return zovozazor::CardTextOf(doc).value(); }
-std::string BoardTextOf(const BoardDB& doc) { return zovozazor::BoardTextOf(doc).value(); }
+std::string CardTextOf(const CardDB& doc) { return doctext::CardTextOf(doc).value(); }
+std::string BoardTextOf(const BoardDB& doc) { return doctext::BoardTextOf(doc).value(); }
 
 Value attr(const std::string& text) { return Value(AttributedString::gAttrStringGenFromText(text)); }
 
@@ -306,8 +306,8 @@ TEST(BoardText, ItemsWithoutAValidDateAreLeftOut) {
     for (const Case& c : cases) {
         const Record item = boardItem(Value(c.year), Value(c.month), Value(c.day), "text");
         const std::string text = BoardTextOf(boardOf({before, item, after}));
-        const std::string middle = zovozazor::PatternNumber(c.year) + "\t" + zovozazor::PatternNumber(c.month) +
-                                   "\t" + zovozazor::PatternNumber(c.day) + "\ntext\n\n";
+        const std::string middle = doctext::PatternNumber(c.year) + "\t" + doctext::PatternNumber(c.month) +
+                                   "\t" + doctext::PatternNumber(c.day) + "\ntext\n\n";
         EXPECT_EQ(text, "2021\t1\t2\nbefore\n\n" + (c.written ? middle : "") + "2021\t1\t3\nafter\n\n")
             << c.year << "/" << c.month << "/" << c.day;
     }
@@ -329,7 +329,7 @@ TEST(PatternNumber, WholeNumbersWithoutLeadingZeros) {
         const char* text;
     } cases[] = {{2021.0, "2021"}, {3.0, "3"}, {35.0, "35"}, {0.0, "0"}, {-5.0, "-5"}, {2.5, "3"}, {2.4, "2"},
                  {std::numeric_limits<double>::quiet_NaN(), "0"}, {1e300, "9000000000000000000"}};
-    for (const Case& c : cases) EXPECT_EQ(zovozazor::PatternNumber(c.v), c.text) << c.v;
+    for (const Case& c : cases) EXPECT_EQ(doctext::PatternNumber(c.v), c.text) << c.v;
 }
 
 namespace {
@@ -342,8 +342,8 @@ struct LoweredCeiling {
 
 } // namespace
 
-// A text that fits the ceiling exactly is made whole; one byte more and no
-// part of it is made. Records that share one long text reach the ceiling
+// A text that fits the ceiling exactly is made whole (and is told to fit);
+// one byte more and no part of it is made. Records that share one long text reach the ceiling
 // with a few records.
 TEST(DocText, ATextPastTheCeilingIsRefusedWhole) {
     const Value shared = attr(std::string(1000, 'x'));
@@ -356,9 +356,10 @@ TEST(DocText, ATextPastTheCeilingIsRefusedWhole) {
     const struct {
         const char* what;
         std::function<std::optional<std::string>()> text;
+        std::function<bool()> fits;
     } cases[] = {
-        {"card", [&] { return zovozazor::CardTextOf(card); }},
-        {"board", [&] { return zovozazor::BoardTextOf(board); }},
+        {"card", [&] { return doctext::CardTextOf(card); }, [&] { return doctext::TextFits(card); }},
+        {"board", [&] { return doctext::BoardTextOf(board); }, [&] { return doctext::TextFits(board); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,9 +367,11 @@ TEST(DocText, ATextPastTheCeilingIsRefusedWhole) {
         {
             LoweredCeiling ceiling(whole.size());
             EXPECT_EQ(c.text(), whole);
+            EXPECT_TRUE(c.fits());
         }
         LoweredCeiling ceiling(whole.size() - 1);
         EXPECT_EQ(c.text(), std::nullopt);
+        EXPECT_FALSE(c.fits());
     }
     EXPECT_EQ(docshared::DocumentTextCeiling(), docshared::kDocumentTextCeiling);
 }

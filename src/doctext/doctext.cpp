@@ -1,4 +1,4 @@
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace zovozazor {
+namespace doctext {
 
 namespace {
 
@@ -141,15 +141,9 @@ void titleAndBody(DocumentText& out, const Record& p) {
     out << kEol << kEol;
 }
 
-} // namespace
-
-std::string PatternNumber(double value) { return std::to_string(patternValue(value)); }
-
-std::optional<std::string> CardTextOf(const CardDB& doc) {
+// The first `pages` pages held.
+void writeCardText(const CardDB& doc, int64_t pages, DocumentText& out) {
     using namespace CardPage;
-    DocumentText out;
-    // The stored page count decides, but only the pages held are written.
-    const int64_t pages = doc.PagesToShow();
     for (int64_t i = 0; i < pages && !out.passed(); ++i) {
         const Record& page = doc.pPage[size_t(i)];
         const Value* kind = find(page, pgKind);
@@ -173,12 +167,10 @@ std::optional<std::string> CardTextOf(const CardDB& doc) {
         }
         platform::Yield();
     }
-    return std::move(out).take();
 }
 
-std::optional<std::string> BoardTextOf(const BoardDB& doc) {
+void writeBoardText(const BoardDB& doc, DocumentText& out) {
     using namespace BoardItem;
-    DocumentText out;
     // The items of a repeating event share one text: its characters are
     // converted once for all of them.
     QString lastText;
@@ -211,7 +203,36 @@ std::optional<std::string> BoardTextOf(const BoardDB& doc) {
         }
         platform::Yield();
     }
+}
+
+} // namespace
+
+std::optional<std::string> CardTextOf(const CardDB& doc) {
+    DocumentText out;
+    // The stored page count decides, but only the pages held are written.
+    writeCardText(doc, doc.PagesToShow(), out);
     return std::move(out).take();
 }
 
-} // namespace zovozazor
+std::optional<std::string> BoardTextOf(const BoardDB& doc) {
+    DocumentText out;
+    writeBoardText(doc, out);
+    return std::move(out).take();
+}
+
+bool TextFits(const CardDB& doc) {
+    // Every page held, as a save writes them (its stored count is set then).
+    DocumentText out(DocumentText::Keep::SizeOnly);
+    writeCardText(doc, int64_t(doc.pPage.size()), out);
+    return !out.passed();
+}
+
+bool TextFits(const BoardDB& doc) {
+    DocumentText out(DocumentText::Keep::SizeOnly);
+    writeBoardText(doc, out);
+    return !out.passed();
+}
+
+std::string PatternNumber(double value) { return std::to_string(patternValue(value)); }
+
+} // namespace doctext
