@@ -22,9 +22,9 @@
 #include "foundation/cocoaserialize.h"
 #include "platform/files.h"
 
+#include "benchdocuments.h"
+#include "peakmemory.h"
 #include "referenceplist.h"
-
-#include <malloc.h>
 
 #include <cstring>
 #include <fstream>
@@ -33,106 +33,17 @@
 
 namespace {
 
-constexpr int kPages = 10000;
+using benchdocs::kPages;
 
-platform::TextAttributes runStyle(const char* font, double size, bool bold, bool italic, bool underline,
-                                  int red) {
-    platform::TextAttributes a;
-    platform::TextFont f;
-    f.name = QString::fromUtf8(font);
-    f.size = size;
-    f.bold = bold;
-    f.italic = italic;
-    a.font = f;
-    if (underline) a.underline = 1;
-    a.color = platform::TextColor::fromRgb8(red, 0, 0);
-    a.paragraphStyle = platform::ParagraphStyle{};
-    return a;
-}
+const std::vector<CocoaSerialize::Record>& pages(size_t count = kPages) { return benchdocs::styledPages(count); }
 
-AttributedString::Handle body(int i) {
-    auto t = std::make_shared<platform::AttributedText>();
-    const QString n = QString::number(i);
-    t->append(platform::AttributedText(
-        QString::fromUtf8("ページ %1 の本文です。会議の予定と持ち物、連絡先と次回までの宿題を書いておきます。\n").arg(n),
-        runStyle("HiraginoSans-W3", 12, false, false, false, 0)));
-    t->append(platform::AttributedText(QString::fromUtf8("重要: 𠮷野家の前で待ち合わせ。"),
-                                       runStyle("HiraginoSans-W6", 14, true, false, false, 200)));
-    t->append(platform::AttributedText(
-        QStringLiteral("\nPlain English notes follow, with a few more words on page ") + n + QStringLiteral(".\n"),
-        runStyle("Helvetica", 12, false, true, true, 0)));
-    t->append(platform::AttributedText(QString::fromUtf8("締め切り: 金曜日の正午まで。"),
-                                       runStyle("HiraginoSans-W3", 12, false, false, true, 120)));
-    return t;
-}
+CocoaSerialize writer(const std::vector<CocoaSerialize::Record>& p, int mode) { return benchdocs::cardWriter(p, mode); }
 
-CocoaSerialize::Record page(int i) {
-    CocoaSerialize::Record p;
-    p[1] = int64_t(1 + i % 3);
-    p[2] = int64_t(i);
-    p[3] = std::string("2021.1.1 / 9:0:0");
-    p[4] = std::string("2021.1.2 / 10:0:0");
-    for (int k : {5, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 31, 51, 52, 53, 54, 55, 56}) p[k] = int64_t(k % 4);
-    p[11] = int64_t(2021);
-    p[12] = int64_t(1 + i % 12);
-    p[13] = int64_t(1 + i % 28);
-    p[41] = std::string("styled bytes");
-    p[42] = std::string("0");
-    p[43] = std::string("予定 ") + std::to_string(i);
-    p[44] = body(i);
-    p[61] = int64_t(0);
-    return p;
-}
-
-// The first `count` pages (made once per count).
-const std::vector<CocoaSerialize::Record>& pages(size_t count = kPages) {
-    static std::map<size_t, std::vector<CocoaSerialize::Record>> made;
-    auto it = made.find(count);
-    if (it == made.end()) {
-        std::vector<CocoaSerialize::Record> v;
-        v.reserve(count);
-        for (size_t i = 0; i < count; ++i) v.push_back(page(int(i)));
-        it = made.emplace(count, std::move(v)).first;
-    }
-    return it->second;
-}
-
-// The card document's layout: header, three preference arrays (a new
-// card's, with the page count and cipher mode), pages.
-CocoaSerialize writer(const std::vector<CocoaSerialize::Record>& p, int mode) {
-    CardDB card;
-    card.InitAppClassEx();
-    card.pPref[CardDB::pPref_PageCount] = int64_t(p.size());
-    card.pPref[CardDB::pPref_CipherMode] = mode;
-    CocoaSerialize w;
-    w.AddHeader("ver2", "");
-    w.AddArrayInteger(card.pPref);
-    w.AddArrayInteger(card.pPref2);
-    w.AddArrayString(card.pPrefS);
-    w.AddDictionaryCard(p, mode);
-    return w;
-}
-
-// Starts a new peak at the current resident size, freed memory given back
-// first; answers that size in KB.
-double resetPeakRssKB() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
-    return 0;
-}
-
-double peakRssKB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
-    return 0;
-}
+using benchmemory::peakRssKB;
+using benchmemory::resetPeakRssKB;
 
 QByteArray documentBytes(int mode) {
-    return *platform::archivedData(writer(pages(), mode).OutAry);
+    return *writer(pages(), mode).ArchiveData();
 }
 
 void BM_WriteDocument(benchmark::State& state) {
@@ -155,11 +66,11 @@ void BM_WriteScaling(benchmark::State& state) {
     const auto& p = pages(size_t(state.range(0)));
     for (auto _ : state) {
         CocoaSerialize w = writer(p, 0);
-        benchmark::DoNotOptimize(platform::archivedData(w.OutAry));
+        benchmark::DoNotOptimize(w.ArchiveData());
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_WriteScaling)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Complexity(benchmark::oN)
+BENCHMARK(BM_WriteScaling)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 // The outer archive only: the figure to set beside another reader's parse.
@@ -245,7 +156,7 @@ BENCHMARK(BM_ReferenceParseWithNested)->Unit(benchmark::kMillisecond);
 // libplist's writer on the same document (parsed beforehand): every nested
 // archive written, then the outer list.
 void BM_ReferenceWriteScaling(benchmark::State& state) {
-    const QByteArray doc = *platform::archivedData(writer(pages(size_t(state.range(0))), 0).OutAry);
+    const QByteArray doc = *writer(pages(size_t(state.range(0))), 0).ArchiveData();
     plist_t root = nullptr;
     plist_from_bin(doc.constData(), uint32_t(doc.size()), &root);
     std::vector<plist_t> nested = referenceplist::nestedOf(root);
@@ -265,7 +176,7 @@ void BM_ReferenceWriteScaling(benchmark::State& state) {
     plist_free(root);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ReferenceWriteScaling)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Complexity(benchmark::oN)
+BENCHMARK(BM_ReferenceWriteScaling)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 #endif
 

@@ -8,25 +8,37 @@
 // benchmark: the peak is reset before it starts (Linux clear_refs), after
 // the fixture is built; where that reset is refused it is the peak of the
 // process so far. rss_before_MB is the resident size when it started.
+//
+// The *PeakMemory benchmarks convert once in a fresh process that holds
+// nothing but the text: peak_over_written is the growth of its peak
+// resident size over the size of the document written (the document built
+// in memory included), save_peak_over_written the growth during the save
+// alone, whole_peak_MB the process's whole peak.
 #include "benchmain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "doctext/doctext.h"
 #include "importer/textreaders.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
-#include "zovozazor/doctext.h"
+#include "peakmemory.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -91,8 +103,8 @@ struct Fixture {
         boardItems = int64_t(days.size());
         testsupport::WriteSerialBoard(board, days);
 
-        cardText = zovozazor::CardTextOf(loadCard());
-        boardText = zovozazor::BoardTextOf(loadBoard());
+        cardText = doctext::CardTextOf(loadCard()).value_or(std::string());
+        boardText = doctext::BoardTextOf(loadBoard()).value_or(std::string());
     }
 
     CardDB loadCard() const {
@@ -148,7 +160,7 @@ void BM_CardDocumentToText10000Pages(benchmark::State& state) {
     auto& f = fixture();
     resetPeakRssMB(state);
     for (auto _ : state) {
-        std::string text = zovozazor::CardTextOf(f.loadCard());
+        std::string text = doctext::CardTextOf(f.loadCard()).value_or(std::string());
         if (text.size() != f.cardText.size()) state.SkipWithError("wrong text");
         benchmark::DoNotOptimize(text);
     }
@@ -159,7 +171,7 @@ void BM_BoardDocumentToTextEveryDay(benchmark::State& state) {
     auto& f = fixture();
     resetPeakRssMB(state);
     for (auto _ : state) {
-        std::string text = zovozazor::BoardTextOf(f.loadBoard());
+        std::string text = doctext::BoardTextOf(f.loadBoard()).value_or(std::string());
         if (text.size() != f.boardText.size()) state.SkipWithError("wrong text");
         benchmark::DoNotOptimize(text);
     }
@@ -169,16 +181,77 @@ void BM_BoardDocumentToTextEveryDay(benchmark::State& state) {
 // The text writers alone, on documents already loaded.
 void BM_CardTextWriterOnly10000Pages(benchmark::State& state) {
     const CardDB doc = fixture().loadCard();
-    for (auto _ : state) benchmark::DoNotOptimize(zovozazor::CardTextOf(doc));
+    for (auto _ : state) benchmark::DoNotOptimize(doctext::CardTextOf(doc));
 }
 
 void BM_BoardTextWriterOnlyEveryDay(benchmark::State& state) {
     const BoardDB b = fixture().loadBoard();
-    for (auto _ : state) benchmark::DoNotOptimize(zovozazor::BoardTextOf(b));
+    for (auto _ : state) benchmark::DoNotOptimize(doctext::BoardTextOf(b));
+}
+
+// In a fresh process: the text at textPath converted into a document saved
+// at targetPath; prints the peak's growth over the size written, the save's
+// alone, then the whole peak in MB.
+int convertOnce(bool card, const std::string& textPath, const std::string& targetPath) {
+    const std::optional<std::string> text = platform::readFile(platform::FolderItem(textPath));
+    if (!text) return 1;
+    const platform::FolderItem target(targetPath);
+    const double before = benchmemory::resetPeakRssKB();
+    double saveBefore = 0, buildPeak = 0;
+    // The peak of the build, then a new peak for the save alone.
+    auto save = [&](auto&& write) {
+        buildPeak = benchmemory::peakRssKB();
+        saveBefore = benchmemory::resetPeakRssKB();
+        return write();
+    };
+    bool ok = false;
+    if (card) {
+        CardDB doc;
+        doc.InitAppClassEx();
+        ok = importer::PutCardText(*text, doc) == importer::CardTextResult::Read;
+        doc.pDoc = target;
+        ok = ok && save([&] { return doc.SaveFileClass(); });
+    } else {
+        BoardDB b;
+        b.InitAppBclassEx();
+        ok = importer::PutBoardText(*text, b);
+        b.pDoc = target;
+        ok = ok && save([&] { return b.SaveBDBclass(); });
+    }
+    if (!ok) return 1;
+    const double savePeak = benchmemory::peakRssKB();
+    const double written = double(target.length()) / 1024.0;
+    std::cout << (std::max(buildPeak, savePeak) - before) / written << " " << (savePeak - saveBefore) / written << " "
+              << std::max(buildPeak, savePeak) / 1024.0 << "\n";
+    return 0;
+}
+
+void BM_TextToDocumentPeakMemory(benchmark::State& state, bool card) {
+    auto& f = fixture();
+    const std::string textPath = f.dir.path().toStdString() + (card ? "/card.txt" : "/board.txt");
+    const platform::FolderItem target(f.dir.path().toStdString() + (card ? "/peak.qmcs" : "/peak.qmbs"));
+    if (!platform::writeFileAtomic(platform::FolderItem(textPath), card ? f.cardText : f.boardText))
+        state.SkipWithError("could not write the text");
+    double ratio = -1, save = -1, whole = -1;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromStdString(std::string(card ? "--card-peak=" : "--board-peak=") + textPath),
+                     QString::fromStdString(target.nativePath())});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) state.SkipWithError("the measuring process failed");
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() == 3) ratio = figures[0].toDouble(), save = figures[1].toDouble(), whole = figures[2].toDouble();
+    }
+    state.counters["peak_over_written"] = ratio;
+    state.counters["save_peak_over_written"] = save;
+    state.counters["whole_peak_MB"] = whole;
+    state.counters["written_MB"] = double(target.length()) / (1024.0 * 1024.0);
 }
 
 } // namespace
 
+BENCHMARK_CAPTURE(BM_TextToDocumentPeakMemory, card, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextToDocumentPeakMemory, board, false)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardTextToDocument10000Pages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoardTextToDocumentEveryDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardDocumentToText10000Pages)->Unit(benchmark::kMillisecond);
@@ -188,5 +261,8 @@ BENCHMARK(BM_BoardTextWriterOnlyEveryDay)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    for (const char* option : {"--card-peak=", "--board-peak="})
+        if (argc == 3 && std::strncmp(argv[1], option, std::strlen(option)) == 0)
+            return convertOnce(option[2] == 'c', argv[1] + std::strlen(option), argv[2]);
     return qmbench::RunBenchmarks(argc, argv);
 }

@@ -4,6 +4,20 @@
 // load alone and the text writer alone). Beside them, in the same run: a bare readdir + stat
 // walk of the same folder, and, where libplist is installed, its parse of
 // the serialized document with every nested archive in it.
+//
+// What a user waits for on the three cards of benchdocuments.h: a row
+// selected until the card's text is drawn in the view
+// (BM_SelectionToTextOnScreen/<card>), beside libplist's parse of the same
+// file with every nested archive (BM_ReferenceParseCard/<card>, the file
+// read included as the selection reads it). The *_FreshProcess forms time
+// the same once in a new process each (manual time): a heap no earlier
+// benchmark has shaped. BM_LoadPeakMemory/<card> is the growth of the peak
+// resident size while a fresh process loads the card, over the file's size;
+// BM_SavePeakMemory/<card> the growth while it saves the loaded card anew,
+// over the size written.
+//
+//   zovozazor_bench [benchmark options]
+//   zovozazor_bench --write-cards=DIR   writes the three cards to DIR
 #include "benchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -22,14 +36,23 @@
 #include <filesystem>
 #include <fstream>
 
+#include "benchdocuments.h"
+#include "peakmemory.h"
 #include "referenceplist.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScrollBar>
+
+#include <chrono>
+#include <iostream>
 
 #include "carddoc/carddb.h"
 #include "foundation/styledtext.h"
 #include "shell/filetypes.h"
 #include "support/carddocbuilder.h"
 #include "zovozazor/doclist.h"
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 #include "zovozazor/window1.h"
 
 namespace {
@@ -177,7 +200,7 @@ void BM_CardTextWriterOnly10000Pages(benchmark::State& state) {
     doc.InitAppClass(true, false);
     if (doc.pPref[CardDB::pPref_PageCount] != kPages) state.SkipWithError("wrong page count");
     for (auto _ : state) {
-        std::string text = zovozazor::CardTextOf(doc);
+        std::string text = doctext::CardTextOf(doc).value_or(std::string());
         benchmark::DoNotOptimize(text);
     }
 }
@@ -210,6 +233,225 @@ void BM_ReferenceParseWithNested(benchmark::State& state) {
 BENCHMARK(BM_ReferenceParseWithNested)->Unit(benchmark::kMillisecond);
 #endif
 
+// ---- The three cards -------------------------------------------------------
+
+struct Cards {
+    QTemporaryDir dir;
+    std::vector<std::string> paths;
+    Cards() {
+        for (const benchdocs::Document& d : benchdocs::kDocuments) {
+            paths.push_back(dir.path().toStdString() + "/" + d.name + ".qmcs");
+            if (!d.write(paths.back())) std::cerr << "could not write " << paths.back() << "\n";
+        }
+    }
+};
+
+Cards& cards() {
+    static Cards c;
+    return c;
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The row of the list that shows the file at path.
+int64_t rowOfPath(zovozazor::Window1& w, const std::string& path) {
+    for (int64_t r = 0; r < w.Listbox1()->ListCount(); ++r)
+        if (w.Listbox1()->Cell(r, zovozazor::Window1::kColPath).toStdString() == path) return r;
+    return -1;
+}
+
+// The window shown, listing the folder of path.
+zovozazor::Window1& windowListing(const std::string& path) {
+    zovozazor::Window1& w = window();
+    if (!w.isVisible()) {
+        w.resize(900, 700);
+        w.show();
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (w.Listbox1()->Cell(0, zovozazor::Window1::kColPath).toStdString() != folder)
+        w.MakeListRoot(platform::FolderItem(folder));
+    QApplication::processEvents();
+    return w;
+}
+
+// The row selected as a click selects it, until the text is drawn.
+void selectAndDraw(zovozazor::Window1& w, int64_t row) {
+    w.Listbox1()->setListIndex(row);
+    w.EditField1()->viewport()->repaint();
+}
+
+void BM_SelectionToTextOnScreen(benchmark::State& state, size_t card) {
+    const std::string& path = cards().paths[card];
+    zovozazor::Window1& w = windowListing(path);
+    const int64_t row = rowOfPath(w, path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        selectAndDraw(w, 0);  // the folder's row: an empty view
+        state.ResumeTiming();
+        selectAndDraw(w, row);
+    }
+    if (w.EditField1()->document()->isEmpty()) state.SkipWithError("no text shown");
+    state.counters["file_MB"] = double(platform::FolderItem(path).length()) / 1e6;
+}
+
+// The selection once, in this process: milliseconds from the click to the
+// text drawn (-1 when no text showed).
+double selectOnceMs(const std::string& path) {
+    zovozazor::Window1& w = windowListing(path);
+    const int64_t row = rowOfPath(w, path);
+    QElapsedTimer clock;
+    clock.start();
+    selectAndDraw(w, row);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    return w.EditField1()->document()->isEmpty() ? -1 : ms;
+}
+
+// Runs this program with one option and reads the figure it prints.
+double childFigure(const QString& option, const std::string& path) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {option + QString::fromStdString(path)});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) return -1;
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
+void BM_SelectionToTextOnScreen_FreshProcess(benchmark::State& state, size_t card) {
+    const std::string& path = cards().paths[card];
+    for (auto _ : state) {
+        const double ms = childFigure(QStringLiteral("--select-once="), path);
+        if (ms < 0) state.SkipWithError("the measuring process failed");
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+// The card loaded as the list's selection loads it (password check
+// included), in this process: the growth of the peak resident size over
+// the file's size.
+double loadPeakOverFile(const std::string& path) {
+    const double before = benchmemory::resetPeakRssKB();
+    {
+        CardDB doc;
+        doc.pPath = path;
+        if (!doc.CheckPasswd() || doc.InitAppClass(true, false) != 0 || doc.PagesToShow() != benchdocs::kPages) return -1;
+    }
+    return (benchmemory::peakRssKB() - before) / (double(platform::FolderItem(path).length()) / 1024.0);
+}
+
+// The card loaded, then saved anew beside it: the growth of the peak
+// resident size during the save over the size written.
+double savePeakOverWritten(const std::string& path) {
+    CardDB doc;
+    doc.pPath = path;
+    if (!doc.CheckPasswd() || doc.InitAppClass(true, false) != 0) return -1;
+    const platform::FolderItem out(path + ".saved");
+    doc.pDoc = out;
+    const double before = benchmemory::resetPeakRssKB();
+    if (!doc.SaveFileClass()) return -1;
+    const double growth = benchmemory::peakRssKB() - before;
+    const double written = double(out.length()) / 1024.0;
+    std::filesystem::remove(out.path());
+    return growth / written;
+}
+
+void BM_LoadPeakMemory(benchmark::State& state, size_t card) {
+    double ratio = -1;
+    for (auto _ : state) ratio = childFigure(QStringLiteral("--load-peak="), cards().paths[card]);
+    if (ratio < 0) state.SkipWithError("the measuring process failed");
+    state.counters["peak_over_file"] = ratio;
+}
+
+void BM_SavePeakMemory(benchmark::State& state, size_t card) {
+    double ratio = -1;
+    for (auto _ : state) ratio = childFigure(QStringLiteral("--save-peak="), cards().paths[card]);
+    if (ratio < 0) state.SkipWithError("the measuring process failed");
+    state.counters["peak_over_written"] = ratio;
+}
+
+#ifdef QM_HAVE_LIBPLIST
+// libplist's parse of the card from its path: the file read, the outer
+// list and every nested archive parsed, all freed again.
+double referenceParseOnce(const std::string& path) {
+    const std::string doc = readWhole(path);
+    plist_t root = nullptr;
+    plist_from_bin(doc.data(), uint32_t(doc.size()), &root);
+    if (!root) return -1;
+    for (plist_t inner : referenceplist::nestedOf(root)) plist_free(inner);
+    plist_free(root);
+    return 0;
+}
+
+void BM_ReferenceParseCard(benchmark::State& state, size_t card) {
+    const std::string& path = cards().paths[card];
+    for (auto _ : state)
+        if (referenceParseOnce(path) < 0) state.SkipWithError("no root");
+}
+
+void BM_ReferenceParseCard_FreshProcess(benchmark::State& state, size_t card) {
+    const std::string& path = cards().paths[card];
+    for (auto _ : state) {
+        const double ms = childFigure(QStringLiteral("--reference-once="), path);
+        if (ms < 0) state.SkipWithError("the measuring process failed");
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+#endif
+
+void RegisterCardBenchmarks() {
+    for (size_t card = 0; card < std::size(benchdocs::kDocuments); ++card) {
+        const std::string name = benchdocs::kDocuments[card].name;
+        benchmark::RegisterBenchmark(("BM_SelectionToTextOnScreen/" + name).c_str(), BM_SelectionToTextOnScreen, card)
+            ->Unit(benchmark::kMillisecond);
+#ifdef QM_HAVE_LIBPLIST
+        benchmark::RegisterBenchmark(("BM_ReferenceParseCard/" + name).c_str(), BM_ReferenceParseCard, card)
+            ->Unit(benchmark::kMillisecond);
+#endif
+        benchmark::RegisterBenchmark(("BM_SelectionToTextOnScreen_FreshProcess/" + name).c_str(),
+                                     BM_SelectionToTextOnScreen_FreshProcess, card)
+            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+#ifdef QM_HAVE_LIBPLIST
+        benchmark::RegisterBenchmark(("BM_ReferenceParseCard_FreshProcess/" + name).c_str(),
+                                     BM_ReferenceParseCard_FreshProcess, card)
+            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+#endif
+        benchmark::RegisterBenchmark(("BM_LoadPeakMemory/" + name).c_str(), BM_LoadPeakMemory, card)
+            ->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_SavePeakMemory/" + name).c_str(), BM_SavePeakMemory, card)
+            ->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
+}
+
+// The modes in which this program measures one thing and prints it.
+std::optional<int> RunChildMode(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* option) -> std::optional<std::string> {
+            if (arg.rfind(option, 0) != 0) return std::nullopt;
+            return arg.substr(std::strlen(option));
+        };
+        double figure = -1;
+        if (auto path = value("--select-once=")) figure = selectOnceMs(*path);
+        else if (auto path = value("--load-peak=")) figure = loadPeakOverFile(*path);
+        else if (auto path = value("--save-peak=")) figure = savePeakOverWritten(*path);
+#ifdef QM_HAVE_LIBPLIST
+        else if (auto path = value("--reference-once=")) {
+            const auto start = std::chrono::steady_clock::now();
+            if (referenceParseOnce(*path) == 0)
+                figure = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+#endif
+        else if (auto dir = value("--write-cards=")) {
+            bool ok = true;
+            for (const benchdocs::Document& d : benchdocs::kDocuments) ok = d.write(*dir + "/" + d.name + ".qmcs") && ok;
+            return ok ? 0 : 1;
+        } else continue;
+        std::cout << figure << "\n";
+        return figure < 0 ? 1 : 0;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 BENCHMARK(BM_ListFolder5000Documents)->Unit(benchmark::kMillisecond);
@@ -223,5 +465,7 @@ int main(int argc, char** argv) {
     // Widgets without a display.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    if (const std::optional<int> child = RunChildMode(argc, argv)) return *child;
+    RegisterCardBenchmarks();
     return qmbench::RunBenchmarks(argc, argv);
 }

@@ -9,7 +9,7 @@
 
 #include "boarddoc/boarddb.h"
 #include "importer/textreaders.h"
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::ensureDocumentApp();
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "the converted board was not saved\n");
         std::abort();
     }
-    if (fuzzing::boardTextAt(path) != zovozazor::BoardTextOf(board)) {
+    if (fuzzing::boardTextAt(path) != doctext::BoardTextOf(board).value_or(std::string())) {
         std::fprintf(stderr, "the saved board reads back other text\n");
         std::abort();
     }

@@ -14,7 +14,7 @@
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
 #include "importer/ical.h"
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 
 namespace {
 
@@ -67,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CardDB card;
     card.InitAppClassEx();
-    if (reader.GetPutCard(ics, card) == Read::Read) (void)zovozazor::CardTextOf(card);
+    if (reader.GetPutCard(ics, card) == Read::Read) (void)doctext::CardTextOf(card);
     BoardDB board;
     board.InitAppBclassEx();
-    if (reader.GetPutBoard(ics, board) == Read::Read) (void)zovozazor::BoardTextOf(board);
+    if (reader.GetPutBoard(ics, board) == Read::Read) (void)doctext::BoardTextOf(board);
     return 0;
 }

@@ -102,20 +102,30 @@ int64_t truncToInt64(double d) {
     return static_cast<int64_t>(d);
 }
 
-ArchiveValue text(const std::string& s) { return ArchiveValue::fromUtf8(s); }
+using platform::KeyedArchiveWriter;
+using Uid = KeyedArchiveWriter::Uid;
+
+QString text(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // The decimal text of a whole number. Record keys and most stored numbers
 // are small, and every record names the same few: those texts are made
-// once and shared.
-ArchiveValue decimalText(int64_t value) {
-    static const std::vector<ArchiveValue> small = [] {
-        std::vector<ArchiveValue> made;
-        for (int k = 0; k < 256; ++k) made.push_back(text(std::to_string(k)));
+// once and shared, so that the archive finds them by their buffer.
+QString decimalText(int64_t value) {
+    static const std::vector<QString> small = [] {
+        std::vector<QString> made;
+        for (int k = 0; k < 256; ++k) made.push_back(QString::number(k));
         return made;
     }();
     if (value >= 0 && value < int64_t(small.size())) return small[size_t(value)];
-    return text(std::to_string(value));
+    return QString::number(value);
 }
+
+const QString kObjectsKey = QStringLiteral("NS.objects");
+const QString kKeysKey = QStringLiteral("NS.keys");
+const QString kClassKey = QStringLiteral("$class");
+const QStringList kMutableArrayChain{QStringLiteral("NSMutableArray"), QStringLiteral("NSArray"), QStringLiteral("NSObject")};
+const QStringList kMutableDictionaryChain{QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDictionary"),
+                                          QStringLiteral("NSObject")};
 
 } // namespace
 
@@ -225,15 +235,54 @@ size_t CocoaSerialize::Record::erase(int64_t key) {
 // ---------------------------------------------------------------------------
 // Writing and reading the file
 
-void CocoaSerialize::InitArray() { OutAry = ArchiveValue::mutableArray(); }
+void CocoaSerialize::InitArray() {
+    OutAry = RootArray();
+    OutAry.archive.emplace();
+    OutAry.uid = OutAry.archive->object(2);
+}
+
+// The archive's objects follow Apple's archiver's order for the root
+// array and its elements written depth first: the root's entry first, each
+// element's objects in turn, and the class of mutable arrays after the
+// first element's items.
+template <typename Item>
+void CocoaSerialize::addElement(std::size_t count, Item item) {
+    if (!OutAry.archive) return;  // no root array yet: the element is lost
+    KeyedArchiveWriter& w = *OutAry.archive;
+    const Uid uid = w.object(2);
+    const KeyedArchiveWriter::Value list = w.referenceList(count);
+    for (std::size_t k = 0; k < count; ++k) w.setItem(list, k, item(k));
+    w.setField(uid, 0, kObjectsKey, list);
+    w.setField(uid, 1, kClassKey, KeyedArchiveWriter::reference(w.classRef(kMutableArrayChain)));
+    OutAry.elements.push_back(uid);
+}
+
+void CocoaSerialize::closeRoot() {
+    if (!OutAry.archive) return;
+    KeyedArchiveWriter& w = *OutAry.archive;
+    const KeyedArchiveWriter::Value list = w.referenceList(OutAry.elements.size());
+    for (std::size_t k = 0; k < OutAry.elements.size(); ++k) w.setItem(list, k, OutAry.elements[k]);
+    w.setField(OutAry.uid, 0, kObjectsKey, list);
+    w.setField(OutAry.uid, 1, kClassKey, KeyedArchiveWriter::reference(w.classRef(kMutableArrayChain)));
+    w.setRoot(OutAry.uid);
+}
+
+std::optional<QByteArray> CocoaSerialize::ArchiveData() {
+    closeRoot();
+    // Before InitArray: the archive of nil.
+    return OutAry.archive ? OutAry.archive->binary() : KeyedArchiveWriter().binary();
+}
 
 bool CocoaSerialize::SaveData(const std::string& path, bool hideExtension,
                               const std::optional<QDateTime>& created) {
     if (path.empty()) return false;
-    std::optional<QByteArray> bytes = platform::archivedData(OutAry);
-    if (!bytes) return false;
+    closeRoot();
+    const KeyedArchiveWriter nil;
+    const KeyedArchiveWriter& archive = OutAry.archive ? *OutAry.archive : nil;
+    // The archive goes to the file a piece at a time: it is never held
+    // whole in memory beside its objects.
     if (!platform::writeFileAtomic(platform::FolderItem(path),
-                                   std::string(bytes->constData(), size_t(bytes->size()))))
+                                   [&](const platform::WritePiece& write) { return archive.writeBinary(write); }))
         return false;
     SetFileAttributes(path, hideExtension, created);
     return true;
@@ -311,8 +360,8 @@ bool isArray(const ArchiveValue& v) { return v.kind() == ArchiveValue::Kind::Arr
 
 void CocoaSerialize::AddHeader(const std::string& name, const std::string& password) {
     InitArray();
-    OutAry.append(ArchiveValue::mutableArray(
-        {text(name), text(Enigma::Encode(password, Enigma::ContentKey()))}));
+    const QString texts[] = {text(name), text(Enigma::Encode(password, Enigma::ContentKey()))};
+    addElement(2, [&](std::size_t k) { return OutAry.archive->string(texts[k]); });
 }
 
 void CocoaSerialize::RestoreHeader(const ArchiveValue& root, int64_t index, std::string& name,
@@ -328,13 +377,10 @@ void CocoaSerialize::RestoreHeader(const ArchiveValue& root, int64_t index, std:
 }
 
 void CocoaSerialize::AddArrayInteger(const std::vector<int64_t>& values) {
-    ArchiveValue::Items items;
-    items.reserve(values.size());
-    for (int64_t v : values) {
-        items.push_back(ArchiveValue::integer(v));
+    addElement(values.size(), [&](std::size_t k) {
         platform::Yield();
-    }
-    OutAry.append(ArchiveValue::mutableArray(std::move(items)));
+        return OutAry.archive->integer(values[k]);
+    });
 }
 
 std::vector<int64_t>& CocoaSerialize::RestoreArrayInteger(const ArchiveValue& root, int64_t index,
@@ -356,13 +402,10 @@ std::vector<int64_t>& CocoaSerialize::RestoreArrayInteger(const ArchiveValue& ro
 }
 
 void CocoaSerialize::AddArrayString(const std::vector<std::string>& values) {
-    ArchiveValue::Items items;
-    items.reserve(values.size());
-    for (const std::string& v : values) {
-        items.push_back(text(v));
+    addElement(values.size(), [&](std::size_t k) {
         platform::Yield();
-    }
-    OutAry.append(ArchiveValue::mutableArray(std::move(items)));
+        return OutAry.archive->string(text(values[k]));
+    });
 }
 
 std::vector<std::string>& CocoaSerialize::RestoreArrayString(const ArchiveValue& root, int64_t index,
@@ -383,13 +426,10 @@ std::vector<std::string>& CocoaSerialize::RestoreArrayString(const ArchiveValue&
 }
 
 void CocoaSerialize::AddIndexTable(const DayCells& cells) {
-    ArchiveValue::Items items;
-    items.reserve(kIndexTableCount);
-    for (const auto& row : cells) {
-        for (uint32_t cell : row) items.push_back(ArchiveValue::integer(static_cast<int64_t>(cell)));
-        platform::Yield();
-    }
-    OutAry.append(ArchiveValue::mutableArray(std::move(items)));
+    addElement(kIndexTableCount, [&](std::size_t k) {
+        if (k % Globals::kDayCols == Globals::kDayCols - 1) platform::Yield();
+        return OutAry.archive->integer(static_cast<int64_t>(cells[k / Globals::kDayCols][k % Globals::kDayCols]));
+    });
 }
 
 CocoaSerialize::DayCells& CocoaSerialize::RestoreIndexTable(const ArchiveValue& root, int64_t index,
@@ -431,15 +471,16 @@ public:
         const QString& text = handle->text();
         if (auto it = byBuffer_.find(text.constData()); it != byBuffer_.end()) {
             const Made& m = made_[it->second];
-            if (m.text.length() == text.size() && m.text.runs() == handle->runs()) return m.bytes;
+            if (m.handle == handle || (m.handle->length() == text.size() && m.handle->runs() == handle->runs()))
+                return m.bytes;
         }
         const size_t hash = qHash(text);
         for (auto [it, end] = byHash_.equal_range(hash); it != end; ++it)
-            if (made_[it->second].text == *handle) {
+            if (*made_[it->second].handle == *handle) {
                 byBuffer_[text.constData()] = it->second;
                 return made_[it->second].bytes;
             }
-        made_.push_back(Made{*handle, CocoaSerialize::EncodeNSData(handle, mode_)});
+        made_.push_back(Made{handle, CocoaSerialize::EncodeNSData(handle, mode_)});
         byHash_.emplace(hash, made_.size() - 1);
         byBuffer_[text.constData()] = made_.size() - 1;
         return made_.back().bytes;
@@ -447,7 +488,9 @@ public:
 
 private:
     struct Made {
-        platform::AttributedText text;  // keeps its buffer, and so the key, alive
+        // The record's own text, held (not copied) while the element is
+        // written: it keeps its buffer, and so the key, alive.
+        CocoaSerialize::AttrHandle handle;
         QByteArray bytes;
     };
     int64_t mode_;
@@ -456,17 +499,19 @@ private:
     std::unordered_multimap<size_t, size_t> byHash_;
 };
 
-ArchiveValue encodeEntry(KeyClass cls, const CocoaSerialize::Value& value, int64_t mode, TextEncodings& texts) {
+Uid encodeEntry(KeyedArchiveWriter& w, KeyClass cls, const CocoaSerialize::Value& value, int64_t mode,
+                TextEncodings& texts) {
     switch (cls) {
     case KeyClass::AttrText:
-        return ArchiveValue::data(texts.of(value.attrText()));
+        return w.data(texts.of(value.attrText()));
     case KeyClass::Text:
-        return text(value.toText());
+        if (const std::string* t = value.textIf()) return w.string(text(*t));
+        return w.string(text(value.toText()));
     case KeyClass::Number:
-        if (mode == 0) return decimalText(value.toInt64());
-        return text(CocoaSerialize::EncodeString(std::to_string(value.toInt64()), mode));
+        if (mode == 0) return w.string(decimalText(value.toInt64()));
+        return w.string(text(CocoaSerialize::EncodeString(std::to_string(value.toInt64()), mode)));
     }
-    return ArchiveValue();
+    return 0;
 }
 
 // What decoding may still make; false once it is used up.
@@ -561,16 +606,29 @@ void decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, cons
     }
 }
 
+// A record as an NSMutableDictionary of the keys it holds up to lastKey,
+// in ascending order: its keys written before its values.
 template <typename Classify>
-ArchiveValue encodeRecord(const CocoaSerialize::Record& record, int64_t lastKey, int64_t mode,
-                          Classify classify, TextEncodings& texts) {
-    ArchiveValue::Entries entries;
-    // Only the keys the record holds are visited, in ascending order.
-    for (auto it = record.lower_bound(0); it != record.end() && it->first <= lastKey; ++it) {
-        entries.emplace_back(decimalText(it->first), encodeEntry(classify(it->first), it->second, mode, texts));
+Uid encodeRecord(KeyedArchiveWriter& w, const CocoaSerialize::Record& record, int64_t lastKey, int64_t mode,
+                 Classify classify, TextEncodings& texts) {
+    const auto begin = record.lower_bound(0);
+    auto end = begin;
+    while (end != record.end() && end->first <= lastKey) ++end;
+    const size_t n = size_t(end - begin);
+    const Uid uid = w.object(3);
+    const KeyedArchiveWriter::Value keys = w.referenceList(n);
+    const KeyedArchiveWriter::Value values = w.referenceList(n);
+    size_t k = 0;
+    for (auto it = begin; it != end; ++it) w.setItem(keys, k++, w.string(decimalText(it->first)));
+    k = 0;
+    for (auto it = begin; it != end; ++it) {
+        w.setItem(values, k++, encodeEntry(w, classify(it->first), it->second, mode, texts));
         platform::Yield();
     }
-    return ArchiveValue::mutableDictionary(std::move(entries));
+    w.setField(uid, 0, kKeysKey, keys);
+    w.setField(uid, 1, kObjectsKey, values);
+    w.setField(uid, 2, kClassKey, KeyedArchiveWriter::reference(w.classRef(kMutableDictionaryChain)));
+    return uid;
 }
 
 // The record stored in dict; false when the budget runs out on the way.
@@ -605,10 +663,9 @@ KeyClass boardKeyClass(int64_t k) {
 } // namespace
 
 void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode) {
-    ArchiveValue::Items items;
-    items.reserve(pages.size());
     TextEncodings texts(cipherMode);
-    for (const Record& page : pages) {
+    addElement(pages.size(), [&](std::size_t i) {
+        const Record& page = pages[i];
         auto extra = page.find(kCardExtraCountKey);
         const int64_t n = extra == page.end() ? 0 : extra->second.toInt64();
         const int64_t lastKey =
@@ -616,10 +673,10 @@ void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t
                          ? std::numeric_limits<int64_t>::max()
                          : kCardExtraCountKey + n)
                   : kCardExtraCountKey;
-        items.push_back(encodeRecord(page, lastKey, cipherMode, cardKeyClass, texts));
+        const Uid uid = encodeRecord(*OutAry.archive, page, lastKey, cipherMode, cardKeyClass, texts);
         platform::Yield();
-    }
-    OutAry.append(ArchiveValue::mutableArray(std::move(items)));
+        return uid;
+    });
 }
 
 namespace {
@@ -681,14 +738,12 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(Archi
 }
 
 void CocoaSerialize::AddDictionaryBoard(const std::vector<Record>& items, int64_t cipherMode) {
-    ArchiveValue::Items stored;
-    if (items.size() > 1) stored.reserve(items.size() - 1);
     TextEncodings texts(cipherMode);
-    for (size_t i = 1; i < items.size(); ++i) {
-        stored.push_back(encodeRecord(items[i], kBoardLastKey, cipherMode, boardKeyClass, texts));
+    addElement(items.size() > 1 ? items.size() - 1 : 0, [&](std::size_t i) {
+        const Uid uid = encodeRecord(*OutAry.archive, items[i + 1], kBoardLastKey, cipherMode, boardKeyClass, texts);
         platform::Yield();
-    }
-    OutAry.append(ArchiveValue::mutableArray(std::move(stored)));
+        return uid;
+    });
 }
 
 std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(const ArchiveValue& root,

@@ -36,6 +36,7 @@
 #include "foundation/attributedstring.h"
 #include "foundation/globals.h"
 #include "platform/keyedarchive.h"
+#include "platform/keyedarchivewriter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -82,6 +83,8 @@ public:
         int64_t toInt64() const;
         double toDouble() const;
         std::string toText() const;
+        // The text held, without a copy (nullptr unless the value holds one).
+        const std::string* textIf() const { return std::get_if<std::string>(&v_); }
         // The handle (null unless the value holds one).
         AttrHandle attrText() const;
 
@@ -155,8 +158,21 @@ public:
     // left unread.
     static constexpr uint64_t kRestoredBytesPerByte = 256;
 
-    // The root array being collected for writing; Nil until InitArray.
-    platform::ArchiveValue OutAry;
+    // The root array being collected for writing: none until InitArray. Its
+    // elements are written into the archive's objects as they are added, so
+    // that a document's pages are not held a second time as a graph of
+    // values, and SaveData hands the archive to the file a piece at a time.
+    struct RootArray {
+        std::optional<platform::KeyedArchiveWriter> archive;
+        platform::KeyedArchiveWriter::Uid uid = 0;
+        std::vector<platform::KeyedArchiveWriter::Uid> elements;
+    };
+    RootArray OutAry;
+
+    // The archive SaveData writes, in memory: the root array with the
+    // elements added so far (a nil root before InitArray). std::nullopt
+    // when it cannot be made.
+    std::optional<QByteArray> ArchiveData();
 
     // --- Writing the file ---------------------------------------------------
     void InitArray();
@@ -243,6 +259,13 @@ public:
     static AttrHandle DecodeNSData(const QByteArray& data, int64_t cipherMode);
 
 private:
+    // Appends an element: a mutable array of `count` items, item(k) giving
+    // the uid of item k (written into OutAry's archive).
+    template <typename Item>
+    void addElement(std::size_t count, Item item);
+    // The root array's references and class, as collected so far.
+    void closeRoot();
+
     // What the restoring operations may still decode: set by LoadData,
     // unlimited for roots loaded otherwise.
     mutable uint64_t m_restoreBudget = UINT64_MAX;

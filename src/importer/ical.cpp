@@ -7,6 +7,7 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "doctext/doctext.h"
 #include "foundation/globals.h"
 #include "importer/icaltext.h"
 #include "importer/textreaders.h"
@@ -197,6 +198,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
             platform::prompts().messageBox(kNoCardEvents);
             return Outcome::NoEvents;
         }
+        if (!doctext::TextFits(doc)) return Outcome::TooLarge;
         doc.pDoc = target;
         return doc.SaveFileClass() ? Outcome::Saved : Outcome::WriteFailed;
     }
@@ -208,6 +210,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         platform::prompts().messageBox(kNoBoardEvents);
         return Outcome::NoEvents;
     }
+    if (!doctext::TextFits(doc)) return Outcome::TooLarge;
     doc.pDoc = target;
     return doc.SaveBDBclass() ? Outcome::Saved : Outcome::WriteFailed;
 }

@@ -39,8 +39,9 @@ public:
     // What a conversion came to.
     enum class PutBinResult {
         Written,     // a new document was written
-        Refused,     // the text is of no known kind, or card text of more cards than a
-                     // document holds (the caution was shown)
+        Refused,     // the text is of no known kind, card text of more cards than a
+                     // document holds, or a document whose text would be too large
+                     // to show (the caution was shown)
         Cancelled,   // the user cancelled a dialog or stopped the conversion: nothing written
         Failed,      // reading or writing failed (a caution was shown)
         Busy,        // another conversion is running; nothing was done
@@ -135,6 +136,7 @@ private:
     void _CreateControls0();
     std::optional<platform::FolderItem> askTarget(bool card);
     PutBinResult saved(bool ok, const platform::FolderItem& file);
+    PutBinResult tooLarge();
 
     QPlainTextEdit* editField1_ = nullptr;
     std::string title_ = "Untitled";

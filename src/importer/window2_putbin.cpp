@@ -5,6 +5,8 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "docshared/documenttext.h"
+#include "doctext/doctext.h"
 #include "foundation/caution.h"
 #include "foundation/globals.h"
 #include "importer/ical.h"
@@ -29,6 +31,7 @@ constexpr const char* kMsgScratch = "処理に必要な一時ファイルの取�
 constexpr const char* kMsgNotSaved = "ファイルを書き出せませんでした。";
 constexpr const char* kMsgTooManyCards = "カードが多すぎるため、変換できません。";
 constexpr const char* kMsgTooManyCardsHint = "1つの書類に入るカードは65535枚までです。テキストを分けて変換して下さい。";
+constexpr const char* kMsgTooLarge = "書類のテキストが大きすぎて表示できないため、保存しません。";
 constexpr const char* kConvFolder = "Conv Test";
 
 constexpr int64_t kPollsPerClockRead = 256;
@@ -172,6 +175,12 @@ Window2::PutBinResult Window2::saved(bool ok, const platform::FolderItem& file) 
     return PutBinResult::Failed;
 }
 
+// A document whose text the main window could not show is not written.
+Window2::PutBinResult Window2::tooLarge() {
+    Globals::gCautionDlg1(this, kMsgTooLarge, docshared::kTextTooLargeExplanation);
+    return PutBinResult::Refused;
+}
+
 Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, const std::string& text) {
     CardDB doc;
     doc.InitAppClassEx();
@@ -182,6 +191,7 @@ Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, con
     case CardTextResult::Stopped: return PutBinResult::Cancelled;
     case CardTextResult::Read: break;
     }
+    if (!doctext::TextFits(doc)) return tooLarge();
     doc.pDoc = file;
     return saved(doc.SaveFileClass(), file);
 }
@@ -190,6 +200,7 @@ Window2::PutBinResult Window2::PutBin_Board(const platform::FolderItem& file, co
     BoardDB board;
     board.InitAppBclassEx();
     if (!PutBoardText(text, board, control())) return PutBinResult::Cancelled;
+    if (!doctext::TextFits(board)) return tooLarge();
     board.pDoc = file;
     return saved(board.SaveBDBclass(), file);
 }
@@ -206,6 +217,7 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
     case iCal::Outcome::Saved: return PutBinResult::Written;
     case iCal::Outcome::WriteFailed: return saved(false, file);
     case iCal::Outcome::Stopped: return PutBinResult::Cancelled;
+    case iCal::Outcome::TooLarge: return tooLarge();
     default: return PutBinResult::NotWritten;
     }
 }

@@ -919,6 +919,17 @@ std::uint32_t scalarHash(const char* bytes, size_t length) {
     return std::uint32_t(h ^ (h >> 32));
 }
 
+// The count of a data object's bytes, read from its marker (and the count
+// object that follows a marker of 0x4F).
+std::uint64_t payloadLength(const char* marker) {
+    const unsigned low = static_cast<unsigned char>(marker[0]) & 0x0F;
+    if (low != 0x0F) return low;
+    const unsigned width = 1u << (static_cast<unsigned char>(marker[1]) & 0x0F);
+    std::uint64_t n = 0;
+    for (unsigned i = 0; i < width; ++i) n = (n << 8) | static_cast<unsigned char>(marker[2 + i]);
+    return n;
+}
+
 }  // namespace
 
 // The encoded scalar sits at the end of m_scalars from `start`: either an
@@ -926,24 +937,68 @@ std::uint32_t scalarHash(const char* bytes, size_t length) {
 BinaryPlistBuilder::Ref BinaryPlistBuilder::unique(size_t start) {
     const char* bytes = m_scalars.data() + start;
     const size_t length = m_scalars.size() - start;
+    if ((bytes[0] & 0xF0) == 0x40) {
+        // Data hash and compare by their bytes alone, stored here or shared.
+        const size_t header = length - size_t(payloadLength(bytes));
+        return uniqueData(start, QByteArrayView(bytes + header, qsizetype(length - header)), nullptr);
+    }
     const std::uint32_t hash = scalarHash(bytes, length);
     if (m_table.empty() || 2 * (m_uniqued + 1) > m_table.size()) grow();
     const size_t mask = m_table.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint32_t entry = m_table[i];
-        if (entry == 0) {
-            const Ref ref = Ref(m_slots.size());
-            m_slots.push_back(Slot{start, std::uint32_t(length), hash, Slot::Scalar});
-            m_table[i] = ref + 1;
-            ++m_uniqued;
-            return ref;
-        }
+        if (entry == 0) return insert(Slot{start, std::uint32_t(length), hash, Slot::Scalar}, i);
         const Slot& slot = m_slots[entry - 1];
-        if (slot.hash == hash && slot.length == length && std::memcmp(m_scalars.data() + slot.start, bytes, length) == 0) {
+        if (slot.hash == hash && slot.kind == Slot::Scalar && slot.length == length &&
+            std::memcmp(m_scalars.data() + slot.start, bytes, length) == 0) {
             m_scalars.resize(start);
             return entry - 1;
         }
     }
+}
+
+bool BinaryPlistBuilder::isData(const Slot& slot) const {
+    return slot.kind == Slot::SharedData ||
+           (slot.kind == Slot::Scalar && (m_scalars[size_t(slot.start)] & 0xF0) == 0x40);
+}
+
+QByteArrayView BinaryPlistBuilder::payloadOf(const Slot& slot) const {
+    if (slot.kind == Slot::SharedData) return m_shared[slot.length];
+    const char* bytes = m_scalars.data() + slot.start;
+    const size_t payload = size_t(payloadLength(bytes));
+    return QByteArrayView(bytes + slot.length - payload, qsizetype(payload));
+}
+
+// A data object whose marker and count sit at the end of m_scalars from
+// headerStart, its bytes following them there or, with `shared`, kept in
+// m_shared.
+BinaryPlistBuilder::Ref BinaryPlistBuilder::uniqueData(size_t headerStart, QByteArrayView payload,
+                                                       const QByteArray* shared) {
+    const std::uint32_t hash = scalarHash(payload.data(), size_t(payload.size()));
+    if (m_table.empty() || 2 * (m_uniqued + 1) > m_table.size()) grow();
+    const size_t mask = m_table.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint32_t entry = m_table[i];
+        if (entry == 0) {
+            if (!shared)
+                return insert(Slot{headerStart, std::uint32_t(m_scalars.size() - headerStart), hash, Slot::Scalar}, i);
+            m_shared.push_back(*shared);
+            return insert(Slot{headerStart, std::uint32_t(m_shared.size() - 1), hash, Slot::SharedData}, i);
+        }
+        const Slot& slot = m_slots[entry - 1];
+        if (slot.hash == hash && isData(slot) && payloadOf(slot) == payload) {
+            m_scalars.resize(headerStart);
+            return entry - 1;
+        }
+    }
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::insert(const Slot& slot, size_t probe) {
+    const Ref ref = Ref(m_slots.size());
+    m_slots.push_back(slot);
+    m_table[probe] = ref + 1;
+    ++m_uniqued;
+    return ref;
 }
 
 void BinaryPlistBuilder::grow() {
@@ -1039,6 +1094,15 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::data(QByteArrayView bytes) {
     return unique(start);
 }
 
+BinaryPlistBuilder::Ref BinaryPlistBuilder::data(const QByteArray& bytes) {
+    // Short ones cost less copied than kept.
+    constexpr qsizetype kSharedFrom = 256;
+    if (bytes.size() < kSharedFrom) return data(QByteArrayView(bytes));
+    const size_t start = m_scalars.size();
+    appendCount(0x40, std::uint64_t(bytes.size()));
+    return uniqueData(start, bytes, &bytes);
+}
+
 BinaryPlistBuilder::Ref BinaryPlistBuilder::uid(std::uint64_t value) {
     const size_t start = m_scalars.size();
     const unsigned w = widthFor(value);
@@ -1062,63 +1126,161 @@ void BinaryPlistBuilder::setItem(Ref container, size_t slot, Ref item) {
     m_refs[m_slots[container].start + slot] = item;
 }
 
-std::optional<QByteArray> BinaryPlistBuilder::finish(Ref top) {
-    const std::uint64_t numObjects = m_slots.size();
-    if (top >= numObjects) return std::nullopt;
-    const unsigned refSize = widthFor(numObjects);
-    // The exact size first, so that the bytes are written once.
-    auto containerSize = [&](const Slot& s) {
-        const std::uint64_t n = s.kind == Slot::Dictionary ? s.length / 2 : s.length;
-        return std::uint64_t(1) + (n < 15 ? 0 : 1 + widthFor(n)) + std::uint64_t(s.length) * refSize;
-    };
-    std::uint64_t tableOffset = 8;
-    for (const Slot& s : m_slots) tableOffset += s.kind != Slot::Scalar ? containerSize(s) : s.length;
-    const unsigned offsetSize = widthFor(tableOffset);
-    const std::uint64_t total = tableOffset + numObjects * offsetSize + 32;
-    if (total > std::uint64_t(std::numeric_limits<qsizetype>::max())) return std::nullopt;
+// Where the objects go: the reference and offset widths and the offset
+// table's place, worked out before anything is written so that every byte
+// is written once.
+struct BinaryPlistBuilder::Layout {
+    unsigned refSize = 1, offsetSize = 1;
+    std::uint64_t tableOffset = 8, total = 0;
+};
 
-    QByteArray out(qsizetype(total), Qt::Uninitialized);
-    unsigned char* p = reinterpret_cast<unsigned char*>(out.data());
-    auto put = [&p](std::uint64_t value, unsigned width) {
-        for (unsigned i = 0; i < width; ++i) *p++ = (unsigned char)((value >> (8 * (width - 1 - i))) & 0xFF);
-    };
-    std::memcpy(p, "bplist00", 8);
-    p += 8;
-    unsigned char* offsets = reinterpret_cast<unsigned char*>(out.data()) + tableOffset;
-    std::uint64_t at = 8;
+namespace {
+
+// A marker with the count of n items or bytes: the count in the marker's
+// low bits, or after it as an integer object.
+std::uint64_t markerLength(std::uint64_t n) { return 1 + (n < 15 ? 0 : 1 + widthFor(n)); }
+
+std::uint64_t containerSize(bool dictionary, std::uint32_t refs, unsigned refSize) {
+    return markerLength(dictionary ? refs / 2 : refs) + std::uint64_t(refs) * refSize;
+}
+
+std::uint64_t sharedDataSize(const QByteArray& bytes) {
+    return markerLength(std::uint64_t(bytes.size())) + std::uint64_t(bytes.size());
+}
+
+unsigned char sizeCode(unsigned width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3; }
+
+// Output straight into a buffer of the final size.
+class MemoryOut {
+public:
+    explicit MemoryOut(unsigned char* p) : m_p(p) {}
+    void put(const void* bytes, size_t n) {
+        std::memcpy(m_p, bytes, n);
+        m_p += n;
+    }
+    void put(unsigned char byte) { *m_p++ = byte; }
+    bool ok() const { return true; }
+
+private:
+    unsigned char* m_p;
+};
+
+// Output handed to a sink a buffer at a time.
+class SinkOut {
+public:
+    explicit SinkOut(const BinaryPlistBuilder::Sink& sink) : m_sink(sink) { m_buffer.reserve(kBuffer); }
+    void put(const void* bytes, size_t n) {
+        const auto* p = static_cast<const char*>(bytes);
+        while (n > 0) {
+            const size_t room = kBuffer - m_buffer.size();
+            const size_t take = std::min(room, n);
+            m_buffer.append(p, take);
+            p += take;
+            n -= take;
+            if (m_buffer.size() == kBuffer) flush();
+        }
+    }
+    void put(unsigned char byte) { put(&byte, 1); }
+    bool flush() {
+        if (m_ok && !m_buffer.empty()) m_ok = m_sink(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+        return m_ok;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr size_t kBuffer = 64 * 1024;
+    const BinaryPlistBuilder::Sink& m_sink;
+    std::string m_buffer;
+    bool m_ok = true;
+};
+
+template <typename Out>
+void putBE(Out& out, std::uint64_t value, unsigned width) {
+    unsigned char bytes[8];
+    for (unsigned i = 0; i < width; ++i) bytes[i] = (unsigned char)((value >> (8 * (width - 1 - i))) & 0xFF);
+    out.put(bytes, width);
+}
+
+}  // namespace
+
+BinaryPlistBuilder::Layout BinaryPlistBuilder::layout() const {
+    Layout l;
+    l.refSize = widthFor(m_slots.size());
     for (const Slot& s : m_slots) {
-        unsigned char* q = offsets;
-        for (unsigned i = 0; i < offsetSize; ++i) *q++ = (unsigned char)((at >> (8 * (offsetSize - 1 - i))) & 0xFF);
-        offsets += offsetSize;
-        if (s.kind != Slot::Scalar) {
+        switch (s.kind) {
+        case Slot::Scalar: l.tableOffset += s.length; break;
+        case Slot::SharedData: l.tableOffset += sharedDataSize(m_shared[s.length]); break;
+        default: l.tableOffset += containerSize(s.kind == Slot::Dictionary, s.length, l.refSize);
+        }
+    }
+    l.offsetSize = widthFor(l.tableOffset);
+    l.total = l.tableOffset + m_slots.size() * l.offsetSize + 32;
+    return l;
+}
+
+// "bplist00", the objects in order, the offset table, the trailer.
+template <typename Out>
+void BinaryPlistBuilder::writeAll(Ref top, const Layout& l, Out& out) const {
+    out.put("bplist00", 8);
+    for (const Slot& s : m_slots) {
+        if (!out.ok()) return;
+        switch (s.kind) {
+        case Slot::Scalar: out.put(m_scalars.data() + s.start, s.length); break;
+        case Slot::SharedData: {
+            const QByteArray& bytes = m_shared[s.length];
+            out.put(m_scalars.data() + s.start, size_t(markerLength(std::uint64_t(bytes.size()))));
+            out.put(bytes.constData(), size_t(bytes.size()));
+            break;
+        }
+        default: {
             const bool isArray = s.kind == Slot::Array;
             const std::uint64_t n = isArray ? s.length : s.length / 2;
             const unsigned char high = isArray ? 0xA0 : 0xD0;
             if (n < 15) {
-                *p++ = (unsigned char)(high | n);
+                out.put((unsigned char)(high | n));
             } else {
-                *p++ = (unsigned char)(high | 0x0F);
-                const unsigned w = widthFor(n);
-                *p++ = (unsigned char)(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3));
-                put(n, w);
+                out.put((unsigned char)(high | 0x0F));
+                out.put((unsigned char)(0x10 | sizeCode(widthFor(n))));
+                putBE(out, n, widthFor(n));
             }
-            for (std::uint32_t k = 0; k < s.length; ++k) put(m_refs[s.start + k], refSize);
-            at += containerSize(s);
-        } else {
-            std::memcpy(p, m_scalars.data() + s.start, s.length);
-            p += s.length;
-            at += s.length;
+            for (std::uint32_t k = 0; k < s.length; ++k) putBE(out, m_refs[s.start + k], l.refSize);
+        }
         }
     }
-    p = offsets;
-    std::memset(p, 0, 6);
-    p += 6;
-    *p++ = (unsigned char)offsetSize;
-    *p++ = (unsigned char)refSize;
-    put(numObjects, 8);
-    put(top, 8);
-    put(tableOffset, 8);
-    return out;
+    std::uint64_t at = 8;
+    for (const Slot& s : m_slots) {
+        putBE(out, at, l.offsetSize);
+        switch (s.kind) {
+        case Slot::Scalar: at += s.length; break;
+        case Slot::SharedData: at += sharedDataSize(m_shared[s.length]); break;
+        default: at += containerSize(s.kind == Slot::Dictionary, s.length, l.refSize);
+        }
+    }
+    const unsigned char unused[6] = {};
+    out.put(unused, 6);
+    out.put((unsigned char)l.offsetSize);
+    out.put((unsigned char)l.refSize);
+    putBE(out, m_slots.size(), 8);
+    putBE(out, top, 8);
+    putBE(out, l.tableOffset, 8);
+}
+
+std::optional<QByteArray> BinaryPlistBuilder::finish(Ref top) const {
+    if (top >= m_slots.size()) return std::nullopt;
+    const Layout l = layout();
+    if (l.total > std::uint64_t(std::numeric_limits<qsizetype>::max())) return std::nullopt;
+    QByteArray bytes(qsizetype(l.total), Qt::Uninitialized);
+    MemoryOut out(reinterpret_cast<unsigned char*>(bytes.data()));
+    writeAll(top, l, out);
+    return bytes;
+}
+
+bool BinaryPlistBuilder::finish(Ref top, const Sink& sink) const {
+    if (top >= m_slots.size()) return false;
+    SinkOut out(sink);
+    writeAll(top, layout(), out);
+    return out.flush();
 }
 
 struct LazyBinaryPlist::Impl {

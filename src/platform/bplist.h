@@ -19,6 +19,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -178,6 +179,8 @@ std::optional<QByteArray> writeBinaryPlist(const PlistValue& root);
 class BinaryPlistBuilder {
 public:
     using Ref = std::uint32_t;
+    // Takes the output piece by piece; false stops the writing.
+    using Sink = std::function<bool(const char* bytes, std::size_t size)>;
 
     BinaryPlistBuilder();
 
@@ -189,6 +192,10 @@ public:
     Ref date(double secondsSince2001);
     Ref string(QStringView text);
     Ref data(QByteArrayView bytes);
+    // The same as data(), the bytes kept by reference (the value is
+    // implicitly shared) instead of copied when they are long: a document
+    // whose pages hold archives of their texts need not hold them twice.
+    Ref data(const QByteArray& bytes);
     Ref uid(std::uint64_t value);
     Ref array(size_t count);
     Ref dictionary(size_t count);
@@ -196,18 +203,35 @@ public:
     std::size_t objectCount() const { return m_slots.size(); }
 
     // The whole file, with `top` as the root object.
-    std::optional<QByteArray> finish(Ref top);
+    std::optional<QByteArray> finish(Ref top) const;
+    // The same handed to sink in pieces, never held whole; false when top
+    // is no object or the sink refused a piece.
+    bool finish(Ref top, const Sink& sink) const;
 
 private:
     struct Slot {
-        enum Kind : std::uint8_t { Scalar, Array, Dictionary };
-        std::uint64_t start;    // scalars: offset of the encoded bytes; containers: first reference
-        std::uint32_t length;   // scalars: encoded length; containers: number of references
-        std::uint32_t hash;     // scalars
+        enum Kind : std::uint8_t { Scalar, SharedData, Array, Dictionary };
+        // Scalars: offset of the encoded bytes; shared data: offset of the
+        // marker and count; containers: first reference.
+        std::uint64_t start;
+        // Scalars: encoded length; shared data: index in m_shared;
+        // containers: number of references.
+        std::uint32_t length;
+        std::uint32_t hash;  // scalars and shared data
         Kind kind;
     };
+    struct Layout;
+    template <typename Out>
+    void writeAll(Ref top, const Layout& layout, Out& out) const;
+    Layout layout() const;
+
     Ref container(bool isArray, size_t refCount);
     Ref unique(size_t start);
+    Ref uniqueData(size_t headerStart, QByteArrayView payload, const QByteArray* shared);
+    // A data object's bytes after its marker and count.
+    QByteArrayView payloadOf(const Slot& slot) const;
+    bool isData(const Slot& slot) const;
+    Ref insert(const Slot& slot, size_t probe);
     // An 8-byte real under the given marker (real or date).
     Ref double8(unsigned char marker, double value);
     void grow();
@@ -215,6 +239,7 @@ private:
     void appendCount(unsigned char high, std::uint64_t count);
 
     std::string m_scalars;               // encoded scalar objects, back to back
+    std::vector<QByteArray> m_shared;    // bytes of shared data objects
     std::vector<Slot> m_slots;           // one per object, in object order
     std::vector<Ref> m_refs;             // references of the containers
     std::vector<std::uint32_t> m_table;  // open addressing over scalars: object + 1, 0 empty

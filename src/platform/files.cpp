@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <dirent.h>
@@ -367,6 +368,10 @@ std::optional<std::string> readFile(const FolderItem& f) {
 }
 
 bool writeFileAtomic(const FolderItem& f, const std::string& data) {
+    return writeFileAtomic(f, [&data](const WritePiece& write) { return write(data.data(), data.size()); });
+}
+
+bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePiece& write)>& produce) {
     if (f.isNull() || f.isFolder()) return false;
     if (writeShouldFail(f.path())) return false;
     fs::path dir = f.path().parent_path();
@@ -374,18 +379,17 @@ bool writeFileAtomic(const FolderItem& f, const std::string& data) {
     std::string tmpl = (dir / ("." + f.name() + ".XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
-    const char* p = data.data();
-    size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n <= 0) {
-            ok = false;
-            break;
+    const WritePiece write = [fd](const char* p, size_t left) {
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            left -= static_cast<size_t>(n);
         }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+        return true;
+    };
+    bool ok = produce(write);
     if (ok && ::fsync(fd) != 0) ok = false;
     // Keep the attributes (type and creator codes) of the file being replaced.
     if (ok) {

@@ -121,6 +121,11 @@ std::optional<std::string> readFile(const FolderItem& f);
 // Replaces a file by writing a temporary file beside it and renaming it over
 // the target. On failure the old file is untouched and false is returned.
 bool writeFileAtomic(const FolderItem& f, const std::string& data);
+// The same for contents made a piece at a time: produce hands each piece to
+// the function it is given (which answers false once a write failed) and
+// answers whether it made all of them.
+using WritePiece = std::function<bool(const char* bytes, std::size_t size)>;
+bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePiece& write)>& produce);
 
 // Whether the user may change the existing file (links followed): what the
 // system grants an ordinary user; for the superuser, whom the system lets

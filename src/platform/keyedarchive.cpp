@@ -1,6 +1,7 @@
 #include "platform/keyedarchive.h"
 
 #include "platform/attributedtext.h"
+#include "platform/keyedarchivewriter.h"
 
 #include <QFile>
 #include <QHash>
@@ -514,236 +515,46 @@ namespace {
 
 const QString kClassKey = QStringLiteral("$class");
 
-// The archive is made in two steps. The encoder numbers the objects as
-// Apple's archiver does and records each $objects entry compactly; the
-// entries are then written either straight into a binary plist or into a
-// PlistValue.
+// Walks an ArchiveValue graph depth first into a KeyedArchiveWriter, which
+// numbers the objects as Apple's archiver does and writes them out.
 class Encoder {
 public:
-    // One value inside an object's dictionary.
-    struct Value {
-        enum Kind : std::uint8_t { Uid, Bool, Int, Real, String, Data, UidList, StringList, UidDict };
-        Kind kind = Uid;
-        std::uint64_t number = 0;  // Uid, Bool, Int (two's complement), Real (bits)
-        QString text;              // String
-        QByteArray bytes;          // Data
-        std::uint32_t listBegin = 0, listLength = 0;  // UidList, UidDict: m_uids; StringList, UidDict: m_strings
-        std::uint32_t stringBegin = 0;
-    };
-    struct Field {
-        QString key;
-        Value value;
-    };
-    struct Entry {
-        bool isObject = false;     // a dictionary with fields; else the bare scalar `value`
-        Value value;
-        std::uint32_t fieldBegin = 0, fieldCount = 0;
-    };
+    using Uid = KeyedArchiveWriter::Uid;
+    using Value = KeyedArchiveWriter::Value;
 
     bool run(const ArchiveValue& root) {
-        m_entries.reserve(64);
-        Value null;
-        null.kind = Value::String;
-        null.text = QStringLiteral("$null");
-        m_entries.push_back(Entry{false, null, 0, 0});
-        return encode(root, 0, m_root);
+        Uid uid;
+        if (!encode(root, 0, uid)) return false;
+        m_out.setRoot(uid);
+        return true;
     }
-
-    std::optional<QByteArray> binary() const {
-        BinaryPlistBuilder b;
-        return writeKeyedArchive(b, m_entries.size(), m_root, [&](size_t i) {
-            const Entry& e = m_entries[i];
-            if (!e.isObject) return binaryValue(b, e.value);
-            const BinaryPlistBuilder::Ref dict = b.dictionary(e.fieldCount);
-            for (std::uint32_t k = 0; k < e.fieldCount; ++k)
-                b.setItem(dict, k, b.string(m_fields[e.fieldBegin + k].key));
-            for (std::uint32_t k = 0; k < e.fieldCount; ++k)
-                b.setItem(dict, e.fieldCount + k, binaryValue(b, m_fields[e.fieldBegin + k].value));
-            return dict;
-        });
-    }
-
-    PlistValue plist() const {
-        PlistValue::Array objects;
-        objects.reserve(m_entries.size());
-        for (const Entry& e : m_entries) {
-            if (!e.isObject) {
-                objects.push_back(plistValue(e.value));
-                continue;
-            }
-            PlistValue::Dictionary fields;
-            fields.reserve(e.fieldCount);
-            for (std::uint32_t k = 0; k < e.fieldCount; ++k) {
-                const Field& f = m_fields[e.fieldBegin + k];
-                fields.emplace_back(f.key, plistValue(f.value));
-            }
-            objects.push_back(PlistValue::dictionary(std::move(fields)));
-        }
-        PlistValue::Dictionary top;
-        top.emplace_back(QStringLiteral("$version"), PlistValue::integer(100000));
-        top.emplace_back(QStringLiteral("$objects"), PlistValue::array(std::move(objects)));
-        top.emplace_back(QStringLiteral("$archiver"), PlistValue::string(QStringLiteral("NSKeyedArchiver")));
-        top.emplace_back(QStringLiteral("$top"),
-                         PlistValue::dictionary({{QStringLiteral("root"), PlistValue::uid(m_root)}}));
-        return PlistValue::dictionary(std::move(top));
-    }
+    const KeyedArchiveWriter& archive() const { return m_out; }
 
 private:
-    BinaryPlistBuilder::Ref binaryValue(BinaryPlistBuilder& b, const Value& v) const {
-        using Ref = BinaryPlistBuilder::Ref;
-        switch (v.kind) {
-        case Value::Uid: return b.uid(v.number);
-        case Value::Bool: return b.boolean(v.number != 0);
-        case Value::Int: return b.integer(std::int64_t(v.number));
-        case Value::Real: {
-            double d;
-            std::memcpy(&d, &v.number, 8);
-            return b.real(d);
-        }
-        case Value::String: return b.string(v.text);
-        case Value::Data: return b.data(v.bytes);
-        case Value::UidList: {
-            const Ref list = b.array(v.listLength);
-            for (std::uint32_t k = 0; k < v.listLength; ++k) b.setItem(list, k, b.uid(m_uids[v.listBegin + k]));
-            return list;
-        }
-        case Value::StringList: {
-            const Ref list = b.array(v.listLength);
-            for (std::uint32_t k = 0; k < v.listLength; ++k) b.setItem(list, k, b.string(m_strings[v.stringBegin + k]));
-            return list;
-        }
-        case Value::UidDict: {
-            const Ref dict = b.dictionary(v.listLength);
-            for (std::uint32_t k = 0; k < v.listLength; ++k) b.setItem(dict, k, b.string(m_strings[v.stringBegin + k]));
-            for (std::uint32_t k = 0; k < v.listLength; ++k)
-                b.setItem(dict, v.listLength + k, b.uid(m_uids[v.listBegin + k]));
-            return dict;
-        }
-        }
-        return b.null();
-    }
-
-    PlistValue plistValue(const Value& v) const {
-        switch (v.kind) {
-        case Value::Uid: return PlistValue::uid(v.number);
-        case Value::Bool: return PlistValue::boolean(v.number != 0);
-        case Value::Int: return PlistValue::integer(std::int64_t(v.number));
-        case Value::Real: {
-            double d;
-            std::memcpy(&d, &v.number, 8);
-            return PlistValue::real(d);
-        }
-        case Value::String: return PlistValue::string(v.text);
-        case Value::Data: return PlistValue::data(v.bytes);
-        case Value::UidList: {
-            PlistValue::Array list;
-            for (std::uint32_t k = 0; k < v.listLength; ++k) list.push_back(PlistValue::uid(m_uids[v.listBegin + k]));
-            return PlistValue::array(std::move(list));
-        }
-        case Value::StringList: {
-            PlistValue::Array list;
-            for (std::uint32_t k = 0; k < v.listLength; ++k) list.push_back(PlistValue::string(m_strings[v.stringBegin + k]));
-            return PlistValue::array(std::move(list));
-        }
-        case Value::UidDict: {
-            PlistValue::Dictionary dict;
-            for (std::uint32_t k = 0; k < v.listLength; ++k)
-                dict.emplace_back(m_strings[v.stringBegin + k], PlistValue::uid(m_uids[v.listBegin + k]));
-            return PlistValue::dictionary(std::move(dict));
-        }
-        }
-        return {};
-    }
-
-    static Value uidValue(std::uint64_t uid) {
-        Value v;
-        v.kind = Value::Uid;
-        v.number = uid;
-        return v;
-    }
-
-    static Value scalarValue(const ArchiveValue& a) {
-        Value v;
+    static Value scalarValue(KeyedArchiveWriter& out, const ArchiveValue& a) {
         switch (a.kind()) {
-        case ArchiveValue::Kind::Boolean:
-            v.kind = Value::Bool;
-            v.number = a.toBool() ? 1 : 0;
-            break;
-        case ArchiveValue::Kind::Integer:
-            v.kind = Value::Int;
-            v.number = std::uint64_t(a.toInteger());
-            break;
-        case ArchiveValue::Kind::Real:
-        case ArchiveValue::Kind::Date: {
-            const double d = a.kind() == ArchiveValue::Kind::Date ? a.toDate() : a.toReal();
-            v.kind = Value::Real;
-            std::memcpy(&v.number, &d, 8);
-            break;
+        case ArchiveValue::Kind::Boolean: return KeyedArchiveWriter::inlineBoolean(a.toBool());
+        case ArchiveValue::Kind::Integer: return KeyedArchiveWriter::inlineInteger(a.toInteger());
+        case ArchiveValue::Kind::Real: return KeyedArchiveWriter::inlineReal(a.toReal());
+        case ArchiveValue::Kind::Date: return KeyedArchiveWriter::inlineReal(a.toDate());
+        case ArchiveValue::Kind::String: return out.inlineString(a.toString());
+        default: return out.inlineData(a.toData());
         }
-        case ArchiveValue::Kind::String:
-            v.kind = Value::String;
-            v.text = a.toString();
-            break;
-        default:
-            v.kind = Value::Data;
-            v.bytes = a.toData();
-            break;
-        }
-        return v;
     }
 
-    std::uint64_t addEntry(Entry e) {
-        m_entries.push_back(std::move(e));
-        return m_entries.size() - 1;
-    }
-
-    // An object entry whose fields are filled in later (after its children).
-    std::uint64_t addObject(std::uint32_t fieldCount) {
-        Entry e;
-        e.isObject = true;
-        e.fieldBegin = std::uint32_t(m_fields.size());
-        e.fieldCount = fieldCount;
-        m_fields.resize(m_fields.size() + fieldCount);
-        return addEntry(std::move(e));
-    }
-
-    Field& fieldOf(std::uint64_t uid, std::uint32_t k) { return m_fields[m_entries[size_t(uid)].fieldBegin + k]; }
-
-    std::uint64_t classRef(const QStringList& chain) {
-        const QString key = chain.size() == 1 ? chain.front() : chain.join(QLatin1Char('\n'));
-        auto it = m_classes.constFind(key);
-        if (it != m_classes.constEnd()) return *it;
-        const std::uint64_t uid = addObject(2);
-        Value names;
-        names.kind = Value::StringList;
-        names.stringBegin = std::uint32_t(m_strings.size());
-        names.listLength = std::uint32_t(chain.size());
-        for (const QString& name : chain) m_strings.push_back(name);
-        Value name;
-        name.kind = Value::String;
-        name.text = chain.front();
-        fieldOf(uid, 0) = Field{QStringLiteral("$classname"), std::move(name)};
-        fieldOf(uid, 1) = Field{QStringLiteral("$classes"), std::move(names)};
-        m_classes.insert(key, uid);
-        return uid;
-    }
-
-    std::uint64_t builtinClass(const ArchiveValue& v) {
-        std::uint64_t& known = m_builtinClasses[size_t(v.kind())][v.isMutableClass() ? 1 : 0];
-        if (known == 0) known = classRef(v.classes());
+    Uid builtinClass(const ArchiveValue& v) {
+        Uid& known = m_builtinClasses[size_t(v.kind())][v.isMutableClass() ? 1 : 0];
+        if (known == 0) known = m_out.classRef(v.classes());
         return known;
     }
 
     // A list of references: the slots are taken first, the children fill them.
     bool uidList(const ArchiveValue::Items& items, int depth, Value& out) {
-        out.kind = Value::UidList;
-        out.listBegin = std::uint32_t(m_uids.size());
-        out.listLength = std::uint32_t(items.size());
-        m_uids.resize(m_uids.size() + items.size());
+        out = m_out.referenceList(items.size());
         for (size_t k = 0; k < items.size(); ++k) {
-            std::uint64_t child;
+            Uid child;
             if (!encode(items[k], depth, child)) return false;
-            m_uids[out.listBegin + k] = child;
+            m_out.setItem(out, k, child);
         }
         return true;
     }
@@ -756,7 +567,7 @@ private:
         case K::Real:
         case K::String:
         case K::Data:
-            out = scalarValue(v);
+            out = scalarValue(m_out, v);
             return true;
         case K::Array:
             if (depth >= kPlistMaxDepth) return false;
@@ -764,111 +575,70 @@ private:
         case K::Dictionary: {
             if (depth >= kPlistMaxDepth) return false;
             const auto& entries = v.entries();
-            out.kind = Value::UidDict;
-            out.listBegin = std::uint32_t(m_uids.size());
-            out.stringBegin = std::uint32_t(m_strings.size());
-            out.listLength = std::uint32_t(entries.size());
-            m_uids.resize(m_uids.size() + entries.size());
+            std::vector<QString> keys;
+            keys.reserve(entries.size());
             for (const auto& entry : entries)
-                m_strings.push_back(entry.first.kind() == K::String ? entry.first.toString()
-                                                                    : QString::number(entry.first.toInteger()));
+                keys.push_back(entry.first.kind() == K::String ? entry.first.toString()
+                                                               : QString::number(entry.first.toInteger()));
+            out = m_out.referenceDictionary(keys);
             for (size_t k = 0; k < entries.size(); ++k) {
-                std::uint64_t uid;
+                Uid uid;
                 if (!encode(entries[k].second, depth + 1, uid)) return false;
-                m_uids[out.listBegin + k] = uid;
+                m_out.setItem(out, k, uid);
             }
             return true;
         }
         default: {
             // Nil, NSNull, dates, attributed strings and objects cannot stand
             // inline; they are referenced.
-            std::uint64_t uid;
+            Uid uid;
             if (!encode(v, depth, uid)) return false;
-            out = uidValue(uid);
+            out = KeyedArchiveWriter::reference(uid);
             return true;
         }
         }
     }
 
-    template <typename Map, typename Key>
-    std::uint64_t unique(Map& map, const Key& key, const ArchiveValue& v) {
-        auto it = map.find(key);
-        if (it != map.end()) return it->second;
-        const std::uint64_t uid = addEntry(Entry{false, scalarValue(v), 0, 0});
-        map.emplace(key, uid);
-        return uid;
-    }
-
-    // A bare string or data, written once per distinct value. Values that
-    // share one buffer (one text named by many records) are found by the
-    // buffer first, without hashing or comparing the whole value again.
-    template <typename Text>
-    std::uint64_t uniqueText(const Text& text, QHash<Text, std::uint64_t>& byValue, const ArchiveValue& v) {
-        const TextBuffer buffer{text.constData(), text.size()};
-        if (!text.isEmpty())
-            if (auto it = m_textBuffers.find(buffer); it != m_textBuffers.end()) return it->second;
-        std::uint64_t uid;
-        if (auto it = byValue.constFind(text); it != byValue.constEnd()) {
-            uid = *it;
-        } else {
-            uid = addEntry(Entry{false, scalarValue(v), 0, 0});
-            byValue.insert(text, uid);
-        }
-        if (!text.isEmpty()) m_textBuffers.emplace(buffer, uid);
-        return uid;
-    }
-
     // An object with one inline value and its class.
-    std::uint64_t simpleObject(const ArchiveValue& v, const QString& key, Value value) {
-        const std::uint64_t uid = addObject(2);
-        const std::uint64_t cls = builtinClass(v);
-        fieldOf(uid, 0) = Field{key, std::move(value)};
-        fieldOf(uid, 1) = Field{kClassKey, uidValue(cls)};
+    Uid simpleObject(const ArchiveValue& v, const QString& key, const Value& value) {
+        const Uid uid = m_out.object(2);
+        const Uid cls = builtinClass(v);
+        m_out.setField(uid, 0, key, value);
+        m_out.setField(uid, 1, kClassKey, KeyedArchiveWriter::reference(cls));
         return uid;
     }
 
-    bool encode(const ArchiveValue& v, int depth, std::uint64_t& uid) {
+    bool encode(const ArchiveValue& v, int depth, Uid& uid) {
         using K = ArchiveValue::Kind;
         switch (v.kind()) {
         case K::Nil:
             uid = 0;
             return true;
         case K::Boolean:
-            uid = unique(m_bools, v.toBool(), v);
+            uid = m_out.boolean(v.toBool());
             return true;
         case K::Integer:
-            uid = unique(m_ints, v.toInteger(), v);
+            uid = m_out.integer(v.toInteger());
             return true;
-        case K::Real: {
-            const double d = v.toReal();
-            std::uint64_t bits;
-            std::memcpy(&bits, &d, 8);
-            uid = unique(m_reals, bits, v);
+        case K::Real:
+            uid = m_out.real(v.toReal());
             return true;
-        }
         case K::String:
-            if (!v.isMutableClass()) {
-                uid = uniqueText(v.toString(), m_stringUids, v);
-                return true;
-            }
-            uid = simpleObject(v, QStringLiteral("NS.string"), scalarValue(v));
+            uid = v.isMutableClass() ? simpleObject(v, QStringLiteral("NS.string"), scalarValue(m_out, v))
+                                     : m_out.string(v.toString());
             return true;
         case K::Data:
-            if (!v.isMutableClass()) {
-                uid = uniqueText(v.toData(), m_datas, v);
-                return true;
-            }
-            uid = simpleObject(v, QStringLiteral("NS.data"), scalarValue(v));
+            uid = v.isMutableClass() ? simpleObject(v, QStringLiteral("NS.data"), scalarValue(m_out, v))
+                                     : m_out.data(v.toData());
             return true;
         case K::Date:
-            uid = simpleObject(v, QStringLiteral("NS.time"), scalarValue(v));
+            uid = simpleObject(v, QStringLiteral("NS.time"), scalarValue(m_out, v));
             return true;
         case K::Null:
             // [NSNull null] is a single object.
             if (m_null == 0) {
-                m_null = addObject(1);
-                const std::uint64_t cls = builtinClass(v);
-                fieldOf(m_null, 0) = Field{kClassKey, uidValue(cls)};
+                m_null = m_out.object(1);
+                m_out.setField(m_null, 0, kClassKey, KeyedArchiveWriter::reference(builtinClass(v)));
             }
             uid = m_null;
             return true;
@@ -883,35 +653,31 @@ private:
             }
             if (depth >= kPlistMaxDepth) return false;
             if (v.kind() == K::Array) {
-                uid = addObject(2);
+                uid = m_out.object(2);
                 Value list;
                 if (!uidList(v.items(), depth + 1, list)) return false;
-                const std::uint64_t cls = builtinClass(v);
-                fieldOf(uid, 0) = Field{QStringLiteral("NS.objects"), std::move(list)};
-                fieldOf(uid, 1) = Field{kClassKey, uidValue(cls)};
+                const Uid cls = builtinClass(v);
+                m_out.setField(uid, 0, QStringLiteral("NS.objects"), list);
+                m_out.setField(uid, 1, kClassKey, KeyedArchiveWriter::reference(cls));
             } else if (v.kind() == K::Dictionary) {
-                uid = addObject(3);
+                uid = m_out.object(3);
                 const auto& entries = v.entries();
-                Value keys, values;
-                keys.kind = values.kind = Value::UidList;
-                keys.listBegin = std::uint32_t(m_uids.size());
-                values.listBegin = keys.listBegin + std::uint32_t(entries.size());
-                keys.listLength = values.listLength = std::uint32_t(entries.size());
-                m_uids.resize(m_uids.size() + 2 * entries.size());
+                const Value keys = m_out.referenceList(entries.size());
+                const Value values = m_out.referenceList(entries.size());
                 for (size_t k = 0; k < entries.size(); ++k) {
-                    std::uint64_t child;
+                    Uid child;
                     if (!encode(entries[k].first, depth + 1, child)) return false;
-                    m_uids[keys.listBegin + k] = child;
+                    m_out.setItem(keys, k, child);
                 }
                 for (size_t k = 0; k < entries.size(); ++k) {
-                    std::uint64_t child;
+                    Uid child;
                     if (!encode(entries[k].second, depth + 1, child)) return false;
-                    m_uids[values.listBegin + k] = child;
+                    m_out.setItem(values, k, child);
                 }
-                const std::uint64_t cls = builtinClass(v);
-                fieldOf(uid, 0) = Field{QStringLiteral("NS.keys"), std::move(keys)};
-                fieldOf(uid, 1) = Field{QStringLiteral("NS.objects"), std::move(values)};
-                fieldOf(uid, 2) = Field{kClassKey, uidValue(cls)};
+                const Uid cls = builtinClass(v);
+                m_out.setField(uid, 0, QStringLiteral("NS.keys"), keys);
+                m_out.setField(uid, 1, QStringLiteral("NS.objects"), values);
+                m_out.setField(uid, 2, kClassKey, KeyedArchiveWriter::reference(cls));
             } else {
                 // The object form of an attributed string is made here; it
                 // stays alive with the encoder so that the identities of its
@@ -920,22 +686,22 @@ private:
                     m_made.push_back(attributedTextToArchiveObject(*v.toAttributedText(), v.isMutableClass()));
                 const ArchiveValue& object = v.kind() == K::AttributedText ? m_made.back() : v;
                 const auto& fields = object.fields();
-                uid = addObject(std::uint32_t(fields.size() + 1));
+                uid = m_out.object(std::uint32_t(fields.size() + 1));
                 for (size_t k = 0; k < fields.size(); ++k) {
                     const auto& f = fields[k];
                     Value value;
                     if (f.inlined) {
                         if (!inlineValue(f.value, depth + 1, value)) return false;
                     } else {
-                        std::uint64_t child;
+                        Uid child;
                         if (!encode(f.value, depth + 1, child)) return false;
-                        value = uidValue(child);
+                        value = KeyedArchiveWriter::reference(child);
                     }
-                    fieldOf(uid, std::uint32_t(k)) =
-                        Field{f.key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + f.key : f.key, std::move(value)};
+                    m_out.setField(uid, std::uint32_t(k), f.key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + f.key : f.key,
+                                   value);
                 }
-                const std::uint64_t cls = classRef(object.classes());
-                fieldOf(uid, std::uint32_t(fields.size())) = Field{kClassKey, uidValue(cls)};
+                const Uid cls = m_out.classRef(object.classes());
+                m_out.setField(uid, std::uint32_t(fields.size()), kClassKey, KeyedArchiveWriter::reference(cls));
             }
             m_nodes.emplace(v.identity(), uid);
             return true;
@@ -944,24 +710,11 @@ private:
         return false;
     }
 
-    std::vector<Entry> m_entries;   // $objects
-    std::vector<Field> m_fields;    // fields of the object entries
-    std::vector<std::uint64_t> m_uids;
-    std::vector<QString> m_strings;
-    std::uint64_t m_root = 0;
-    QHash<QString, std::uint64_t> m_stringUids;
-    QHash<QByteArray, std::uint64_t> m_datas;
-    // Buffers of the non-empty bare strings and data met so far (alive with
-    // the graph during run()).
-    std::unordered_map<TextBuffer, std::uint64_t, TextBufferHash> m_textBuffers;
-    QHash<QString, std::uint64_t> m_classes;
-    std::unordered_map<bool, std::uint64_t> m_bools;
-    std::unordered_map<std::int64_t, std::uint64_t> m_ints;
-    std::unordered_map<std::uint64_t, std::uint64_t> m_reals;
-    std::unordered_map<const void*, std::uint64_t> m_nodes;  // identities of values alive during run()
-    std::deque<ArchiveValue> m_made;  // stable addresses while more are added
-    std::uint64_t m_builtinClasses[12][2] = {};
-    std::uint64_t m_null = 0;
+    KeyedArchiveWriter m_out;
+    std::unordered_map<const void*, Uid> m_nodes;  // identities of values alive during run()
+    std::deque<ArchiveValue> m_made;               // stable addresses while more are added
+    Uid m_builtinClasses[12][2] = {};
+    Uid m_null = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -1002,10 +755,12 @@ private:
 
 // $objects read from a binary plist one entry at a time: an entry is
 // parsed when needed and let go once decoded (it can be parsed again).
-// A text or data decoded a second time is one that several objects name
-// (a description that every item of a repeating event shares): it stays
-// from then on, so that every later reference holds the same characters
-// instead of a copy of its own.
+// A bare value decoded a second time is one that several objects name (a
+// key that every record holds, a description that every item of a
+// repeating event shares): it stays from then on, so that it is not parsed
+// over and over and every later reference holds the same characters
+// instead of a copy of its own. One named once (each record's own, as an
+// archiver that does not unique its values writes even keys) goes.
 class LazyTable final : public ObjectTable {
 public:
     LazyTable(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs)
@@ -1018,27 +773,21 @@ public:
         return &m_parsed.emplace(i, std::move(*v)).first->second;
     }
     // The decoder never lets class dictionaries go.
-    void release(size_t i, bool) override {
+    void release(size_t i, bool objectDictionary) override {
         auto it = m_parsed.find(i);
         if (it == m_parsed.end()) return;
-        // Short texts and numbers stand for dictionary keys and small values
-        // that every record names again: they stay, the rest goes.
-        const PlistValue& v = it->second;
-        if ((v.isString() && v.toString().size() <= kKeptTextUnits) || v.isInteger() || v.isReal() || v.isBoolean())
-            return;
-        if (v.isString() || v.isData()) {
+        if (!objectDictionary) {
             if (m_decodedBefore[i]) return;
             m_decodedBefore[i] = true;
         }
         m_parsed.erase(it);
     }
-    static constexpr qsizetype kKeptTextUnits = 4;
 
 private:
     std::shared_ptr<LazyBinaryPlist> m_plist;
     std::vector<std::uint64_t> m_refs;
     std::unordered_map<size_t, PlistValue> m_parsed;
-    std::vector<bool> m_decodedBefore;  // texts and data, by entry
+    std::vector<bool> m_decodedBefore;  // bare values, by entry
 };
 
 class Decoder {
@@ -1318,7 +1067,7 @@ std::optional<PlistValue> archivePlist(const ArchiveValue& root) {
     try {
         Encoder encoder;
         if (!encoder.run(root)) return std::nullopt;
-        return encoder.plist();
+        return encoder.archive().plist();
     } catch (const std::exception&) {  // out of memory
         return std::nullopt;
     }
@@ -1328,7 +1077,7 @@ std::optional<QByteArray> archivedData(const ArchiveValue& root) {
     try {
         Encoder encoder;
         if (!encoder.run(root)) return std::nullopt;
-        return encoder.binary();
+        return encoder.archive().binary();
     } catch (const std::exception&) {
         return std::nullopt;
     }

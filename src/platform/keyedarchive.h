@@ -190,10 +190,11 @@ std::optional<PlistValue> archivePlist(const ArchiveValue& root);
 // The binary layout of a keyed archive as Apple's archiver writes it: the
 // top dictionary's keys, $version, $objects (entry i is what entryRef(i)
 // adds to the builder), $archiver and $top {root: UID root}. For writers
-// that number the objects themselves.
+// that number the objects themselves; answers the top dictionary, for
+// BinaryPlistBuilder::finish.
 template <typename EntryRef>
-std::optional<QByteArray> writeKeyedArchive(BinaryPlistBuilder& b, std::size_t objectCount, std::uint64_t root,
-                                            EntryRef entryRef) {
+BinaryPlistBuilder::Ref addKeyedArchive(BinaryPlistBuilder& b, std::size_t objectCount, std::uint64_t root,
+                                        EntryRef entryRef) {
     using Ref = BinaryPlistBuilder::Ref;
     const Ref top = b.dictionary(4);
     b.setItem(top, 0, b.string(u"$version"));
@@ -209,7 +210,14 @@ std::optional<QByteArray> writeKeyedArchive(BinaryPlistBuilder& b, std::size_t o
     b.setItem(top, 7, rootDict);
     b.setItem(rootDict, 0, b.string(u"root"));
     b.setItem(rootDict, 1, b.uid(root));
-    return b.finish(top);
+    return top;
+}
+
+// The same, written out whole.
+template <typename EntryRef>
+std::optional<QByteArray> writeKeyedArchive(BinaryPlistBuilder& b, std::size_t objectCount, std::uint64_t root,
+                                            EntryRef entryRef) {
+    return b.finish(addKeyedArchive(b, objectCount, root, entryRef));
 }
 
 // NSKeyedUnarchiver unarchiveObjectWithData: the object under $top "root".

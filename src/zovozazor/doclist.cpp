@@ -114,6 +114,11 @@ QString DocList::Cell(int64_t row, int column) const {
     return item ? item->text(column) : QString();
 }
 
+void DocList::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (hint == EnsureVisible && index.isValid() && viewport()->rect().contains(visualRect(index))) return;
+    QTreeWidget::scrollTo(index, hint);
+}
+
 void DocList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     if (cellBackgroundPaint) {

@@ -44,6 +44,12 @@ public:
     // painted everything and the list adds nothing.
     std::function<bool(QPainter& g, int64_t row, int column)> cellBackgroundPaint;
 
+    // A row already in full view is left as it stands: the tree view would
+    // repaint it anyway, and it asks for that half a second after every
+    // click on a row (its auto-scroll waits out a double click first), so
+    // an idle window would redraw itself unchanged.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void resizeEvent(QResizeEvent* e) override;

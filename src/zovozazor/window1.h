@@ -179,7 +179,8 @@ public:
     void OpenFileDoc();
     // The text shown for a selected document: "" when its password check
     // refuses it, or, with a message, when a serialized document does not
-    // read. They need no window.
+    // read or its text would pass the document-text ceiling. They need no
+    // window.
     static std::string GetBin_Card(const platform::FolderItem& file);
     static std::string GetBin_Board(const platform::FolderItem& file);
 

@@ -5,13 +5,14 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "docshared/documenttext.h"
 #include "docshared/passwordcheck.h"
 #include "docshared/serialresult.h"
 #include "foundation/caution.h"
 #include "platform/prompts.h"
 #include "shell/filetypes.h"
 #include "zovozazor/doclist.h"
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 
 #include <QPlainTextEdit>
 
@@ -59,6 +60,14 @@ void tellUnreadable(const platform::FolderItem& file, int64_t read, const char* 
                       : read == docshared::kSerialNoArchive ? kWhyNoArchive
                                                               : otherLayout;
     Globals::gCautionDlg1(nullptr, docshared::kUnreadableMessage, why);
+}
+
+// The text a writer made, or, told with a message, nothing for a text past
+// the document-text ceiling: no part of it is shown as if it were whole.
+std::string shownOrTold(std::optional<std::string> text) {
+    if (text) return std::move(*text);
+    Globals::gCautionDlg1(nullptr, docshared::kTextTooLargeMessage, docshared::kTextTooLargeExplanation);
+    return {};
 }
 
 } // namespace
@@ -142,7 +151,7 @@ std::string Window1::GetBin_Card(const platform::FolderItem& file) {
         tellUnreadable(file, read, kWhyNotCard);
         return {};
     }
-    return CardTextOf(doc);
+    return shownOrTold(doctext::CardTextOf(doc));
 }
 
 std::string Window1::GetBin_Board(const platform::FolderItem& file) {
@@ -153,7 +162,7 @@ std::string Window1::GetBin_Board(const platform::FolderItem& file) {
         tellUnreadable(file, read, kWhyNotBoard);
         return {};
     }
-    return BoardTextOf(doc);
+    return shownOrTold(doctext::BoardTextOf(doc));
 }
 
 } // namespace zovozazor

@@ -9,6 +9,7 @@
 #include "platform/prompts.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
+#include "support/plainarchiver.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,34 @@ TEST_F(SerialTest, ABuiltDocumentIsWrittenAndReadBack) {
         EXPECT_EQ(doc.pPage[2].at(pgLinkBody).toText(), "/home/user");
         EXPECT_TRUE(prompts.shown.empty());
     }
+}
+
+// Another archiver may write every key, number and text of every page as an
+// object of its own (and every page's text archive likewise): the document
+// reads the same.
+TEST_F(SerialTest, ADocumentWrittenWithoutUniquingReadsTheSame) {
+    std::vector<CardTextPage> pages = threePages();
+    for (CardTextPage& page : threePages()) pages.push_back(std::move(page));
+    ASSERT_TRUE(testsupport::WriteSerialCardDoc(file(), pages));
+    const std::string bytes = *platform::readFile(file());
+    const std::optional<QByteArray> plain =
+        testsupport::RewriteWithoutUniquing(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(platform::writeFileAtomic(file("plain.qmcs"), std::string(plain->constData(), size_t(plain->size()))));
+
+    // Each page's keys are objects of their own.
+    const auto objects = [](const QByteArray& archive) {
+        return platform::readPlist(archive)->find(u"$objects")->arrayItems().size();
+    };
+    EXPECT_GT(objects(*plain), objects(QByteArray(bytes.data(), qsizetype(bytes.size()))) + 6 * 20);
+
+    const CardDB want = loadFrom(file());
+    const CardDB got = loadFrom(file("plain.qmcs"));
+    ASSERT_EQ(want.pPage.size(), 6u);
+    EXPECT_EQ(got.pPage, want.pPage);
+    EXPECT_EQ(got.pPref, want.pPref);
+    EXPECT_EQ(got.pPref2, want.pPref2);
+    EXPECT_EQ(got.pPrefS, want.pPrefS);
 }
 
 TEST_F(SerialTest, ThePasswordRuleOfTheWriter) {

@@ -97,6 +97,9 @@ ArchiveValue storedEntry(const ArchiveValue& root, int element, int i, const cha
     return root.at(element).at(i).value(QString::fromUtf8(key));
 }
 
+// What the writer collected so far, read back.
+ArchiveValue collected(CocoaSerialize& w) { return CocoaSerialize::LoadBytes(bytesOf(*w.ArchiveData())); }
+
 struct TempFolder {
     QTemporaryDir dir;
     std::string file(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
@@ -110,12 +113,12 @@ TEST(CocoaSerializeHeader, NameAndPasswordRoundTrip) {
     for (const std::string pw : {std::string(), std::string("abcXYZ019"), std::string("パスワード")}) {
         CocoaSerialize w;
         w.AddHeader("ver2", pw);
-        ArchiveValue stored = w.OutAry.at(0);
+        ArchiveValue stored = collected(w).at(0);
         EXPECT_EQ(stored.at(0).toStdString(), "ver2");
         EXPECT_EQ(stored.at(1).toStdString(), Enigma::Encode(pw, Enigma::ContentKey()));
         if (pw.empty()) EXPECT_EQ(stored.at(1).toStdString(), "");
 
-        ArchiveValue root = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+        ArchiveValue root = collected(w);
         std::string name = "old", password = "old";
         CocoaSerialize().RestoreHeader(root, 0, name, password);
         EXPECT_EQ(name, "ver2");
@@ -129,20 +132,20 @@ TEST(CocoaSerializeHeader, ElementsBeforeTheHeaderAreDropped) {
     w.AddArrayString({"lost"});
     w.AddHeader("ver1", "");
     w.AddArrayInteger({4});
-    ASSERT_EQ(w.OutAry.count(), 2);
-    EXPECT_EQ(w.OutAry.at(0).at(0).toStdString(), "ver1");
-    EXPECT_EQ(w.OutAry.at(1).at(0).toInteger(), 4);
+    ASSERT_EQ(collected(w).count(), 2);
+    EXPECT_EQ(collected(w).at(0).at(0).toStdString(), "ver1");
+    EXPECT_EQ(collected(w).at(1).at(0).toInteger(), 4);
     // A second AddHeader starts over.
     w.AddHeader("ver2", "");
-    EXPECT_EQ(w.OutAry.count(), 1);
+    EXPECT_EQ(collected(w).count(), 1);
 }
 
 TEST(CocoaSerializeArrays, IntegersAreReadAsSignExtended32BitValues) {
     CocoaSerialize w;
     w.AddHeader("ver2", "");
     w.AddArrayInteger({0, -1, 2147483647, -2147483648LL, 2147483648LL, 4294967297LL});
-    ASSERT_EQ(w.OutAry.at(1).at(4).toInteger(), 2147483648LL);  // written as 64-bit
-    ArchiveValue root = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+    ASSERT_EQ(collected(w).at(1).at(4).toInteger(), 2147483648LL);  // written as 64-bit
+    ArchiveValue root = collected(w);
 
     std::vector<int64_t> values(6, 99);
     CocoaSerialize().RestoreArrayInteger(root, 1, values);
@@ -165,7 +168,7 @@ TEST(CocoaSerializeArrays, StringsRoundTripUnchanged) {
     w.AddHeader("ver2", "");
     const std::vector<std::string> in = {"", "Osaka", "日本語 𠮷", "a\tb\r\nc"};
     w.AddArrayString(in);
-    ArchiveValue root = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+    ArchiveValue root = collected(w);
     std::vector<std::string> out(5, "keep");
     CocoaSerialize().RestoreArrayString(root, 1, out);
     EXPECT_EQ(out, (std::vector<std::string>{"", "Osaka", "日本語 𠮷", "a\tb\r\nc", "keep"}));
@@ -182,13 +185,13 @@ TEST(CocoaSerializeArrays, IndexTableKeepsAll32BitsRowByRow) {
     CocoaSerialize w;
     w.AddHeader("ver2", "");
     w.AddIndexTable(*cells);
-    ArchiveValue element = w.OutAry.at(1);
+    ArchiveValue element = collected(w).at(1);
     ASSERT_EQ(element.count(), 16740);
     EXPECT_EQ(element.at(5).toInteger(), 4294967295LL);  // stored non-negative
     EXPECT_EQ(element.at(372).toInteger(), 0x80000000LL);  // row 1, column 0
     EXPECT_EQ(element.at(373).toInteger(), 1001);
 
-    ArchiveValue root = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+    ArchiveValue root = collected(w);
     auto back = std::make_unique<CocoaSerialize::DayCells>();
     CocoaSerialize().RestoreIndexTable(root, 1, *back);
     EXPECT_TRUE(*back == *cells);
@@ -333,7 +336,8 @@ TEST(CocoaSerializeCard, ExtraTextKeysFollowKey61) {
         w.AddHeader("ver2", "");
         w.AddDictionaryCard({page}, 0);
         std::vector<int64_t> keys;
-        for (const auto& [k, v] : w.OutAry.at(1).at(0).entries()) keys.push_back(k.toString().toLongLong());
+        const ArchiveValue stored = collected(w).at(1).at(0);
+        for (const auto& [k, v] : stored.entries()) keys.push_back(k.toString().toLongLong());
         EXPECT_EQ(keys, c.stored) << c.n.toText();
     }
     // A page without key 61 stores keys up to 61.
@@ -343,7 +347,7 @@ TEST(CocoaSerializeCard, ExtraTextKeysFollowKey61) {
     CocoaSerialize w;
     w.AddHeader("ver2", "");
     w.AddDictionaryCard({page}, 0);
-    EXPECT_EQ(w.OutAry.at(1).at(0).count(), 1);
+    EXPECT_EQ(collected(w).at(1).at(0).count(), 1);
 }
 
 TEST(CocoaSerializeCard, PageCountComesFromTheElement) {
@@ -351,7 +355,7 @@ TEST(CocoaSerializeCard, PageCountComesFromTheElement) {
     w.AddHeader("ver2", "");
     w.AddDictionaryCard({cardPage(0), cardPage(0), cardPage(0)}, 0);
     w.AddDictionaryCard({}, 0);
-    ArchiveValue root = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+    ArchiveValue root = collected(w);
 
     std::vector<Record> five(5);
     CocoaSerialize().RestoreDictionaryCard(root, 1, five, 0);
@@ -370,12 +374,12 @@ TEST(CocoaSerializeCard, GivingUpTheRootRestoresTheSameRecords) {
     w.AddHeader("ver2", "");
     w.AddDictionaryCard({cardPage(1), cardPage(2), cardPage(3)}, 1);
     w.AddDictionaryBoard({Record(), cardPage(4), cardPage(5)}, 0);
-    const ArchiveValue root = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+    const ArchiveValue root = collected(w);
 
     std::vector<Record> pages, pagesTaken, items, itemsTaken;
     CocoaSerialize().RestoreDictionaryCard(root, 1, pages, 1);
     CocoaSerialize().RestoreDictionaryBoard(root, 2, items, 0);
-    ArchiveValue sole = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+    ArchiveValue sole = collected(w);
     CocoaSerialize().RestoreDictionaryCard(std::move(sole), 1, pagesTaken, 1);
     EXPECT_TRUE(sole.isNil());
     ArchiveValue shared = root;  // another holder keeps what it holds
@@ -438,7 +442,7 @@ TEST(CocoaSerializeBoard, ItemsSurviveWriteAndReadInBothCipherModes) {
         CocoaSerialize w;
         w.AddHeader("ver2", "");
         w.AddDictionaryBoard(items, mode);
-        ArchiveValue root = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+        ArchiveValue root = collected(w);
         ASSERT_EQ(root.at(1).count(), 3);
         EXPECT_TRUE(storedEntry(root, 1, 1, "32").isNil());
         EXPECT_EQ(storedEntry(root, 1, 0, "31").toStdString(), "タグ");
@@ -536,7 +540,7 @@ TEST(CocoaSerializeBoard, APlainTextNamedByEveryItemStillCountsForEachItem) {
                                                                ArchiveValue::string(QString::number(i))},
                                                               {ArchiveValue::string(QStringLiteral("31")), tag}}));
         const auto bytes = platform::archivedData(
-            ArchiveValue::mutableArray({header.OutAry.at(0), ArchiveValue::mutableArray(std::move(stored))}));
+            ArchiveValue::mutableArray({collected(header).at(0), ArchiveValue::mutableArray(std::move(stored))}));
         ASSERT_TRUE(platform::writeFileAtomic(platform::FolderItem(folder.file("tags.qmbs")), bytesOf(*bytes)));
         std::vector<Record> back(1);
         CocoaSerialize r;
@@ -550,9 +554,9 @@ TEST(CocoaSerializeBoard, NoItems) {
     w.AddHeader("ver2", "");
     w.AddDictionaryBoard({Record()}, 0);
     w.AddDictionaryBoard({}, 0);
-    EXPECT_EQ(w.OutAry.at(1).count(), 0);
-    EXPECT_EQ(w.OutAry.at(2).count(), 0);
-    ArchiveValue root = CocoaSerialize::LoadBytes(bytesOf(*platform::archivedData(w.OutAry)));
+    EXPECT_EQ(collected(w).at(1).count(), 0);
+    EXPECT_EQ(collected(w).at(2).count(), 0);
+    ArchiveValue root = collected(w);
     std::vector<Record> items(3);
     items[2][1] = 1.0;
     CocoaSerialize().RestoreDictionaryBoard(root, 1, items, 0);
@@ -691,7 +695,7 @@ std::string smallDocument(int mode) {
     std::vector<Record> items(2);
     items[1] = boardItem();
     w.AddDictionaryBoard(items, mode);
-    return bytesOf(*platform::archivedData(w.OutAry));
+    return bytesOf(*w.ArchiveData());
 }
 
 // Runs every restoring operation over a root; none may crash.
@@ -747,17 +751,17 @@ TEST(CocoaSerializeDamaged, ArchivesThatWouldDecodeToManyTimesTheirSizeReadAsNot
     std::vector<Record> items(2);
     items[1] = boardItem();
     w.AddDictionaryBoard(items, 0);
-    const ArchiveValue page = w.OutAry.at(1).at(0), item = w.OutAry.at(2).at(0);
+    const ArchiveValue page = collected(w).at(1).at(0), item = collected(w).at(2).at(0);
     auto document = [&](ArchiveValue::Items pages, ArchiveValue::Items boardItems) {
         return bytesOf(*platform::archivedData(ArchiveValue::mutableArray(
-            {w.OutAry.at(0), ArchiveValue::mutableArray(std::move(pages)), ArchiveValue::mutableArray(std::move(boardItems))})));
+            {collected(w).at(0), ArchiveValue::mutableArray(std::move(pages)), ArchiveValue::mutableArray(std::move(boardItems))})));
     };
     ArchiveValue::Items distinct;
     for (int i = 0; i < 2000; ++i) {
         CocoaSerialize one;
         one.AddHeader("ver2", "");
         one.AddDictionaryCard({cardPage(i)}, 0);
-        distinct.push_back(one.OutAry.at(1).at(0));
+        distinct.push_back(collected(one).at(1).at(0));
     }
     struct {
         const char* what;
@@ -869,7 +873,7 @@ TEST(CocoaSerializeDamaged, AFileReadPageByPageRestoresAllPagesOrNone) {
     w.AddHeader("ver2", "pass");
     w.AddArrayInteger({1, 2});
     w.AddDictionaryCard(stored, 1);
-    const std::string doc = bytesOf(*platform::archivedData(w.OutAry));
+    const std::string doc = bytesOf(*w.ArchiveData());
     TempFolder folder;
     const std::string path = folder.file("doc.qmcs");
     const Record sentinel{{999, "kept"}};

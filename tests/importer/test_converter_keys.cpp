@@ -2,12 +2,14 @@
 // Escape stops only a conversion that is running, and stops it with nothing
 // written while the window goes on handling its events; a line break typed
 // with Shift+Return is a line end for the readers; a text of more cards
-// than a document holds is refused.
+// than a document holds, or of a document whose text would be too large to
+// show, is refused.
 #include "support/converterfixture.h"
 
 #include "carddoc/carddb.h"
 #include "chrome/cocoatoolbar2.h"
 #include "chrome/toolbar.h"
+#include "docshared/documenttext.h"
 #include "foundation/attributedstring.h"
 
 #include <QTest>
@@ -165,4 +167,50 @@ TEST_F(ConverterTest, CardTextOfMoreCardsThanADocumentHoldsIsRefusedWithAMessage
     EXPECT_EQ(prompts_.cautions(), std::vector<std::string>{"カードが多すぎるため、変換できません。"});
     EXPECT_EQ(prompts_.shown.back().explanation, "1つの書類に入るカードは65535枚までです。テキストを分けて変換して下さい。");
     EXPECT_FALSE(fs::exists(target("many.qmcs")));
+}
+
+// A document whose text the main window could not show (past the ceiling,
+// lowered here) is refused with a caution, nothing written: for iCalendar
+// items that share one description as for plain card and board text. The
+// same conversions are written once the ceiling is back.
+TEST_F(ConverterTest, ADocumentWhoseTextWouldBeTooLargeToShowIsNotWritten) {
+    home_.notebookPrefFolder(true);  // where the scratch file goes
+    const std::string weekly =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240503\r\nRRULE:FREQ=WEEKLY;COUNT=20\r\n"
+        "SUMMARY:会議\r\nDESCRIPTION:" + std::string(1000, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::string cardText, boardText;
+    for (int day = 1; day <= 20; ++day) {
+        cardText += "メモ\t\n題 " + std::to_string(day) + "\n" + std::string(100, 'y') + "\n\n";
+        boardText += "2024\t3\t" + std::to_string(day) + "\n" + std::string(100, 'z') + "\n\n";
+    }
+    const struct {
+        const char* file;
+        std::string text;
+        int icsKind;  // the stored iCalendar kind: 0 card, 1 board
+    } cases[] = {
+        {"weekly-board.qmbs", weekly, 1},
+        {"weekly-card.qmcs", weekly, 0},
+        {"cards.qmcs", cardText, 0},
+        {"board.qmbs", boardText, 0},
+    };
+    answerICalDlg(pressing(&importer::iCalDlg::PushButton2));  // "実行" on the stored kind
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Globals::gPrefEx[Globals::gPrefEx_IcsKind] = c.icsKind;
+        Window2& w = open("source.txt", c.text);
+        {
+            struct Lowered {
+                Lowered() { docshared::setDocumentTextCeilingOverride(1000); }
+                ~Lowered() { docshared::setDocumentTextCeilingOverride(0); }
+            } lowered;
+            prompts_.answerSave(target(c.file));
+            EXPECT_EQ(w.PutBin(w.text()), Result::Refused);
+            EXPECT_EQ(prompts_.cautions().back(), "書類のテキストが大きすぎて表示できないため、保存しません。");
+            EXPECT_EQ(prompts_.shown.back().explanation, "テキストにすると64MBを超えます。");
+            EXPECT_FALSE(fs::exists(target(c.file)));
+        }
+        prompts_.answerSave(target(c.file));
+        EXPECT_EQ(w.PutBin(w.text()), Result::Written);
+        EXPECT_TRUE(fs::exists(target(c.file)));
+    }
 }

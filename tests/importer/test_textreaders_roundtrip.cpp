@@ -10,7 +10,7 @@
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
 #include "support/temphome.h"
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -28,14 +28,14 @@ protected:
         if (!password.empty()) prompts.answerPassword(password);
         if (!doc.CheckPasswd()) return "(refused)";
         doc.InitAppClass(true, false);
-        return zovozazor::CardTextOf(doc);
+        return doctext::CardTextOf(doc).value_or("(too large)");
     }
     std::string boardTextOf(const fs::path& file) {
         BoardDB board;
         board.pIdxPath = file.string();
         if (!board.CheckPasswd()) return "(refused)";
         board.InitAppBclass(false);
-        return zovozazor::BoardTextOf(board);
+        return doctext::BoardTextOf(board).value_or("(too large)");
     }
     // The text read into a new document, saved serialized and read again.
     std::string cardTextThroughReader(const std::string& text) {

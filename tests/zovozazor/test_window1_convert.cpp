@@ -3,14 +3,19 @@
 // double click and by the open-document command.
 #include "window1_fixture.h"
 
+#include "boarddoc/boarddb.h"
 #include "chrome/toolbar.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
+#include "support/heapusage.h"
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 #include "platformui/qtprompts.h"
 
+#include <QAbstractEventDispatcher>
+#include <QDate>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -92,6 +97,11 @@ protected:
         QApplication::sendEvent(view, &release);
     }
 
+    // Presses and releases the button at a point of the list's viewport.
+    static void clickAt(RecordingWindow1& w, QPoint at) {
+        QTest::mouseClick(w.Listbox1()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
     void select(RecordingWindow1& w, const std::string& name) {
         const int64_t r = rowNamed(w, name);
         ASSERT_GE(r, 0) << name;
@@ -99,7 +109,67 @@ protected:
     }
 };
 
+// Every timer the window and its widgets have running fires now, as if
+// its delay had passed: what they would do later shows without waiting.
+void fireTimersOf(QWidget& window) {
+    QList<QObject*> objects = window.findChildren<QObject*>();
+    objects.push_back(&window);
+    for (QObject* o : objects)
+        for (const QAbstractEventDispatcher::TimerInfo& t : QAbstractEventDispatcher::instance()->registeredTimers(o)) {
+            QTimerEvent e(t.timerId);
+            QApplication::sendEvent(o, &e);
+        }
+}
+
+// The widgets of one window that paint, by name, while it is alive.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == &window_)
+            painted.push_back(QString::fromLatin1(o->metaObject()->className()) + "/" + o->objectName());
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
 } // namespace
+
+TEST_F(ConvertTest, AClickedRowLeavesTheWindowIdleOnceItsTextShows) {
+    RecordingWindow1& w = openShown();
+    clickRow(w, "card.qmcs");
+    ASSERT_EQ(shownText(w), kSerialCardText);
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+
+    PaintLog log(w);
+    fireTimersOf(w);
+    for (int turn = 0; turn < 10; ++turn) QApplication::processEvents();
+    EXPECT_EQ(log.painted, QStringList());
+}
+
+TEST_F(ConvertTest, AClickedRowThatTheListCutsIsScrolledIntoView) {
+    RecordingWindow1& w = openShown();
+    zovozazor::DocList* list = w.Listbox1();
+    // Room for a row and a half below the header.
+    const int rowHeight = list->visualItemRect(list->rowItem(0)).height();
+    list->resize(list->width(), list->header()->height() + 2 * list->frameWidth() + 3 * rowHeight / 2);
+    QApplication::processEvents();
+    const QRect view = list->viewport()->rect();
+    const QRect cut = list->visualItemRect(list->rowItem(1));
+    ASSERT_TRUE(view.intersects(cut));
+    ASSERT_FALSE(view.contains(cut));
+
+    clickAt(w, QPoint(cut.center().x(), cut.top() + 2));
+    fireTimersOf(w);
+    QApplication::processEvents();
+    EXPECT_GT(view.intersected(list->visualItemRect(list->rowItem(1))).height(), view.intersected(cut).height());
+}
 
 TEST_F(ConvertTest, SelectingADocumentShowsItsTextAndEnablesExport) {
     RecordingWindow1& w = openShown();
@@ -210,6 +280,36 @@ TEST_F(ConvertTest, SerializedDocumentsThatDoNotReadAreToldNotShownAsEmpty) {
         EXPECT_EQ(prompts_.shown[0].text, "この書類は読み込めません。");
         EXPECT_EQ(prompts_.shown[0].explanation, c.why);
     }
+}
+
+// A weekly event from 1995 to 2039 whose every item names one long
+// description stores it once, but its text would hold it once per item
+// (984 MB): the text stops at the ceiling, and the view shows a message
+// instead of a part of it.
+TEST_F(ConvertTest, ABoardWhoseTextWouldPassTheCeilingIsToldNotShown) {
+    {
+        BoardDB weekly;
+        weekly.InitAppBclassEx();
+        const platform::AttributedText description(QString(420 * 1024, u'x'));
+        for (QDate d(1995, 1, 2); d.year() <= 2039; d = d.addDays(7))
+            weekly.AddRDB(d.year(), d.month(), d.day(), description, "");
+        ASSERT_EQ(weekly.pRIcnt - 1, 2348);
+        weekly.pDoc = platform::FolderItem(root_ / "weekly.qmbs");
+        ASSERT_TRUE(weekly.SaveBDBclass());
+    }
+    RecordingWindow1& w = openShown();
+    clickRow(w, "card.qmcs");
+    ASSERT_EQ(shownText(w), kSerialCardText);
+    prompts_.shown.clear();
+    const size_t before = testsupport::HeapBytesInUse();
+    clickRow(w, "weekly.qmbs");
+    EXPECT_EQ(shownText(w), "");
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].text, "書類のテキストが大きすぎるため、表示できません。");
+    EXPECT_EQ(prompts_.shown[0].explanation, "テキストにすると64MBを超えます。");
+    EXPECT_TRUE(w.pEnabled[5]);
+    // Nothing of the text is kept.
+    EXPECT_LT(testsupport::HeapBytesInUse(), before + (size_t(8) << 20));
 }
 
 TEST_F(ConvertTest, PasswordsAreAskedThroughThePrompts) {

@@ -3,23 +3,27 @@
 // something.
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "docshared/documenttext.h"
 #include "foundation/attributedstring.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
-#include "zovozazor/doctext.h"
+#include "doctext/doctext.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <optional>
 
-using zovozazor::BoardTextOf;
-using zovozazor::CardTextOf;
 using Value = CocoaSerialize::Value;
 using Record = CocoaSerialize::Record;
 
 namespace {
+
+// The texts of documents well within the ceiling.
+std::string CardTextOf(const CardDB& doc) { return doctext::CardTextOf(doc).value(); }
+std::string BoardTextOf(const BoardDB& doc) { return doctext::BoardTextOf(doc).value(); }
 
 Value attr(const std::string& text) { return Value(AttributedString::gAttrStringGenFromText(text)); }
 
@@ -302,8 +306,8 @@ TEST(BoardText, ItemsWithoutAValidDateAreLeftOut) {
     for (const Case& c : cases) {
         const Record item = boardItem(Value(c.year), Value(c.month), Value(c.day), "text");
         const std::string text = BoardTextOf(boardOf({before, item, after}));
-        const std::string middle = zovozazor::PatternNumber(c.year) + "\t" + zovozazor::PatternNumber(c.month) +
-                                   "\t" + zovozazor::PatternNumber(c.day) + "\ntext\n\n";
+        const std::string middle = doctext::PatternNumber(c.year) + "\t" + doctext::PatternNumber(c.month) +
+                                   "\t" + doctext::PatternNumber(c.day) + "\ntext\n\n";
         EXPECT_EQ(text, "2021\t1\t2\nbefore\n\n" + (c.written ? middle : "") + "2021\t1\t3\nafter\n\n")
             << c.year << "/" << c.month << "/" << c.day;
     }
@@ -325,5 +329,49 @@ TEST(PatternNumber, WholeNumbersWithoutLeadingZeros) {
         const char* text;
     } cases[] = {{2021.0, "2021"}, {3.0, "3"}, {35.0, "35"}, {0.0, "0"}, {-5.0, "-5"}, {2.5, "3"}, {2.4, "2"},
                  {std::numeric_limits<double>::quiet_NaN(), "0"}, {1e300, "9000000000000000000"}};
-    for (const Case& c : cases) EXPECT_EQ(zovozazor::PatternNumber(c.v), c.text) << c.v;
+    for (const Case& c : cases) EXPECT_EQ(doctext::PatternNumber(c.v), c.text) << c.v;
+}
+
+namespace {
+
+// A lower document-text ceiling while it lives.
+struct LoweredCeiling {
+    explicit LoweredCeiling(size_t bytes) { docshared::setDocumentTextCeilingOverride(bytes); }
+    ~LoweredCeiling() { docshared::setDocumentTextCeilingOverride(0); }
+};
+
+} // namespace
+
+// A text that fits the ceiling exactly is made whole (and is told to fit);
+// one byte more and no part of it is made. Records that share one long text reach the ceiling
+// with a few records.
+TEST(DocText, ATextPastTheCeilingIsRefusedWhole) {
+    const Value shared = attr(std::string(1000, 'x'));
+    std::vector<Record> items;
+    for (int day = 1; day <= 3; ++day) items.push_back(boardItem(Value(2021.0), Value(1.0), Value(double(day)), ""));
+    for (Record& item : items) item[BoardItem::riAttrText] = shared;
+    const BoardDB board = boardOf(items);
+    const CardDB card = cardOf({eventPage(), memoPage(), linkPage()});
+
+    const struct {
+        const char* what;
+        std::function<std::optional<std::string>()> text;
+        std::function<bool()> fits;
+    } cases[] = {
+        {"card", [&] { return doctext::CardTextOf(card); }, [&] { return doctext::TextFits(card); }},
+        {"board", [&] { return doctext::BoardTextOf(board); }, [&] { return doctext::TextFits(board); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string whole = c.text().value();
+        {
+            LoweredCeiling ceiling(whole.size());
+            EXPECT_EQ(c.text(), whole);
+            EXPECT_TRUE(c.fits());
+        }
+        LoweredCeiling ceiling(whole.size() - 1);
+        EXPECT_EQ(c.text(), std::nullopt);
+        EXPECT_FALSE(c.fits());
+    }
+    EXPECT_EQ(docshared::DocumentTextCeiling(), docshared::kDocumentTextCeiling);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The two plain-text forms of documents that the main window shows, saves
-// and hands to the converter windows.
+// and hands to the converter windows, and that the converters read back.
 //
 // Card text: one block per page, in page order, lines ended by LF, header
 // fields separated by TAB, nothing quoted or escaped:
@@ -18,22 +18,32 @@
 // that lacks a key: a card page without its kind is left out and a key it
 // lacks gives an empty field, a board item without its date or its text is
 // left out whole.
+//
+// A text that would pass the document-text ceiling (docshared/documenttext.h)
+// is not made: the writers stop there and give std::nullopt.
+#include <optional>
 #include <string>
 
 class CardDB;
 class BoardDB;
 
-namespace zovozazor {
+namespace doctext {
 
 // The card text of a loaded card document.
-std::string CardTextOf(const CardDB& doc);
+std::optional<std::string> CardTextOf(const CardDB& doc);
 
 // The board text of a loaded board document.
-std::string BoardTextOf(const BoardDB& doc);
+std::optional<std::string> BoardTextOf(const BoardDB& doc);
+
+// Whether the text of the document as it would be saved stays within the
+// ceiling (counted, not made): a converter refuses to write a document
+// whose text could not be shown.
+bool TextFits(const CardDB& doc);
+bool TextFits(const BoardDB& doc);
 
 // A stored year, month or day as the "####" / "##" number patterns write it:
 // the whole number nearest to the value, no leading zeros, a minus sign for a
 // negative value ("0" for zero).
 std::string PatternNumber(double value);
 
-} // namespace zovozazor
+} // namespace doctext

@@ -1,0 +1,325 @@
+#include "platform/keyedarchivewriter.h"
+
+#include "platform/keyedarchive.h"
+
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+namespace platform {
+
+KeyedArchiveWriter::KeyedArchiveWriter() {
+    // Entry 0 is "$null", the nil reference; it is no value a string
+    // written later can share.
+    m_texts.push_back(QStringLiteral("$null"));
+    Value null;
+    null.kind = Value::String;
+    m_entries.push_back(Entry{false, null, 0, 0});
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::addEntry(const Value& value) {
+    // References are held in 32 bits.
+    if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("keyed archive");
+    m_entries.push_back(Entry{false, value, 0, 0});
+    return m_entries.size() - 1;
+}
+
+// Values that share one buffer (one text named by many records) are found
+// by the buffer first, without hashing or comparing the whole value again.
+// Only buffers that the store keeps alive are known by address: another
+// one could be freed and its address reused for other characters.
+template <typename Text>
+KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<Text, Uid>& byValue,
+                                                       std::vector<Text>& store, Value::Kind kind) {
+    const Buffer buffer{text.constData(), text.size()};
+    if (!text.isEmpty())
+        if (auto it = m_buffers.find(buffer); it != m_buffers.end()) return it->second;
+    if (auto it = byValue.constFind(text); it != byValue.constEnd()) return *it;
+    Value v;
+    v.kind = kind;
+    v.number = store.size();
+    store.push_back(text);
+    const Uid uid = addEntry(v);
+    byValue.insert(text, uid);
+    if (!text.isEmpty()) m_buffers.emplace(buffer, uid);
+    return uid;
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::string(const QString& text) {
+    return uniqueText(text, m_stringUids, m_texts, Value::String);
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::data(const QByteArray& bytes) {
+    return uniqueText(bytes, m_dataUids, m_datas, Value::Data);
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::integer(std::int64_t value) {
+    auto [it, added] = m_ints.try_emplace(value, 0);
+    if (added) it->second = addEntry(inlineInteger(value));
+    return it->second;
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::real(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    auto [it, added] = m_reals.try_emplace(bits, 0);
+    if (added) it->second = addEntry(inlineReal(value));
+    return it->second;
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::boolean(bool value) {
+    Uid& uid = m_bools[value ? 1 : 0];
+    if (uid == 0) uid = addEntry(inlineBoolean(value));
+    return uid;
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::object(std::uint32_t fieldCount) {
+    Entry e;
+    e.isObject = true;
+    e.fieldBegin = std::uint32_t(m_fields.size());
+    e.fieldCount = fieldCount;
+    m_fields.resize(m_fields.size() + fieldCount);
+    if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("keyed archive");
+    m_entries.push_back(e);
+    return m_entries.size() - 1;
+}
+
+std::uint32_t KeyedArchiveWriter::keyIndex(const QString& key) {
+    auto it = m_keyIndex.constFind(key);
+    if (it != m_keyIndex.constEnd()) return *it;
+    m_keys.push_back(key);
+    m_keyIndex.insert(key, std::uint32_t(m_keys.size() - 1));
+    return std::uint32_t(m_keys.size() - 1);
+}
+
+void KeyedArchiveWriter::setField(Uid object, std::uint32_t index, const QString& key, const Value& value) {
+    m_fields[m_entries[size_t(object)].fieldBegin + index] = Field{keyIndex(key), value};
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::classRef(const QStringList& chain) {
+    const QString key = chain.size() == 1 ? chain.front() : chain.join(QLatin1Char('\n'));
+    auto it = m_classes.constFind(key);
+    if (it != m_classes.constEnd()) return *it;
+    const Uid uid = object(2);
+    setField(uid, 0, QStringLiteral("$classname"), inlineString(chain.front()));
+    setField(uid, 1, QStringLiteral("$classes"), stringList(chain));
+    m_classes.insert(key, uid);
+    return uid;
+}
+
+KeyedArchiveWriter::Value KeyedArchiveWriter::reference(Uid uid) {
+    Value v;
+    v.kind = Value::Reference;
+    v.number = uid;
+    return v;
+}
+
+KeyedArchiveWriter::Value KeyedArchiveWriter::inlineBoolean(bool value) {
+    Value v;
+    v.kind = Value::Boolean;
+    v.number = value ? 1 : 0;
+    return v;
+}
+
+KeyedArchiveWriter::Value KeyedArchiveWriter::inlineInteger(std::int64_t value) {
+    Value v;
+    v.kind = Value::Integer;
+    v.number = std::uint64_t(value);
+    return v;
+}
+
+KeyedArchiveWriter::Value KeyedArchiveWriter::inlineReal(double value) {
+    Value v;
+    v.kind = Value::Real;
+    std::memcpy(&v.number, &value, 8);
+    return v;
+}
+
+KeyedArchiveWriter::Value KeyedArchiveWriter::inlineString(const QString& text) {
+    Value v;
+    v.kind = Value::String;
+    v.number = m_texts.size();
+    m_texts.push_back(text);
+    return v;
+}
+
+KeyedArchiveWriter::Value KeyedArchiveWriter::inlineData(const QByteArray& bytes) {
+    Value v;
+    v.kind = Value::Data;
+    v.number = m_datas.size();
+    m_datas.push_back(bytes);
+    return v;
+}
+
+KeyedArchiveWriter::Value KeyedArchiveWriter::referenceList(std::size_t count) {
+    Value v;
+    v.kind = Value::ReferenceList;
+    v.number = m_uids.size();
+    v.length = std::uint32_t(count);
+    m_uids.resize(m_uids.size() + count);
+    return v;
+}
+
+KeyedArchiveWriter::Value KeyedArchiveWriter::stringList(const QStringList& strings) {
+    Value v;
+    v.kind = Value::StringList;
+    v.number = m_texts.size();
+    v.length = std::uint32_t(strings.size());
+    for (const QString& s : strings) m_texts.push_back(s);
+    return v;
+}
+
+KeyedArchiveWriter::Value KeyedArchiveWriter::referenceDictionary(const std::vector<QString>& keys) {
+    Value v = referenceList(keys.size());
+    v.kind = Value::ReferenceDictionary;
+    v.keys = std::uint32_t(m_texts.size());
+    m_texts.insert(m_texts.end(), keys.begin(), keys.end());
+    return v;
+}
+
+void KeyedArchiveWriter::setItem(const Value& list, std::size_t index, Uid uid) {
+    m_uids[size_t(list.number) + index] = std::uint32_t(uid);
+}
+
+// The layout Apple's archiver writes (writeKeyedArchive), an object's keys
+// before its values. Key strings and UIDs are met again and again: the
+// builder's reference for each is kept once it is known, which is what
+// the builder's own uniquing would answer.
+void KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b, BinaryPlistBuilder::Ref& top) const {
+    using Ref = BinaryPlistBuilder::Ref;
+    // 0 is the archive's top dictionary, never a key or a UID.
+    std::vector<Ref> keyRefs(m_keys.size(), 0);
+    std::vector<Ref> uidRefs(m_entries.size() + 1, 0);
+    auto uidRef = [&](std::uint64_t uid) {
+        if (uid >= uidRefs.size()) return b.uid(uid);
+        Ref& known = uidRefs[size_t(uid)];
+        if (known == 0) known = b.uid(uid);
+        return known;
+    };
+    auto valueRef = [&](const Value& v) -> Ref {
+        switch (v.kind) {
+        case Value::Reference: return uidRef(v.number);
+        case Value::Boolean: return b.boolean(v.number != 0);
+        case Value::Integer: return b.integer(std::int64_t(v.number));
+        case Value::Real: {
+            double d;
+            std::memcpy(&d, &v.number, 8);
+            return b.real(d);
+        }
+        case Value::String: return b.string(m_texts[size_t(v.number)]);
+        case Value::Data: return b.data(m_datas[size_t(v.number)]);
+        case Value::ReferenceList: {
+            const Ref list = b.array(v.length);
+            for (std::uint32_t k = 0; k < v.length; ++k) b.setItem(list, k, uidRef(m_uids[size_t(v.number) + k]));
+            return list;
+        }
+        case Value::StringList: {
+            const Ref list = b.array(v.length);
+            for (std::uint32_t k = 0; k < v.length; ++k) b.setItem(list, k, b.string(m_texts[size_t(v.number) + k]));
+            return list;
+        }
+        case Value::ReferenceDictionary: {
+            const Ref dict = b.dictionary(v.length);
+            for (std::uint32_t k = 0; k < v.length; ++k) b.setItem(dict, k, b.string(m_texts[v.keys + k]));
+            for (std::uint32_t k = 0; k < v.length; ++k)
+                b.setItem(dict, v.length + k, uidRef(m_uids[size_t(v.number) + k]));
+            return dict;
+        }
+        }
+        return b.null();
+    };
+    top = addKeyedArchive(b, m_entries.size(), m_root, [&](size_t i) {
+        const Entry& e = m_entries[i];
+        if (!e.isObject) return valueRef(e.value);
+        const Ref dict = b.dictionary(e.fieldCount);
+        for (std::uint32_t k = 0; k < e.fieldCount; ++k) {
+            Ref& key = keyRefs[m_fields[e.fieldBegin + k].key];
+            if (key == 0) key = b.string(m_keys[m_fields[e.fieldBegin + k].key]);
+            b.setItem(dict, k, key);
+        }
+        for (std::uint32_t k = 0; k < e.fieldCount; ++k)
+            b.setItem(dict, e.fieldCount + k, valueRef(m_fields[e.fieldBegin + k].value));
+        return dict;
+    });
+}
+
+std::optional<QByteArray> KeyedArchiveWriter::binary() const {
+    try {
+        BinaryPlistBuilder b;
+        BinaryPlistBuilder::Ref top;
+        buildBinary(b, top);
+        return b.finish(top);
+    } catch (const std::exception&) {  // out of memory
+        return std::nullopt;
+    }
+}
+
+bool KeyedArchiveWriter::writeBinary(const BinaryPlistBuilder::Sink& sink) const {
+    try {
+        BinaryPlistBuilder b;
+        BinaryPlistBuilder::Ref top;
+        buildBinary(b, top);
+        return b.finish(top, sink);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+PlistValue KeyedArchiveWriter::plistValue(const Value& v) const {
+    switch (v.kind) {
+    case Value::Reference: return PlistValue::uid(v.number);
+    case Value::Boolean: return PlistValue::boolean(v.number != 0);
+    case Value::Integer: return PlistValue::integer(std::int64_t(v.number));
+    case Value::Real: {
+        double d;
+        std::memcpy(&d, &v.number, 8);
+        return PlistValue::real(d);
+    }
+    case Value::String: return PlistValue::string(m_texts[size_t(v.number)]);
+    case Value::Data: return PlistValue::data(m_datas[size_t(v.number)]);
+    case Value::ReferenceList: {
+        PlistValue::Array list;
+        for (std::uint32_t k = 0; k < v.length; ++k) list.push_back(PlistValue::uid(m_uids[size_t(v.number) + k]));
+        return PlistValue::array(std::move(list));
+    }
+    case Value::StringList: {
+        PlistValue::Array list;
+        for (std::uint32_t k = 0; k < v.length; ++k) list.push_back(PlistValue::string(m_texts[size_t(v.number) + k]));
+        return PlistValue::array(std::move(list));
+    }
+    case Value::ReferenceDictionary: {
+        PlistValue::Dictionary dict;
+        for (std::uint32_t k = 0; k < v.length; ++k)
+            dict.emplace_back(m_texts[v.keys + k], PlistValue::uid(m_uids[size_t(v.number) + k]));
+        return PlistValue::dictionary(std::move(dict));
+    }
+    }
+    return {};
+}
+
+PlistValue KeyedArchiveWriter::plist() const {
+    PlistValue::Array objects;
+    objects.reserve(m_entries.size());
+    for (const Entry& e : m_entries) {
+        if (!e.isObject) {
+            objects.push_back(plistValue(e.value));
+            continue;
+        }
+        PlistValue::Dictionary fields;
+        fields.reserve(e.fieldCount);
+        for (std::uint32_t k = 0; k < e.fieldCount; ++k) {
+            const Field& f = m_fields[e.fieldBegin + k];
+            fields.emplace_back(m_keys[f.key], plistValue(f.value));
+        }
+        objects.push_back(PlistValue::dictionary(std::move(fields)));
+    }
+    PlistValue::Dictionary top;
+    top.emplace_back(QStringLiteral("$version"), PlistValue::integer(100000));
+    top.emplace_back(QStringLiteral("$objects"), PlistValue::array(std::move(objects)));
+    top.emplace_back(QStringLiteral("$archiver"), PlistValue::string(QStringLiteral("NSKeyedArchiver")));
+    top.emplace_back(QStringLiteral("$top"), PlistValue::dictionary({{QStringLiteral("root"), PlistValue::uid(m_root)}}));
+    return PlistValue::dictionary(std::move(top));
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+#pragma once
+// Keyed archives written object by object, for writers that walk data of
+// their own: the generic archiver walks an ArchiveValue graph with it, and
+// the serialized documents write their records straight into it without
+// building a graph first.
+//
+// Objects are numbered as Apple's archiver numbers them when the caller
+// goes depth first: an object's entry is taken when the object is first
+// met (object()) and its fields are set once its children have entries; a
+// class dictionary is added when its chain is first asked for (classRef());
+// bare strings, numbers and data get one entry per distinct value. Each
+// entry takes a few words; texts and data are held as the caller's
+// implicitly shared values, not copied. The archive is written out at the
+// end in the binary layout of keyedarchive.h (writeKeyedArchive), to memory
+// or a piece at a time to a sink, as often as asked.
+#include "platform/bplist.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class KeyedArchiveWriter {
+public:
+    using Uid = std::uint64_t;
+
+    // What stands under a key of an object's dictionary: a reference, a
+    // scalar written inline (as encodeInt: and NS.string do), or an inline
+    // list of references, of strings, or a dictionary of references.
+    struct Value {
+        enum Kind : std::uint8_t { Reference, Boolean, Integer, Real, String, Data, ReferenceList, StringList, ReferenceDictionary };
+        std::uint64_t number = 0;  // Reference: the uid; Boolean, Integer, Real: the bits; String, Data: index
+                                   // of the text or data; lists: first uid (or first text for StringList)
+        std::uint32_t length = 0;  // lists: number of items
+        std::uint32_t keys = 0;    // ReferenceDictionary: first text of its keys
+        Kind kind = Reference;
+    };
+
+    KeyedArchiveWriter();
+
+    // Bare values: one entry per distinct value.
+    Uid string(const QString& text);
+    Uid data(const QByteArray& bytes);
+    Uid integer(std::int64_t value);
+    Uid real(double value);
+    Uid boolean(bool value);
+
+    // An object's entry, its fields set later.
+    Uid object(std::uint32_t fieldCount);
+    void setField(Uid object, std::uint32_t index, const QString& key, const Value& value);
+    // The class dictionary of a chain ({$classname, $classes}), added the
+    // first time the chain is asked for.
+    Uid classRef(const QStringList& chain);
+
+    static Value reference(Uid uid);
+    static Value inlineBoolean(bool value);
+    static Value inlineInteger(std::int64_t value);
+    static Value inlineReal(double value);
+    Value inlineString(const QString& text);
+    Value inlineData(const QByteArray& bytes);
+    // count references, set one by one with setItem.
+    Value referenceList(std::size_t count);
+    Value stringList(const QStringList& strings);
+    // References under the keys, set with setItem in the keys' order.
+    Value referenceDictionary(const std::vector<QString>& keys);
+    void setItem(const Value& list, std::size_t index, Uid uid);
+
+    void setRoot(Uid root) { m_root = root; }
+    std::size_t objectCount() const { return m_entries.size(); }
+
+    // The binary property list of the archive.
+    std::optional<QByteArray> binary() const;
+    bool writeBinary(const BinaryPlistBuilder::Sink& sink) const;
+    // The archive as a property-list value, before serialisation.
+    PlistValue plist() const;
+
+private:
+    struct Field {
+        std::uint32_t key = 0;  // in m_keys
+        Value value;
+    };
+    struct Entry {
+        bool isObject = false;  // a dictionary of fields; else the bare scalar `value`
+        Value value;
+        std::uint32_t fieldBegin = 0, fieldCount = 0;
+    };
+    // The buffer of a text or data: address and length. Copies of a value
+    // share one (until one of them changes).
+    using Buffer = std::pair<const void*, qsizetype>;
+    struct BufferHash {
+        std::size_t operator()(const Buffer& b) const {
+            return std::hash<const void*>()(b.first) ^ (std::hash<qsizetype>()(b.second) << 1);
+        }
+    };
+
+    Uid addEntry(const Value& value);
+    template <typename Text>
+    Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind);
+    std::uint32_t keyIndex(const QString& key);
+    void buildBinary(BinaryPlistBuilder& b, BinaryPlistBuilder::Ref& top) const;
+    PlistValue plistValue(const Value& v) const;
+
+    std::vector<Entry> m_entries;  // $objects
+    std::vector<Field> m_fields;   // fields of the object entries
+    std::vector<std::uint32_t> m_uids;
+    std::vector<QString> m_texts;
+    std::vector<QByteArray> m_datas;
+    std::vector<QString> m_keys;
+    QHash<QString, std::uint32_t> m_keyIndex;
+    Uid m_root = 0;
+
+    QHash<QString, Uid> m_stringUids;
+    QHash<QByteArray, Uid> m_dataUids;
+    // Buffers of the non-empty bare strings and data met so far (kept
+    // alive in m_texts and m_datas).
+    std::unordered_map<Buffer, Uid, BufferHash> m_buffers;
+    QHash<QString, Uid> m_classes;
+    std::unordered_map<std::int64_t, Uid> m_ints;
+    std::unordered_map<std::uint64_t, Uid> m_reals;
+    Uid m_bools[2] = {0, 0};
+};
+
+}  // namespace platform
