@@ -317,13 +317,19 @@ double childFigure(const QString& option, const std::string& path) {
     return child.readAllStandardOutput().trimmed().toDouble();
 }
 
-void BM_SelectionToTextOnScreen_FreshProcess(benchmark::State& state, size_t card) {
+// Each iteration one fresh process that measures once and prints the
+// milliseconds it took.
+void timedInFreshProcesses(benchmark::State& state, const QString& option, size_t card) {
     const std::string& path = cards().paths[card];
     for (auto _ : state) {
-        const double ms = childFigure(QStringLiteral("--select-once="), path);
+        const double ms = childFigure(option, path);
         if (ms < 0) state.SkipWithError("the measuring process failed");
         state.SetIterationTime(ms / 1000.0);
     }
+}
+
+void BM_SelectionToTextOnScreen_FreshProcess(benchmark::State& state, size_t card) {
+    timedInFreshProcesses(state, QStringLiteral("--select-once="), card);
 }
 
 // The card loaded as the list's selection loads it (password check
@@ -389,12 +395,7 @@ void BM_ReferenceParseCard(benchmark::State& state, size_t card) {
 }
 
 void BM_ReferenceParseCard_FreshProcess(benchmark::State& state, size_t card) {
-    const std::string& path = cards().paths[card];
-    for (auto _ : state) {
-        const double ms = childFigure(QStringLiteral("--reference-once="), path);
-        if (ms < 0) state.SkipWithError("the measuring process failed");
-        state.SetIterationTime(ms / 1000.0);
-    }
+    timedInFreshProcesses(state, QStringLiteral("--reference-once="), card);
 }
 #endif
 
