@@ -9,7 +9,8 @@
 // selected until the card's text is drawn in the view
 // (BM_SelectionToTextOnScreen/<card>), beside libplist's parse of the same
 // file with every nested archive (BM_ReferenceParseCard/<card>, the file
-// read included as the selection reads it). The *_FreshProcess forms time
+// read included as the selection reads it) and of its outer list alone
+// (BM_ReferenceParseCardOuterOnly/<card>). The *_FreshProcess forms time
 // the same once in a new process each (manual time): a heap no earlier
 // benchmark has shaped. BM_LoadPeakMemory/<card> is the growth of the peak
 // resident size while a fresh process loads the card, over the file's size;
@@ -378,12 +379,15 @@ void BM_SavePeakMemory(benchmark::State& state, size_t card) {
 #ifdef QM_HAVE_LIBPLIST
 // libplist's parse of the card from its path: the file read, the outer
 // list and every nested archive parsed, all freed again.
-double referenceParseOnce(const std::string& path) {
+// With nested false, the outer list alone: the least any reader of the
+// file must do.
+double referenceParseOnce(const std::string& path, bool nested = true) {
     const std::string doc = readWhole(path);
     plist_t root = nullptr;
     plist_from_bin(doc.data(), uint32_t(doc.size()), &root);
     if (!root) return -1;
-    for (plist_t inner : referenceplist::nestedOf(root)) plist_free(inner);
+    if (nested)
+        for (plist_t inner : referenceplist::nestedOf(root)) plist_free(inner);
     plist_free(root);
     return 0;
 }
@@ -392,6 +396,12 @@ void BM_ReferenceParseCard(benchmark::State& state, size_t card) {
     const std::string& path = cards().paths[card];
     for (auto _ : state)
         if (referenceParseOnce(path) < 0) state.SkipWithError("no root");
+}
+
+void BM_ReferenceParseCardOuterOnly(benchmark::State& state, size_t card) {
+    const std::string& path = cards().paths[card];
+    for (auto _ : state)
+        if (referenceParseOnce(path, false) < 0) state.SkipWithError("no root");
 }
 
 void BM_ReferenceParseCard_FreshProcess(benchmark::State& state, size_t card) {
@@ -406,6 +416,9 @@ void RegisterCardBenchmarks() {
             ->Unit(benchmark::kMillisecond);
 #ifdef QM_HAVE_LIBPLIST
         benchmark::RegisterBenchmark(("BM_ReferenceParseCard/" + name).c_str(), BM_ReferenceParseCard, card)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_ReferenceParseCardOuterOnly/" + name).c_str(), BM_ReferenceParseCardOuterOnly,
+                                     card)
             ->Unit(benchmark::kMillisecond);
 #endif
         benchmark::RegisterBenchmark(("BM_SelectionToTextOnScreen_FreshProcess/" + name).c_str(),
