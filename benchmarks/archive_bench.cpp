@@ -73,6 +73,21 @@ void BM_WriteScaling(benchmark::State& state) {
 BENCHMARK(BM_WriteScaling)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
+// Saving, as a document saves (the archive streamed into a new file beside
+// the target, then put in its place), for the same page counts.
+void BM_SaveScaling(benchmark::State& state) {
+    const auto& p = pages(size_t(state.range(0)));
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/doc.qmcs").toStdString();
+    for (auto _ : state) {
+        CocoaSerialize w = writer(p, 0);
+        if (!w.SaveData(path, false, std::nullopt)) state.SkipWithError("SaveData failed");
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SaveScaling)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 // The outer archive only: the figure to set beside another reader's parse.
 void BM_LoadOuterArchive(benchmark::State& state) {
     const QByteArray doc = documentBytes(0);
