@@ -1,7 +1,10 @@
 #include "platform/directtextwriter.h"
 
 #include "platform/attributedtextparts.h"
+#include "platform/bplist.h"
+#include "platform/keyedarchive.h"
 
+#include <cstring>
 #include <exception>
 
 namespace platform {
@@ -10,10 +13,12 @@ using namespace textparts;
 
 namespace {
 
-const QString kClassKey = QStringLiteral("$class");
 const QString kNSString = QStringLiteral("NSString");
 const QString kNSAttributes = QStringLiteral("NSAttributes");
 const QString kNSAttributeInfo = QStringLiteral("NSAttributeInfo");
+const QString kClassKey = QStringLiteral("$class");
+const QString kClassNameKey = QStringLiteral("$classname");
+const QString kClassesKey = QStringLiteral("$classes");
 const QString kNSStringField = QStringLiteral("NS.string");
 const QString kNSDataField = QStringLiteral("NS.data");
 const QString kNSKeys = QStringLiteral("NS.keys");
@@ -26,10 +31,11 @@ const QString kNSRGB = QStringLiteral("NSRGB");
 const QString kNSWhite = QStringLiteral("NSWhite");
 const QString kNSAlignment = QStringLiteral("NSAlignment");
 const QString kNSTabStops = QStringLiteral("NSTabStops");
+const QString kNull = QStringLiteral("$null");
 
 // The class chains, as the generic archiver names them.
-const QStringList& chainOf(DirectTextWriter::Class cls) {
-    static const QStringList chains[DirectTextWriter::ClassCount] = {
+const std::vector<QString>& chainOf(DirectTextWriter::Class cls) {
+    static const std::vector<QString> chains[DirectTextWriter::ClassCount] = {
         {QStringLiteral("NSAttributedString"), QStringLiteral("NSObject")},
         {QStringLiteral("NSMutableAttributedString"), QStringLiteral("NSAttributedString"), QStringLiteral("NSObject")},
         {QStringLiteral("NSMutableString"), QStringLiteral("NSString"), QStringLiteral("NSObject")},
@@ -54,8 +60,13 @@ std::optional<QByteArray> DirectTextWriter::write(const AttributedText& text, bo
 
 std::optional<QByteArray> DirectTextWriter::run(const AttributedText& text, bool mutableClass) {
     try {
-        m_out.setRoot(attributedString(text, mutableClass));
-        return m_out.binary();
+        Entry null;
+        null.value.kind = Value::String;
+        null.value.text = kNull;
+        m_entries.reserve(32);
+        m_entries.push_back(std::move(null));
+        m_root = attributedString(text, mutableClass);
+        return binary();
     } catch (const std::exception&) {  // out of memory
         return std::nullopt;
     }
@@ -63,34 +74,58 @@ std::optional<QByteArray> DirectTextWriter::run(const AttributedText& text, bool
 
 // The generic archiver's order: an object's entry first, then its
 // children in field order, then (when new) its class dictionary.
-DirectTextWriter::Uid DirectTextWriter::attributedString(const AttributedText& text, bool mutableClass) {
+std::uint64_t DirectTextWriter::attributedString(const AttributedText& text, bool mutableClass) {
     const auto& runs = text.runs();
     const std::uint32_t fields = runs.empty() ? 1 : runs.size() == 1 ? 2 : 3;
-    const Uid uid = m_out.object(fields + 1);
-    const Uid string = mutableClass ? simpleObject(MutableString, kNSStringField, m_out.inlineString(text.text()))
-                                    : m_out.string(text.text());
-    m_out.setField(uid, 0, kNSString, KeyedArchiveWriter::reference(string));
+    const std::uint64_t uid = addObject(fields + 1);
+    Value stringRef;
+    if (mutableClass) {
+        Value inlined;
+        inlined.kind = Value::String;
+        inlined.text = text.text();
+        stringRef.number = simpleObject(MutableString, kNSStringField, std::move(inlined));
+    } else {
+        stringRef.number = string(text.text());
+    }
+    fieldOf(uid, 0) = Field{&kNSString, stringRef};
     if (runs.size() == 1) {
-        m_out.setField(uid, 1, kNSAttributes, KeyedArchiveWriter::reference(attributes(runs[0].attributes)));
+        Value attributesRef;
+        attributesRef.number = attributes(runs[0].attributes);
+        fieldOf(uid, 1) = Field{&kNSAttributes, attributesRef};
     } else if (runs.size() > 1) {
         const RunSlots runSlots = runSlotsOf(runs);
-        const Uid list = m_out.object(2);
-        const Value items = m_out.referenceList(runSlots.attributes.size());
-        for (size_t k = 0; k < runSlots.attributes.size(); ++k) m_out.setItem(items, k, attributes(*runSlots.attributes[k]));
-        m_out.setField(list, 0, kNSObjects, items);
-        m_out.setField(list, 1, kClassKey, KeyedArchiveWriter::reference(classRef(MutableArray)));
-        m_out.setField(uid, 1, kNSAttributes, KeyedArchiveWriter::reference(list));
-        const Uid info = simpleObject(MutableData, kNSDataField, m_out.inlineData(runSlots.info));
-        m_out.setField(uid, 2, kNSAttributeInfo, KeyedArchiveWriter::reference(info));
+        const std::uint64_t list = addObject(2);
+        Value items;
+        items.kind = Value::UidList;
+        items.number = m_uids.size();
+        items.length = std::uint32_t(runSlots.attributes.size());
+        m_uids.resize(m_uids.size() + runSlots.attributes.size());
+        for (size_t k = 0; k < runSlots.attributes.size(); ++k)
+            m_uids[size_t(items.number) + k] = attributes(*runSlots.attributes[k]);
+        Value listClass;
+        listClass.number = classRef(MutableArray);
+        fieldOf(list, 0) = Field{&kNSObjects, std::move(items)};
+        fieldOf(list, 1) = Field{&kClassKey, listClass};
+        Value listRef;
+        listRef.number = list;
+        fieldOf(uid, 1) = Field{&kNSAttributes, listRef};
+
+        Value info;
+        info.kind = Value::Data;
+        info.bytes = runSlots.info;
+        Value infoRef;
+        infoRef.number = simpleObject(MutableData, kNSDataField, std::move(info));
+        fieldOf(uid, 2) = Field{&kNSAttributeInfo, infoRef};
     }
-    m_out.setField(uid, fields, kClassKey,
-                   KeyedArchiveWriter::reference(classRef(mutableClass ? MutableAttributedString : AttributedString)));
+    Value cls;
+    cls.number = classRef(mutableClass ? MutableAttributedString : AttributedString);
+    fieldOf(uid, fields) = Field{&kClassKey, cls};
     return uid;
 }
 
 // An NSDictionary of the typed attributes, in the generic encoder's key
 // order; its keys are written before its values.
-DirectTextWriter::Uid DirectTextWriter::attributes(const TextAttributes& a) {
+std::uint64_t DirectTextWriter::attributes(const TextAttributes& a) {
     const QString* keys[6];
     std::uint32_t n = 0;
     if (a.font) keys[n++] = &kFontKey;
@@ -100,82 +135,197 @@ DirectTextWriter::Uid DirectTextWriter::attributes(const TextAttributes& a) {
     if (a.link) keys[n++] = &kLinkKey;
     if (a.attachmentPath) keys[n++] = &kAttachmentKey;
 
-    const Uid uid = m_out.object(3);
-    const Value keyList = m_out.referenceList(n);
-    const Value valueList = m_out.referenceList(n);
-    for (std::uint32_t k = 0; k < n; ++k) m_out.setItem(keyList, k, m_out.string(*keys[k]));
+    const std::uint64_t uid = addObject(3);
+    Value keyList, valueList;
+    keyList.kind = valueList.kind = Value::UidList;
+    keyList.number = m_uids.size();
+    valueList.number = keyList.number + n;
+    keyList.length = valueList.length = n;
+    m_uids.resize(m_uids.size() + 2 * n);
+    for (std::uint32_t k = 0; k < n; ++k) m_uids[size_t(keyList.number) + k] = string(*keys[k]);
     std::uint32_t k = 0;
-    auto value = [&](Uid child) { m_out.setItem(valueList, k++, child); };
+    auto value = [&](std::uint64_t child) { m_uids[size_t(valueList.number) + k++] = child; };
     if (a.font) value(font(*a.font));
-    if (a.underline) value(m_out.integer(*a.underline));
+    if (a.underline) value(integer(*a.underline));
     if (a.color) value(color(*a.color));
     if (a.paragraphStyle) value(style(*a.paragraphStyle));
-    if (a.link) value(m_out.string(*a.link));
+    if (a.link) value(string(*a.link));
     if (a.attachmentPath) value(attachment(*a.attachmentPath));
-    m_out.setField(uid, 0, kNSKeys, keyList);
-    m_out.setField(uid, 1, kNSObjects, valueList);
-    m_out.setField(uid, 2, kClassKey, KeyedArchiveWriter::reference(classRef(Dictionary)));
+    Value cls;
+    cls.number = classRef(Dictionary);
+    fieldOf(uid, 0) = Field{&kNSKeys, std::move(keyList)};
+    fieldOf(uid, 1) = Field{&kNSObjects, std::move(valueList)};
+    fieldOf(uid, 2) = Field{&kClassKey, cls};
     return uid;
 }
 
 // Fonts, colours and paragraph styles: one object for every equal value
 // of one text.
-DirectTextWriter::Uid DirectTextWriter::font(const TextFont& f) {
+std::uint64_t DirectTextWriter::font(const TextFont& f) {
     for (const auto& [known, uid] : m_fonts)
         if (known == f) return uid;
-    const Uid uid = m_out.object(4);
-    m_out.setField(uid, 0, kNSName, KeyedArchiveWriter::reference(m_out.string(f.archivedName())));
-    m_out.setField(uid, 1, kNSSize, KeyedArchiveWriter::inlineReal(f.size));
-    m_out.setField(uid, 2, kNSfFlags, KeyedArchiveWriter::inlineInteger(f.flags));
-    m_out.setField(uid, 3, kClassKey, KeyedArchiveWriter::reference(classRef(Font)));
+    const std::uint64_t uid = addObject(4);
+    Value name;
+    name.number = string(f.archivedName());
+    Value size;
+    size.kind = Value::Real;
+    std::memcpy(&size.number, &f.size, 8);
+    Value flags;
+    flags.kind = Value::Int;
+    flags.number = std::uint64_t(f.flags);
+    fieldOf(uid, 0) = Field{&kNSName, name};
+    fieldOf(uid, 1) = Field{&kNSSize, size};
+    fieldOf(uid, 2) = Field{&kNSfFlags, flags};
+    Value cls;
+    cls.number = classRef(Font);
+    fieldOf(uid, 3) = Field{&kClassKey, cls};
     m_fonts.emplace_back(f, uid);
     return uid;
 }
 
-DirectTextWriter::Uid DirectTextWriter::color(const TextColor& c) {
+std::uint64_t DirectTextWriter::color(const TextColor& c) {
     for (const auto& [known, uid] : m_colors)
         if (known == c) return uid;
-    const Uid uid = m_out.object(3);
+    const std::uint64_t uid = addObject(3);
     bool white = false;
-    const QByteArray text = colorText(c, white);
-    m_out.setField(uid, 0, kNSColorSpace, KeyedArchiveWriter::inlineInteger(white ? 3 : 1));
-    m_out.setField(uid, 1, white ? kNSWhite : kNSRGB, m_out.inlineData(text));
-    m_out.setField(uid, 2, kClassKey, KeyedArchiveWriter::reference(classRef(Color)));
+    Value space, text;
+    text.kind = Value::Data;
+    text.bytes = colorText(c, white);
+    space.kind = Value::Int;
+    space.number = white ? 3 : 1;
+    fieldOf(uid, 0) = Field{&kNSColorSpace, space};
+    fieldOf(uid, 1) = Field{white ? &kNSWhite : &kNSRGB, std::move(text)};
+    Value cls;
+    cls.number = classRef(Color);
+    fieldOf(uid, 2) = Field{&kClassKey, cls};
     m_colors.emplace_back(c, uid);
     return uid;
 }
 
-DirectTextWriter::Uid DirectTextWriter::style(const ParagraphStyle& s) {
+std::uint64_t DirectTextWriter::style(const ParagraphStyle& s) {
     for (const auto& [known, uid] : m_styles)
         if (known == s) return uid;
-    const Uid uid = m_out.object(3);
-    m_out.setField(uid, 0, kNSAlignment, KeyedArchiveWriter::inlineInteger(s.alignment));
-    m_out.setField(uid, 1, kNSTabStops, KeyedArchiveWriter::reference(0));  // nil
-    m_out.setField(uid, 2, kClassKey, KeyedArchiveWriter::reference(classRef(Style)));
+    const std::uint64_t uid = addObject(3);
+    Value alignment;
+    alignment.kind = Value::Int;
+    alignment.number = std::uint64_t(s.alignment);
+    fieldOf(uid, 0) = Field{&kNSAlignment, alignment};
+    fieldOf(uid, 1) = Field{&kNSTabStops, Value()};  // nil
+    Value cls;
+    cls.number = classRef(Style);
+    fieldOf(uid, 2) = Field{&kClassKey, cls};
     m_styles.emplace_back(s, uid);
     return uid;
 }
 
 // A new object for every dictionary that holds one, as the generic path
 // makes one per dictionary.
-DirectTextWriter::Uid DirectTextWriter::attachment(const QString& path) {
-    const Uid uid = m_out.object(2);
-    m_out.setField(uid, 0, kAttachmentPathField, KeyedArchiveWriter::reference(m_out.string(path)));
-    m_out.setField(uid, 1, kClassKey, KeyedArchiveWriter::reference(classRef(Attachment)));
+std::uint64_t DirectTextWriter::attachment(const QString& path) {
+    const std::uint64_t uid = addObject(2);
+    Value pathRef;
+    pathRef.number = string(path);
+    fieldOf(uid, 0) = Field{&kAttachmentPathField, pathRef};
+    Value cls;
+    cls.number = classRef(Attachment);
+    fieldOf(uid, 1) = Field{&kClassKey, cls};
     return uid;
 }
 
-DirectTextWriter::Uid DirectTextWriter::simpleObject(Class cls, const QString& key, const Value& value) {
-    const Uid uid = m_out.object(2);
-    m_out.setField(uid, 0, key, value);
-    m_out.setField(uid, 1, kClassKey, KeyedArchiveWriter::reference(classRef(cls)));
+// Bare strings and integers: one entry per distinct value.
+std::uint64_t DirectTextWriter::string(const QString& text) {
+    for (const auto& [known, uid] : m_strings)
+        if (known == text) return uid;
+    Entry e;
+    e.value.kind = Value::String;
+    e.value.text = text;
+    m_entries.push_back(std::move(e));
+    m_strings.emplace_back(text, m_entries.size() - 1);
+    return m_entries.size() - 1;
+}
+
+std::uint64_t DirectTextWriter::integer(std::int64_t value) {
+    for (const auto& [known, uid] : m_ints)
+        if (known == value) return uid;
+    Entry e;
+    e.value.kind = Value::Int;
+    e.value.number = std::uint64_t(value);
+    m_entries.push_back(std::move(e));
+    m_ints.emplace_back(value, m_entries.size() - 1);
+    return m_entries.size() - 1;
+}
+
+std::uint64_t DirectTextWriter::simpleObject(Class cls, const QString& key, Value value) {
+    const std::uint64_t uid = addObject(2);
+    Value clsRef;
+    clsRef.number = classRef(cls);
+    fieldOf(uid, 0) = Field{&key, std::move(value)};
+    fieldOf(uid, 1) = Field{&kClassKey, clsRef};
     return uid;
 }
 
-// Each class dictionary once per archive, made when first asked for.
-DirectTextWriter::Uid DirectTextWriter::classRef(Class cls) {
-    if (m_classes[cls] == 0) m_classes[cls] = m_out.classRef(chainOf(cls));
-    return m_classes[cls];
+std::uint64_t DirectTextWriter::classRef(Class cls) {
+    if (m_classes[cls] != 0) return m_classes[cls];
+    const std::uint64_t uid = addObject(2);
+    Value name, names;
+    name.kind = Value::String;
+    name.text = chainOf(cls).front();
+    names.kind = Value::ClassNames;
+    names.length = cls;
+    fieldOf(uid, 0) = Field{&kClassNameKey, std::move(name)};
+    fieldOf(uid, 1) = Field{&kClassesKey, std::move(names)};
+    m_classes[cls] = uid;
+    return uid;
+}
+
+std::uint64_t DirectTextWriter::addObject(std::uint32_t fieldCount) {
+    Entry e;
+    e.isObject = true;
+    e.fieldBegin = std::uint32_t(m_fields.size());
+    e.fieldCount = fieldCount;
+    m_fields.resize(m_fields.size() + fieldCount);
+    m_entries.push_back(std::move(e));
+    return m_entries.size() - 1;
+}
+
+// The layout the generic archiver writes, an object's keys before its
+// values.
+std::optional<QByteArray> DirectTextWriter::binary() const {
+    BinaryPlistBuilder b;
+    using Ref = BinaryPlistBuilder::Ref;
+    auto valueRef = [&](const Value& v) -> Ref {
+        switch (v.kind) {
+        case Value::Uid: return b.uid(v.number);
+        case Value::Int: return b.integer(std::int64_t(v.number));
+        case Value::Real: {
+            double d;
+            std::memcpy(&d, &v.number, 8);
+            return b.real(d);
+        }
+        case Value::String: return b.string(v.text);
+        case Value::Data: return b.data(v.bytes);
+        case Value::UidList: {
+            const Ref list = b.array(v.length);
+            for (std::uint32_t k = 0; k < v.length; ++k) b.setItem(list, k, b.uid(m_uids[size_t(v.number) + k]));
+            return list;
+        }
+        case Value::ClassNames: {
+            const auto& chain = chainOf(Class(v.length));
+            const Ref list = b.array(chain.size());
+            for (size_t k = 0; k < chain.size(); ++k) b.setItem(list, k, b.string(chain[k]));
+            return list;
+        }
+        }
+        return b.null();
+    };
+    return writeKeyedArchive(b, m_entries.size(), m_root, [&](size_t i) {
+        const Entry& e = m_entries[i];
+        if (!e.isObject) return valueRef(e.value);
+        const Ref dict = b.dictionary(e.fieldCount);
+        for (std::uint32_t k = 0; k < e.fieldCount; ++k) b.setItem(dict, k, b.string(*m_fields[e.fieldBegin + k].key));
+        for (std::uint32_t k = 0; k < e.fieldCount; ++k)
+            b.setItem(dict, e.fieldCount + k, valueRef(m_fields[e.fieldBegin + k].value));
+        return dict;
+    });
 }
 
 }  // namespace platform
