@@ -39,7 +39,6 @@ public:
         : m_ceiling(ceiling), m_keep(keep) {}
 
     bool passed() const { return m_passed; }
-    std::size_t size() const { return m_size; }
 
     DocumentText& operator<<(std::string_view piece);
     DocumentText& operator<<(char c) { return *this << std::string_view(&c, 1); }

@@ -121,7 +121,7 @@ public:
         Abandoned,   // an unsupported zone ended the run: nothing written
         Stopped,     // the user stopped the run: nothing written, no message
         Unreadable,  // the source could not be read: the message was shown
-        TooLarge,    // the document's text would pass the ceiling: nothing written
+        TooLarge,    // the document's text would pass the ceiling: nothing written, no message
         WriteFailed  // the target could not be written
     };
     // How a reading of events ended.

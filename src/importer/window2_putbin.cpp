@@ -211,7 +211,8 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
         Globals::gCautionDlg1(this, kMsgScratch, "");
         return PutBinResult::Failed;
     }
-    // The reader shows its own messages; the scratch file goes with `scratch`.
+    // The reader shows its own messages (a document too large to show is told
+    // here); the scratch file goes with `scratch`.
     iCal reader(this, control());
     switch (reader.Execute(scratch.file(), file, isCard)) {
     case iCal::Outcome::Saved: return PutBinResult::Written;
