@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/heapusage.h"
+#include "support/styledcard.h"
 #include "support/temphome.h"
 
 #include <QJsonArray>
@@ -22,33 +23,20 @@ using Value = CocoaSerialize::Value;
 
 namespace {
 
-platform::TextAttributes style(const char* font, double size, bool bold = false, bool italic = false,
-                               std::optional<int64_t> underline = std::nullopt,
-                               std::optional<platform::TextColor> color = std::nullopt) {
-    platform::TextAttributes a;
-    platform::TextFont f;
-    f.name = QString::fromUtf8(font);
-    f.size = size;
-    f.bold = bold;
-    f.italic = italic;
-    a.font = f;
-    a.underline = underline;
-    a.color = color;
-    return a;
-}
+using testsupport::TextStyle;
 
 // A body with several styled runs: plain, bold, italic, underlined,
 // coloured Japanese text and a character outside the BMP.
 AttributedString::Handle styledBody() {
     auto body = std::make_shared<platform::AttributedText>();
-    body->append(platform::AttributedText(QStringLiteral("Plain "), style("Osaka", 12)));
-    body->append(platform::AttributedText(QStringLiteral("bold "), style("Osaka", 12, true)));
-    body->append(platform::AttributedText(QStringLiteral("italic "), style("Osaka", 12, false, true)));
-    body->append(platform::AttributedText(QStringLiteral("下線 "), style("Osaka", 12, false, false, 1)));
+    body->append(platform::AttributedText(QStringLiteral("Plain "), TextStyle("Osaka", 12)));
+    body->append(platform::AttributedText(QStringLiteral("bold "), TextStyle("Osaka", 12, true)));
+    body->append(platform::AttributedText(QStringLiteral("italic "), TextStyle("Osaka", 12, false, true)));
+    body->append(platform::AttributedText(QStringLiteral("下線 "), TextStyle("Osaka", 12, false, false, 1)));
     body->append(platform::AttributedText(QString::fromUtf8("赤い日本語"),
-                                          style("Hiragino Mincho ProN W3", 14, false, false, std::nullopt,
+                                          TextStyle("Hiragino Mincho ProN W3", 14, false, false, std::nullopt,
                                                 platform::TextColor::fromRgb8(255, 0, 0))));
-    body->append(platform::AttributedText(QString::fromUtf8(" 𠮷野家\n"), style("Osaka", 18, true, true, 1)));
+    body->append(platform::AttributedText(QString::fromUtf8(" 𠮷野家\n"), TextStyle("Osaka", 18, true, true, 1)));
     return body;
 }
 
@@ -475,13 +463,13 @@ TEST(CocoaSerializeBoard, ItemsSurviveWriteAndReadInBothCipherModes) {
 TEST(CocoaSerializeBoard, ItemsHoldingOneLongTextStoreItOnceAndShareItWhenRead) {
     constexpr size_t kItems = 2348;  // a weekly event from 1995 to 2039
     const QString characters(20000, u'説');
-    const platform::AttributedText body(characters, style("Osaka", 12));
+    const platform::AttributedText body(characters, TextStyle("Osaka", 12));
     TempFolder folder;
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
         std::string written[2];
         // One text, or two equal ones of their own by turns.
-        const platform::AttributedText other(QString(characters.constData(), characters.size()), style("Osaka", 12));
+        const platform::AttributedText other(QString(characters.constData(), characters.size()), TextStyle("Osaka", 12));
         for (const bool twoCopies : {false, true}) {
             std::vector<Record> items(kItems + 1);
             for (size_t i = 1; i <= kItems; ++i) {
@@ -794,7 +782,7 @@ TEST(CocoaSerializeDamaged, ArchivesThatWouldDecodeToManyTimesTheirSizeReadAsNot
 TEST(CocoaSerializeDamaged, RestoredPagesStayWithinAMultipleOfTheFileSize) {
     auto body = std::make_shared<platform::AttributedText>();
     for (int i = 0; i < 1000; ++i)
-        body->append(platform::AttributedText(QStringLiteral("x"), style("Osaka", 12, i % 2 == 1)));
+        body->append(platform::AttributedText(QStringLiteral("x"), TextStyle("Osaka", 12, i % 2 == 1)));
     ASSERT_EQ(body->runs().size(), 1000u);
     TempFolder folder;
     for (const size_t count : {size_t(3), size_t(60)}) {

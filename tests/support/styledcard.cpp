@@ -1,15 +1,12 @@
 #include "support/styledcard.h"
 
-#include "platform/attributedtext.h"
-
 #include <memory>
 #include <string>
 
 namespace testsupport {
 
-namespace {
-
-platform::TextAttributes runStyle(const char* font, double size, bool bold, bool italic, bool underline, int red) {
+platform::TextAttributes TextStyle(const char* font, double size, bool bold, bool italic,
+                                   std::optional<int64_t> underline, std::optional<platform::TextColor> color) {
     platform::TextAttributes a;
     platform::TextFont f;
     f.name = QString::fromUtf8(font);
@@ -17,8 +14,17 @@ platform::TextAttributes runStyle(const char* font, double size, bool bold, bool
     f.bold = bold;
     f.italic = italic;
     a.font = f;
-    if (underline) a.underline = 1;
-    a.color = platform::TextColor::fromRgb8(red, 0, 0);
+    a.underline = underline;
+    a.color = color;
+    return a;
+}
+
+namespace {
+
+// Every run of the styled card sets a colour and a paragraph style.
+platform::TextAttributes runStyle(const char* font, double size, bool bold, bool italic, bool underline, int red) {
+    platform::TextAttributes a = TextStyle(font, size, bold, italic, underline ? std::optional<int64_t>(1) : std::nullopt,
+                                           platform::TextColor::fromRgb8(red, 0, 0));
     a.paragraphStyle = platform::ParagraphStyle{};
     return a;
 }

@@ -5,10 +5,18 @@
 // the BMP.
 #include "carddoc/carddb.h"
 #include "foundation/cocoaserialize.h"
+#include "platform/attributedtext.h"
 
+#include <optional>
 #include <vector>
 
 namespace testsupport {
+
+// The attributes of a run in the named font; underline and colour only
+// where given.
+platform::TextAttributes TextStyle(const char* font, double size, bool bold = false, bool italic = false,
+                                   std::optional<int64_t> underline = std::nullopt,
+                                   std::optional<platform::TextColor> color = std::nullopt);
 
 CocoaSerialize::Record StyledCardPage(int i);
 
