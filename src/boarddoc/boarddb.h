@@ -133,8 +133,8 @@ public:
     bool pNotFind = false;
     bool pExtn = false;
 
-    // The window's cancel request, tested while item markers are scanned
-    // (none by default).
+    // A cancel request tested while item markers are scanned (none by
+    // default; only a caller that wants to stop a long load sets one).
     const platform::CancelToken* pCancel = nullptr;
 
     // Safe reads of the preference sets, which keep their stored sizes: an

@@ -35,8 +35,7 @@ public:
     // text would fit, learned without holding it.
     enum class Keep { Text, SizeOnly };
 
-    explicit DocumentText(Keep keep = Keep::Text, std::size_t ceiling = DocumentTextCeiling())
-        : m_ceiling(ceiling), m_keep(keep) {}
+    explicit DocumentText(Keep keep = Keep::Text) : m_keep(keep) {}
 
     bool passed() const { return m_passed; }
 
@@ -51,7 +50,7 @@ public:
 private:
     std::string m_text;
     std::size_t m_size = 0;
-    std::size_t m_ceiling;
+    const std::size_t m_ceiling = DocumentTextCeiling();
     Keep m_keep;
     bool m_passed = false;
 };

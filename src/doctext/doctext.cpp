@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace doctext {
 
@@ -85,6 +84,14 @@ void styledTextField(DocumentText& out, const Record& r, int64_t key) {
     if (const auto& text = v->attrText()) out << std::string_view(text->text().toUtf8());
 }
 
+// The tab-led creation and modification stamps that end a page's header.
+void createdAndModified(DocumentText& out, const Record& p) {
+    out << kTab;
+    textField(out, p, CardPage::pgCreated);
+    out << kTab;
+    textField(out, p, CardPage::pgModified);
+}
+
 void eventHeader(DocumentText& out, const Record& p) {
     using namespace CardPage;
     out << "出来事" << kTab;
@@ -105,30 +112,21 @@ void eventHeader(DocumentText& out, const Record& p) {
     daysField(out, p, pgNoticeDays, "予告なし", "予告日数");
     out << kTab;
     decimalField(out, p, pgEventNumber);
-    out << kTab;
-    textField(out, p, pgCreated);
-    out << kTab;
-    textField(out, p, pgModified);
+    createdAndModified(out, p);
 }
 
 void memoHeader(DocumentText& out, const Record& p) {
     using namespace CardPage;
     out << "メモ" << kTab;
     switchField(out, p, pgReminder, "リマインダに表示する", "リマインダに表示しない");
-    out << kTab;
-    textField(out, p, pgCreated);
-    out << kTab;
-    textField(out, p, pgModified);
+    createdAndModified(out, p);
 }
 
 void linkHeader(DocumentText& out, const Record& p) {
     using namespace CardPage;
     out << "リンク" << kTab;
     textField(out, p, pgLinkPath);
-    out << kTab;
-    textField(out, p, pgCreated);
-    out << kTab;
-    textField(out, p, pgModified);
+    createdAndModified(out, p);
 }
 
 // Title, body and the empty line that end an event or memo block.
@@ -193,13 +191,15 @@ void writeBoardText(const BoardDB& doc, DocumentText& out) {
         // An item taken off its day (year 0) or with a damaged date is left
         // out: read back, its date line would be no date line and its text
         // would join the day before.
-        if (year && month && day && find(item, riAttrText) &&
-            BoardDay::InTable(patternValue(year->toDouble()), patternValue(month->toDouble()),
-                              patternValue(day->toDouble()))) {
-            out << patternValue(year->toDouble()) << kTab << patternValue(month->toDouble()) << kTab
-                << patternValue(day->toDouble()) << kEol;
-            itemText(item);
-            out << kEol << kEol;
+        if (year && month && day && find(item, riAttrText)) {
+            const int64_t y = patternValue(year->toDouble());
+            const int64_t m = patternValue(month->toDouble());
+            const int64_t d = patternValue(day->toDouble());
+            if (BoardDay::InTable(y, m, d)) {
+                out << y << kTab << m << kTab << d << kEol;
+                itemText(item);
+                out << kEol << kEol;
+            }
         }
         platform::Yield();
     }

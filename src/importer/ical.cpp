@@ -113,7 +113,7 @@ bool iCal::readEvent(IcsLineStream& stream, IcsContentLine& line, IcsEvent& even
     return false;
 }
 
-bool iCal::scanEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge) {
+void iCal::scanEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge) {
     IcsLineStream stream(text);
     IcsContentLine line;
     while (stream.next(line)) {
@@ -121,12 +121,11 @@ bool iCal::scanEvents(std::string_view text, const std::function<void(IcsEvent&)
         while (another) {
             IcsEvent event;
             another = readEvent(stream, line, event);
-            if (stopped()) return false;
+            if (stopped()) return;
             judge(event);
         }
-        if (stopped()) return false;
+        if (stopped()) return;
     }
-    return true;
 }
 
 iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge) {
@@ -148,16 +147,14 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
             if (!e.dtstart.empty() && !e.summary.empty()) judge(e);
         });
     } catch (const ics::Abandon&) {
-        run_.abandoned = true;
         return ReadResult::Abandoned;
     }
     return run_.stopped ? ReadResult::Stopped : ReadResult::Read;
 }
 
-IcsRun& iCal::BeginRun(const IcsOptions& options) {
+void iCal::BeginRun(const IcsOptions& options) {
     run_ = IcsRun();
     run_.options = options;
-    return run_;
 }
 
 iCal::ReadResult iCal::GetPutCard(std::string_view text, CardDB& doc) {

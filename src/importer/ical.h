@@ -102,7 +102,6 @@ struct IcsRun {
     bool tzLoaded = false;   // this run loaded a time-zone table
     bool pMsgFlg02 = false;  // "以後表示しない" chosen for the time caution
     bool dstWarned = false;  // a damaged daylight-saving period was reported
-    bool abandoned = false;  // an unsupported zone ended the run
     bool stopped = false;    // the user stopped the run
     // The table's entries by name folded to lower case, the first entry of
     // a name winning; made at the first look-up of the run.
@@ -139,8 +138,8 @@ public:
     Outcome Execute(const platform::FolderItem& source, const platform::FolderItem& target, bool isCard);
 
     // Starts a new run with options (Execute starts one with the stored
-    // options) and answers its state.
-    IcsRun& BeginRun(const IcsOptions& options = {});
+    // options).
+    void BeginRun(const IcsOptions& options);
     // The state of the run in hand.
     IcsRun& run() { return run_; }
 
@@ -218,8 +217,9 @@ private:
     int64_t datesPerCycle(const Series& series, int64_t month);
 
     bool stopped();
-    // Every event of the text to judge, in order; false when stopped.
-    bool scanEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge);
+    // Every event of the text to judge, in order, until the user stops the
+    // run (run_.stopped then tells).
+    void scanEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge);
     // Reads one event after its BEGIN:VEVENT line; true when the line that
     // ended it began the next event (line then holds it).
     bool readEvent(IcsLineStream& stream, IcsContentLine& line, IcsEvent& event);

@@ -33,6 +33,11 @@ std::string headerLine(std::string_view year, std::string_view month, std::strin
     return h;
 }
 
+// The header line with the date as DTSTART writes it.
+std::string headerLineOf(std::string_view dtstart, int64_t repeat) {
+    return headerLine(ics::Bytes(dtstart, 1, 4), ics::Bytes(dtstart, 5, 2), ics::Bytes(dtstart, 7, 2), repeat);
+}
+
 // Calls part(name, value) for every ";"-separated part of a rule: name the
 // text before the first "=", value the text between the first and a second.
 template <typename Part>
@@ -223,7 +228,7 @@ std::string iCal::SetCardDB2(std::string_view dtstart, std::string_view rrule, i
     year = r.year;
     month = r.month;
     day = r.day;
-    return headerLine(ics::Bytes(dtstart, 1, 4), ics::Bytes(dtstart, 5, 2), ics::Bytes(dtstart, 7, 2), r.repeat);
+    return headerLineOf(dtstart, r.repeat);
 }
 
 void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
@@ -238,8 +243,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const bool moved = year != start.year || month != start.month || day != start.day;
     const std::string header =
         moved ? headerLine(std::to_string(year), std::to_string(month), std::to_string(day), repeat)
-              : headerLine(ics::Bytes(event.dtstart, 1, 4), ics::Bytes(event.dtstart, 5, 2),
-                           ics::Bytes(event.dtstart, 7, 2), repeat);
+              : headerLineOf(event.dtstart, repeat);
     doc.AddNewPage(header, event.summary, HandOverText(body));
 }
 
