@@ -63,7 +63,8 @@ QRect frameIn(const NSGlobals::NSRect& r, int viewHeight) {
 }
 
 // The panel: a non-native file dialog with the accessory view under its
-// file list. In the text mode a file of another type is not accepted.
+// file list. In a mode with file types a file of another type is not
+// accepted.
 class OpenPanelDialog : public QFileDialog {
 public:
     OpenPanelDialog(QWidget* parent, int mode, const std::vector<std::string>& rows)

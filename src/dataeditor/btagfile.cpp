@@ -122,12 +122,14 @@ void attachOldIcons(Parsed& p, const platform::FolderItem& extraction, size_t fi
     std::vector<QImage> found;
     if (!extraction.isNull()) {
         const platform::FolderItem pict = extraction.child("PICT");
-        for (size_t n = 129; n < 129 + p.rows.size() && pict.isFolder(); ++n) {
-            const platform::FolderItem f = pict.child(std::to_string(n) + ".tiff");
-            if (!f.isRegularFile()) continue;
-            QImage picture;
-            if (!picture.load(QString::fromStdString(f.nativePath()))) continue;  // unreadable: as if missing
-            found.push_back(whiteAsTransparent(picture));
+        if (pict.isFolder()) {
+            for (size_t n = 129; n < 129 + p.rows.size(); ++n) {
+                const platform::FolderItem f = pict.child(std::to_string(n) + ".tiff");
+                if (!f.isRegularFile()) continue;
+                QImage picture;
+                if (!picture.load(QString::fromStdString(f.nativePath()))) continue;  // unreadable: as if missing
+                found.push_back(whiteAsTransparent(picture));
+            }
         }
         platform::deleteTree(extraction);  // links go as links, never followed
     }

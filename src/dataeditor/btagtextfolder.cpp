@@ -57,10 +57,12 @@ QSize sizeToRead(QSize size) {
 std::optional<QImage> pictureNamed(const platform::FolderItem& folder, const std::string& name) {
     const platform::FolderItem file = folder.child(name);  // null for names that would leave the folder
     if (file.isNull() || !file.isRegularFile()) return std::nullopt;
-    std::optional<std::string> bytes = platform::readFile(file);
+    const std::optional<std::string> bytes = platform::readFile(file);
     if (!bytes) return std::nullopt;
-    QByteArray data = QByteArray::fromStdString(*bytes);
-    bytes.reset();
+    // The reader reads the file's bytes where they are, without a second
+    // copy: `bytes` outlives `data`, `buffer` and `reader`, and the buffer
+    // is opened read-only, so `data` never detaches.
+    QByteArray data = QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

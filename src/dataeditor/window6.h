@@ -39,6 +39,8 @@ class SegmentedControl;
 
 namespace dataeditor {
 
+struct ToolbarRow;
+
 class Window6 : public QMainWindow, public shell::ManagedWindow {
     Q_OBJECT
 public:
@@ -210,7 +212,7 @@ private:
     bool openOnPage(DataKind kind, const platform::FolderItem& file);
     bool writePage(const platform::FolderItem& file, const std::string& mode);
     std::optional<platform::FolderItem> askSaveTarget(const std::string& mode);
-    void runRow(int tag);
+    void runRow(int tag, const ToolbarRow& row);
     void runButton(int tag);
     void syncToolbarControls();
     void fillCkid(const std::vector<std::string>& rows);

@@ -65,9 +65,9 @@ void Window6::ToolbarItemClicked(QObject* sender) {
     const int tag = item->tag();
     if (isButton(tag)) {
         runButton(tag);
-    } else if (ToolbarRowOfTag(tag)) {
+    } else if (const std::optional<ToolbarRow> row = ToolbarRowOfTag(tag)) {
         if (CloseWin("intermit")) return;
-        runRow(tag);
+        runRow(tag, *row);
     }
 }
 
@@ -82,16 +82,14 @@ void Window6::runButton(int tag) {
     }
 }
 
-void Window6::runRow(int tag) {
-    const std::optional<ToolbarRow> row = ToolbarRowOfTag(tag);
-    if (!row) return;
-    const std::string kind = KindName(row->kind);
-    switch (row->command) {
+void Window6::runRow(int tag, const ToolbarRow& row) {
+    const std::string kind = KindName(row.kind);
+    switch (row.command) {
     case RowCommand::OpenFactoryCopy: OpenStd(kind); break;
     case RowCommand::OpenUserCopy: OpenAsup(kind); break;
     case RowCommand::OpenFile: OpenFileDoc(tag); break;
     case RowCommand::OpenText:
-        if (row->kind == DataKind::Btag) {
+        if (row.kind == DataKind::Btag) {
             OpenFolder2();
         } else {
             pTagno = tag;

@@ -153,6 +153,14 @@ void relinkFolder(const fs::path& root, const fs::path& folder, const std::map<s
     if (changed) times.restore();
 }
 
+// Points every relative link under `root` (the copy) that leads to an entry
+// the walk renamed, or into a renamed folder, at the new name. Links keep
+// their times, and folders their modification times; a link that cannot be
+// changed is listed in relinkFailures and keeps its target.
+void relinkRenamed(const fs::path& root, const std::map<std::string, std::string>& renames, Result& result) {
+    relinkFolder(root, root, renames, result);
+}
+
 // The walk's renames, from the old place to the new one.
 std::map<std::string, std::string> renameMap(const Result& result) {
     std::map<std::string, std::string> renames;
@@ -162,10 +170,10 @@ std::map<std::string, std::string> renameMap(const Result& result) {
 
 // The documents of `notKept` (source entries whose attributes the copy could
 // not keep) whose type the copy can no longer tell: a card or board type
-// whose extension the name in the copy does not end in.
+// whose extension the name in the copy (after the walk's `renames`) does not
+// end in.
 std::vector<std::string> typesLost(const fs::path& source, const std::vector<fs::path>& notKept,
-                                   const Result& result) {
-    const std::map<std::string, std::string> renames = renameMap(result);
+                                   const std::map<std::string, std::string>& renames) {
     std::vector<std::string> lost;
     for (const fs::path& p : notKept) {
         const platform::FolderItem original(p);
@@ -224,11 +232,10 @@ Result CopyToCloud1(const Request& request) {
     r.skipped = relativeTo(source, copied.skipped);
     if (!copied.ok) return stop(Step::Copy, copied.failedPath, copied.error);
 
-    if (request.addExtensions) {
-        CopyToCloud2(platform::FolderItem(staging), platform::FolderItem(source), "", r);
-        if (!r.renamed.empty()) RelinkRenamed(platform::FolderItem(staging), r);
-    }
-    r.typesNotKept = typesLost(source, copied.attributesNotKept, r);
+    if (request.addExtensions) CopyToCloud2(platform::FolderItem(staging), platform::FolderItem(source), "", r);
+    const std::map<std::string, std::string> renames = renameMap(r);
+    if (!renames.empty()) relinkRenamed(staging, renames, r);
+    r.typesNotKept = typesLost(source, copied.attributesNotKept, renames);
 
     switch (platform::renameNoReplace(platform::FolderItem(staging), platform::FolderItem(destination))) {
     case platform::RenameResult::Renamed: break;
@@ -264,10 +271,6 @@ void CopyToCloud2(const platform::FolderItem& folder, const platform::FolderItem
         platform::Yield();
     }
     if (renamedHere) times.restore();
-}
-
-void RelinkRenamed(const platform::FolderItem& root, Result& result) {
-    relinkFolder(root.path(), root.path(), renameMap(result), result);
 }
 
 std::string ExtensionForType(const std::string& macType) {

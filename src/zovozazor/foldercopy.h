@@ -93,12 +93,6 @@ Result CopyToCloud1(const Request& request);
 void CopyToCloud2(const platform::FolderItem& folder, const platform::FolderItem& original,
                   const std::string& relative, Result& result);
 
-// Points every relative link under `root` (the copy) that leads to an entry
-// the walk renamed, or into a renamed folder, at the new name. Links keep
-// their times, and folders their modification times; a link that cannot be
-// changed is listed in relinkFailures and keeps its target.
-void RelinkRenamed(const platform::FolderItem& root, Result& result);
-
 // The extension for a Mac type: "qmb" for "Brd3", "qmc" for "Crd3", else "".
 std::string ExtensionForType(const std::string& macType);
 

@@ -57,7 +57,6 @@ constexpr ErrorWords kErrorWords[] = {
     {EEXIST, "同じ名前の項目が既にあります"},
     {ENOENT, "項目が見つかりません"},
     {ENOTSUP, "この操作はサポートされていません"},
-    {EOPNOTSUPP, "この操作はサポートされていません"},
     {EIO, "ディスクの読み書きでエラーが起きました"},
 };
 
