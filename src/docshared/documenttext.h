@@ -38,6 +38,10 @@ public:
     explicit DocumentText(Keep keep = Keep::Text) : m_keep(keep) {}
 
     bool passed() const { return m_passed; }
+    // The bytes taken so far (counted ones too).
+    std::size_t size() const { return m_size; }
+    // Room for a text of that many bytes, made in one allocation.
+    void reserve(std::size_t bytes) { m_text.reserve(bytes); }
 
     DocumentText& operator<<(std::string_view piece);
     DocumentText& operator<<(char c) { return *this << std::string_view(&c, 1); }

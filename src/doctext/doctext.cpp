@@ -205,32 +205,46 @@ void writeBoardText(const BoardDB& doc, DocumentText& out) {
     }
 }
 
-} // namespace
+// Whether the text a writer makes stays within the ceiling, counted
+// without keeping it.
+template <typename Write>
+bool fits(Write write) {
+    DocumentText count(DocumentText::Keep::SizeOnly);
+    write(count);
+    return !count.passed();
+}
 
-std::optional<std::string> CardTextOf(const CardDB& doc) {
+// The text a writer makes, counted first: a text past the ceiling is never
+// held, one within it is made at its size in one allocation.
+template <typename Write>
+std::optional<std::string> made(Write write) {
+    DocumentText count(DocumentText::Keep::SizeOnly);
+    write(count);
+    if (count.passed()) return std::nullopt;
     DocumentText out;
-    // The stored page count decides, but only the pages held are written.
-    writeCardText(doc, doc.PagesToShow(), out);
+    out.reserve(count.size());
+    write(out);
     return std::move(out).take();
 }
 
+} // namespace
+
+std::optional<std::string> CardTextOf(const CardDB& doc) {
+    // The stored page count decides, but only the pages held are written.
+    return made([&](DocumentText& out) { writeCardText(doc, doc.PagesToShow(), out); });
+}
+
 std::optional<std::string> BoardTextOf(const BoardDB& doc) {
-    DocumentText out;
-    writeBoardText(doc, out);
-    return std::move(out).take();
+    return made([&](DocumentText& out) { writeBoardText(doc, out); });
 }
 
 bool TextFits(const CardDB& doc) {
     // Every page held, as a save writes them (its stored count is set then).
-    DocumentText out(DocumentText::Keep::SizeOnly);
-    writeCardText(doc, int64_t(doc.pPage.size()), out);
-    return !out.passed();
+    return fits([&](DocumentText& out) { writeCardText(doc, int64_t(doc.pPage.size()), out); });
 }
 
 bool TextFits(const BoardDB& doc) {
-    DocumentText out(DocumentText::Keep::SizeOnly);
-    writeBoardText(doc, out);
-    return !out.passed();
+    return fits([&](DocumentText& out) { writeBoardText(doc, out); });
 }
 
 std::string PatternNumber(double value) { return std::to_string(patternValue(value)); }
