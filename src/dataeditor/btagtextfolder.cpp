@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -46,6 +47,27 @@ bool savePng(const QImage& picture, const platform::FolderItem& file) {
 constexpr int kLargestKeptWidth = 4 * kBtagIconWidth;
 constexpr int kLargestKeptHeight = 4 * kBtagIconHeight;
 
+// The most a picture may take decoded at its own size. Readers that can
+// decode a picture scaled (8-bit PNG, JPEG) never come near it; one that
+// must decode it whole first (a 16-bit PNG) is refused beyond it, so that a
+// small file cannot make a large decoding.
+constexpr int kLargestDecodingMB = 32;
+
+// Qt's allocation limit, lowered to kLargestDecodingMB (never raised) while
+// it lives.
+class DecodingLimit {
+public:
+    DecodingLimit() : m_before(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(m_before > 0 ? std::min(m_before, kLargestDecodingMB) : kLargestDecodingMB);
+    }
+    ~DecodingLimit() { QImageReader::setAllocationLimit(m_before); }
+    DecodingLimit(const DecodingLimit&) = delete;
+    DecodingLimit& operator=(const DecodingLimit&) = delete;
+
+private:
+    int m_before;
+};
+
 // The picture's size as its reader reads it, cut down to fit the icon when
 // it is far larger than one (the aspect ratio kept, at least a pixel each way).
 QSize sizeToRead(QSize size) {
@@ -66,6 +88,7 @@ std::optional<QImage> pictureNamed(const platform::FolderItem& folder, const std
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    const DecodingLimit limit;
     // The size comes from the picture's header; a reader that cannot tell it
     // decodes the picture whole (within Qt's allocation limit), and a large
     // one is cut down at once.

@@ -41,8 +41,9 @@ enum class BtagFolderLoad {
 // line names a picture in the folder by its second field; the picture is
 // appended to the model's pictures and an icon row with an empty text refers
 // to it. A line naming no plain file of the folder (an empty name, ".",
-// "..", a name holding "/" or NUL, a missing file) or a file that is no
-// readable picture adds no row. Each picture file is read once, however many
+// "..", a name holding "/" or NUL, a missing file), a file that is no
+// readable picture, or one whose reader would need more than 32 MB to
+// decode it adds no row. Each picture file is read once, however many
 // lines name it; a picture more than four times an icon's width or height
 // is read scaled down to fit the icon (its aspect ratio kept), the rest at
 // their own size. Loaded and Cancelled replace the rows.

@@ -247,3 +247,27 @@ TEST_F(BtagTextFolderTest, APictureNamedByManyLinesIsReadOnceAndOneFarLargerThan
     EXPECT_EQ(m.pictures[17].cacheKey(), m.pictures[0].cacheKey());
     EXPECT_LT(held, size_t(1) << 20);
 }
+
+// A 16-bit picture is decoded whole before it is scaled: one that would
+// take more than 32 MB so (2100 x 2100 x 8 bytes, a few KB as a file) is
+// refused like an unreadable one, without being decoded, and the lines
+// around it still make their rows.
+TEST_F(BtagTextFolderTest, APictureTooLargeToDecodeMakesNoRowAndIsNeverDecoded) {
+    {
+        QImage deep(2100, 2100, QImage::Format_RGBA64);
+        deep.fill(qRgb(0, 0, 200));
+        putPicture(folder().child("deep.png"), deep);
+    }
+    putPicture(folder().child("icon.png"), Filled(qRgb(0, 200, 0), kBtagIconWidth));
+    put(kBtagTextFileName, "first\ttext\n\tdeep.png\n\tdeep.png\n\ticon.png\n");
+
+    const int qtLimit = QImageReader::allocationLimit();
+    const size_t before = testsupport::HeapBytesInUse();
+    BtagModel m;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m), BtagFolderLoad::Loaded);
+    EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(1) << 20);
+    EXPECT_EQ(QImageReader::allocationLimit(), qtLimit);  // Qt's own limit back in force
+    EXPECT_EQ(m.rows, (Rows{{"first", "text"}, {"", "0"}}));
+    ASSERT_EQ(m.pictures.size(), 1u);
+    EXPECT_EQ(m.pictures[0].pixel(0, 0) & 0xFFFFFF, 0x00C800u);
+}
