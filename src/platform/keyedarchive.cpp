@@ -80,15 +80,6 @@ QStringList defaultChain(ArchiveValue::Kind kind, bool mutableClass) {
     return {};
 }
 
-// The buffer of a text or data: its address and length. Copies of a value
-// share one (until one of them changes).
-using TextBuffer = std::pair<const void*, qsizetype>;
-struct TextBufferHash {
-    size_t operator()(const TextBuffer& b) const {
-        return std::hash<const void*>()(b.first) ^ (std::hash<qsizetype>()(b.second) << 1);
-    }
-};
-
 // Reals and dates: a value that is no number equals another such, so two
 // reads of one archive compare equal.
 bool doublesEqual(double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); }

@@ -32,7 +32,7 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::addEntry(const Value& value) {
 template <typename Text>
 KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<Text, Uid>& byValue,
                                                        std::vector<Text>& store, Value::Kind kind) {
-    const Buffer buffer{text.constData(), text.size()};
+    const TextBuffer buffer{text.constData(), text.size()};
     if (!text.isEmpty())
         if (auto it = m_buffers.find(buffer); it != m_buffers.end()) return it->second;
     if (auto it = byValue.constFind(text); it != byValue.constEnd()) return *it;

@@ -28,6 +28,15 @@
 
 namespace platform {
 
+// The buffer of a text or data: address and length. Copies of a value
+// share one (until one of them changes).
+using TextBuffer = std::pair<const void*, qsizetype>;
+struct TextBufferHash {
+    std::size_t operator()(const TextBuffer& b) const {
+        return std::hash<const void*>()(b.first) ^ (std::hash<qsizetype>()(b.second) << 1);
+    }
+};
+
 class KeyedArchiveWriter {
 public:
     using Uid = std::uint64_t;
@@ -92,15 +101,6 @@ private:
         Value value;
         std::uint32_t fieldBegin = 0, fieldCount = 0;
     };
-    // The buffer of a text or data: address and length. Copies of a value
-    // share one (until one of them changes).
-    using Buffer = std::pair<const void*, qsizetype>;
-    struct BufferHash {
-        std::size_t operator()(const Buffer& b) const {
-            return std::hash<const void*>()(b.first) ^ (std::hash<qsizetype>()(b.second) << 1);
-        }
-    };
-
     Uid addEntry(const Value& value);
     template <typename Text>
     Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind);
@@ -121,7 +121,7 @@ private:
     QHash<QByteArray, Uid> m_dataUids;
     // Buffers of the non-empty bare strings and data met so far (kept
     // alive in m_texts and m_datas).
-    std::unordered_map<Buffer, Uid, BufferHash> m_buffers;
+    std::unordered_map<TextBuffer, Uid, TextBufferHash> m_buffers;
     QHash<QString, Uid> m_classes;
     std::unordered_map<std::int64_t, Uid> m_ints;
     std::unordered_map<std::uint64_t, Uid> m_reals;
