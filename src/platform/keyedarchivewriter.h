@@ -11,7 +11,7 @@
 // bare strings, numbers and data get one entry per distinct value. Each
 // entry takes a few words; texts and data are held as the caller's
 // implicitly shared values, not copied. The archive is written out at the
-// end in the binary layout of keyedarchive.h (writeKeyedArchive), to memory
+// end in the binary layout of keyedarchive.h (addKeyedArchive), to memory
 // or a piece at a time to a sink, as often as asked.
 #include "platform/bplist.h"
 
@@ -83,7 +83,6 @@ public:
     void setItem(const Value& list, std::size_t index, Uid uid);
 
     void setRoot(Uid root) { m_root = root; }
-    std::size_t objectCount() const { return m_entries.size(); }
 
     // The binary property list of the archive.
     std::optional<QByteArray> binary() const;
@@ -102,10 +101,11 @@ private:
         std::uint32_t fieldBegin = 0, fieldCount = 0;
     };
     Uid addEntry(const Value& value);
+    Uid push(const Entry& entry);
     template <typename Text>
     Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind);
     std::uint32_t keyIndex(const QString& key);
-    void buildBinary(BinaryPlistBuilder& b, BinaryPlistBuilder::Ref& top) const;
+    BinaryPlistBuilder::Ref buildBinary(BinaryPlistBuilder& b) const;
     PlistValue plistValue(const Value& v) const;
 
     std::vector<Entry> m_entries;  // $objects
