@@ -647,9 +647,7 @@ private:
                 uid = m_out.object(2);
                 Value list;
                 if (!uidList(v.items(), depth + 1, list)) return false;
-                const Uid cls = builtinClass(v);
-                m_out.setField(uid, 0, QStringLiteral("NS.objects"), list);
-                m_out.setField(uid, 1, kClassKey, KeyedArchiveWriter::reference(cls));
+                m_out.setArrayFields(uid, list, builtinClass(v));
             } else if (v.kind() == K::Dictionary) {
                 uid = m_out.object(3);
                 const auto& entries = v.entries();
@@ -665,10 +663,7 @@ private:
                     if (!encode(entries[k].second, depth + 1, child)) return false;
                     m_out.setItem(values, k, child);
                 }
-                const Uid cls = builtinClass(v);
-                m_out.setField(uid, 0, QStringLiteral("NS.keys"), keys);
-                m_out.setField(uid, 1, QStringLiteral("NS.objects"), values);
-                m_out.setField(uid, 2, kClassKey, KeyedArchiveWriter::reference(cls));
+                m_out.setDictionaryFields(uid, keys, values, builtinClass(v));
             } else {
                 // The object form of an attributed string is made here; it
                 // stays alive with the encoder so that the identities of its

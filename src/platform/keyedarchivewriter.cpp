@@ -9,6 +9,14 @@
 
 namespace platform {
 
+namespace {
+
+const QString kObjectsKey = QStringLiteral("NS.objects");
+const QString kKeysKey = QStringLiteral("NS.keys");
+const QString kClassKey = QStringLiteral("$class");
+
+}  // namespace
+
 KeyedArchiveWriter::KeyedArchiveWriter() {
     // Entry 0 is "$null", the nil reference; it is no value a string
     // written later can share.
@@ -106,6 +114,17 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::classRef(const QStringList& chain) {
     setField(uid, 1, QStringLiteral("$classes"), stringList(chain));
     m_classes.insert(key, uid);
     return uid;
+}
+
+void KeyedArchiveWriter::setArrayFields(Uid array, const Value& objects, Uid cls) {
+    setField(array, 0, kObjectsKey, objects);
+    setField(array, 1, kClassKey, reference(cls));
+}
+
+void KeyedArchiveWriter::setDictionaryFields(Uid dictionary, const Value& keys, const Value& objects, Uid cls) {
+    setField(dictionary, 0, kKeysKey, keys);
+    setField(dictionary, 1, kObjectsKey, objects);
+    setField(dictionary, 2, kClassKey, reference(cls));
 }
 
 KeyedArchiveWriter::Value KeyedArchiveWriter::reference(Uid uid) {

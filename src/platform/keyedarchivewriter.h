@@ -68,6 +68,11 @@ public:
     // The class dictionary of a chain ({$classname, $classes}), added the
     // first time the chain is asked for.
     Uid classRef(const QStringList& chain);
+    // The fields of an array object (made with object(2)) or a dictionary
+    // object (object(3)) in the archiver's order: a dictionary's NS.keys,
+    // NS.objects, then $class referring to cls.
+    void setArrayFields(Uid array, const Value& objects, Uid cls);
+    void setDictionaryFields(Uid dictionary, const Value& keys, const Value& objects, Uid cls);
 
     static Value reference(Uid uid);
     static Value inlineBoolean(bool value);
