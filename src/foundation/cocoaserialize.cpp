@@ -270,18 +270,18 @@ void CocoaSerialize::closeRoot() {
     w.setRoot(OutAry.uid);
 }
 
-std::optional<QByteArray> CocoaSerialize::ArchiveData() {
+const KeyedArchiveWriter& CocoaSerialize::closedArchive() {
     closeRoot();
-    // Before InitArray: the archive of nil.
-    return OutAry.archive ? OutAry.archive->binary() : KeyedArchiveWriter().binary();
+    static const KeyedArchiveWriter nil;
+    return OutAry.archive ? *OutAry.archive : nil;
 }
+
+std::optional<QByteArray> CocoaSerialize::ArchiveData() { return closedArchive().binary(); }
 
 bool CocoaSerialize::SaveData(const std::string& path, bool hideExtension,
                               const std::optional<QDateTime>& created) {
     if (path.empty()) return false;
-    closeRoot();
-    const KeyedArchiveWriter nil;
-    const KeyedArchiveWriter& archive = OutAry.archive ? *OutAry.archive : nil;
+    const KeyedArchiveWriter& archive = closedArchive();
     // The archive goes to the file a piece at a time: it is never held
     // whole in memory beside its objects.
     if (!platform::writeFileAtomic(platform::FolderItem(path),
