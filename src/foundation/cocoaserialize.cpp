@@ -120,12 +120,17 @@ QString decimalText(int64_t value) {
     return QString::number(value);
 }
 
-const QString kObjectsKey = QStringLiteral("NS.objects");
-const QString kKeysKey = QStringLiteral("NS.keys");
-const QString kClassKey = QStringLiteral("$class");
-const QStringList kMutableArrayChain{QStringLiteral("NSMutableArray"), QStringLiteral("NSArray"), QStringLiteral("NSObject")};
-const QStringList kMutableDictionaryChain{QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDictionary"),
-                                          QStringLiteral("NSObject")};
+// The class chains of the documents' containers, as the archiver names
+// them (made on first use, once the archiver's own constants exist).
+const QStringList& mutableArrayChain() {
+    static const QStringList chain = ArchiveValue::mutableArray().classes();
+    return chain;
+}
+
+const QStringList& mutableDictionaryChain() {
+    static const QStringList chain = ArchiveValue::mutableDictionary().classes();
+    return chain;
+}
 
 } // namespace
 
@@ -252,8 +257,7 @@ void CocoaSerialize::addElement(std::size_t count, Item item) {
     const Uid uid = w.object(2);
     const KeyedArchiveWriter::Value list = w.referenceList(count);
     for (std::size_t k = 0; k < count; ++k) w.setItem(list, k, item(k));
-    w.setField(uid, 0, kObjectsKey, list);
-    w.setField(uid, 1, kClassKey, KeyedArchiveWriter::reference(w.classRef(kMutableArrayChain)));
+    w.setArrayFields(uid, list, w.classRef(mutableArrayChain()));
     OutAry.elements.push_back(uid);
 }
 
@@ -262,23 +266,22 @@ void CocoaSerialize::closeRoot() {
     KeyedArchiveWriter& w = *OutAry.archive;
     const KeyedArchiveWriter::Value list = w.referenceList(OutAry.elements.size());
     for (std::size_t k = 0; k < OutAry.elements.size(); ++k) w.setItem(list, k, OutAry.elements[k]);
-    w.setField(OutAry.uid, 0, kObjectsKey, list);
-    w.setField(OutAry.uid, 1, kClassKey, KeyedArchiveWriter::reference(w.classRef(kMutableArrayChain)));
+    w.setArrayFields(OutAry.uid, list, w.classRef(mutableArrayChain()));
     w.setRoot(OutAry.uid);
 }
 
-std::optional<QByteArray> CocoaSerialize::ArchiveData() {
+const KeyedArchiveWriter& CocoaSerialize::closedArchive() {
     closeRoot();
-    // Before InitArray: the archive of nil.
-    return OutAry.archive ? OutAry.archive->binary() : KeyedArchiveWriter().binary();
+    static const KeyedArchiveWriter nil;
+    return OutAry.archive ? *OutAry.archive : nil;
 }
+
+std::optional<QByteArray> CocoaSerialize::ArchiveData() { return closedArchive().binary(); }
 
 bool CocoaSerialize::SaveData(const std::string& path, bool hideExtension,
                               const std::optional<QDateTime>& created) {
     if (path.empty()) return false;
-    closeRoot();
-    const KeyedArchiveWriter nil;
-    const KeyedArchiveWriter& archive = OutAry.archive ? *OutAry.archive : nil;
+    const KeyedArchiveWriter& archive = closedArchive();
     // The archive goes to the file a piece at a time: it is never held
     // whole in memory beside its objects.
     if (!platform::writeFileAtomic(platform::FolderItem(path),
@@ -625,9 +628,7 @@ Uid encodeRecord(KeyedArchiveWriter& w, const CocoaSerialize::Record& record, in
         w.setItem(values, k++, encodeEntry(w, classify(it->first), it->second, mode, texts));
         platform::Yield();
     }
-    w.setField(uid, 0, kKeysKey, keys);
-    w.setField(uid, 1, kObjectsKey, values);
-    w.setField(uid, 2, kClassKey, KeyedArchiveWriter::reference(w.classRef(kMutableDictionaryChain)));
+    w.setDictionaryFields(uid, keys, values, w.classRef(mutableDictionaryChain()));
     return uid;
 }
 

@@ -158,17 +158,6 @@ public:
     // left unread.
     static constexpr uint64_t kRestoredBytesPerByte = 256;
 
-    // The root array being collected for writing: none until InitArray. Its
-    // elements are written into the archive's objects as they are added, so
-    // that a document's pages are not held a second time as a graph of
-    // values, and SaveData hands the archive to the file a piece at a time.
-    struct RootArray {
-        std::optional<platform::KeyedArchiveWriter> archive;
-        platform::KeyedArchiveWriter::Uid uid = 0;
-        std::vector<platform::KeyedArchiveWriter::Uid> elements;
-    };
-    RootArray OutAry;
-
     // The archive SaveData writes, in memory: the root array with the
     // elements added so far (a nil root before InitArray). std::nullopt
     // when it cannot be made.
@@ -176,10 +165,10 @@ public:
 
     // --- Writing the file ---------------------------------------------------
     void InitArray();
-    // Writes OutAry as the archive's root object to path (replacing the file
-    // through a temporary file beside it), then sets the file attributes.
-    // False when the archive could not be written; an existing file is then
-    // left as it was.
+    // Writes the root array as the archive's root object to path (replacing
+    // the file through a temporary file beside it), then sets the file
+    // attributes. False when the archive could not be written; an existing
+    // file is then left as it was.
     bool SaveData(const std::string& path, bool hideExtension,
                   const std::optional<QDateTime>& created);
     // Extension-hidden flag and creation date. Linux keeps neither (see
@@ -259,12 +248,25 @@ public:
     static AttrHandle DecodeNSData(const QByteArray& data, int64_t cipherMode);
 
 private:
+    // The root array being collected for writing: none until InitArray. Its
+    // elements are written into the archive's objects as they are added, so
+    // that a document's pages are not held a second time as a graph of
+    // values, and SaveData hands the archive to the file a piece at a time.
+    struct RootArray {
+        std::optional<platform::KeyedArchiveWriter> archive;
+        platform::KeyedArchiveWriter::Uid uid = 0;
+        std::vector<platform::KeyedArchiveWriter::Uid> elements;
+    };
+    RootArray OutAry;
+
     // Appends an element: a mutable array of `count` items, item(k) giving
     // the uid of item k (written into OutAry's archive).
     template <typename Item>
     void addElement(std::size_t count, Item item);
     // The root array's references and class, as collected so far.
     void closeRoot();
+    // The archive with its root closed: the archive of nil before InitArray.
+    const platform::KeyedArchiveWriter& closedArchive();
 
     // What the restoring operations may still decode: set by LoadData,
     // unlimited for roots loaded otherwise.

@@ -809,6 +809,9 @@ unsigned widthFor(std::uint64_t value) {
     return 8;
 }
 
+// The low bits of an integer marker for a width of 1, 2, 4 or 8 bytes.
+unsigned char sizeCode(unsigned width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3; }
+
 // Writes a PlistValue tree in pre-order (a container before its children,
 // a dictionary's keys before its values), as Apple's writer does.
 class TreeWriter {
@@ -891,7 +894,7 @@ void BinaryPlistBuilder::appendCount(unsigned char high, std::uint64_t count) {
     } else {
         m_scalars.push_back(char(high | 0x0F));
         const unsigned w = widthFor(count);
-        m_scalars.push_back(char(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3)));
+        m_scalars.push_back(char(0x10 | sizeCode(w)));
         appendBE(count, w);
     }
 }
@@ -1032,7 +1035,7 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::integer(std::int64_t value) {
         appendBE(std::uint64_t(value), 8);
     } else {
         const unsigned w = widthFor(std::uint64_t(value));
-        m_scalars.push_back(char(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3)));
+        m_scalars.push_back(char(0x10 | sizeCode(w)));
         appendBE(std::uint64_t(value), w);
     }
     return unique(start);
@@ -1148,8 +1151,6 @@ std::uint64_t sharedDataSize(const QByteArray& bytes) {
     return markerLength(std::uint64_t(bytes.size())) + std::uint64_t(bytes.size());
 }
 
-unsigned char sizeCode(unsigned width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3; }
-
 // Output straight into a buffer of the final size.
 class MemoryOut {
 public:
@@ -1204,16 +1205,18 @@ void putBE(Out& out, std::uint64_t value, unsigned width) {
 
 }  // namespace
 
+std::uint64_t BinaryPlistBuilder::encodedSize(const Slot& s, unsigned refSize) const {
+    switch (s.kind) {
+    case Slot::Scalar: return s.length;
+    case Slot::SharedData: return sharedDataSize(m_shared[s.length]);
+    default: return containerSize(s.kind == Slot::Dictionary, s.length, refSize);
+    }
+}
+
 BinaryPlistBuilder::Layout BinaryPlistBuilder::layout() const {
     Layout l;
     l.refSize = widthFor(m_slots.size());
-    for (const Slot& s : m_slots) {
-        switch (s.kind) {
-        case Slot::Scalar: l.tableOffset += s.length; break;
-        case Slot::SharedData: l.tableOffset += sharedDataSize(m_shared[s.length]); break;
-        default: l.tableOffset += containerSize(s.kind == Slot::Dictionary, s.length, l.refSize);
-        }
-    }
+    for (const Slot& s : m_slots) l.tableOffset += encodedSize(s, l.refSize);
     l.offsetSize = widthFor(l.tableOffset);
     l.total = l.tableOffset + m_slots.size() * l.offsetSize + 32;
     return l;
@@ -1251,11 +1254,7 @@ void BinaryPlistBuilder::writeAll(Ref top, const Layout& l, Out& out) const {
     std::uint64_t at = 8;
     for (const Slot& s : m_slots) {
         putBE(out, at, l.offsetSize);
-        switch (s.kind) {
-        case Slot::Scalar: at += s.length; break;
-        case Slot::SharedData: at += sharedDataSize(m_shared[s.length]); break;
-        default: at += containerSize(s.kind == Slot::Dictionary, s.length, l.refSize);
-        }
+        at += encodedSize(s, l.refSize);
     }
     const unsigned char unused[6] = {};
     out.put(unused, 6);

@@ -224,6 +224,8 @@ private:
     template <typename Out>
     void writeAll(Ref top, const Layout& layout, Out& out) const;
     Layout layout() const;
+    // The bytes an object takes in the file.
+    std::uint64_t encodedSize(const Slot& slot, unsigned refSize) const;
 
     Ref container(bool isArray, size_t refCount);
     Ref unique(size_t start);

@@ -80,15 +80,6 @@ QStringList defaultChain(ArchiveValue::Kind kind, bool mutableClass) {
     return {};
 }
 
-// The buffer of a text or data: its address and length. Copies of a value
-// share one (until one of them changes).
-using TextBuffer = std::pair<const void*, qsizetype>;
-struct TextBufferHash {
-    size_t operator()(const TextBuffer& b) const {
-        return std::hash<const void*>()(b.first) ^ (std::hash<qsizetype>()(b.second) << 1);
-    }
-};
-
 // Reals and dates: a value that is no number equals another such, so two
 // reads of one archive compare equal.
 bool doublesEqual(double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); }
@@ -656,9 +647,7 @@ private:
                 uid = m_out.object(2);
                 Value list;
                 if (!uidList(v.items(), depth + 1, list)) return false;
-                const Uid cls = builtinClass(v);
-                m_out.setField(uid, 0, QStringLiteral("NS.objects"), list);
-                m_out.setField(uid, 1, kClassKey, KeyedArchiveWriter::reference(cls));
+                m_out.setArrayFields(uid, list, builtinClass(v));
             } else if (v.kind() == K::Dictionary) {
                 uid = m_out.object(3);
                 const auto& entries = v.entries();
@@ -674,10 +663,7 @@ private:
                     if (!encode(entries[k].second, depth + 1, child)) return false;
                     m_out.setItem(values, k, child);
                 }
-                const Uid cls = builtinClass(v);
-                m_out.setField(uid, 0, QStringLiteral("NS.keys"), keys);
-                m_out.setField(uid, 1, QStringLiteral("NS.objects"), values);
-                m_out.setField(uid, 2, kClassKey, KeyedArchiveWriter::reference(cls));
+                m_out.setDictionaryFields(uid, keys, values, builtinClass(v));
             } else {
                 // The object form of an attributed string is made here; it
                 // stays alive with the encoder so that the identities of its

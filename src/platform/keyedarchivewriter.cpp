@@ -9,6 +9,14 @@
 
 namespace platform {
 
+namespace {
+
+const QString kObjectsKey = QStringLiteral("NS.objects");
+const QString kKeysKey = QStringLiteral("NS.keys");
+const QString kClassKey = QStringLiteral("$class");
+
+}  // namespace
+
 KeyedArchiveWriter::KeyedArchiveWriter() {
     // Entry 0 is "$null", the nil reference; it is no value a string
     // written later can share.
@@ -18,12 +26,14 @@ KeyedArchiveWriter::KeyedArchiveWriter() {
     m_entries.push_back(Entry{false, null, 0, 0});
 }
 
-KeyedArchiveWriter::Uid KeyedArchiveWriter::addEntry(const Value& value) {
+KeyedArchiveWriter::Uid KeyedArchiveWriter::push(const Entry& entry) {
     // References are held in 32 bits.
     if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("keyed archive");
-    m_entries.push_back(Entry{false, value, 0, 0});
+    m_entries.push_back(entry);
     return m_entries.size() - 1;
 }
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::addEntry(const Value& value) { return push(Entry{false, value, 0, 0}); }
 
 // Values that share one buffer (one text named by many records) are found
 // by the buffer first, without hashing or comparing the whole value again.
@@ -32,7 +42,7 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::addEntry(const Value& value) {
 template <typename Text>
 KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<Text, Uid>& byValue,
                                                        std::vector<Text>& store, Value::Kind kind) {
-    const Buffer buffer{text.constData(), text.size()};
+    const TextBuffer buffer{text.constData(), text.size()};
     if (!text.isEmpty())
         if (auto it = m_buffers.find(buffer); it != m_buffers.end()) return it->second;
     if (auto it = byValue.constFind(text); it != byValue.constEnd()) return *it;
@@ -80,9 +90,7 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::object(std::uint32_t fieldCount) {
     e.fieldBegin = std::uint32_t(m_fields.size());
     e.fieldCount = fieldCount;
     m_fields.resize(m_fields.size() + fieldCount);
-    if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("keyed archive");
-    m_entries.push_back(e);
-    return m_entries.size() - 1;
+    return push(e);
 }
 
 std::uint32_t KeyedArchiveWriter::keyIndex(const QString& key) {
@@ -106,6 +114,17 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::classRef(const QStringList& chain) {
     setField(uid, 1, QStringLiteral("$classes"), stringList(chain));
     m_classes.insert(key, uid);
     return uid;
+}
+
+void KeyedArchiveWriter::setArrayFields(Uid array, const Value& objects, Uid cls) {
+    setField(array, 0, kObjectsKey, objects);
+    setField(array, 1, kClassKey, reference(cls));
+}
+
+void KeyedArchiveWriter::setDictionaryFields(Uid dictionary, const Value& keys, const Value& objects, Uid cls) {
+    setField(dictionary, 0, kKeysKey, keys);
+    setField(dictionary, 1, kObjectsKey, objects);
+    setField(dictionary, 2, kClassKey, reference(cls));
 }
 
 KeyedArchiveWriter::Value KeyedArchiveWriter::reference(Uid uid) {
@@ -182,11 +201,11 @@ void KeyedArchiveWriter::setItem(const Value& list, std::size_t index, Uid uid) 
     m_uids[size_t(list.number) + index] = std::uint32_t(uid);
 }
 
-// The layout Apple's archiver writes (writeKeyedArchive), an object's keys
+// The layout Apple's archiver writes (addKeyedArchive), an object's keys
 // before its values. Key strings and UIDs are met again and again: the
 // builder's reference for each is kept once it is known, which is what
 // the builder's own uniquing would answer.
-void KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b, BinaryPlistBuilder::Ref& top) const {
+BinaryPlistBuilder::Ref KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b) const {
     using Ref = BinaryPlistBuilder::Ref;
     // 0 is the archive's top dictionary, never a key or a UID.
     std::vector<Ref> keyRefs(m_keys.size(), 0);
@@ -229,7 +248,7 @@ void KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b, BinaryPlistBuilder::
         }
         return b.null();
     };
-    top = addKeyedArchive(b, m_entries.size(), m_root, [&](size_t i) {
+    return addKeyedArchive(b, m_entries.size(), m_root, [&](size_t i) {
         const Entry& e = m_entries[i];
         if (!e.isObject) return valueRef(e.value);
         const Ref dict = b.dictionary(e.fieldCount);
@@ -247,9 +266,7 @@ void KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b, BinaryPlistBuilder::
 std::optional<QByteArray> KeyedArchiveWriter::binary() const {
     try {
         BinaryPlistBuilder b;
-        BinaryPlistBuilder::Ref top;
-        buildBinary(b, top);
-        return b.finish(top);
+        return b.finish(buildBinary(b));
     } catch (const std::exception&) {  // out of memory
         return std::nullopt;
     }
@@ -258,9 +275,7 @@ std::optional<QByteArray> KeyedArchiveWriter::binary() const {
 bool KeyedArchiveWriter::writeBinary(const BinaryPlistBuilder::Sink& sink) const {
     try {
         BinaryPlistBuilder b;
-        BinaryPlistBuilder::Ref top;
-        buildBinary(b, top);
-        return b.finish(top, sink);
+        return b.finish(buildBinary(b), sink);
     } catch (const std::exception&) {
         return false;
     }

@@ -11,7 +11,7 @@
 // bare strings, numbers and data get one entry per distinct value. Each
 // entry takes a few words; texts and data are held as the caller's
 // implicitly shared values, not copied. The archive is written out at the
-// end in the binary layout of keyedarchive.h (writeKeyedArchive), to memory
+// end in the binary layout of keyedarchive.h (addKeyedArchive), to memory
 // or a piece at a time to a sink, as often as asked.
 #include "platform/bplist.h"
 
@@ -27,6 +27,15 @@
 #include <vector>
 
 namespace platform {
+
+// The buffer of a text or data: address and length. Copies of a value
+// share one (until one of them changes).
+using TextBuffer = std::pair<const void*, qsizetype>;
+struct TextBufferHash {
+    std::size_t operator()(const TextBuffer& b) const {
+        return std::hash<const void*>()(b.first) ^ (std::hash<qsizetype>()(b.second) << 1);
+    }
+};
 
 class KeyedArchiveWriter {
 public:
@@ -59,6 +68,11 @@ public:
     // The class dictionary of a chain ({$classname, $classes}), added the
     // first time the chain is asked for.
     Uid classRef(const QStringList& chain);
+    // The fields of an array object (made with object(2)) or a dictionary
+    // object (object(3)) in the archiver's order: a dictionary's NS.keys,
+    // NS.objects, then $class referring to cls.
+    void setArrayFields(Uid array, const Value& objects, Uid cls);
+    void setDictionaryFields(Uid dictionary, const Value& keys, const Value& objects, Uid cls);
 
     static Value reference(Uid uid);
     static Value inlineBoolean(bool value);
@@ -74,7 +88,6 @@ public:
     void setItem(const Value& list, std::size_t index, Uid uid);
 
     void setRoot(Uid root) { m_root = root; }
-    std::size_t objectCount() const { return m_entries.size(); }
 
     // The binary property list of the archive.
     std::optional<QByteArray> binary() const;
@@ -92,20 +105,12 @@ private:
         Value value;
         std::uint32_t fieldBegin = 0, fieldCount = 0;
     };
-    // The buffer of a text or data: address and length. Copies of a value
-    // share one (until one of them changes).
-    using Buffer = std::pair<const void*, qsizetype>;
-    struct BufferHash {
-        std::size_t operator()(const Buffer& b) const {
-            return std::hash<const void*>()(b.first) ^ (std::hash<qsizetype>()(b.second) << 1);
-        }
-    };
-
     Uid addEntry(const Value& value);
+    Uid push(const Entry& entry);
     template <typename Text>
     Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind);
     std::uint32_t keyIndex(const QString& key);
-    void buildBinary(BinaryPlistBuilder& b, BinaryPlistBuilder::Ref& top) const;
+    BinaryPlistBuilder::Ref buildBinary(BinaryPlistBuilder& b) const;
     PlistValue plistValue(const Value& v) const;
 
     std::vector<Entry> m_entries;  // $objects
@@ -121,7 +126,7 @@ private:
     QHash<QByteArray, Uid> m_dataUids;
     // Buffers of the non-empty bare strings and data met so far (kept
     // alive in m_texts and m_datas).
-    std::unordered_map<Buffer, Uid, BufferHash> m_buffers;
+    std::unordered_map<TextBuffer, Uid, TextBufferHash> m_buffers;
     QHash<QString, Uid> m_classes;
     std::unordered_map<std::int64_t, Uid> m_ints;
     std::unordered_map<std::uint64_t, Uid> m_reals;

@@ -1,7 +1,6 @@
 #pragma once
 // Copying a folder tree natively, and renaming without replacing.
 #include <filesystem>
-#include <string>
 #include <vector>
 
 #include "platform/files.h"
