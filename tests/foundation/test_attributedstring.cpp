@@ -1,24 +1,16 @@
 #include "foundation/attributedstring.h"
+#include "support/styledcard.h"
 
 #include <gtest/gtest.h>
 
 using namespace AttributedString;
+using testsupport::TextStyle;
 
 namespace {
 
-platform::TextAttributes fontAttrs(const char* name, double size, bool bold = false) {
-    platform::TextAttributes a;
-    platform::TextFont f;
-    f.name = QString::fromUtf8(name);
-    f.size = size;
-    f.bold = bold;
-    a.font = f;
-    return a;
-}
-
 platform::AttributedText mixed() {
-    platform::AttributedText t(QStringLiteral("abc"), fontAttrs("Osaka", 12));
-    platform::TextAttributes b = fontAttrs("Monaco", 20, true);
+    platform::AttributedText t(QStringLiteral("abc"), TextStyle("Osaka", 12));
+    platform::TextAttributes b = TextStyle("Monaco", 20, true);
     b.underline = 2;
     b.color = platform::TextColor::fromRgb8(200, 10, 10);
     t.append(platform::AttributedText(QString::fromUtf8("日本𠮷"), b));
