@@ -367,30 +367,40 @@ std::optional<std::string> readFile(const FolderItem& f) {
     return data;
 }
 
-bool writeFileAtomic(const FolderItem& f, const std::string& data) {
-    return writeFileAtomic(f, [&data](const WritePiece& write) { return write(data.data(), data.size()); });
+bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error) {
+    return writeFileAtomic(f, [&data](const WritePiece& write) { return write(data.data(), data.size()); }, error);
 }
 
-bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePiece& write)>& produce) {
-    if (f.isNull() || f.isFolder()) return false;
-    if (writeShouldFail(f.path())) return false;
+bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePiece& write)>& produce, int* error) {
+    int failure = 0;
+    const auto fail = [&](int cause) {
+        if (failure == 0) failure = cause;
+        return false;
+    };
+    const auto finish = [&](bool ok) {
+        if (error) *error = ok ? 0 : failure;
+        return ok;
+    };
+    if (f.isNull() || f.isFolder()) return finish(fail(f.isNull() ? ENOENT : EISDIR));
+    if (writeShouldFail(f.path())) return finish(fail(EIO));
     fs::path dir = f.path().parent_path();
-    if (dir.empty()) return false;
+    if (dir.empty()) return finish(fail(ENOENT));
     std::string tmpl = (dir / ("." + f.name() + ".XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    const WritePiece write = [fd](const char* p, size_t left) {
+    if (fd < 0) return finish(fail(errno));
+    const WritePiece write = [fd, &fail](const char* p, size_t left) {
         while (left > 0) {
             ssize_t n = ::write(fd, p, left);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
+            if (n <= 0) return fail(n < 0 ? errno : EIO);
             p += n;
             left -= static_cast<size_t>(n);
         }
         return true;
     };
     bool ok = produce(write);
-    if (ok && ::fsync(fd) != 0) ok = false;
+    if (!ok) fail(0);
+    if (ok && ::fsync(fd) != 0) ok = fail(errno);
     // Keep the attributes (type and creator codes) of the file being replaced.
     if (ok) {
         forEachUserAttribute(f.path(), [fd](const char* nm, const char* val, size_t vl) {
@@ -400,10 +410,36 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
         if (::stat(f.path().c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
         else ::fchmod(fd, 0644);
     }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmpl.c_str(), f.path().c_str()) != 0) ok = false;
+    if (::close(fd) != 0 && ok) ok = fail(errno);
+    if (ok && ::rename(tmpl.c_str(), f.path().c_str()) != 0) ok = fail(errno);
     if (!ok) ::unlink(tmpl.c_str());
-    return ok;
+    return finish(ok);
+}
+
+namespace {
+
+struct ErrorWords {
+    int error;
+    const char* words;
+};
+constexpr ErrorWords kErrorWords[] = {
+    {EACCES, "アクセス権がありません"},
+    {EPERM, "アクセス権がありません"},
+    {ENOSPC, "ディスクの空き容量が足りません"},
+    {EDQUOT, "使用できるディスク容量の上限に達しました"},
+    {EROFS, "読み出し専用のディスクです"},
+    {EEXIST, "同じ名前の項目が既にあります"},
+    {ENOENT, "項目が見つかりません"},
+    {ENOTSUP, "この操作はサポートされていません"},
+    {EIO, "ディスクの読み書きでエラーが起きました"},
+};
+
+} // namespace
+
+std::string failureReason(int error) {
+    for (const ErrorWords& w : kErrorWords)
+        if (w.error == error) return w.words;
+    return std::strerror(error);
 }
 
 bool userMayWrite(const FolderItem& f) {

@@ -119,13 +119,21 @@ void setBundleContentsOverride(const std::string& contentsPath);
 std::optional<std::string> readFile(const FolderItem& f);
 
 // Replaces a file by writing a temporary file beside it and renaming it over
-// the target. On failure the old file is untouched and false is returned.
-bool writeFileAtomic(const FolderItem& f, const std::string& data);
+// the target. On failure the old file is untouched and false is returned;
+// error, when given, receives the system's error number of the step that
+// failed (0 when the contents could not be made).
+bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error = nullptr);
 // The same for contents made a piece at a time: produce hands each piece to
 // the function it is given (which answers false once a write failed) and
 // answers whether it made all of them.
 using WritePiece = std::function<bool(const char* bytes, std::size_t size)>;
-bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePiece& write)>& produce);
+bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePiece& write)>& produce,
+                     int* error = nullptr);
+
+// A failed file operation's cause in the user's words, from the system's
+// error number: the causes met most have words of their own, any other keeps
+// the system's text.
+std::string failureReason(int error);
 
 // Whether the user may change the existing file (links followed): what the
 // system grants an ordinary user; for the superuser, whom the system lets

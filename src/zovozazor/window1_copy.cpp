@@ -7,6 +7,7 @@
 
 #include "foundation/caution.h"
 #include "foundation/globals.h"
+#include "platform/files.h"
 #include "platform/prompts.h"
 #include "shell/menubar.h"
 #include "zovozazor/clouddlg.h"
@@ -41,30 +42,6 @@ constexpr const char* kMsgPrefRefused =
 constexpr const char* kMsgMore = "ほか %1 件";
 // Entries a list of the notice names before it only counts the rest.
 constexpr size_t kListedEntries = 20;
-
-// The causes a copy meets most, in the user's words; any other keeps the
-// system's own text.
-struct ErrorWords {
-    int error;
-    const char* words;
-};
-constexpr ErrorWords kErrorWords[] = {
-    {EACCES, "アクセス権がありません"},
-    {EPERM, "アクセス権がありません"},
-    {ENOSPC, "ディスクの空き容量が足りません"},
-    {EDQUOT, "使用できるディスク容量の上限に達しました"},
-    {EROFS, "読み出し専用のディスクです"},
-    {EEXIST, "同じ名前の項目が既にあります"},
-    {ENOENT, "項目が見つかりません"},
-    {ENOTSUP, "この操作はサポートされていません"},
-    {EIO, "ディスクの読み書きでエラーが起きました"},
-};
-
-std::string reasonText(int error) {
-    for (const ErrorWords& w : kErrorWords)
-        if (w.error == error) return w.words;
-    return std::strerror(error);
-}
 
 const char* failedStepText(FolderCopy::Step step) {
     switch (step) {
@@ -105,7 +82,7 @@ std::pair<std::string, std::string> Window1::CopyEndNotice(const FolderCopy::Res
     if (!copy.ok()) {
         appendLine(explanation, failedStepText(copy.step));
         appendLine(explanation, copy.failedPath);
-        if (copy.error != 0) appendLine(explanation, "（" + reasonText(copy.error) + "）");
+        if (copy.error != 0) appendLine(explanation, "（" + platform::failureReason(copy.error) + "）");
         if (!copy.stagingFolder.empty()) {
             explanation += "\n";
             appendLine(explanation, kMsgPartialCopy);
