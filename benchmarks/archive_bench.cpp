@@ -183,10 +183,7 @@ BENCHMARK(BM_ReferenceParseAsText_FromMemory)->Apply(qmbench::pairSide);
 void BM_ReferenceParseOuterOnly_FromMemory(benchmark::State& state) {
     const QByteArray doc = documentBytes(0);
     qmbench::warmThenTime(state, "no root", [&] {
-        plist_t root = nullptr;
-        plist_from_bin(doc.constData(), uint32_t(doc.size()), &root);
-        plist_free(root);
-        return root != nullptr;
+        return referenceplist::parseOuterOnly(std::string_view(doc.constData(), size_t(doc.size())));
     });
 }
 BENCHMARK(BM_ReferenceParseOuterOnly_FromMemory)->Apply(qmbench::pairSide);
@@ -202,6 +199,10 @@ void referenceWriting(benchmark::State& state, bool file) {
     const QByteArray doc = *writer(pages(size_t(state.range(0))), 0).ArchiveData();
     plist_t root = nullptr;
     plist_from_bin(doc.constData(), uint32_t(doc.size()), &root);
+    if (!root) {
+        state.SkipWithError("no root");
+        return;
+    }
     const std::vector<referenceplist::Nested> nested = referenceplist::nestedTrees(root);
     QTemporaryDir dir;
     const platform::FolderItem target((dir.path() + "/doc.qmcs").toStdString());

@@ -88,6 +88,17 @@ inline long parseAsText(std::string_view document, uint64_t& touched) {
     return long(count);
 }
 
+// The outer list alone parsed from the document's bytes and freed: the
+// least any reader of the file must do. Answers whether it parsed.
+inline bool parseOuterOnly(std::string_view document) {
+    if (document.size() > UINT32_MAX) return false;
+    plist_t root = nullptr;
+    plist_from_bin(document.data(), uint32_t(document.size()), &root);
+    if (!root) return false;
+    plist_free(root);
+    return true;
+}
+
 // A nested archive of a parsed document, parsed, beside the data object of
 // the outer list that holds its bytes.
 struct Nested {

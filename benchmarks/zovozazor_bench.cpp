@@ -400,15 +400,6 @@ bool referenceParseAsText(const std::string& doc) {
     return ok;
 }
 
-// The outer list alone: the least any reader of the file must do.
-bool referenceParseOuterOnly(const std::string& doc) {
-    plist_t root = nullptr;
-    plist_from_bin(doc.data(), uint32_t(doc.size()), &root);
-    if (!root) return false;
-    plist_free(root);
-    return true;
-}
-
 void BM_ReferenceParseCardAsText_FromMemory(benchmark::State& state, size_t card) {
     const std::string doc = platform::readFile(platform::FolderItem(cards().paths[card])).value_or(std::string());
     qmbench::warmThenTime(state, "no root or wrong page count", [&] { return referenceParseAsText(doc); });
@@ -416,7 +407,7 @@ void BM_ReferenceParseCardAsText_FromMemory(benchmark::State& state, size_t card
 
 void BM_ReferenceParseCardOuterOnly_FromMemory(benchmark::State& state, size_t card) {
     const std::string doc = platform::readFile(platform::FolderItem(cards().paths[card])).value_or(std::string());
-    qmbench::warmThenTime(state, "no root", [&] { return referenceParseOuterOnly(doc); });
+    qmbench::warmThenTime(state, "no root", [&] { return referenceplist::parseOuterOnly(doc); });
 }
 
 void BM_ReferenceParseCardAsText_FromMemory_FreshProcess(benchmark::State& state, size_t card) {
