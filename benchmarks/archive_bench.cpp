@@ -1,8 +1,11 @@
 // The serialized-document archive of a card document of 10,000 styled
 // pages (about 16 MB): writing it, reading it back, and how writing grows
-// with the page count. Beside them, where libplist is installed, its
-// parse (the outer list and every nested archive) and its writer on the
-// same document, measured in the same run.
+// with the page count. Beside them, where libplist is installed, in the
+// same run: its parse of the same document read as text (each nested
+// archive freed once read; the bytes already in memory) and its writer on
+// the same document, in memory and saved to a file as ours is. Each pair
+// runs alike (benchpairs.h); README.md says what each side does and how to
+// run them.
 //
 // peak_over_file is the growth of the peak resident size while the
 // document loads in a fresh process (the peak reset first through
@@ -23,6 +26,7 @@
 #include "platform/files.h"
 
 #include "benchdocuments.h"
+#include "benchpairs.h"
 #include "peakmemory.h"
 #include "referenceplist.h"
 
@@ -61,59 +65,67 @@ void BM_WriteDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Writing in memory for growing page counts: linear growth shows as O(N).
+// The page counts the writers are measured for, the same on both sides:
+// linear growth shows as O(N). Fewer iterations than the other pairs, as
+// the reference's writer takes seconds for the largest.
+void scalingPairSide(benchmark::internal::Benchmark* b) {
+    b->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN)
+        ->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+// Writing in memory, from the pages: every page's styled text archived,
+// then the outer archive.
 void BM_WriteScaling(benchmark::State& state) {
     const auto& p = pages(size_t(state.range(0)));
-    for (auto _ : state) {
+    qmbench::warmThenTime(state, "ArchiveData failed", [&] {
         CocoaSerialize w = writer(p, 0);
-        benchmark::DoNotOptimize(w.ArchiveData());
-    }
+        const std::optional<QByteArray> bytes = w.ArchiveData();
+        benchmark::DoNotOptimize(bytes);
+        return bytes.has_value();
+    });
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_WriteScaling)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteScaling)->Apply(scalingPairSide);
 
 // Saving, as a document saves (the archive streamed into a new file beside
-// the target, then put in its place), for the same page counts.
+// the target, synced, then put in its place), for the same page counts.
 void BM_SaveScaling(benchmark::State& state) {
     const auto& p = pages(size_t(state.range(0)));
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/doc.qmcs").toStdString();
-    for (auto _ : state) {
-        CocoaSerialize w = writer(p, 0);
-        if (!w.SaveData(path, false, std::nullopt)) state.SkipWithError("SaveData failed");
-    }
+    qmbench::warmThenTime(state, "SaveData failed", [&] { return writer(p, 0).SaveData(path, false, std::nullopt); });
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_SaveScaling)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveScaling)->Apply(scalingPairSide);
 
-// The outer archive only: the figure to set beside another reader's parse.
+// The outer archive only, from its bytes in memory: the figure to set
+// beside another reader's parse of the outer list
+// (BM_ReferenceParseOuterOnly_FromMemory).
 void BM_LoadOuterArchive(benchmark::State& state) {
     const QByteArray doc = documentBytes(0);
-    for (auto _ : state) {
-        platform::ArchiveValue root = CocoaSerialize::LoadBytes(std::string_view(doc.constData(), size_t(doc.size())));
-        if (root.isNil()) state.SkipWithError("no root");
-    }
+    qmbench::warmThenTime(state, "no root", [&] {
+        return !CocoaSerialize::LoadBytes(std::string_view(doc.constData(), size_t(doc.size()))).isNil();
+    });
 }
-BENCHMARK(BM_LoadOuterArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOuterArchive)->Apply(qmbench::pairSide);
 
-// What the card document does: load the file and restore every page with
-// its nested attributed-text archive.
+// What the card document does: load the file (read inside the timing) and
+// restore every page with its nested attributed-text archive, all pages
+// kept until the end.
 void BM_ReadDocument(benchmark::State& state) {
     const int mode = int(state.range(0));
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/doc.qmcs").toStdString();
     if (!writer(pages(), mode).SaveData(path, false, std::nullopt)) state.SkipWithError("SaveData failed");
-    for (auto _ : state) {
+    qmbench::warmThenTime(state, "pages lost", [&] {
         CocoaSerialize r;
         platform::ArchiveValue root = r.LoadData(path);
         std::vector<CocoaSerialize::Record> back;
         r.RestoreDictionaryCard(root, 4, back, mode);
-        if (back.size() != size_t(kPages)) state.SkipWithError("pages lost");
-    }
+        return back.size() == size_t(kPages);
+    });
 }
-BENCHMARK(BM_ReadDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDocument)->Arg(0)->Arg(1)->Apply(qmbench::pairSide);
 
 // The card document's own load of the file at path (password check
 // included), in this process: the growth of the peak resident size over
@@ -150,49 +162,69 @@ void BM_CardLoadPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_CardLoadPeakMemory)->Unit(benchmark::kMillisecond);
 
 #ifdef QM_HAVE_LIBPLIST
-// libplist's parse of the same document: the outer list and every nested
-// archive in it.
-void BM_ReferenceParseWithNested(benchmark::State& state) {
+// libplist's parse of the same document read as text
+// (referenceplist::readAsText), from its bytes in memory: beside
+// BM_ReadDocument/0, which reads the file.
+void BM_ReferenceParseAsText_FromMemory(benchmark::State& state) {
     const QByteArray doc = documentBytes(0);
-    size_t count = 0;
-    for (auto _ : state) {
-        plist_t root = nullptr;
-        plist_from_bin(doc.constData(), uint32_t(doc.size()), &root);
-        if (!root) state.SkipWithError("no root");
-        std::vector<plist_t> nested = referenceplist::nestedOf(root);
-        count = nested.size();
-        for (plist_t p : nested) plist_free(p);
-        plist_free(root);
-    }
+    const std::string_view bytes(doc.constData(), size_t(doc.size()));
+    uint64_t touched = 0;
+    long count = 0;
+    qmbench::warmThenTime(state, "no root or pages lost", [&] {
+        count = referenceplist::parseAsText(bytes, touched);
+        return count == kPages;
+    });
+    benchmark::DoNotOptimize(touched);
     state.counters["nested"] = double(count);
 }
-BENCHMARK(BM_ReferenceParseWithNested)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceParseAsText_FromMemory)->Apply(qmbench::pairSide);
 
-// libplist's writer on the same document (parsed beforehand): every nested
-// archive written, then the outer list.
-void BM_ReferenceWriteScaling(benchmark::State& state) {
+// libplist's parse of the outer list alone, from the bytes in memory.
+void BM_ReferenceParseOuterOnly_FromMemory(benchmark::State& state) {
+    const QByteArray doc = documentBytes(0);
+    qmbench::warmThenTime(state, "no root", [&] {
+        return referenceplist::parseOuterOnly(std::string_view(doc.constData(), size_t(doc.size())));
+    });
+}
+BENCHMARK(BM_ReferenceParseOuterOnly_FromMemory)->Apply(qmbench::pairSide);
+
+// libplist's writer on the same document, from its trees built beforehand
+// (the document parsed, every nested archive parsed): every nested archive
+// written and put into the outer list in place of its old bytes, then the
+// outer list written. Ours builds its archive objects from the pages inside
+// its timing. With file false the bytes stay in memory (beside
+// BM_WriteScaling); with file true they are saved as ours saves (beside
+// BM_SaveScaling): a new file beside the target, synced, renamed over it.
+void referenceWriting(benchmark::State& state, bool file) {
     const QByteArray doc = *writer(pages(size_t(state.range(0))), 0).ArchiveData();
     plist_t root = nullptr;
     plist_from_bin(doc.constData(), uint32_t(doc.size()), &root);
-    std::vector<plist_t> nested = referenceplist::nestedOf(root);
-    for (auto _ : state) {
-        for (plist_t p : nested) {
-            char* bytes = nullptr;
-            uint32_t length = 0;
-            plist_to_bin(p, &bytes, &length);
-            plist_to_bin_free(bytes);
-        }
-        char* bytes = nullptr;
-        uint32_t length = 0;
-        plist_to_bin(root, &bytes, &length);
-        plist_to_bin_free(bytes);
+    if (!root) {
+        state.SkipWithError("no root");
+        return;
     }
-    for (plist_t p : nested) plist_free(p);
+    const std::vector<referenceplist::Nested> nested = referenceplist::nestedTrees(root);
+    QTemporaryDir dir;
+    const platform::FolderItem target((dir.path() + "/doc.qmcs").toStdString());
+    qmbench::warmThenTime(state, "the writer failed", [&] {
+        return referenceplist::writeDocument(root, nested, [&](const char* bytes, size_t size) {
+            if (!file) {
+                benchmark::DoNotOptimize(bytes);
+                return true;
+            }
+            return platform::writeFileAtomic(target, [&](const platform::WritePiece& write) { return write(bytes, size); });
+        });
+    });
+    for (const referenceplist::Nested& n : nested) plist_free(n.tree);
     plist_free(root);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ReferenceWriteScaling)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceWriteScaling_FromParsedTrees(benchmark::State& state) { referenceWriting(state, false); }
+BENCHMARK(BM_ReferenceWriteScaling_FromParsedTrees)->Apply(scalingPairSide);
+
+void BM_ReferenceSaveScaling_FromParsedTrees(benchmark::State& state) { referenceWriting(state, true); }
+BENCHMARK(BM_ReferenceSaveScaling_FromParsedTrees)->Apply(scalingPairSide);
 #endif
 
 } // namespace

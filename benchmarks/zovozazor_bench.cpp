@@ -3,16 +3,23 @@
 // variants; the load included, as a selection in the list does it, the
 // load alone and the text writer alone). Beside them, in the same run: a bare readdir + stat
 // walk of the same folder, and, where libplist is installed, its parse of
-// the serialized document with every nested archive in it.
+// the serialized document read as text (referenceplist::readAsText: each
+// nested archive freed once read), the file's bytes already in memory
+// (BM_ReferenceParseAsText10000Pages_FromMemory).
 //
 // What a user waits for on the three cards of benchdocuments.h: a row
 // selected until the card's text is drawn in the view
-// (BM_SelectionToTextOnScreen/<card>), beside libplist's parse of the same
-// file with every nested archive (BM_ReferenceParseCard/<card>, the file
-// read included as the selection reads it) and of its outer list alone
-// (BM_ReferenceParseCardOuterOnly/<card>). The *_FreshProcess forms time
-// the same once in a new process each (manual time): a heap no earlier
-// benchmark has shaped. BM_LoadPeakMemory/<card> is the growth of the peak
+// (BM_SelectionToTextOnScreen/<card>, the file read included), beside
+// libplist's parse of the same file read as text
+// (BM_ReferenceParseCardAsText_FromMemory/<card>) and of its outer list
+// alone (BM_ReferenceParseCardOuterOnly_FromMemory/<card>), both from the
+// file's bytes read beforehand; BM_ReadFileOnly/<card> is that read, which
+// our side makes inside its timing (a piece at a time, as it restores the
+// pages). Each pair runs alike (benchpairs.h). The
+// *_FreshProcess forms time the same once in a new process each (manual
+// time): a heap no earlier benchmark has shaped; the reference's process
+// reads the file before its clock starts. README.md says how to run them.
+// BM_LoadPeakMemory/<card> is the growth of the peak
 // resident size while a fresh process loads the card, over the file's size;
 // BM_SavePeakMemory/<card> the growth while it saves the loaded card anew,
 // over the size written.
@@ -20,6 +27,7 @@
 //   zovozazor_bench [benchmark options]
 //   zovozazor_bench --write-cards=DIR   writes the three cards to DIR
 #include "benchmain.h"
+#include "benchpairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -161,27 +169,29 @@ void BM_ReferenceReaddirStatWalk(benchmark::State& state) {
     }
 }
 
+// The file at its path turned into card text (the file read included).
 void BM_CardToText10000Pages_Serialized(benchmark::State& state) {
     auto& f = fixture();
     zovozazor::Window1& w = window();
-    for (auto _ : state) {
+    qmbench::warmThenTime(state, "no text", [&] {
         std::string text = w.GetBin_Card(f.serial);
-        if (text.empty()) state.SkipWithError("no text");
         benchmark::DoNotOptimize(text);
-    }
+        return !text.empty();
+    });
 }
 
-// The load alone, as a selection makes it (password check included): the
-// figure to set document-to-text beside.
+// The load alone, as a selection makes it (the file read and the password
+// check included; every page kept until the document goes): the figure to
+// set document-to-text beside.
 void BM_CardLoadOnly10000Pages_Serialized(benchmark::State& state) {
     auto& f = fixture();
-    for (auto _ : state) {
+    qmbench::warmThenTime(state, "refused or wrong page count", [&] {
         CardDB doc;
         doc.pPath = f.serial.nativePath();
-        if (!doc.CheckPasswd()) state.SkipWithError("refused");
+        if (!doc.CheckPasswd()) return false;
         doc.InitAppClass(true, false);
-        if (doc.PagesToShow() != kPages) state.SkipWithError("wrong page count");
-    }
+        return doc.PagesToShow() == kPages;
+    });
 }
 
 void BM_CardToText10000Pages_Container(benchmark::State& state) {
@@ -217,21 +227,16 @@ void BM_ShowText10000Pages(benchmark::State& state) {
 BENCHMARK(BM_ShowText10000Pages)->Unit(benchmark::kMillisecond);
 
 #ifdef QM_HAVE_LIBPLIST
-// libplist's parse of the serialized document file: the outer list and
-// every nested archive in it.
-void BM_ReferenceParseWithNested(benchmark::State& state) {
+// libplist's parse of the serialized document file read as text
+// (referenceplist::readAsText), from the file's bytes read beforehand.
+void BM_ReferenceParseAsText10000Pages_FromMemory(benchmark::State& state) {
     auto& f = fixture();
-    std::ifstream in(f.serial.path(), std::ios::binary);
-    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (auto _ : state) {
-        plist_t root = nullptr;
-        plist_from_bin(doc.data(), uint32_t(doc.size()), &root);
-        if (!root) state.SkipWithError("no root");
-        for (plist_t inner : referenceplist::nestedOf(root)) plist_free(inner);
-        plist_free(root);
-    }
+    const std::string doc = platform::readFile(f.serial).value_or(std::string());
+    uint64_t touched = 0;
+    qmbench::warmThenTime(state, "no root or wrong page count",
+                          [&] { return referenceplist::parseAsText(doc, touched) == kPages; });
+    benchmark::DoNotOptimize(touched);
 }
-BENCHMARK(BM_ReferenceParseWithNested)->Unit(benchmark::kMillisecond);
 #endif
 
 // ---- The three cards -------------------------------------------------------
@@ -250,11 +255,6 @@ struct Cards {
 Cards& cards() {
     static Cards c;
     return c;
-}
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The row of the list that shows the file at path.
@@ -288,6 +288,8 @@ void BM_SelectionToTextOnScreen(benchmark::State& state, size_t card) {
     const std::string& path = cards().paths[card];
     zovozazor::Window1& w = windowListing(path);
     const int64_t row = rowOfPath(w, path);
+    selectAndDraw(w, 0);
+    selectAndDraw(w, row);  // untimed, as every pair's first pass
     for (auto _ : state) {
         state.PauseTiming();
         selectAndDraw(w, 0);  // the folder's row: an empty view
@@ -376,35 +378,39 @@ void BM_SavePeakMemory(benchmark::State& state, size_t card) {
     state.counters["peak_over_written"] = ratio;
 }
 
+// The card's file read whole into memory: what the references below are
+// given before their timing starts, while the selection reads the file
+// inside its own.
+void BM_ReadFileOnly(benchmark::State& state, size_t card) {
+    const platform::FolderItem file(cards().paths[card]);
+    qmbench::warmThenTime(state, "unreadable", [&] {
+        const std::optional<std::string> bytes = platform::readFile(file);
+        benchmark::DoNotOptimize(bytes);
+        return bytes.has_value();
+    });
+}
+
 #ifdef QM_HAVE_LIBPLIST
-// libplist's parse of the card from its path: the file read, the outer
-// list and every nested archive parsed, all freed again.
-// With nested false, the outer list alone: the least any reader of the
-// file must do.
-double referenceParseOnce(const std::string& path, bool nested = true) {
-    const std::string doc = readWhole(path);
-    plist_t root = nullptr;
-    plist_from_bin(doc.data(), uint32_t(doc.size()), &root);
-    if (!root) return -1;
-    if (nested)
-        for (plist_t inner : referenceplist::nestedOf(root)) plist_free(inner);
-    plist_free(root);
-    return 0;
+// libplist's parse of the card's bytes (read beforehand) as a text reader
+// makes it (referenceplist::readAsText).
+bool referenceParseAsText(const std::string& doc) {
+    uint64_t touched = 0;
+    const bool ok = referenceplist::parseAsText(doc, touched) == benchdocs::kPages;
+    benchmark::DoNotOptimize(touched);
+    return ok;
 }
 
-void BM_ReferenceParseCard(benchmark::State& state, size_t card) {
-    const std::string& path = cards().paths[card];
-    for (auto _ : state)
-        if (referenceParseOnce(path) < 0) state.SkipWithError("no root");
+void BM_ReferenceParseCardAsText_FromMemory(benchmark::State& state, size_t card) {
+    const std::string doc = platform::readFile(platform::FolderItem(cards().paths[card])).value_or(std::string());
+    qmbench::warmThenTime(state, "no root or wrong page count", [&] { return referenceParseAsText(doc); });
 }
 
-void BM_ReferenceParseCardOuterOnly(benchmark::State& state, size_t card) {
-    const std::string& path = cards().paths[card];
-    for (auto _ : state)
-        if (referenceParseOnce(path, false) < 0) state.SkipWithError("no root");
+void BM_ReferenceParseCardOuterOnly_FromMemory(benchmark::State& state, size_t card) {
+    const std::string doc = platform::readFile(platform::FolderItem(cards().paths[card])).value_or(std::string());
+    qmbench::warmThenTime(state, "no root", [&] { return referenceplist::parseOuterOnly(doc); });
 }
 
-void BM_ReferenceParseCard_FreshProcess(benchmark::State& state, size_t card) {
+void BM_ReferenceParseCardAsText_FromMemory_FreshProcess(benchmark::State& state, size_t card) {
     timedInFreshProcesses(state, QStringLiteral("--reference-once="), card);
 }
 #endif
@@ -413,20 +419,23 @@ void RegisterCardBenchmarks() {
     for (size_t card = 0; card < std::size(benchdocs::kDocuments); ++card) {
         const std::string name = benchdocs::kDocuments[card].name;
         benchmark::RegisterBenchmark(("BM_SelectionToTextOnScreen/" + name).c_str(), BM_SelectionToTextOnScreen, card)
-            ->Unit(benchmark::kMillisecond);
+            ->Apply(qmbench::pairSide);
+        benchmark::RegisterBenchmark(("BM_ReadFileOnly/" + name).c_str(), BM_ReadFileOnly, card)
+            ->Apply(qmbench::pairSide);
 #ifdef QM_HAVE_LIBPLIST
-        benchmark::RegisterBenchmark(("BM_ReferenceParseCard/" + name).c_str(), BM_ReferenceParseCard, card)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_ReferenceParseCardOuterOnly/" + name).c_str(), BM_ReferenceParseCardOuterOnly,
-                                     card)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_ReferenceParseCardAsText_FromMemory/" + name).c_str(),
+                                     BM_ReferenceParseCardAsText_FromMemory, card)
+            ->Apply(qmbench::pairSide);
+        benchmark::RegisterBenchmark(("BM_ReferenceParseCardOuterOnly_FromMemory/" + name).c_str(),
+                                     BM_ReferenceParseCardOuterOnly_FromMemory, card)
+            ->Apply(qmbench::pairSide);
 #endif
         benchmark::RegisterBenchmark(("BM_SelectionToTextOnScreen_FreshProcess/" + name).c_str(),
                                      BM_SelectionToTextOnScreen_FreshProcess, card)
             ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 #ifdef QM_HAVE_LIBPLIST
-        benchmark::RegisterBenchmark(("BM_ReferenceParseCard_FreshProcess/" + name).c_str(),
-                                     BM_ReferenceParseCard_FreshProcess, card)
+        benchmark::RegisterBenchmark(("BM_ReferenceParseCardAsText_FromMemory_FreshProcess/" + name).c_str(),
+                                     BM_ReferenceParseCardAsText_FromMemory_FreshProcess, card)
             ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 #endif
         benchmark::RegisterBenchmark(("BM_LoadPeakMemory/" + name).c_str(), BM_LoadPeakMemory, card)
@@ -450,8 +459,10 @@ std::optional<int> RunChildMode(int argc, char** argv) {
         else if (auto path = value("--save-peak=")) figure = savePeakOverWritten(*path);
 #ifdef QM_HAVE_LIBPLIST
         else if (auto path = value("--reference-once=")) {
+            // The file in memory before the clock starts.
+            const std::optional<std::string> doc = platform::readFile(platform::FolderItem(*path));
             const auto start = std::chrono::steady_clock::now();
-            if (referenceParseOnce(*path) == 0)
+            if (doc && referenceParseAsText(*doc))
                 figure = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
 #endif
@@ -470,8 +481,11 @@ std::optional<int> RunChildMode(int argc, char** argv) {
 
 BENCHMARK(BM_ListFolder5000Documents)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceReaddirStatWalk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CardToText10000Pages_Serialized)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CardLoadOnly10000Pages_Serialized)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardToText10000Pages_Serialized)->Apply(qmbench::pairSide);
+BENCHMARK(BM_CardLoadOnly10000Pages_Serialized)->Apply(qmbench::pairSide);
+#ifdef QM_HAVE_LIBPLIST
+BENCHMARK(BM_ReferenceParseAsText10000Pages_FromMemory)->Apply(qmbench::pairSide);
+#endif
 BENCHMARK(BM_CardToText10000Pages_Container)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardTextWriterOnly10000Pages)->Unit(benchmark::kMillisecond);
 
