@@ -76,12 +76,16 @@ void repeatField(DocumentText& out, const Record& r) {
     out << kRepeatNames[n >= 0 && n <= 7 ? n : 0];
 }
 
+// All the bytes of a UTF-8 text: a NUL inside it is a character like any
+// other, not its end.
+std::string_view bytesOf(const QByteArray& utf8) { return {utf8.constData(), size_t(utf8.size())}; }
+
 // The plain characters of a styled text kept under key.
 void styledTextField(DocumentText& out, const Record& r, int64_t key) {
     const Value* v = find(r, key);
     if (!v) return;
     if (!v->isAttrText()) return textField(out, r, key);
-    if (const auto& text = v->attrText()) out << std::string_view(text->text().toUtf8());
+    if (const auto& text = v->attrText()) out << bytesOf(text->text().toUtf8());
 }
 
 // The tab-led creation and modification stamps that end a page's header.
@@ -181,7 +185,7 @@ void writeBoardText(const BoardDB& doc, DocumentText& out) {
             lastText = text;
             lastUtf8 = text.toUtf8();
         }
-        out << std::string_view(lastUtf8);
+        out << bytesOf(lastUtf8);
     };
     for (int64_t i = 1; i < doc.pRIcnt && i < int64_t(doc.pRItem.size()) && !out.passed(); ++i) {
         const Record& item = doc.pRItem[size_t(i)];

@@ -230,7 +230,10 @@ Result CopyToCloud1(const Request& request) {
     platform::CopyTreeResult copied = platform::copyTree(platform::FolderItem(source), platform::FolderItem(staging));
     if (copied.madeTarget) r.stagingFolder = staging.string();
     r.skipped = relativeTo(source, copied.skipped);
-    if (!copied.ok) return stop(Step::Copy, copied.failedPath, copied.error);
+    // Where not even the staging folder could be made (a read-only disk, a
+    // folder the user may not write), the failure is told by the destination
+    // the user chose: the staging name stands for nothing the user can find.
+    if (!copied.ok) return stop(Step::Copy, copied.madeTarget ? copied.failedPath : destination, copied.error);
 
     if (request.addExtensions) CopyToCloud2(platform::FolderItem(staging), platform::FolderItem(source), "", r);
     const std::map<std::string, std::string> renames = renameMap(r);

@@ -50,7 +50,9 @@ struct Renamed {
 struct Result {
     Step step = Step::Done;
     bool ok() const { return step == Step::Done; }
-    std::string failedPath;     // the entry being worked on when a step failed
+    // The entry being worked on when a step failed; the destination where
+    // the staging folder itself could not be made.
+    std::string failedPath;
     // The system's error number where one stopped the copy (Copy, Publish);
     // 0 where the step itself is the reason.
     int error = 0;

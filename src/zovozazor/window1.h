@@ -173,6 +173,8 @@ public:
     // --- Conversion and export --------------------------------------------------------------
     void Listbox1_Change();
     void Listbox1_DoubleClick();
+    // Shows the document's text; when the file is gone or gives no text
+    // (password refused, unreadable, too large) the view is left empty.
     void CngBinToText(const std::string& path, int64_t kind);
     void SetText(const std::string& name, const std::string& text);
     void PutText(const std::string& text);
@@ -281,6 +283,8 @@ private:
     bool pMinimize_ = false;
     bool fittedOnShow_ = false;
     bool copying_ = false;
+    // The text view holds the text of the selected document: export is on.
+    bool docTextShown_ = false;
     bool closeAfterCopy_ = false;
 };
 

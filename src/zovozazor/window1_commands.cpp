@@ -33,7 +33,7 @@ void Window1::Event_EnableMenuItems() {
     shell::MenuItem* item = FileSaveText();
     if (!item) return;
     const int64_t r = listbox1_->ListIndex();
-    item->setEnabled(r >= 0 && kindOfRow(r) > 0);
+    item->setEnabled(r >= 0 && kindOfRow(r) > 0 && docTextShown_);
 }
 
 bool Window1::_EditPreferences_Action() {

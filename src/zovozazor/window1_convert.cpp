@@ -64,10 +64,33 @@ void tellUnreadable(const platform::FolderItem& file, int64_t read, const char* 
 
 // The text a writer made, or, told with a message, nothing for a text past
 // the document-text ceiling: no part of it is shown as if it were whole.
-std::string shownOrTold(std::optional<std::string> text) {
-    if (text) return std::move(*text);
-    Globals::gCautionDlg1(nullptr, docshared::kTextTooLargeMessage, docshared::kTextTooLargeExplanation);
-    return {};
+std::optional<std::string> shownOrTold(std::optional<std::string> text) {
+    if (!text) Globals::gCautionDlg1(nullptr, docshared::kTextTooLargeMessage, docshared::kTextTooLargeExplanation);
+    return text;
+}
+
+// A document's text, or nothing (after its messages) when its password is
+// refused, it does not read or its text would pass the ceiling.
+std::optional<std::string> cardText(const platform::FolderItem& file) {
+    CardDB doc;
+    doc.pPath = file.nativePath();
+    if (!doc.CheckPasswd()) return std::nullopt;
+    if (const int64_t read = doc.InitAppClass(true, false); read != docshared::kSerialRead) {
+        tellUnreadable(file, read, kWhyNotCard);
+        return std::nullopt;
+    }
+    return shownOrTold(doctext::CardTextOf(doc));
+}
+
+std::optional<std::string> boardText(const platform::FolderItem& file) {
+    BoardDB doc;
+    doc.pIdxPath = file.nativePath();
+    if (!doc.CheckPasswd()) return std::nullopt;
+    if (const int64_t read = doc.InitAppBclass(false); read != docshared::kSerialRead) {
+        tellUnreadable(file, read, kWhyNotBoard);
+        return std::nullopt;
+    }
+    return shownOrTold(doctext::BoardTextOf(doc));
 }
 
 } // namespace
@@ -75,16 +98,15 @@ std::string shownOrTold(std::optional<std::string> text) {
 int64_t Window1::kindOfRow(int64_t row) const { return leadingNumber(listbox1_->Cell(row, kColKind)); }
 
 void Window1::Listbox1_Change() {
+    // Whatever the view showed belongs to the row left: it goes before the
+    // new row's document is read (or asks for its password), and export
+    // stays off unless that document's text is shown.
+    editField1_->setPlainText(QString());
+    docTextShown_ = false;
     const int64_t r = listbox1_->ListIndex();
-    if (r < 0 || kindOfRow(r) <= 0) {
-        editField1_->setPlainText(QString());
-        ToolbarItemEnabled(true, true, false, true);
-        Event_EnableMenuItems();
-        return;
-    }
-    const int64_t kind = kindOfRow(r);
+    const int64_t kind = r < 0 ? 0 : kindOfRow(r);
     if (isBoardKind(kind) || isCardKind(kind)) CngBinToText(listbox1_->Cell(r, kColPath).toStdString(), kind);
-    ToolbarItemEnabled(true, true, true, true);
+    ToolbarItemEnabled(true, true, docTextShown_, true);
     Event_EnableMenuItems();
 }
 
@@ -92,11 +114,18 @@ void Window1::CngBinToText(const std::string& path, int64_t kind) {
     if (path.empty()) return;
     const platform::FolderItem f = fileAt(path);
     if (!f.exists()) {
+        // No other document's text stays to be exported under this name.
+        editField1_->setPlainText(QString());
+        docTextShown_ = false;
         platform::prompts().messageBox(kMsgNoInputFile);
         return;
     }
-    if (isBoardKind(kind)) SetText(f.name(), GetBin_Board(f));
-    else if (isCardKind(kind)) SetText(f.name(), GetBin_Card(f));
+    std::optional<std::string> text;
+    if (isBoardKind(kind)) text = boardText(f);
+    else if (isCardKind(kind)) text = cardText(f);
+    else return;
+    SetText(f.name(), text.value_or(std::string()));
+    docTextShown_ = text.has_value();
 }
 
 void Window1::SetText(const std::string& /*name*/, const std::string& text) {
@@ -143,26 +172,8 @@ void Window1::OpenFileDoc() {
     GenEditWin(f.name(), text);
 }
 
-std::string Window1::GetBin_Card(const platform::FolderItem& file) {
-    CardDB doc;
-    doc.pPath = file.nativePath();
-    if (!doc.CheckPasswd()) return {};
-    if (const int64_t read = doc.InitAppClass(true, false); read != docshared::kSerialRead) {
-        tellUnreadable(file, read, kWhyNotCard);
-        return {};
-    }
-    return shownOrTold(doctext::CardTextOf(doc));
-}
+std::string Window1::GetBin_Card(const platform::FolderItem& file) { return cardText(file).value_or(std::string()); }
 
-std::string Window1::GetBin_Board(const platform::FolderItem& file) {
-    BoardDB doc;
-    doc.pIdxPath = file.nativePath();
-    if (!doc.CheckPasswd()) return {};
-    if (const int64_t read = doc.InitAppBclass(false); read != docshared::kSerialRead) {
-        tellUnreadable(file, read, kWhyNotBoard);
-        return {};
-    }
-    return shownOrTold(doctext::BoardTextOf(doc));
-}
+std::string Window1::GetBin_Board(const platform::FolderItem& file) { return boardText(file).value_or(std::string()); }
 
 } // namespace zovozazor

@@ -182,6 +182,8 @@ TEST(CardText, BodiesAreWrittenAsStored) {
         {"ends with a line end\n", "T\nends with a line end\n\n\n"},
         {"a\n\nb", "T\na\n\nb\n\n"},
         {"メモ\tlooks like a header", "T\nメモ\tlooks like a header\n\n"},
+        // A NUL is one character of the body: what follows it is kept.
+        {std::string("before\0after\nsecond line", 24), std::string("T\nbefore\0after\nsecond line\n\n", 28)},
     };
     for (const Case& c : cases) {
         Record p = memoPage();
@@ -274,6 +276,9 @@ TEST(BoardText, EmptyBoardsTextsAndHandles) {
     EXPECT_EQ(BoardTextOf(boardOf({nullText})), "2021\t3\t5\n\n\n");
     EXPECT_EQ(BoardTextOf(boardOf({boardItem(Value(2019.0), Value(4.0), Value(1.0), "2019\t4\t1\nends\n")})),
               "2019\t4\t1\n2019\t4\t1\nends\n\n\n");
+    const std::string nul("before\0after\nsecond line", 24);
+    EXPECT_EQ(BoardTextOf(boardOf({boardItem(Value(2019.0), Value(4.0), Value(1.0), nul)})),
+              "2019\t4\t1\n" + nul + "\n\n");
 }
 
 TEST(BoardText, ItemsThatLackTheirDateOrTextAreLeftOutWhole) {

@@ -5,6 +5,9 @@
 // and a document converted from iCalendar text shown in the main window.
 #include "../../tools/make-sample-notebook/samplenotebook.h"
 
+#include "support/boarddocbuilder.h"
+#include "support/carddocbuilder.h"
+
 #include "chrome/toolbar.h"
 #include "importer/window2.h"
 #include "shell/app.h"
@@ -118,4 +121,45 @@ TEST_F(RoundTripTest, AWeeklyEventsLongDescriptionComesBackOnEveryDate) {
     EXPECT_EQ(shown.size(), expected.size());
     EXPECT_TRUE(shown == expected);
     for (const std::string& c : prompts_.cautions()) EXPECT_EQ(c, "タイムゾーンファイルが見つかりませんでした。");
+}
+
+// A NUL inside a card body or a board item is one character of the text:
+// the main window shows and hands on everything after it, and the
+// converter's document, shown again, holds the same text.
+TEST_F(RoundTripTest, ANulInsideABodyKeepsTheRestOfTheText) {
+    const std::string body("before\0after\nsecond line", 24);
+    ASSERT_TRUE(testsupport::WriteSerialCardDoc(
+        platform::FolderItem(target("nul.qmcs")),
+        {testsupport::CardTextPage{"メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t", "題",
+                                   platform::AttributedText(QString::fromUtf8(body.data(), qsizetype(body.size())))},
+         testsupport::CardTextPage{"メモ\tリマインダに表示しない\t2021.6.2 / 8:0:0\t", "次", platform::AttributedText()}}));
+    ASSERT_TRUE(testsupport::WriteSerialBoard(platform::FolderItem(target("nul.qmbs")),
+                                              {{2021, 5, 3, body}, {2021, 5, 4, "next"}}));
+    const struct {
+        const char* name;
+        const char* savedAs;
+        std::string text;
+    } documents[] = {
+        {"nul.qmcs", "back.qmcs",
+         "メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t\n題\n" + body +
+             "\n\nメモ\tリマインダに表示しない\t2021.6.2 / 8:0:0\t\n次\n\n\n"},
+        {"nul.qmbs", "back.qmbs", "2021\t5\t3\n" + body + "\n\n2021\t5\t4\nnext\n\n"},
+    };
+    Window1& w = main();
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.name);
+        w.Listbox1()->setListIndex(rowNamed(w, d.name));
+        EXPECT_EQ(w.EditField1()->toPlainText().toStdString(), d.text);
+        w.Listbox1_DoubleClick();
+        auto* conv = static_cast<importer::Window2*>(shell::ConverterWindows().back());
+        EXPECT_EQ(conv->text(), d.text);
+
+        const std::string saved = target(d.savedAs);
+        prompts_.answerSave(saved);
+        qobject_cast<chrome::SegmentedControl*>(chrome::toolbarOf(conv)->items().first()->view())->click();
+        ASSERT_TRUE(fs::exists(saved));
+        w.CngBinToText(saved, Window1::MakeListKind(platform::FolderItem(saved)));
+        EXPECT_EQ(w.EditField1()->toPlainText().toStdString(), d.text);
+    }
+    EXPECT_TRUE(prompts_.cautions().empty());
 }

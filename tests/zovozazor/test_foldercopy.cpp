@@ -194,7 +194,7 @@ TEST_F(FolderCopyTest, EachFailureIsReportedAndTheSourceStaysUnchanged) {
              platform::setWriteFailureHook(inCloud);
              return destination;
          },
-         FolderCopy::Step::Copy, [&] { return staging; }, false},
+         FolderCopy::Step::Copy, [&] { return destination; }, false},
         {"a write fails half-way",
          [&] {
              platform::setWriteFailureHook([&](const fs::path& p) {

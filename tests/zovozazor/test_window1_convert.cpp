@@ -216,23 +216,68 @@ TEST_F(ConvertTest, EveryConversionReadsTheDocumentAfresh) {
     EXPECT_EQ(shownText(w), "2023\t4\t1\nchanged\n\n");
 }
 
-TEST_F(ConvertTest, AMissingFileLeavesTheTextAndStillEnablesExport) {
-    RecordingWindow1& w = open();
-    select(w, "card.qmcs");
-    fs::remove(root_ / "board.qmb");
-    w.ToolbarItemEnabled(true, true, false, true);
-    select(w, "board.qmb");
-    EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{kNoInput});
-    EXPECT_EQ(shownText(w), kSerialCardText);
-    EXPECT_TRUE(w.pEnabled[5]);
+// A row whose document gives no text (gone since the list was read, a 0-byte
+// or unreadable file, a password cancelled or refused) empties the view and
+// turns export off, so that Ctrl+T never writes another document's text
+// under this one's name; the next document shown turns it on again.
+TEST_F(ConvertTest, ARowThatGivesNoTextEmptiesTheViewAndTurnsExportOff) {
+    w1test::writeFile(root_ / "empty.qmc", "");
+    w1test::writeFile(root_ / "empty.qmbs", "");
+    RecordingWindow1& w = openShown();
+    const std::string unreadable = "この書類は読み込めません。";
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::string told;
+    } cases[] = {
+        {"board.qmb", [&] { fs::remove(root_ / "board.qmb"); }, kNoInput},
+        {"empty.qmc", [] {}, unreadable},
+        {"empty.qmbs", [] {}, unreadable},
+        {"locked.qmcs", [] {}, kRefused},  // the password prompt cancelled
+        {"locked.qmcs", [&] { for (const char* p : {"a", "b", "c"}) prompts_.answerPassword(p); }, kRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRow(w, "card.qmcs");
+        ASSERT_EQ(shownText(w), kSerialCardText);
+        ASSERT_TRUE(w.pEnabled[5]);
+        prompts_.shown.clear();
+        c.arrange();
+        clickRow(w, c.name);
+        EXPECT_EQ(shownText(w), "");
+        std::vector<std::string> told;
+        for (const auto& shown : prompts_.shown)
+            if (shown.kind != platform::ScriptedPrompts::Kind::Password) told.push_back(shown.text);
+        EXPECT_EQ(told, std::vector<std::string>{c.told});
+        EXPECT_TRUE(w.pEnabled[1] && w.pEnabled[2] && !w.pEnabled[5] && w.pEnabled[8]);
+        EXPECT_FALSE(w.ToolbarItemGetButton(105)->isEnabledForSegment(0));
 
-    // An empty path converts nothing and says nothing.
+        // The shortcut asks for no file.
+        prompts_.shown.clear();
+        ASSERT_TRUE(testsupport::showActive(&w));
+        QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+        EXPECT_FALSE(w.FileSaveText()->Enabled());
+        EXPECT_TRUE(prompts_.shown.empty());
+    }
+
+    // A document's text shown again: export is back.
+    clickRow(w, "board.qmbs");
+    EXPECT_EQ(shownText(w), kSerialBoardText);
+    EXPECT_TRUE(w.pEnabled[5]);
+    const fs::path out = root_ / "out.txt";
+    prompts_.answerFile(platform::FileChoice{out.string(), 0});
+    QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].explanation, "board.qmbs.txt");
+    EXPECT_EQ(w1test::readAll(out), kSerialBoardText);
+
+    // An empty path, or a relative one, converts nothing.
     prompts_.shown.clear();
     w.CngBinToText("", 32);
-    // A relative path names no file.
+    EXPECT_EQ(shownText(w), kSerialBoardText);
     w.CngBinToText("card.qmcs", 32);
     EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{kNoInput});
-    EXPECT_EQ(shownText(w), kSerialCardText);
+    EXPECT_EQ(shownText(w), "");
 }
 
 TEST_F(ConvertTest, SerializedDocumentsThatDoNotReadAreToldNotShownAsEmpty) {
@@ -272,6 +317,8 @@ TEST_F(ConvertTest, SerializedDocumentsThatDoNotReadAreToldNotShownAsEmpty) {
         prompts_.shown.clear();
         clickRow(w, c.name);
         EXPECT_EQ(shownText(w), "");
+        // A document that reads shows its (empty) text, which may be exported.
+        EXPECT_EQ(w.pEnabled[5], c.why.empty());
         if (c.why.empty()) {
             EXPECT_TRUE(prompts_.shown.empty());
             continue;
@@ -307,7 +354,7 @@ TEST_F(ConvertTest, ABoardWhoseTextWouldPassTheCeilingIsToldNotShown) {
     ASSERT_EQ(prompts_.shown.size(), 1u);
     EXPECT_EQ(prompts_.shown[0].text, "書類のテキストが大きすぎるため、表示できません。");
     EXPECT_EQ(prompts_.shown[0].explanation, "テキストにすると64MBを超えます。");
-    EXPECT_TRUE(w.pEnabled[5]);
+    EXPECT_FALSE(w.pEnabled[5]);
     // Nothing of the text is kept.
     EXPECT_LT(testsupport::HeapBytesInUse(), before + (size_t(8) << 20));
 }
@@ -319,13 +366,13 @@ TEST_F(ConvertTest, PasswordsAreAskedThroughThePrompts) {
     select(w, "locked.qmcs");
     EXPECT_EQ(shownText(w), "メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t\n秘密\n中身\n\n");
 
-    // Refused three times: the document's message, an empty view, export on.
+    // Refused three times: the document's message, an empty view, export off.
     select(w, "card.qmcs");
     prompts_.shown.clear();
     for (const char* p : {"a", "b", "kag"}) prompts_.answerPassword(p);
     select(w, "locked.qmcs");
     EXPECT_EQ(shownText(w), "");
-    EXPECT_TRUE(w.pEnabled[5]);
+    EXPECT_FALSE(w.pEnabled[5]);
     size_t passwordPrompts = 0;
     std::vector<std::string> dialogs;
     for (const auto& s : prompts_.shown) {

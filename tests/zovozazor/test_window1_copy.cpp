@@ -222,8 +222,10 @@ TEST_F(CopyWindowTest, EachFailureIsToldWithItsStepAndPathAndNothingOfTheSourceC
         std::string explanationStart;  // the step and the path
         bool partialCopyTold;
     } cases[] = {
+        // Told by the folder the user chose, never by the staging folder.
         {"the destination cannot be written", [&] { platform::setWriteFailureHook(inCloud); }, destination,
-         "ファイルをコピーできませんでした：\n" + (cloud / "QuilII").string(), false},
+         "ファイルをコピーできませんでした：\n" + destination.string() + "\n（ディスクの読み書きでエラーが起きました）",
+         false},
         {"a document cannot be read",
          [&] {
              platform::setReadFailureHook(
@@ -257,6 +259,8 @@ TEST_F(CopyWindowTest, EachFailureIsToldWithItsStepAndPathAndNothingOfTheSourceC
         EXPECT_EQ(told[0].explanation.find("途中までのコピーは次のフォルダに残してあります：") != std::string::npos,
                   c.partialCopyTold)
             << told[0].explanation;
+        // The staging folder is named only where the partial copy stays in it.
+        EXPECT_EQ(told[0].explanation.find("QuilII") != std::string::npos, c.partialCopyTold) << told[0].explanation;
         EXPECT_EQ(testsupport::listTree(source), before);
         EXPECT_FALSE(fs::exists(inside));
         EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], source.string());

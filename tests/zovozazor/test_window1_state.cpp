@@ -5,6 +5,8 @@
 #include "chrome/cocoatoolbar.h"
 #include "chrome/toolbar.h"
 #include "chrome/toolbarcustomize.h"
+#include "support/boarddocbuilder.h"
+#include "support/carddocbuilder.h"
 
 #include <QListWidget>
 #include <QScreen>
@@ -40,7 +42,10 @@ int paletteRow(QListWidget* list, const QString& identifier) {
 } // namespace
 
 TEST_F(Window1Test, ToolbarItemsFollowTheSelectionInBothForms) {
-    for (const char* name : {"a.qmcs", "b.qmb", "notes.txt"}) w1test::writeFile(root_ / name, "");
+    // Two documents that read (without pages or items) and a file of no kind.
+    ASSERT_TRUE(testsupport::WriteSerialCardDoc(platform::FolderItem(root_ / "a.qmcs"), {}));
+    ASSERT_TRUE(testsupport::ContainerBoardDoc().writeTo(platform::FolderItem(root_ / "b.qmb")));
+    w1test::writeFile(root_ / "notes.txt", "");
     fs::create_directories(root_ / "sub");
     listFolder(root_);
     Window1& w = openShown();

@@ -9,6 +9,7 @@
 #include "shell/windowmenu.h"
 #include "shell/prefdlg.h"
 #include "zovozazor/clouddlg.h"
+#include "support/carddocbuilder.h"
 #include "support/widgetcheck.h"
 #include "foundation/globals.h"
 
@@ -190,7 +191,7 @@ TEST_F(Window1Test, MinimizeRestoreAndActivateMarkTheWindowMenu) {
 }
 
 TEST_F(Window1Test, MenuCommandsOfTheMainWindow) {
-    w1test::writeFile(root_ / "a.qmcs", "");
+    ASSERT_TRUE(testsupport::WriteSerialCardDoc(platform::FolderItem(root_ / "a.qmcs"), {}));
     listFolder(root_);
     Window1& w = openShown();
     shell::MenuBar1& bar = shell::MenuBar1::Instance();
@@ -365,7 +366,7 @@ TEST_F(Window1Test, ControlsShowTheirWholeTexts) {
 }
 
 TEST_F(Window1Test, MenuItemsAreEnabledOnlyWhereTheyAct) {
-    w1test::writeFile(root_ / "a.qmcs", "");
+    ASSERT_TRUE(testsupport::WriteSerialCardDoc(platform::FolderItem(root_ / "a.qmcs"), {}));
     listFolder(root_);
     Window1& w = openShown();
     shell::MenuBar1& bar = shell::MenuBar1::Instance();
