@@ -515,7 +515,8 @@ TEST(KeyedArchive, LazilyReadElementsShareTheTextTheyAllName) {
 // Read lazily, a record of a list below the root keeps every entry that
 // decodes: a malformed value or key leaves out its entry, a malformed record
 // reads as Nil, and the records beside it read whole. The whole reader
-// refuses all of these, and a root list naming no object stays refused.
+// refuses all of these but a text in a record's place, and a root list
+// naming no object stays refused.
 TEST(KeyedArchive, LazilyReadRecordsLeaveOutOnlyWhatIsDamaged) {
     Items records;
     for (int i = 0; i < 3; ++i)
