@@ -688,8 +688,8 @@ namespace {
 // it was.
 // Each stored record is let go once read: where nothing else holds it,
 // its memory goes back as the restored record takes its place.
-// A lazy element is decoded record by record; one whose record cannot be
-// decoded is damaged and leaves `out` as it was too.
+// A lazy element is decoded record by record; a record that cannot be
+// decoded restores as an empty one, so that the others keep their places.
 template <typename Classify>
 void restoreRecords(ArchiveValue element, std::vector<CocoaSerialize::Record>& out, size_t first,
                     int64_t cipherMode, Classify classify, uint64_t& budgetLeft) {
@@ -702,7 +702,7 @@ void restoreRecords(ArchiveValue element, std::vector<CocoaSerialize::Record>& o
     std::vector<CocoaSerialize::Record> records(count);
     for (size_t i = 0; i < count; ++i) {
         const ArchiveValue record = lazy ? element.at(qsizetype(i)) : std::move(stored[i]);
-        if (record.isNil() || !decodeRecord(record, cipherMode, classify, records[i], budget, texts)) return;
+        if (!decodeRecord(record, cipherMode, classify, records[i], budget, texts)) return;
         platform::Yield();
     }
     out.resize(first);

@@ -25,8 +25,10 @@
 // LoadData reads a file's elements, and the pages or items of an element,
 // only as they are restored, so that a large document is never held whole
 // twice. Damage that lies inside one element is found only when that
-// element is read: a damaged element reads as missing, and an element with
-// a damaged page or item leaves the caller's array untouched.
+// element is read: a damaged element reads as missing; in the page or item
+// element, a page or item that cannot be read restores as an empty record
+// in its place (the others keep their positions and numbers), and a value
+// that cannot be read is left out of its page or item.
 //
 // Cipher modes of the record elements (content key):
 //   0  clear

@@ -18,13 +18,17 @@
 namespace platform {
 
 class LazyArchive;
-ArchiveValue decodeLazily(const std::shared_ptr<LazyArchive>& source, std::uint64_t uid, int levels);
+ArchiveValue decodeLazily(const std::shared_ptr<LazyArchive>& source, std::uint64_t uid, int levels,
+                          const std::vector<std::uint64_t>& open);
 
 // The elements of an array decoded when asked for (see unarchiveLazily).
 struct ArchiveValue::LazyItems {
     std::shared_ptr<LazyArchive> source;
     std::vector<std::uint64_t> uids;
     int levels = 0;  // how many levels below are lazy too
+    // This array and the lazy arrays that hold it, from the root: an element
+    // that reaches back to one of them is cyclic.
+    std::vector<std::uint64_t> open;
 };
 
 struct ArchiveValue::Node {
@@ -341,7 +345,7 @@ ArchiveValue ArchiveValue::at(qsizetype index) const {
     if (isLazyArray()) {
         const LazyItems& lazy = *node()->lazy;
         if (index < 0 || size_t(index) >= lazy.uids.size()) return {};
-        return decodeLazily(lazy.source, lazy.uids[size_t(index)], lazy.levels);
+        return decodeLazily(lazy.source, lazy.uids[size_t(index)], lazy.levels, lazy.open);
     }
     const Items& list = items();
     if (index < 0 || size_t(index) >= list.size()) return {};
@@ -799,22 +803,67 @@ public:
             height = cached->second.second;
             return true;
         }
+        if (m_failed.count(i)) return false;
         const PlistValue* entry = m_objects.at(i);
-        if (!entry) return false;
+        if (!entry) return failed(i);
         const PlistValue& e = *entry;
         if (!e.isDictionary()) {
             // Bare strings, numbers and data: cheap to rebuild, never cyclic.
-            if (e.isArray() || e.isUid() || e.isNull()) return false;
-            if (!inlineValue(e, depth, out, height)) return false;
+            if (e.isArray() || e.isUid() || e.isNull()) return failed(i);
+            if (!inlineValue(e, depth, out, height)) return failed(i);
             m_objects.release(i, false);
             return true;
         }
         if (!m_inProgress.insert(i).second) return false;  // a cycle
-        if (!object(e, depth, out, height)) return false;
+        const bool decoded = object(e, depth, out, height);
         m_inProgress.erase(i);
+        if (!decoded) return failed(i);
         m_done.emplace(i, std::make_pair(out, height));
         // Class dictionaries are read again for every object of their class.
         if (!e.find(u"$classname")) m_objects.release(i, true);
+        return true;
+    }
+
+    // An object that contains the ones about to be decoded, being decoded
+    // elsewhere: a reference back to it is a cycle.
+    void holdOpen(std::uint64_t uid) { m_inProgress.insert(size_t(uid)); }
+
+    // The object at uid as decode gives it, except that a dictionary keeps
+    // the entries that decode and leaves out each one whose key or value is
+    // malformed (a dangling or nil reference, a cycle, a missing class).
+    // A dictionary whose own entry, class or lists are malformed fails.
+    bool decodeEntries(std::uint64_t uid, ArchiveValue& out) {
+        int height;
+        if (uid == 0 || uid >= m_objects.size() || m_done.count(size_t(uid)) || m_failed.count(size_t(uid)))
+            return decode(uid, 0, out, height);
+        const size_t i = size_t(uid);
+        const PlistValue* entry = m_objects.at(i);
+        QStringList chain;
+        if (!entry || !entry->isDictionary() || !classOf(m_objects, *entry, chain) ||
+            chainHas(chain, "NSAttributedString") || !chainHas(chain, "NSDictionary"))
+            return decode(uid, 0, out, height);
+        const PlistValue* keys = entry->find(u"NS.keys");
+        const PlistValue* values = entry->find(u"NS.objects");
+        const size_t count = keys && keys->isArray() ? keys->arrayItems().size() : 0;
+        if ((keys && !keys->isArray()) || (values && !values->isArray()) ||
+            (values ? values->arrayItems().size() : 0) != count)
+            return failed(i);
+        if (!m_inProgress.insert(i).second) return false;
+        ArchiveValue::Entries entries;
+        entries.reserve(count);
+        for (size_t k = 0; k < count; ++k) {
+            const PlistValue& key = keys->arrayItems()[k];
+            const PlistValue& value = values->arrayItems()[k];
+            ArchiveValue decodedKey, decodedValue;
+            int h;
+            if (!key.isUid() || key.toUid() == 0 || !value.isUid() || value.toUid() == 0 ||
+                !decode(key.toUid(), 1, decodedKey, h) || !decode(value.toUid(), 1, decodedValue, h))
+                continue;
+            entries.emplace_back(std::move(decodedKey), std::move(decodedValue));
+        }
+        m_inProgress.erase(i);
+        out = ArchiveValue::dictionary(std::move(entries), chainHas(chain, "NSMutableDictionary"));
+        m_objects.release(i, true);
         return true;
     }
 
@@ -1036,8 +1085,16 @@ private:
         return true;
     }
 
+    // An object that did not decode is not decoded again: its next
+    // reference fails at once, however many name it.
+    bool failed(size_t i) {
+        m_failed.insert(i);
+        return false;
+    }
+
     ObjectTable& m_objects;
     std::unordered_set<size_t> m_inProgress;
+    std::unordered_set<size_t> m_failed;
     std::unordered_map<size_t, std::pair<ArchiveValue, int>> m_done;
     struct InlineDone {
         PlistValue node;
@@ -1225,16 +1282,21 @@ public:
     LazyArchive(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs)
         : m_table(std::move(plist), std::move(refs)) {}
 
-    // The value at uid: a lazy array when levels > 0 and it is a well-formed
-    // array object, else decoded in full; Nil when it cannot be decoded.
-    static ArchiveValue decode(const std::shared_ptr<LazyArchive>& self, std::uint64_t uid, int levels) {
+    // The value at uid, an element of the lazy arrays `open` (none for the
+    // root): a lazy array when levels > 0 and it is a well-formed array
+    // object, else decoded in full, a dictionary without the entries that
+    // cannot be decoded (Decoder::decodeEntries); Nil when it cannot be
+    // decoded or is one of `open`.
+    static ArchiveValue decode(const std::shared_ptr<LazyArchive>& self, std::uint64_t uid, int levels,
+                               const std::vector<std::uint64_t>& open) {
         try {
+            if (std::find(open.begin(), open.end(), uid) != open.end()) return {};
             if (levels > 0)
-                if (auto lazy = self->lazyArray(self, uid, levels)) return std::move(*lazy);
+                if (auto lazy = self->lazyArray(self, uid, levels, open)) return std::move(*lazy);
             Decoder decoder(self->m_table);
+            for (std::uint64_t holder : open) decoder.holdOpen(holder);
             ArchiveValue out;
-            int height;
-            if (!decoder.decode(uid, 0, out, height)) return {};
+            if (!decoder.decodeEntries(uid, out)) return {};
             return out;
         } catch (const std::exception&) {  // out of memory
             return {};
@@ -1251,7 +1313,8 @@ public:
     }
 
 private:
-    std::optional<ArchiveValue> lazyArray(const std::shared_ptr<LazyArchive>& self, std::uint64_t uid, int levels) {
+    std::optional<ArchiveValue> lazyArray(const std::shared_ptr<LazyArchive>& self, std::uint64_t uid, int levels,
+                                          const std::vector<std::uint64_t>& open) {
         if (uid == 0 || uid >= m_table.size()) return std::nullopt;
         const PlistValue* e = m_table.at(size_t(uid));
         QStringList chain;
@@ -1266,14 +1329,18 @@ private:
             if (!list->isArray()) return std::nullopt;
             lazy->uids.reserve(list->arrayItems().size());
             for (const auto& item : list->arrayItems()) {
+                if (!item.isUid()) return std::nullopt;
                 // Nil elements and dangling references: the full decoder
-                // refuses them, and says so.
-                if (!item.isUid() || item.toUid() == 0 || item.toUid() >= m_table.size()) return std::nullopt;
+                // refuses them, and so does the root; an array it holds
+                // keeps them as elements that read as Nil.
+                if (open.empty() && (item.toUid() == 0 || item.toUid() >= m_table.size())) return std::nullopt;
                 lazy->uids.push_back(item.toUid());
             }
         }
         lazy->source = self;
         lazy->levels = levels - 1;
+        lazy->open = open;
+        lazy->open.push_back(uid);
         m_table.release(size_t(uid), true);
         ArchiveValue v;
         v.m_kind = ArchiveValue::Kind::Array;
@@ -1287,8 +1354,9 @@ private:
     LazyTable m_table;
 };
 
-ArchiveValue decodeLazily(const std::shared_ptr<LazyArchive>& source, std::uint64_t uid, int levels) {
-    return LazyArchive::decode(source, uid, levels);
+ArchiveValue decodeLazily(const std::shared_ptr<LazyArchive>& source, std::uint64_t uid, int levels,
+                          const std::vector<std::uint64_t>& open) {
+    return LazyArchive::decode(source, uid, levels, open);
 }
 
 void ArchiveValue::Node::materialize() {
@@ -1296,7 +1364,7 @@ void ArchiveValue::Node::materialize() {
     lazy.reset();
     items.clear();
     items.reserve(pending->uids.size());
-    for (std::uint64_t uid : pending->uids) items.push_back(decodeLazily(pending->source, uid, pending->levels));
+    for (std::uint64_t uid : pending->uids) items.push_back(decodeLazily(pending->source, uid, pending->levels, pending->open));
 }
 
 namespace {
@@ -1332,7 +1400,7 @@ std::optional<ArchiveValue> lazyRoot(std::shared_ptr<LazyBinaryPlist> plist, int
         auto source = std::make_shared<LazyArchive>(std::move(plist), std::move(*objects));
         if (!root->isUid()) return source->decodeInline(*root);
         if (root->toUid() == 0) return ArchiveValue();
-        ArchiveValue out = LazyArchive::decode(source, root->toUid(), levels);
+        ArchiveValue out = LazyArchive::decode(source, root->toUid(), levels, {});
         if (out.isNil()) return std::nullopt;
         return out;
     } catch (const std::exception&) {

@@ -120,7 +120,8 @@ public:
     ArchiveValue at(qsizetype index) const;      // Nil when out of range
     // An array of unarchiveLazily whose elements are still in the archive:
     // at() decodes the element asked for each time (Nil when it cannot be
-    // decoded, as an array element is never nil), without keeping it;
+    // decoded, as an array element is never nil; a dictionary without its
+    // entries that cannot be), without keeping it;
     // items() and every change decode them all once.
     bool isLazyArray() const;
     void append(ArchiveValue value);             // no effect unless Array
@@ -233,8 +234,12 @@ std::optional<ArchiveValue> unarchive(QByteArray&& bytes);
 // `levels` levels, come back as lazy arrays (ArchiveValue::isLazyArray), so
 // that a reader can take one element at a time and let it go; everything
 // else is decoded at once. An element that proves malformed when it is
-// read comes back as Nil (never as a failure of the whole archive). Lazy
-// arrays read from one archive share its reader: use them from one thread.
+// read comes back as Nil (never as a failure of the whole archive), and so
+// does a nil or dangling element of an array below the root; an element
+// that is a dictionary comes back without the entries whose key or value is
+// malformed (a dangling or nil reference, a missing class, a reference back
+// to the element or to an array holding it). Lazy arrays read from one
+// archive share its reader: use them from one thread.
 std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels = 2);
 // The same read from the file at path (of at most maxBytes) as the lazy
 // arrays need it (see LazyBinaryPlist::openFile), the file kept open while

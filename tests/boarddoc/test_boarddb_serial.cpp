@@ -10,6 +10,7 @@
 #include "docshared/serialresult.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
+#include "support/damagedarchive.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -372,5 +373,38 @@ TEST_F(BoardSerial, BoardTextRoundTripKeepsDatesAndTexts) {
         EXPECT_EQ(textOf(r, static_cast<int64_t>(k)), text);
         EXPECT_EQ(r.cell(y, m, d), k);
         ++k;
+    }
+}
+
+// One damaged value in the second item leaves out that value; a second item
+// that cannot be read at all reads as an empty item in its place, so that
+// the items after it keep their numbers and the day cells still name them.
+TEST_F(BoardSerial, ADamagedItemNeverHidesTheOthers) {
+    BoardDB b = built();
+    b.pDoc = file();
+    ASSERT_TRUE(b.SaveBDBclass());
+    const std::string good = *platform::readFile(file());
+    const BoardDB want = read();
+    ASSERT_EQ(want.pRItem.size(), 5u);
+    CocoaSerialize::Record withoutText = want.pRItem[2];
+    withoutText.erase(riAttrText);
+
+    for (const testsupport::RecordDamage damage : testsupport::kEveryRecordDamage) {
+        SCOPED_TRACE(testsupport::DamageName(damage));
+        const std::string bad = testsupport::DamageRecord(good, 8, 1, QStringLiteral("24"), damage);
+        ASSERT_FALSE(bad.empty());
+        testsupport::writeTestFile(file("bad.qmbs"), bad);
+        BoardDB r;
+        r.pIdxPath = file("bad.qmbs").nativePath();
+        ASSERT_TRUE(r.CheckPasswd());
+        EXPECT_EQ(r.InitAppBclass(false), docshared::kSerialRead);
+        ASSERT_EQ(r.pRItem.size(), 5u);
+        EXPECT_EQ(r.pRIcnt, 5);
+        for (size_t k : {1, 3, 4}) EXPECT_EQ(r.pRItem[k], want.pRItem[k]) << k;
+        EXPECT_EQ(r.pRItem[2], testsupport::DamagesOneValue(damage) ? withoutText : CocoaSerialize::Record());
+        EXPECT_EQ(textOf(r, 2), "<none>");
+        EXPECT_EQ(textOf(r, 3), "最後の日 😀");
+        EXPECT_EQ(r.cell(2039, 12, 31) & 0xFFFF, 3u);
+        EXPECT_EQ(r.pCflg, want.pCflg);
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/prompts.h"
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
+#include "support/damagedarchive.h"
 #include "support/plainarchiver.h"
 #include "support/temphome.h"
 
@@ -419,5 +420,41 @@ TEST_F(SerialTest, DamagedArchivesLoadWhatTheyCan) {
         ASSERT_GE(doc.pPref.size(), 51u);
         ASSERT_LE(doc.PagesToShow(), static_cast<int64_t>(doc.pPage.size()));
         testsupport::CardText(doc);
+    }
+}
+
+// One damaged value in the second page leaves out that value; a second page
+// that cannot be read at all reads as an empty page in its place. The
+// other pages read as they were written.
+TEST_F(SerialTest, ADamagedPageNeverHidesTheOthers) {
+    CardDB built;
+    testsupport::BuildCardDoc(built, threePages());
+    built.pDoc = file();
+    ASSERT_TRUE(built.SaveFileClass());
+    const std::string good = *platform::readFile(file());
+    const CardDB want = loadFrom(file());
+    ASSERT_EQ(want.pPage.size(), 3u);
+    ASSERT_EQ(want.pPage[1].at(pgTitle).toText(), "メモ帳");
+    CardDB::Record withoutTitle = want.pPage[1];
+    withoutTitle.erase(pgTitle);
+
+    for (const testsupport::RecordDamage damage : testsupport::kEveryRecordDamage) {
+        SCOPED_TRACE(testsupport::DamageName(damage));
+        const std::string bad = testsupport::DamageRecord(good, 4, 1, QStringLiteral("43"), damage);
+        ASSERT_FALSE(bad.empty());
+        testsupport::writeTestFile(file("bad.qmcs"), bad);
+        CardDB doc;
+        doc.pPath = file("bad.qmcs").nativePath();
+        ASSERT_TRUE(doc.CheckPasswd());
+        EXPECT_EQ(doc.InitAppClass(true, false), docshared::kSerialRead);
+        ASSERT_EQ(doc.pPage.size(), 3u);
+        EXPECT_EQ(doc.pPage[0], want.pPage[0]);
+        EXPECT_EQ(doc.pPage[1], testsupport::DamagesOneValue(damage) ? withoutTitle : CardDB::Record());
+        EXPECT_EQ(doc.pPage[2], want.pPage[2]);
+        const std::string text = testsupport::CardText(doc);
+        EXPECT_NE(text.find("会議"), std::string::npos);
+        EXPECT_NE(text.find("/home/user"), std::string::npos);
+        EXPECT_EQ(text.find("メモ帳"), std::string::npos);
+        EXPECT_EQ(text.find("line1") != std::string::npos, testsupport::DamagesOneValue(damage));
     }
 }

@@ -852,9 +852,10 @@ TEST(CocoaSerializeDamaged, RandomBytesAndFlippedBytesNeverCrash) {
 }
 
 // Files are read a page at a time. Damage that the whole archive shows
-// when decoded at once may then lie in a page only: those pages are all
-// left unread, never some of them, and whatever reads at once reads alike.
-TEST(CocoaSerializeDamaged, AFileReadPageByPageRestoresAllPagesOrNone) {
+// when decoded at once may then lie in one page only: the pages keep their
+// places and the intact ones read as they were written, and whatever reads
+// at once reads alike.
+TEST(CocoaSerializeDamaged, AFileReadPageByPageRestoresTheIntactPages) {
     std::vector<Record> stored;
     for (int64_t n = 1; n <= 4; ++n) stored.push_back(cardPage(n));
     CocoaSerialize w;
@@ -865,23 +866,33 @@ TEST(CocoaSerializeDamaged, AFileReadPageByPageRestoresAllPagesOrNone) {
     TempFolder folder;
     const std::string path = folder.file("doc.qmcs");
     const Record sentinel{{999, "kept"}};
-    std::mt19937 rng(5);
-    int partial = 0, whole = 0;
-    for (int round = 0; round < 600; ++round) {
-        std::string bad = doc;
-        if (round > 0) bad[rng() % bad.size()] = char(rng() & 0xFF);
-        testsupport::writeTestFile(platform::FolderItem(path), bad);
+    auto readLazily = [&](const std::string& bytes) {
+        testsupport::writeTestFile(platform::FolderItem(path), bytes);
         CocoaSerialize lazy;
         ArchiveValue root = lazy.LoadData(path);
         std::string name, pw;
         lazy.RestoreHeader(root, 0, name, pw);
         std::vector<Record> pages{sentinel};
         lazy.RestoreDictionaryCard(std::move(root), 2, pages, 1);
+        return pages;
+    };
+    const std::vector<Record> intact = readLazily(doc);
+    ASSERT_EQ(intact.size(), stored.size());
+    std::mt19937 rng(5);
+    int rescued = 0, whole = 0;
+    for (int round = 0; round < 600; ++round) {
+        std::string bad = doc;
+        if (round > 0) bad[rng() % bad.size()] = char(rng() & 0xFF);
+        const std::vector<Record> pages = readLazily(bad);
         ASSERT_TRUE(pages == std::vector<Record>{sentinel} || pages.size() == stored.size()) << round;
 
         const ArchiveValue atOnce = CocoaSerialize::LoadBytes(bad);
         if (atOnce.isNil()) {
-            partial += pages.size() == stored.size() ? 0 : 1;
+            // Refused as a whole, some pages may still read untouched.
+            bool someIntact = false;
+            for (size_t i = 0; i < pages.size() && pages.size() == intact.size(); ++i)
+                someIntact = someIntact || pages[i] == intact[i];
+            rescued += someIntact ? 1 : 0;
             continue;
         }
         ++whole;
@@ -891,7 +902,7 @@ TEST(CocoaSerializeDamaged, AFileReadPageByPageRestoresAllPagesOrNone) {
         for (size_t i = 0; i < pages.size(); ++i) expectSameRecord(pages[i], expected[i]);
     }
     EXPECT_GT(whole, 100);
-    EXPECT_GT(partial, 10);
+    EXPECT_GT(rescued, 10);
 }
 
 TEST(CocoaSerializeDamaged, CyclesAndDeepNestingReadAsNothing) {

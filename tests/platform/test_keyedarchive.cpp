@@ -1,6 +1,7 @@
 #include "platform/attributedtext.h"
 #include "platform/keyedarchive.h"
 #include "platform/process.h"
+#include "support/damagedarchive.h"
 #include "support/heapusage.h"
 
 #include <QFile>
@@ -509,6 +510,47 @@ TEST(KeyedArchive, LazilyReadElementsShareTheTextTheyAllName) {
     EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(2 * 1024 * 1024));
     EXPECT_EQ(held.front(), body);
     EXPECT_EQ(held[1].constData(), held.back().constData());
+}
+
+// Read lazily, a record of a list below the root keeps every entry that
+// decodes: a malformed value or key leaves out its entry, a malformed record
+// reads as Nil, and the records beside it read whole. The whole reader
+// refuses all of these but a text in a record's place, and a root list
+// naming no object stays refused.
+TEST(KeyedArchive, LazilyReadRecordsLeaveOutOnlyWhatIsDamaged) {
+    Items records;
+    for (int i = 0; i < 3; ++i)
+        records.push_back(ArchiveValue::mutableDictionary(
+            {{str("1"), ArchiveValue::string(QString::number(i))}, {str("43"), ArchiveValue::string(QStringLiteral("title %1").arg(i))}}));
+    const ArchiveValue doc =
+        ArchiveValue::mutableArray({ArchiveValue::mutableArray({str("ver2")}), ArchiveValue::mutableArray(records)});
+    const QByteArray good = *archivedData(doc);
+    const ArchiveValue kept = ArchiveValue::mutableDictionary({{str("1"), str("1")}});
+    for (const testsupport::RecordDamage damage : testsupport::kEveryRecordDamage) {
+        SCOPED_TRACE(testsupport::DamageName(damage));
+        const std::string bad =
+            testsupport::DamageRecord(std::string(good.constData(), size_t(good.size())), 1, 1, QStringLiteral("43"), damage);
+        ASSERT_FALSE(bad.empty());
+        // A list may hold a text: only the documents' readers find it wrong.
+        const bool aText = damage == testsupport::RecordDamage::RecordIsAText;
+        EXPECT_EQ(bool(unarchive(std::string_view(bad))), aText);
+        const auto lazy = unarchiveLazily(QByteArray(bad.data(), qsizetype(bad.size())));
+        ASSERT_TRUE(lazy && lazy->isLazyArray());
+        EXPECT_EQ(lazy->at(0), doc.at(0));
+        const ArchiveValue list = lazy->at(1);
+        ASSERT_EQ(list.count(), 3);
+        EXPECT_EQ(list.at(0), records[0]);
+        EXPECT_EQ(list.at(1), testsupport::DamagesOneValue(damage) ? kept : aText ? str("damaged") : ArchiveValue());
+        EXPECT_EQ(list.at(2), records[2]);
+        EXPECT_EQ(list.items().size(), 3u);
+    }
+    auto rootNaming = [](PlistValue elements) {
+        return archiveOf({object({{QStringLiteral("NS.objects"), elements}}, 3),
+                          object({{QStringLiteral("NS.objects"), uids({})}}, 3), kMutableArrayClass});
+    };
+    EXPECT_TRUE(unarchiveLazily(rootNaming(uids({2}))));
+    EXPECT_FALSE(unarchiveLazily(rootNaming(uids({2, 0}))));
+    EXPECT_FALSE(unarchiveLazily(rootNaming(uids({2, 99}))));
 }
 
 TEST(KeyedArchive, SurvivesRandomDamage) {
