@@ -60,6 +60,7 @@ int64_t stepsPerCycle(int64_t repeat) {
 }
 
 int64_t dateKey(int64_t y, int64_t m, int64_t d) { return (y * 100 + m) * 100 + d; }
+int64_t timeKey(const ics::Stamp& s) { return (s.hour * 100 + s.minute) * 100 + s.second; }
 
 // The weekday of a day number, 0 Sunday to 6 Saturday (day 0 was a Wednesday).
 int64_t weekdayOf(int64_t dayNumber) { return ((dayNumber + 3) % 7 + 7) % 7; }
@@ -98,7 +99,6 @@ std::vector<int64_t> weekdayOffsets(const iCal::Rule& r) {
 int64_t weekOf(const iCal::Rule& r, int64_t dayNumber) {
     return dayNumber - (weekdayOf(dayNumber) - r.weekStart + 7) % 7;
 }
-int64_t timeKey(const ics::Stamp& s) { return (s.hour * 100 + s.minute) * 100 + s.second; }
 
 // The rule as read from the rule parts, starting from DTSTART.
 iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
