@@ -235,6 +235,18 @@ TEST_F(ConverterTest, ABlockWithoutItsBlankLineKeepsItsLastLine) {
             if (returnAfter) QTest::keyClick(e, Qt::Key_Return);
         };
     };
+    // A new day typed after the last item, its one line closed by Return.
+    const Keys newDay = [](QPlainTextEdit* e) {
+        QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
+        for (const char* field : {"2024", "6"}) {
+            QTest::keyClicks(e, field);
+            QTest::keyClick(e, Qt::Key_Tab);
+        }
+        QTest::keyClicks(e, "6");
+        QTest::keyClick(e, Qt::Key_Return);
+        QTest::keyClicks(e, "added");
+        QTest::keyClick(e, Qt::Key_Return);
+    };
     // The blank line after the first block, deleted with Backspace from the
     // start of the line below it.
     auto blankLineDeleted = [](int blankLine) {
@@ -253,6 +265,7 @@ TEST_F(ConverterTest, ABlockWithoutItsBlankLineKeepsItsLastLine) {
         {"board.qmbs", board, none, board},
         {"board-end.qmbs", board, typedAtEnd("added", true), "2024\t3\t3\nひな祭り。\n\n2024\t5\t5\nこどもの日\nadded\n\n"},
         {"board-middle.qmbs", board, blankLineDeleted(3), board},
+        {"board-new-day.qmbs", board, newDay, board + "2024\t6\t6\nadded\n\n"},
         {"cards.qmcs", cards, none, cards},
         {"cards-end.qmcs", cards, typedAtEnd("eggs", false), memo + "買い物\n牛乳\n\n" + memo + "宿題\n算数\neggs\n\n"},
         {"cards-middle.qmcs", cards, blankLineDeleted(4), cards},
