@@ -173,9 +173,12 @@ public:
 
     // --- Pages from card text ----------------------------------------------------
     // Appends one page built from a card-text header line, a title and the
-    // styled body; an empty header adds nothing.
+    // styled body; an empty header adds nothing. A link page takes linkBody
+    // as its link body when one is given (card text keeps a link's title
+    // line in it too), else the body's plain text.
     void AddNewPage(const std::string& header, const std::string& title,
-                    const platform::AttributedText& area);
+                    const platform::AttributedText& area,
+                    const std::optional<std::string>& linkBody = std::nullopt);
 
     // The page at index i, or nullptr when there is none.
     const Record* page(int64_t i) const;

@@ -8,8 +8,9 @@
 //   notice days  "予告なし" (0), "予告日数N日" (all of N), otherwise the
 //                fifth character of the field read as a number
 //   reminder     "リマインダーに表示あり" and "リマインダに表示する"
-//   link body    the body's plain text, or, when the body is empty, the
-//                title line (where the writer puts the link body)
+//   link body    the link body the caller gives; else the body's plain
+//                text, or, when the body is empty, the title line (where
+//                the writer puts the link body)
 #include "carddoc/carddb.h"
 
 #include <QString>
@@ -68,7 +69,7 @@ std::string orNow(const std::string& f) { return f.empty() ? carddoc::NowDateTex
 } // namespace
 
 void CardDB::AddNewPage(const std::string& header, const std::string& title,
-                        const platform::AttributedText& area) {
+                        const platform::AttributedText& area, const std::optional<std::string>& linkBody) {
     using namespace CardPage;
     if (header.empty()) return;
     std::string style = Globals::gStyleGet(area);
@@ -124,8 +125,8 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
         undated();
         p[pgReminder] = Value(int64_t(0));
         p[pgLinkPath] = Value(field(header, 2));
-        std::string body = area.text().toStdString();
-        p[pgLinkBody] = Value(body.empty() ? title : body);
+        std::string body = linkBody ? *linkBody : area.text().toStdString();
+        p[pgLinkBody] = Value(linkBody || !body.empty() ? body : title);
     }
     p[pgExtraCount] = Value(int64_t(0));
     ++pMxPage;

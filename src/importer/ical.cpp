@@ -158,7 +158,11 @@ void iCal::BeginRun(const IcsOptions& options) {
 }
 
 iCal::ReadResult iCal::GetPutCard(std::string_view text, CardDB& doc) {
-    return readEvents(text, [&](IcsEvent& e) { SetCardDB(e, doc); });
+    try {
+        return readEvents(text, [&](IcsEvent& e) { SetCardDB(e, doc); });
+    } catch (const TooManyCards&) {
+        return ReadResult::TooManyCards;
+    }
 }
 
 iCal::ReadResult iCal::GetPutBoard(std::string_view text, BoardDB& doc) {
@@ -172,7 +176,11 @@ iCal::ReadResult iCal::GetPutBoard(std::string_view text, BoardDB& doc) {
 namespace {
 
 iCal::Outcome outcomeOf(iCal::ReadResult read) {
-    return read == iCal::ReadResult::Abandoned ? iCal::Outcome::Abandoned : iCal::Outcome::Stopped;
+    switch (read) {
+    case iCal::ReadResult::Abandoned: return iCal::Outcome::Abandoned;
+    case iCal::ReadResult::TooManyCards: return iCal::Outcome::TooManyCards;
+    default: return iCal::Outcome::Stopped;
+    }
 }
 
 } // namespace

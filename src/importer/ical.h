@@ -121,10 +121,11 @@ public:
         Stopped,     // the user stopped the run: nothing written, no message
         Unreadable,  // the source could not be read: the message was shown
         TooLarge,    // the document's text would pass the ceiling: nothing written, no message
+        TooManyCards,  // more pages than a card document holds: nothing written, no message
         WriteFailed  // the target could not be written
     };
     // How a reading of events ended.
-    enum class ReadResult { Read, Abandoned, Stopped };
+    enum class ReadResult { Read, Abandoned, Stopped, TooManyCards };
 
     // pMain owns the run's cautions; control is polled at the yield points.
     explicit iCal(platform::WindowRef pMain = nullptr, RunControl control = {})
@@ -146,6 +147,8 @@ public:
     // The reading on a text already in memory, into a document set up with
     // InitAppClassEx or InitAppBclassEx, within the run in hand. Neither
     // saves; the document should not be saved unless the answer is Read.
+    // The card reading ends with TooManyCards as soon as the events ask for
+    // more pages than a card document holds (CardDB::kMaxPages).
     ReadResult GetPutCard(std::string_view text, CardDB& doc);
     ReadResult GetPutBoard(std::string_view text, BoardDB& doc);
 
@@ -172,6 +175,12 @@ public:
         int64_t repeat = 0;  // 0 none, 1 weekly, 2 fortnightly, 3 monthly, 4 two-monthly, 5 yearly
         int64_t count = -1;  // COUNT, -1 when none
         std::string until;   // UNTIL, raw
+        // BYDAY as a list of plain weekdays (no ordinals): bit d for weekday d
+        // (0 Sunday to 6 Saturday); 0 for any other BYDAY or none.
+        unsigned weekdays = 0;
+        int64_t weekStart = 1;  // WKST, the weekday a week begins on (Monday unless given)
+        // A weekly or fortnightly rule that repeats on its listed weekdays.
+        bool onWeekdays() const { return weekdays != 0 && (repeat == 1 || repeat == 2); }
     };
     static Rule i_SetDays(std::string_view dtstart, std::string_view rrule);
 
@@ -197,6 +206,10 @@ private:
     struct RuleDate;   // the date a repetition steps
     struct Series;     // one event's dates on a board
     struct Placement;  // what an event's items are made of
+    struct TooManyCards {};  // thrown by the card builder past the page ceiling
+
+    void addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone, int64_t repeat, int64_t year,
+                      int64_t month, int64_t day, CardDB& doc);
 
     // The table entry of a zone name, letter case ignored; npos for none
     // (and for every name in a run without a table).
@@ -213,6 +226,7 @@ private:
     Series seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
     void placeOn(Placement& item, int64_t year, int64_t month, int64_t day);
     void expand(const Series& series, Placement& item);
+    void expandWeekdays(const Series& series, Placement& item);
     int64_t skipToWindow(const Series& series, RuleDate& rule);
     int64_t datesPerCycle(const Series& series, int64_t month);
 

@@ -62,6 +62,44 @@ int64_t stepsPerCycle(int64_t repeat) {
 int64_t dateKey(int64_t y, int64_t m, int64_t d) { return (y * 100 + m) * 100 + d; }
 int64_t timeKey(const ics::Stamp& s) { return (s.hour * 100 + s.minute) * 100 + s.second; }
 
+// The weekday of a day number, 0 Sunday to 6 Saturday (day 0 was a Wednesday).
+int64_t weekdayOf(int64_t dayNumber) { return ((dayNumber + 3) % 7 + 7) % 7; }
+
+// The weekday a two-letter code names, -1 for any other text.
+int64_t weekdayCode(std::string_view code) {
+    for (size_t wd = 0; wd < kWeekdays.size(); ++wd)
+        if (ics::EqualsNoCase(code, kWeekdays[wd])) return int64_t(wd);
+    return -1;
+}
+
+// A BYDAY value made of plain weekday codes only ("MO,WE,FR") as weekday
+// bits; 0 when any entry is something else (an ordinal such as 2TU).
+unsigned plainWeekdays(std::string_view value) {
+    unsigned bits = 0;
+    for (size_t start = 0; start <= value.size();) {
+        const size_t comma = std::min(value.find(',', start), value.size());
+        const int64_t wd = weekdayCode(value.substr(start, comma - start));
+        if (wd < 0) return 0;
+        bits |= 1u << wd;
+        start = comma + 1;
+    }
+    return bits;
+}
+
+// The days of a week that a weekday rule holds, as days after the week's
+// first day, in order.
+std::vector<int64_t> weekdayOffsets(const iCal::Rule& r) {
+    std::vector<int64_t> offsets;
+    for (int64_t i = 0; i < 7; ++i)
+        if (r.weekdays & (1u << ((r.weekStart + i) % 7))) offsets.push_back(i);
+    return offsets;
+}
+
+// The first day of the week (as the rule begins its weeks) that holds day.
+int64_t weekOf(const iCal::Rule& r, int64_t dayNumber) {
+    return dayNumber - (weekdayOf(dayNumber) - r.weekStart + 7) % 7;
+}
+
 // The rule as read from the rule parts, starting from DTSTART.
 iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
     iCal::Rule r;
@@ -75,13 +113,13 @@ iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
             else if (value != "1") r.repeat = 0;
         } else if (ics::EqualsNoCase(name, "BYDAY")) {
             r.n = ics::Number(ics::Bytes(value, 1, 1));
-            const std::string_view code = ics::Bytes(value, 2, 2);
-            for (size_t wd = 0; wd < kWeekdays.size(); ++wd) {
-                if (ics::EqualsNoCase(code, kWeekdays[wd])) {
-                    r.nth = 1;
-                    r.weekday = int64_t(wd);
-                }
+            if (const int64_t wd = weekdayCode(ics::Bytes(value, 2, 2)); wd >= 0) {
+                r.nth = 1;
+                r.weekday = wd;
             }
+            r.weekdays = plainWeekdays(value);
+        } else if (ics::EqualsNoCase(name, "WKST")) {
+            if (const int64_t wd = weekdayCode(value); wd >= 0) r.weekStart = wd;
         } else if (ics::EqualsNoCase(name, "COUNT")) {
             r.count = std::max<int64_t>(0, ics::Number(value));
         } else if (ics::EqualsNoCase(name, "UNTIL")) {
@@ -233,17 +271,46 @@ std::string iCal::SetCardDB2(std::string_view dtstart, std::string_view rrule, i
 
 void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
-    const int64_t repeat = readRule(start, event.rrule).repeat;
-    // The page carries the real start date, also for an n-th weekday rule:
-    // the page record keeps no weekday beside a day code.
-    int64_t year = start.year, month = start.month, day = start.day;
-    const std::string body =
-        timeLineBody(start, event.tzid, findZone(event.tzid), year, month, day, event.description);
+    const Rule rule = readRule(start, event.rrule);
+    const size_t zone = findZone(event.tzid);
+    if (!rule.onWeekdays() || !hasCell(rule)) {
+        // The page carries the real start date, also for an n-th weekday
+        // rule: the page record keeps no weekday beside a day code.
+        addEventPage(event, start, zone, rule.repeat, start.year, start.month, start.day, doc);
+        return;
+    }
+    // A page repeats on one weekday: one page for each listed weekday, from
+    // the weekday's first date in the rule. Those first dates are the rule's
+    // first dates, one per weekday, so COUNT and UNTIL end the list.
+    const Series series = seriesOf(event, rule, start, zone);
+    const int64_t from = ics::DayNumber(rule.year, rule.month, rule.day);
+    const int64_t span = rule.repeat == 1 ? 7 : 14;
+    std::vector<int64_t> firsts;
+    for (const int64_t offset : weekdayOffsets(rule)) {
+        const int64_t date = weekOf(rule, from) + offset;
+        firsts.push_back(date < from ? date + span : date);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    if (rule.count >= 0 && int64_t(firsts.size()) > rule.count) firsts.resize(size_t(rule.count));
+    for (const int64_t date : firsts) {
+        int64_t year = 0, month = 0, day = 0;
+        ics::FromDayNumber(date, year, month, day);
+        if (series.afterUntil(year, month, day)) return;
+        addEventPage(event, start, zone, rule.repeat, year, month, day, doc);
+    }
+}
+
+// One event page on a date: DTSTART's own, or a later first date of a
+// weekday rule. Past the card document's page ceiling the reading ends.
+void iCal::addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone, int64_t repeat, int64_t year,
+                        int64_t month, int64_t day, CardDB& doc) {
+    const std::string body = timeLineBody(start, event.tzid, zone, year, month, day, event.description);
     if (year < kFirstYear || year > kLastYear) return;
-    const bool moved = year != start.year || month != start.month || day != start.day;
+    if (doc.pMxPage >= CardDB::kMaxPages) throw TooManyCards{};
+    const bool asWritten = year == start.year && month == start.month && day == start.day;
     const std::string header =
-        moved ? headerLine(std::to_string(year), std::to_string(month), std::to_string(day), repeat)
-              : headerLineOf(event.dtstart, repeat);
+        asWritten ? headerLineOf(event.dtstart, repeat)
+                  : headerLine(std::to_string(year), std::to_string(month), std::to_string(day), repeat);
     doc.AddNewPage(header, event.summary, HandOverText(body));
 }
 
@@ -338,6 +405,37 @@ void iCal::expand(const Series& s, Placement& item) {
     }
 }
 
+// The dates of a weekly rule over a list of weekdays: every listed weekday
+// of every week the rule steps to (the start's week first), from the start
+// on, in date order.
+void iCal::expandWeekdays(const Series& s, Placement& item) {
+    const std::vector<int64_t> offsets = weekdayOffsets(s.rule);
+    const int64_t from = ics::DayNumber(s.rule.year, s.rule.month, s.rule.day);
+    const int64_t span = s.rule.repeat == 1 ? 7 : 14;
+    const int64_t window = ics::DayNumber(s.firstYear - 1, 1, 1);
+    int64_t produced = 0;
+    for (int64_t week = weekOf(s.rule, from);; week += span) {
+        // Whole weeks before the year before the window at once: after the
+        // start's week each holds every listed day.
+        if (week > from && week < window) {
+            const int64_t weeks = (window - week) / span;
+            week += weeks * span;
+            produced += weeks * int64_t(offsets.size());
+        }
+        for (const int64_t offset : offsets) {
+            if (week + offset < from) continue;
+            int64_t year = 0, month = 0, day = 0;
+            ics::FromDayNumber(week + offset, year, month, day);
+            if (year > s.lastYear) return;
+            if (s.rule.count >= 0 && produced >= s.rule.count) return;
+            if (s.afterUntil(year, month, day)) return;
+            ++produced;
+            if (year >= s.firstYear && !s.isLeftOut(year, month, day)) placeOn(item, year, month, day);
+        }
+        if (stopped()) return;
+    }
+}
+
 void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& doc) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
@@ -346,6 +444,10 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& d
     const size_t zone = findZone(event.tzid);
     Placement item{event, start, zone, text, doc, {}};
     const Series series = seriesOf(event, rule, start, zone);
+    if (rule.onWeekdays()) {
+        expandWeekdays(series, item);
+        return;
+    }
     if (rule.repeat != 0) {
         expand(series, item);
         return;

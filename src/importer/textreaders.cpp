@@ -14,18 +14,25 @@ namespace {
 
 using Lines = std::vector<std::string_view>;
 
-// Calls read(line) for every piece of text that a line end follows, in
-// order, until read answers false. The piece after the last line end is
-// never read: text from a writer ends with a line end, and a last line
-// without one is taken as unfinished. False when read stopped the walk.
+// Calls read(line) for every line of the text, in order, until read
+// answers false: every piece that a line end follows, then the piece after
+// the last line end unless it is empty (a last line typed without a line
+// end is a line all the same). False when read stopped the walk.
 template <typename Read>
-bool forEachEndedLine(std::string_view text, std::string_view eol, Read read) {
+bool forEachLine(std::string_view text, std::string_view eol, Read read) {
     size_t start = 0;
     for (size_t end = text.find(eol); end != std::string_view::npos; end = text.find(eol, start)) {
         if (!read(text.substr(start, end - start))) return false;
         start = end + eol.size();
     }
-    return true;
+    return start >= text.size() || read(text.substr(start));
+}
+
+// The lines of a block less its closing line: the last line when it is
+// empty, as the writers end every block. A last line with text is kept:
+// the user ended the block without its blank line.
+size_t linesBeforeClosing(const Lines& lines) {
+    return !lines.empty() && lines.back().empty() ? lines.size() - 1 : lines.size();
 }
 
 // Lines [first, last) joined with eol between them, none after the last.
@@ -89,7 +96,7 @@ CardTextResult PutCardText(std::string_view text, CardDB& doc, const RunControl&
     const std::string eol = LineEnd();
     // Counted first, so a text that asks for too many pages costs no page.
     int64_t headers = 0;
-    forEachEndedLine(text, eol, [&](std::string_view line) {
+    forEachLine(text, eol, [&](std::string_view line) {
         headers += IsCardHeaderLine(line);
         return headers <= CardDB::kMaxPages;
     });
@@ -101,24 +108,22 @@ CardTextResult PutCardText(std::string_view text, CardDB& doc, const RunControl&
     std::string lastBody;
     platform::AttributedText area = HandOverText(lastBody);
 
-    // The lines after a header: the title, the body and the closing line,
-    // which belongs to no field. With fewer than two there is no title. A
-    // link's text has no title line: its lines are the link body, every one
-    // of them (the page builder keeps the body as the link body).
+    // The lines after a header, less the closing line: the title and then
+    // the body. A link's lines are its link body as well, every one of them.
     auto finishCard = [&] {
         if (header.empty()) return;  // lines before the first header line
-        const size_t n = collected.size();
-        const std::string title = n >= 2 ? std::string(collected[0]) : std::string();
-        const size_t bodyFrom = isLinkHeaderLine(header) ? 0 : 1;
-        std::string body = n >= 2 ? joinLines(collected, bodyFrom, n - 1, eol) : std::string();
+        const size_t n = linesBeforeClosing(collected);
+        const std::string title = n >= 1 ? std::string(collected[0]) : std::string();
+        std::string body = joinLines(collected, 1, n, eol);
         if (body != lastBody) {
             area = HandOverText(body);
             lastBody = std::move(body);
         }
-        doc.AddNewPage(std::string(header), title, area);
+        if (isLinkHeaderLine(header)) doc.AddNewPage(std::string(header), title, area, joinLines(collected, 0, n, eol));
+        else doc.AddNewPage(std::string(header), title, area);
     };
 
-    const bool whole = forEachEndedLine(text, eol, [&](std::string_view line) {
+    const bool whole = forEachLine(text, eol, [&](std::string_view line) {
         if (control.stopped()) return false;
         if (IsCardHeaderLine(line)) {
             finishCard();
@@ -139,15 +144,14 @@ bool PutBoardText(std::string_view text, BoardDB& board, const RunControl& contr
     DayFields previous{std::string_view()};  // 0, 0, 0 until a day line is met
     Lines collected;
 
-    // The lines after a day line, less the last (the blank separator), are
-    // the day's item; AddRDB ignores 0, 0, 0 and an empty text for a free day.
+    // The lines after a day line, less the closing line, are the day's item;
+    // AddRDB ignores 0, 0, 0 and an empty text for a free day.
     auto finishDay = [&] {
-        const size_t n = collected.size();
-        const std::string block = n >= 2 ? joinLines(collected, 0, n - 1, eol) : std::string();
+        const std::string block = joinLines(collected, 0, linesBeforeClosing(collected), eol);
         board.AddRDB(previous.year, previous.month, previous.day, HandOverText(block), std::string());
     };
 
-    const bool finished = forEachEndedLine(text, eol, [&](std::string_view line) {
+    const bool finished = forEachLine(text, eol, [&](std::string_view line) {
         if (control.stopped()) return false;
         const DayFields day(line);
         if (day.isDayLine()) {

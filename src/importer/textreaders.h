@@ -6,19 +6,22 @@
 //
 // The text reaching the readers has its line ends unified to the platform
 // line end (Globals::gCR, LF when unset); the readers split at that line
-// end and never look at the piece after the last one. Neither reader saves:
-// the caller sets the document's pDoc and saves it.
+// end, and a last line without a line end is a line too. Every block ends
+// with a closing line, the empty line the writers put after each block: a
+// block's last line is dropped when it is empty and kept when it holds text
+// (a block whose blank line the user left out or deleted). Neither reader
+// saves: the caller sets the document's pDoc and saves it.
 //
 // Card text: a header line (see IsCardHeaderLine) starts a card; the line
-// after it is the title, the lines up to the next header line are the body,
-// except the last of them (the closing blank line), which is dropped. Lines
-// before the first header line are dropped. A link card's lines are its
-// link body, all of them: its body holds the title line as well.
+// after it is the title, the lines up to the next header line, less the
+// closing line, are the body. Lines before the first header line are
+// dropped. A link card's lines are its link body, all of them, title line
+// included.
 //
 // Board text: a day line (year 1995-2039, month 1-12, day 1-31 in its first
 // three TAB fields, each read as its leading number) starts a day block;
-// the lines up to the next day line, less the last one, are that day's item
-// text. Lines before the first day line are dropped.
+// the lines up to the next day line, less the closing line, are that day's
+// item text. Lines before the first day line are dropped.
 #include <string>
 #include <string_view>
 

@@ -137,6 +137,7 @@ private:
     std::optional<platform::FolderItem> askTarget(bool card);
     PutBinResult saved(bool ok, const platform::FolderItem& file);
     PutBinResult tooLarge();
+    PutBinResult tooManyCards();
 
     QPlainTextEdit* editField1_ = nullptr;
     std::string title_ = "Untitled";

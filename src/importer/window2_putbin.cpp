@@ -181,13 +181,17 @@ Window2::PutBinResult Window2::tooLarge() {
     return PutBinResult::Refused;
 }
 
+// More cards than a card document holds, from card text or from events.
+Window2::PutBinResult Window2::tooManyCards() {
+    Globals::gCautionDlg1(this, kMsgTooManyCards, kMsgTooManyCardsHint);
+    return PutBinResult::Refused;
+}
+
 Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, const std::string& text) {
     CardDB doc;
     doc.InitAppClassEx();
     switch (PutCardText(text, doc, control())) {
-    case CardTextResult::TooManyPages:
-        Globals::gCautionDlg1(this, kMsgTooManyCards, kMsgTooManyCardsHint);
-        return PutBinResult::Refused;
+    case CardTextResult::TooManyPages: return tooManyCards();
     case CardTextResult::Stopped: return PutBinResult::Cancelled;
     case CardTextResult::Read: break;
     }
@@ -219,6 +223,7 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
     case iCal::Outcome::WriteFailed: return saved(false, file);
     case iCal::Outcome::Stopped: return PutBinResult::Cancelled;
     case iCal::Outcome::TooLarge: return tooLarge();
+    case iCal::Outcome::TooManyCards: return tooManyCards();
     default: return PutBinResult::NotWritten;
     }
 }

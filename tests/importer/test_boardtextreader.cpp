@@ -27,16 +27,19 @@ std::vector<Item> read(const std::string& text) {
 
 } // namespace
 
-TEST(BoardTextReaderTest, DayBlocksBecomeItemsLessTheirLastLine) {
+TEST(BoardTextReaderTest, DayBlocksBecomeItemsLessTheirClosingBlankLine) {
     testsupport::TempHome home;
     const std::vector<std::pair<std::string, std::vector<Item>>> cases = {
         // As the writer writes it: items in text order, not date order.
         {"2021\t3\t5\nMeeting\n\n2020\t12\t24\nShopping\nDinner\n\n",
          {{2021, 3, 5, "Meeting"}, {2020, 12, 24, "Shopping\nDinner"}}},
         {"2024\t5\t3\na\n\n", {{2024, 5, 3, "a"}}},
-        // The letter line is the block's last line, or is never examined.
-        {"2024\t5\t3\na\n", {}},
-        {"2024\t5\t3\na", {}},
+        // A block whose blank line was left out keeps its last line, with or
+        // without a line end after it, at the end and in the middle.
+        {"2024\t5\t3\na\n", {{2024, 5, 3, "a"}}},
+        {"2024\t5\t3\na", {{2024, 5, 3, "a"}}},
+        {"2024\t5\t3\na\nb\n2024\t5\t4\nc\n\n", {{2024, 5, 3, "a\nb"}, {2024, 5, 4, "c"}}},
+        {"2024\t3\t3\nひな祭り。\n\n2024\t6\t6\nadded\n", {{2024, 3, 3, "ひな祭り。"}, {2024, 6, 6, "added"}}},
         // A day line followed by a day line or by one blank line: no item.
         {"2024\t5\t3\n2024\t5\t4\nb\n\n", {{2024, 5, 4, "b"}}},
         {"2024\t5\t3\n\n2024\t5\t4\nb\n\n", {{2024, 5, 4, "b"}}},
@@ -45,7 +48,7 @@ TEST(BoardTextReaderTest, DayBlocksBecomeItemsLessTheirLastLine) {
         {"2024\t5\t3\na\n\n\n\n", {{2024, 5, 3, "a\n\n"}}},
         {"2024\t5\t3\na\n\nb\n\n", {{2024, 5, 3, "a\n\nb"}}},
         // A text line that starts with a date starts a new block.
-        {"2024\t5\t3\na\nb\n2023\t1\t2 further words\nc\n\n", {{2024, 5, 3, "a"}, {2023, 1, 2, "c"}}},
+        {"2024\t5\t3\na\n\n2023\t1\t2 further words\nc\n\n", {{2024, 5, 3, "a"}, {2023, 1, 2, "c"}}},
         {"2024\t5\t3\tmore text\nx\n\n", {{2024, 5, 3, "x"}}},
         // Each field counts by its leading number.
         {"2024\t05\t03\nx\n\n", {{2024, 5, 3, "x"}}},

@@ -1,5 +1,5 @@
 // Card text back into card pages: which lines are header lines, how the
-// lines after a header split into title, body and the dropped closing line,
+// lines after a header split into title, body and the closing blank line,
 // and the style every body takes.
 #include "carddoc/carddb.h"
 #include "foundation/attributedstring.h"
@@ -57,19 +57,21 @@ TEST(CardTextReaderTest, HeaderLinesAreTheThreeLabelsBeforeTheFirstTab) {
     for (const auto& [line, header] : cases) EXPECT_EQ(importer::IsCardHeaderLine(line), header) << line;
 }
 
-TEST(CardTextReaderTest, LinesAfterAHeaderGiveTitleBodyAndADroppedClosingLine) {
+TEST(CardTextReaderTest, LinesAfterAHeaderGiveTitleBodyAndAClosingBlankLine) {
     const std::string h1 = memo("H1"), h2 = memo("H2");
     const std::vector<std::pair<std::string, std::vector<Page>>> cases = {
-        // The worked example: nine pieces, the ninth empty and never read.
+        // As the writer writes it: each card closed by a blank line.
         {h1 + "\nT1\nB1a\nB1b\n\n" + h2 + "\nT2\n\n", {{"H1", "T1", "B1a\nB1b"}, {"H2", "T2", ""}}},
-        // A body line right before the next header is the closing line.
-        {h1 + "\nT1\nB1\n" + h2 + "\nT2\n\n", {{"H1", "T1", ""}, {"H2", "T2", ""}}},
-        // Header after header; header with its title line only.
+        // A card whose blank line was left out keeps its last line, in the
+        // middle and at the end, with or without a line end after it.
+        {h1 + "\nT1\nB1\n" + h2 + "\nT2\n\n", {{"H1", "T1", "B1"}, {"H2", "T2", ""}}},
+        {h1 + "\nT1\n" + h2 + "\nT2\n\n", {{"H1", "T1", ""}, {"H2", "T2", ""}}},
+        {h1 + "\nT1\nB1\n\n" + h2 + "\nT2\nB2\n", {{"H1", "T1", "B1"}, {"H2", "T2", "B2"}}},
+        {h1 + "\nT1\nB1\n\n" + h2 + "\nT2\nB2", {{"H1", "T1", "B1"}, {"H2", "T2", "B2"}}},
+        {h1 + "\nT1", {{"H1", "T1", ""}}},
+        // Header after header.
         {h1 + "\n" + h2 + "\nT2\n\n", {{"H1", "", ""}, {"H2", "T2", ""}}},
-        {h1 + "\nT1\n" + h2 + "\nT2\n\n", {{"H1", "", ""}, {"H2", "T2", ""}}},
-        // The piece after the last line end is never read.
-        {h1 + "\nT1\nB1\n\n" + h2 + "\nT2\nB2", {{"H1", "T1", "B1"}, {"H2", "", ""}}},
-        {h1, {}},
+        {h1, {{"H1", "", ""}}},
         {h1 + "\n", {{"H1", "", ""}}},
         {"", {}},
         {"\n\n\n", {}},
@@ -93,19 +95,35 @@ TEST(CardTextReaderTest, LinesAfterAHeaderGiveTitleBodyAndADroppedClosingLine) {
         const std::vector<Page> alone = read(header + "\nT1\nB1\n\n");
         ASSERT_EQ(alone.size(), 1u) << header;
         EXPECT_EQ(alone[0].title, "T1");
-        // A link's lines are all its body.
-        EXPECT_EQ(alone[0].body, header == "リンク" ? "T1\nB1" : "B1");
+        EXPECT_EQ(alone[0].body, "B1");
     }
 }
 
+// A link keeps every line as its link body, while its title and body are
+// split as on every other page.
 TEST(CardTextReaderTest, ALinksLinesAreItsLinkBodyEveryOne) {
     testsupport::TempHome home;
     CardDB doc;
     doc.InitAppClassEx();
-    importer::PutCardText("リンク\t/a\nfirst line\nsecond line\n\nリンク\t/b\nonly line\n\nリンク\t/c\n\n", doc);
-    ASSERT_EQ(doc.pMxPage, 3);
-    const std::vector<std::string> bodies = {"first line\nsecond line", "only line", ""};
-    for (size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(doc.pPage[i].at(pgLinkBody).toText(), bodies[i]) << i;
+    importer::PutCardText("リンク\t/a\nfirst line\nsecond line\n\nリンク\t/b\nonly line\n\nリンク\t/c\n\n"
+                          "リンク\t/d\nno\nblank line\nリンク\t/e\n\nafter an empty first\n\n",
+                          doc);
+    struct Want {
+        std::string linkBody, title, body;
+    };
+    const std::vector<Want> want = {{"first line\nsecond line", "first line", "second line"},
+                                    {"only line", "only line", ""},
+                                    {"", "", ""},
+                                    {"no\nblank line", "no", "blank line"},
+                                    {"\nafter an empty first", "", "after an empty first"}};
+    ASSERT_EQ(doc.pMxPage, int64_t(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) {
+        const CardDB::Record& p = doc.pPage[i];
+        EXPECT_EQ(p.at(pgLinkBody).toText(), want[i].linkBody) << i;
+        EXPECT_EQ(p.at(pgTitle).toText(), want[i].title) << i;
+        EXPECT_EQ(AttributedString::gAttrStringText(p.at(pgAttrText).attrText()), want[i].body) << i;
+        EXPECT_EQ(p.at(pgStyleData).toText(), Globals::gStyleGet(importer::HandOverText(want[i].body))) << i;
+    }
     EXPECT_EQ(doc.pPage[0].at(pgLinkPath).toText(), "/a");
 }
 
@@ -135,8 +153,8 @@ TEST(CardTextReaderTest, TheLineEndIsThePlatformLineEnd) {
     testsupport::TempHome home;
     Globals::gCR = "\r";
     EXPECT_EQ(read(memo("H") + "\rT\ra\rb\r\r"), (std::vector<Page>{{"H", "T", "a\rb"}}));
-    // An LF is then text like any other.
-    EXPECT_EQ(read(memo("H") + "\nT\n\n"), std::vector<Page>{});
+    // An LF is then text like any other: one header line holds it.
+    EXPECT_EQ(read(memo("H") + "\nT\n\n"), (std::vector<Page>{{"H", "", ""}}));
 }
 
 TEST(CardTextReaderTest, ATextOfMoreCardsThanADocumentHoldsAddsNoneAndEmptyCardsCostLittle) {

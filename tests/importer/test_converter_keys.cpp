@@ -214,3 +214,100 @@ TEST_F(ConverterTest, ADocumentWhoseTextWouldBeTooLargeToShowIsNotWritten) {
         EXPECT_TRUE(fs::exists(target(c.file)));
     }
 }
+
+// A block the user ends without its blank line keeps its last line: lines
+// typed at the end of the text (with or without a last Return) and a blank
+// line deleted between two blocks. The text as the program writes it
+// converts back unchanged. Each document is read back as the main window
+// shows it.
+TEST_F(ConverterTest, ABlockWithoutItsBlankLineKeepsItsLastLine) {
+    const std::string memo = "メモ\tリマインダに表示しない\t2024.6.1 / 7:0:0\t2024.6.1 / 7:0:0\n";
+    const std::string board = "2024\t3\t3\nひな祭り。\n\n2024\t5\t5\nこどもの日\n\n";
+    const std::string cards = memo + "買い物\n牛乳\n\n" + memo + "宿題\n算数\n\n";
+    using Keys = std::function<void(QPlainTextEdit*)>;
+    const Keys none = [](QPlainTextEdit*) {};
+    // Backspace at the end takes the closing blank line; then a line typed.
+    auto typedAtEnd = [](const char* line, bool returnAfter) {
+        return [=](QPlainTextEdit* e) {
+            QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClicks(e, line);
+            if (returnAfter) QTest::keyClick(e, Qt::Key_Return);
+        };
+    };
+    // A new day typed after the last item, its one line closed by Return.
+    const Keys newDay = [](QPlainTextEdit* e) {
+        QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
+        for (const char* field : {"2024", "6"}) {
+            QTest::keyClicks(e, field);
+            QTest::keyClick(e, Qt::Key_Tab);
+        }
+        QTest::keyClicks(e, "6");
+        QTest::keyClick(e, Qt::Key_Return);
+        QTest::keyClicks(e, "added");
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    // The blank line after the first block, deleted with Backspace from the
+    // start of the line below it.
+    auto blankLineDeleted = [](int blankLine) {
+        return [=](QPlainTextEdit* e) {
+            QTest::keyClick(e, Qt::Key_Home, Qt::ControlModifier);
+            for (int i = 0; i < blankLine; ++i) QTest::keyClick(e, Qt::Key_Down);
+            QTest::keyClick(e, Qt::Key_Backspace);
+        };
+    };
+    const struct {
+        const char* file;
+        const std::string& text;
+        Keys keys;
+        std::string readBack;
+    } cases[] = {
+        {"board.qmbs", board, none, board},
+        {"board-end.qmbs", board, typedAtEnd("added", true), "2024\t3\t3\nひな祭り。\n\n2024\t5\t5\nこどもの日\nadded\n\n"},
+        {"board-middle.qmbs", board, blankLineDeleted(3), board},
+        {"board-new-day.qmbs", board, newDay, board + "2024\t6\t6\nadded\n\n"},
+        {"cards.qmcs", cards, none, cards},
+        {"cards-end.qmcs", cards, typedAtEnd("eggs", false), memo + "買い物\n牛乳\n\n" + memo + "宿題\n算数\neggs\n\n"},
+        {"cards-middle.qmcs", cards, blankLineDeleted(4), cards},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Window2& w = open("typed.txt", c.text);
+        w.showWindow();
+        w.EditField1()->setFocus();
+        c.keys(w.EditField1());
+        prompts_.answerSave(target(c.file));
+        clickConvert(w);
+        const platform::FolderItem file(target(c.file));
+        const bool card = std::string(c.file).ends_with(".qmcs");
+        EXPECT_EQ(card ? zovozazor::Window1::GetBin_Card(file) : zovozazor::Window1::GetBin_Board(file), c.readBack);
+    }
+    EXPECT_TRUE(prompts_.cautions().empty());
+    EXPECT_TRUE(prompts_.messageBoxes().empty());
+}
+
+// The calendar's events ask for more cards than a card document holds (a
+// weekly event on every weekday is a card per weekday): refused with the
+// card text's message, nothing written. A board takes them.
+TEST_F(ConverterTest, ACalendarOfMoreEventsThanACardHoldsIsRefusedForACard) {
+    home_.notebookPrefFolder(true);  // where the scratch file goes
+    std::string calendar = "BEGIN:VCALENDAR\r\n";
+    const std::string event = "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240503\r\n"
+                              "RRULE:FREQ=WEEKLY;COUNT=7;BYDAY=SU,MO,TU,WE,TH,FR,SA\r\nSUMMARY:s\r\nEND:VEVENT\r\n";
+    for (int64_t i = 0; i <= CardDB::kMaxPages / 7; ++i) calendar += event;
+    calendar += "END:VCALENDAR\r\n";
+    answerICalDlg(pressing(&importer::iCalDlg::PushButton2));  // "実行" on the stored kind
+    Window2& w = open("many.ics", calendar);
+
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 0;
+    prompts_.answerSave(target("many.qmcs"));
+    EXPECT_EQ(w.PutBin(w.text()), Result::Refused);
+    EXPECT_EQ(prompts_.cautions().back(), "カードが多すぎるため、変換できません。");
+    EXPECT_EQ(prompts_.shown.back().explanation, "1つの書類に入るカードは65535枚までです。テキストを分けて変換して下さい。");
+    EXPECT_FALSE(fs::exists(target("many.qmcs")));
+
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 1;
+    prompts_.answerSave(target("many.qmbs"));
+    EXPECT_EQ(w.PutBin(w.text()), Result::Written);
+    EXPECT_TRUE(fs::exists(target("many.qmbs")));
+}

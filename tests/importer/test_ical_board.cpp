@@ -146,6 +146,48 @@ TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
     for (const Case& c : cases) EXPECT_EQ(days(event(c.start, c.more)), c.want) << c.more;
 }
 
+TEST_F(IcalBoardTest, WeeklyRulesOverAListOfWeekdaysPlaceEveryListedDay) {
+    struct Case {
+        std::string start, more;
+        std::vector<Day> want;
+    };
+    // 2024-01-01 is a Monday.
+    std::vector<Day> workingWeeks2025;
+    for (QDate d(2025, 1, 1); d.year() == 2025; d = d.addDays(1))
+        if (d.dayOfWeek() <= 5) workingWeeks2025.push_back({d.year(), d.month(), d.day()});
+    const std::vector<Case> cases = {
+        {"20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR;COUNT=5\r\n",
+         {{2024, 1, 1}, {2024, 1, 3}, {2024, 1, 5}, {2024, 1, 8}, {2024, 1, 10}}},
+        // UNTIL is inclusive; the list's order does not matter.
+        {"20240102", "RRULE:FREQ=WEEKLY;BYDAY=TH,TU;UNTIL=20240118\r\n",
+         {{2024, 1, 2}, {2024, 1, 4}, {2024, 1, 9}, {2024, 1, 11}, {2024, 1, 16}, {2024, 1, 18}}},
+        // Left-out dates still count toward COUNT.
+        {"20240101", "RRULE:FREQ=WEEKLY;COUNT=4;BYDAY=MO,WE,FR\r\nEXDATE;VALUE=DATE:20240103,20240108\r\n",
+         {{2024, 1, 1}, {2024, 1, 5}}},
+        // Every other week from the start's week (weeks begin on Monday
+        // unless WKST says otherwise); listed days before the start are not
+        // dates of the rule.
+        {"20240104", "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;COUNT=4\r\n",
+         {{2024, 1, 4}, {2024, 1, 15}, {2024, 1, 18}, {2024, 1, 29}}},
+        {"20240101", "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;COUNT=4\r\n",
+         {{2024, 1, 1}, {2024, 1, 7}, {2024, 1, 15}, {2024, 1, 21}}},
+        {"20240101", "RRULE:FREQ=WEEKLY;INTERVAL=2;WKST=SU;BYDAY=SU,MO;COUNT=4\r\n",
+         {{2024, 1, 1}, {2024, 1, 14}, {2024, 1, 15}, {2024, 1, 28}}},
+        // A start on a day the list lacks: the listed days from it on.
+        {"20240102", "RRULE:FREQ=WEEKLY;BYDAY=mo,we;COUNT=3\r\n", {{2024, 1, 3}, {2024, 1, 8}, {2024, 1, 10}}},
+        // Ordinals and other frequencies keep their reading: weekly from the
+        // start, monthly on the start's day.
+        {"20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,2TU;COUNT=2\r\n", {{2024, 1, 1}, {2024, 1, 8}}},
+        {"20240101", "RRULE:FREQ=MONTHLY;BYDAY=MO,WE;COUNT=2\r\n", {{2024, 1, 1}, {2024, 2, 1}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(days(event("DTSTART;VALUE=DATE:" + c.start, c.more)), c.want) << c.more;
+
+    // A working week over the years the options give: this year only.
+    ical.run().options = IcsOptions{false, false, false, 1};
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20200302", "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\n")),
+              workingWeeks2025);
+}
+
 TEST_F(IcalBoardTest, RulesAndDatesAreReadUnfolded) {
     // Exporters fold long lines anywhere, also inside a rule's parts.
     struct Case {
@@ -227,10 +269,15 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
         std::string rrule;
         std::vector<QDate> all;  // 0 months: every week
     };
-    std::vector<QDate> weeks;
-    for (QDate d(1, 1, 1); d.year() <= 2039; d = d.addDays(7)) weeks.push_back(d);
+    std::vector<QDate> weeks, mondaysAndFridays;
+    for (QDate d(1, 1, 1); d.year() <= 2039; d = d.addDays(7)) {
+        weeks.push_back(d);
+        mondaysAndFridays.push_back(d);
+        mondaysAndFridays.push_back(d.addDays(4));
+    }
     const std::vector<Case> cases = {
         {"FREQ=WEEKLY", weeks},
+        {"FREQ=WEEKLY;BYDAY=MO,FR", mondaysAndFridays},
         {"FREQ=MONTHLY;BYDAY=5FR", datesFromYear1(1, 5, 5)},
         {"FREQ=MONTHLY;INTERVAL=2;BYDAY=1SU", datesFromYear1(2, 7, 1)},
         {"FREQ=YEARLY;BYDAY=5FR", datesFromYear1(12, 5, 5)},

@@ -11,6 +11,7 @@
 #include "support/temphome.h"
 #include "../../tools/make-sample-notebook/samplenotebook.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace CardPage;
@@ -166,6 +167,36 @@ TEST_F(IcalReaderTest, CardHeadersCarryTheStartDateAndRepeat) {
                                               {2024, 1, 9, 3, "nth", "10:00:00\n"},
                                               {2024, 1, 5, 0, "first parameter only", "10:00:00\n"},
                                               {2024, 2, 1, 0, "quoted", "10:00:00\n"}}));
+}
+
+TEST_F(IcalReaderTest, AWeeklyRuleOverAListOfWeekdaysGivesAPagePerWeekdayFromItsFirstDate) {
+    struct Case {
+        std::string start, rrule;
+        std::vector<std::array<int64_t, 4>> want;  // year, month, day, repeat of each page
+    };
+    // 2024-01-01 is a Monday.
+    const std::vector<Case> cases = {
+        {"20240101", "FREQ=WEEKLY;BYDAY=MO,WE,FR", {{2024, 1, 1, 1}, {2024, 1, 3, 1}, {2024, 1, 5, 1}}},
+        {"20240101", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR",
+         {{2024, 1, 1, 1}, {2024, 1, 2, 1}, {2024, 1, 3, 1}, {2024, 1, 4, 1}, {2024, 1, 5, 1}}},
+        // A weekday whose first date lies past COUNT or UNTIL gets no page.
+        {"20240101", "FREQ=WEEKLY;BYDAY=MO,WE,FR;COUNT=2", {{2024, 1, 1, 1}, {2024, 1, 3, 1}}},
+        {"20240102", "FREQ=WEEKLY;BYDAY=TU,TH;UNTIL=20240103", {{2024, 1, 2, 1}}},
+        // The listed days before the start come in the week the rule steps to.
+        {"20240104", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH", {{2024, 1, 4, 2}, {2024, 1, 15, 2}}},
+        {"20240102", "FREQ=WEEKLY;BYDAY=MO,WE", {{2024, 1, 3, 1}, {2024, 1, 8, 1}}},
+        // Ordinals and other frequencies keep one page on the start.
+        {"20240109", "FREQ=MONTHLY;BYDAY=2TU,4TU", {{2024, 1, 9, 3}}},
+        {"20240101", "FREQ=MONTHLY;BYDAY=MO,WE", {{2024, 1, 1, 3}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Page> want;
+        for (const auto& [y, m, d, repeat] : c.want) want.push_back({y, m, d, repeat, "S", "D"});
+        EXPECT_EQ(pages(vevent("DTSTART;VALUE=DATE:" + c.start + "\r\nRRULE:" + c.rrule +
+                               "\r\nSUMMARY:S\r\nDESCRIPTION:D\r\n")),
+                  want)
+            << c.rrule;
+    }
 }
 
 TEST_F(IcalReaderTest, ExporterFilesBecomeBoardsWithEveryEventOnItsDays) {
