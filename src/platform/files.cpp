@@ -619,7 +619,6 @@ constexpr ErrorWords kErrorWords[] = {
     {ENOENT, "項目が見つかりません"},
     {ENOTSUP, "この操作はサポートされていません"},
     {EIO, "ディスクの読み書きでエラーが起きました"},
-    {ELOOP, "リンクのたどり先が循環しています"},
 };
 
 } // namespace
