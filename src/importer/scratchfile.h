@@ -2,8 +2,9 @@
 // The scratch file through which a conversion hands iCalendar text to its
 // reader: a new file of its own in the folder "Quilmeret初期設定" of the
 // user's Preferences folder, holding the text unchanged (UTF-8, line ends as
-// they are), deleted when the object goes. Each run makes its own file, so
-// two runs never share one.
+// they are). The file has no name in the folder (see platform::UnnamedFile):
+// it is gone with the object, and a run that is killed leaves nothing behind.
+// Each run makes its own file, so two runs never share one.
 #include "platform/files.h"
 
 #include <string>
@@ -12,21 +13,15 @@ namespace importer {
 
 class ScratchFile {
 public:
-    ScratchFile() = default;
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    ~ScratchFile();
-
     // Makes the file and writes text into it; false when the folder is
     // missing or the file cannot be made, written or read back whole (then
     // no file is left behind).
     bool make(const std::string& text);
-    const platform::FolderItem& file() const { return file_; }
+    // The file for the reader, valid while this object lives.
+    const platform::FolderItem& file() const { return file_.file(); }
 
 private:
-    void remove();
-
-    platform::FolderItem file_;
+    platform::UnnamedFile file_;
 };
 
 } // namespace importer

@@ -171,7 +171,11 @@ std::optional<platform::FolderItem> Window2::askTarget(bool card) {
 
 Window2::PutBinResult Window2::saved(bool ok, const platform::FolderItem& file) {
     if (ok) return PutBinResult::Written;
-    Globals::gCautionDlg1(this, kMsgNotSaved, file.nativePath());
+    // The document's save answers only true or false: the cause is the
+    // one its write ended with.
+    const int error = platform::lastWriteFailure();
+    Globals::gCautionDlg1(this, kMsgNotSaved,
+                          file.nativePath() + (error != 0 ? "\n（" + platform::failureReason(error) + "）" : std::string()));
     return PutBinResult::Failed;
 }
 

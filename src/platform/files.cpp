@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <random>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -371,6 +373,127 @@ bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error) {
     return writeFileAtomic(f, [&data](const WritePiece& write) { return write(data.data(), data.size()); }, error);
 }
 
+namespace {
+
+thread_local int lastWriteError = 0;
+
+// Symbolic links followed in a row before a name counts as a loop (the
+// kernel's own limit).
+constexpr int kMaxLinkHops = 40;
+
+// A name no entry is likely to have: "." and ten letters or digits from the
+// system's random source. Short and of fixed length, so that a temporary name
+// fits whatever the length of the name it stands in for.
+std::string temporaryName() {
+    static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[10];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        std::random_device rd;
+        for (unsigned char& b : bytes) b = static_cast<unsigned char>(rd());
+    }
+    std::string name = ".";
+    for (unsigned char b : bytes) name += kDigits[b % (sizeof kDigits - 1)];
+    return name;
+}
+
+// The file a save under `p` replaces: a symbolic link is followed to the
+// file it names, which need not exist yet (a dangling link gets its file).
+// ELOOP for links that never end.
+std::optional<fs::path> saveTarget(fs::path p, int& cause) {
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec) {
+            cause = ec.value();
+            return std::nullopt;
+        }
+        const fs::path base = p.parent_path();
+        p = next.is_absolute() || base.empty() ? next : base / next;
+    }
+    cause = ELOOP;
+    return std::nullopt;
+}
+
+// Whether a file open as `fd` without a name can be linked in through
+// /proc/self/fd (the one way that needs no privilege).
+bool procFdAvailable() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+// Creates a new file under a fresh temporary name in the open folder;
+// the name is left in `name`. -1 with errno set when it cannot be made.
+int createNamedTemporary(int dirFd, std::string& name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = temporaryName();
+        const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// A new file with no name in the open folder, or, where the file system
+// cannot make one (or it could not be linked in later), one under a fresh
+// temporary name left in `name`. -1 with errno set when neither can be made.
+int createTemporary(int dirFd, std::string& name) {
+    name.clear();
+    if (procFdAvailable()) {
+        const int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        // Refusals of the folder itself stand; only a missing O_TMPFILE
+        // falls back to a name.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+    }
+    return createNamedTemporary(dirFd, name);
+}
+
+// Gives the unnamed file open as `fd` a fresh temporary name in the open
+// folder, left in `name`. False with errno set when it cannot be linked.
+bool linkTemporary(int fd, int dirFd, std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = temporaryName();
+        if (::linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Writes all of bytes to fd; false with cause set when the disk refused.
+bool writeAll(int fd, const char* p, size_t left, int& cause) {
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            cause = n < 0 ? errno : EIO;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    // Closes now and answers the close's errno (0 when it succeeded).
+    int close() {
+        const int r = fd_ >= 0 ? ::close(fd_) : 0;
+        fd_ = -1;
+        return r == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
 bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePiece& write)>& produce, int* error) {
     int failure = 0;
     const auto fail = [&](int cause) {
@@ -378,42 +501,106 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
         return false;
     };
     const auto finish = [&](bool ok) {
-        if (error) *error = ok ? 0 : failure;
+        lastWriteError = ok ? 0 : failure;
+        if (error) *error = lastWriteError;
         return ok;
     };
-    if (f.isNull() || f.isFolder()) return finish(fail(f.isNull() ? ENOENT : EISDIR));
-    if (writeShouldFail(f.path())) return finish(fail(EIO));
-    fs::path dir = f.path().parent_path();
-    if (dir.empty()) return finish(fail(ENOENT));
-    std::string tmpl = (dir / ("." + f.name() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
+    if (f.isNull()) return finish(fail(ENOENT));
+    // A link is kept: the file it names is the one replaced, in its own folder.
+    const std::optional<fs::path> target = saveTarget(f.path(), failure);
+    if (!target) return finish(false);
+    if (writeShouldFail(f.path()) || writeShouldFail(*target)) return finish(fail(EIO));
+    const std::string name = target->filename().string();
+    if (name.empty() || name == "." || name == "..") return finish(fail(EISDIR));
+    // A bare name is one in the working folder.
+    const fs::path dir = target->parent_path().empty() ? fs::path(".") : target->parent_path();
+
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return finish(fail(errno));
+    FdCloser dirCloser(dirFd);
+    struct stat old {};
+    const bool replacing = ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) return finish(fail(EISDIR));
+    // A file marked read-only is refused, though the folder would let it be
+    // replaced.
+    if (replacing && !userMayWrite(FolderItem(*target))) return finish(fail(EACCES));
+
+    std::string tmpName;
+    const int fd = createTemporary(dirFd, tmpName);
     if (fd < 0) return finish(fail(errno));
-    const WritePiece write = [fd, &fail](const char* p, size_t left) {
-        while (left > 0) {
-            ssize_t n = ::write(fd, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return fail(n < 0 ? errno : EIO);
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-        return true;
+    FdCloser closer(fd);
+    const WritePiece write = [fd, &fail](const char* p, size_t size) {
+        int cause = 0;
+        return writeAll(fd, p, size, cause) || fail(cause);
     };
     bool ok = produce(write);
     if (!ok) fail(0);
-    if (ok && ::fsync(fd) != 0) ok = fail(errno);
-    // Keep the attributes (type and creator codes) of the file being replaced.
     if (ok) {
-        forEachUserAttribute(f.path(), [fd](const char* nm, const char* val, size_t vl) {
-            ::fsetxattr(fd, nm, val, vl, 0);
-        });
-        struct stat st {};
-        if (::stat(f.path().c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-        else ::fchmod(fd, 0644);
+        // The replaced file's attributes (type and creator codes) and mode
+        // carry over.
+        if (replacing) {
+            forEachUserAttribute(*target, [fd](const char* nm, const char* val, size_t vl) {
+                ::fsetxattr(fd, nm, val, vl, 0);
+            });
+        }
+        ::fchmod(fd, replacing ? (old.st_mode & 07777) : 0644);
+        if (::fsync(fd) != 0) ok = fail(errno);
     }
-    if (::close(fd) != 0 && ok) ok = fail(errno);
-    if (ok && ::rename(tmpl.c_str(), f.path().c_str()) != 0) ok = fail(errno);
-    if (!ok) ::unlink(tmpl.c_str());
+    // Only a complete file gets a name; an unnamed one that never does
+    // vanishes with its descriptor.
+    const bool unnamed = tmpName.empty();
+    if (ok && unnamed && !linkTemporary(fd, dirFd, tmpName)) {
+        ok = fail(errno);
+        tmpName.clear();
+    }
+    if (const int closeError = closer.close(); closeError != 0 && ok) ok = fail(closeError);
+    if (ok && ::renameat(dirFd, tmpName.c_str(), dirFd, name.c_str()) != 0) ok = fail(errno);
+    if (ok) ::fsync(dirFd);  // the new name lasts, as far as the disk allows
+    if (!ok && !tmpName.empty()) ::unlinkat(dirFd, tmpName.c_str(), 0);
     return finish(ok);
+}
+
+int lastWriteFailure() { return lastWriteError; }
+
+bool UnnamedFile::make(const FolderItem& folder, const std::string& data, int* error) {
+    reset();
+    int failure = 0;
+    const auto finish = [&](bool ok) {
+        if (error) *error = ok ? 0 : failure;
+        if (!ok) reset();
+        return ok;
+    };
+    const auto fail = [&](int cause) {
+        failure = cause;
+        return finish(false);
+    };
+    if (folder.isNull()) return fail(ENOENT);
+    if (writeShouldFail(folder.path() / temporaryName())) return fail(EIO);
+    const int dirFd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return fail(errno);
+    FdCloser dirCloser(dirFd);
+    std::string name;
+    fd_ = createTemporary(dirFd, name);
+    if (fd_ < 0) return fail(errno);
+    const bool keepsName = !name.empty() && !procFdAvailable();
+    if (keepsName) {
+        named_ = folder.child(name);
+        file_ = named_;
+    } else {
+        // A name the file system had to give goes at once: the descriptor
+        // keeps the file.
+        if (!name.empty()) ::unlinkat(dirFd, name.c_str(), 0);
+        file_ = FolderItem("/proc/self/fd/" + std::to_string(fd_));
+    }
+    return finish(writeAll(fd_, data.data(), data.size(), failure));
+}
+
+void UnnamedFile::reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!named_.isNull()) ::unlink(named_.path().c_str());
+    named_ = {};
+    file_ = {};
 }
 
 namespace {

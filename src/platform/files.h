@@ -118,10 +118,18 @@ void setBundleContentsOverride(const std::string& contentsPath);
 // Whole-file read; nothing when the file cannot be read.
 std::optional<std::string> readFile(const FolderItem& f);
 
-// Replaces a file by writing a temporary file beside it and renaming it over
-// the target. On failure the old file is untouched and false is returned;
-// error, when given, receives the system's error number of the step that
-// failed (0 when the contents could not be made).
+// Replaces a file by writing a new file in its folder and renaming it over
+// the target once it is complete. A symbolic link stays in place: the file it
+// names (made when missing) is the one replaced, in that file's folder; a
+// relative path is taken from the working folder. The new file has no name
+// until it is complete (where the file system allows; elsewhere it has a
+// short temporary one), so a process ended midway leaves nothing behind, and
+// every name the file system takes can be saved. The replaced file's mode and
+// user attributes carry over; a replaced file with another name (a hard
+// link) keeps the old contents. A file the user may not change (see
+// userMayWrite) is refused with EACCES. On failure the old file is untouched
+// and false is returned; error, when given, receives the system's error
+// number of the step that failed (0 when the contents could not be made).
 bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error = nullptr);
 // The same for contents made a piece at a time: produce hands each piece to
 // the function it is given (which answers false once a write failed) and
@@ -129,6 +137,35 @@ bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error = 
 using WritePiece = std::function<bool(const char* bytes, std::size_t size)>;
 bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePiece& write)>& produce,
                      int* error = nullptr);
+// The error number the calling thread's last writeFileAtomic ended with: 0
+// after a success, else as its error argument gets it. For callers whose
+// save reaches the write through layers that only answer true or false.
+int lastWriteFailure();
+
+// A file with no name in a folder, holding the data it was made with, for as
+// long as the object lives: however the process ends, nothing is left in the
+// folder. file() names it for reads by this process. Where the file system
+// cannot make a nameless file, it gets a short temporary name that is
+// removed at once (or, without /proc, when the object goes).
+class UnnamedFile {
+public:
+    UnnamedFile() = default;
+    ~UnnamedFile() { reset(); }
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+
+    // Makes the file in folder with data in it, letting go of any file made
+    // before. False (error, when given, set as for writeFileAtomic) when it
+    // cannot be made or written; then nothing is left behind.
+    bool make(const FolderItem& folder, const std::string& data, int* error = nullptr);
+    const FolderItem& file() const { return file_; }
+    void reset();
+
+private:
+    int fd_ = -1;
+    FolderItem file_;
+    FolderItem named_;  // the name to remove when one had to stay
+};
 
 // A failed file operation's cause in the user's words, from the system's
 // error number: the causes met most have words of their own, any other keeps

@@ -153,7 +153,10 @@ void Window1::PutText(const std::string& text) {
     // The text as it is, in UTF-8, replacing the file in one step; a failed
     // write leaves an existing file as it was and says so.
     const platform::FolderItem f = fileAt(choice->path);
-    if (f.isNull() || !platform::writeFileAtomic(f, text)) platform::prompts().messageBox(kMsgNotSaved + choice->path);
+    int error = 0;
+    if (f.isNull() || !platform::writeFileAtomic(f, text, &error))
+        platform::prompts().messageBox(kMsgNotSaved + choice->path +
+                                       (error != 0 ? "\n（" + platform::failureReason(error) + "）" : std::string()));
 }
 
 void Window1::OpenFileDoc() {

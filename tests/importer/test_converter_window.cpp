@@ -155,8 +155,8 @@ TEST_F(ConverterTest, TheCloseQuestionClosesOnlyWhenTheTextIsSafeOrGivenUp) {
         EXPECT_EQ(convtest::readAll(file) != "old", c.written);
         if (!c.closes) EXPECT_EQ(w.text(), c.text);
     }
-    // A failed write names the file.
-    EXPECT_EQ(prompts_.shown.back().explanation, target("doc6.qmcs"));
+    // A failed write names the file and the cause.
+    EXPECT_EQ(prompts_.shown.back().explanation, target("doc6.qmcs") + "\n（ディスクの読み書きでエラーが起きました）");
 }
 
 TEST_F(ConverterTest, CancellingTheCloseQuestionStopsAQuit) {

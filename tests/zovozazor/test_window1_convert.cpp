@@ -480,7 +480,8 @@ TEST_F(ConvertTest, AFailedExportSaysSoAndKeepsTheOldFile) {
     platform::setWriteFailureHook([&](const fs::path& p) { return p.parent_path() == root_; });
     prompts_.answerFile(platform::FileChoice{out.string(), 0});
     w.PutText("日本語のテキスト");
-    EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{"ファイルを書き出せませんでした。 = " + out.string()});
+    EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{"ファイルを書き出せませんでした。 = " + out.string() +
+                                                        "\n（ディスクの読み書きでエラーが起きました）"});
     EXPECT_EQ(w1test::readAll(out), "old contents");
 }
 
