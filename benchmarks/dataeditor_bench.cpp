@@ -1,6 +1,7 @@
 // The board-tag text folder import with one picture far larger than an icon
 // (4000 x 4000, a few KB as a file) reached under many names: one name on 64
-// lines, 200 symbolic links to it, 64 hard links to it.
+// lines, 200 symbolic links to it, 64 hard links to it; and, beside them, 40
+// copies of it, which the import's decoding budget bounds.
 //
 // peak_MB is how far the process's peak resident size rose above its
 // resident size at the start of each import (benchmemory: Linux clear_refs
@@ -24,7 +25,7 @@
 
 namespace {
 
-enum class Names { OneName = 0, SymbolicLinks = 1, HardLinks = 2 };
+enum class Names { OneName = 0, SymbolicLinks = 1, HardLinks = 2, Copies = 3 };
 
 // The folder: "large.png" and btag.txt naming it through count names.
 void makeFolder(const QTemporaryDir& dir, Names names, int count) {
@@ -37,6 +38,7 @@ void makeFolder(const QTemporaryDir& dir, Names names, int count) {
         const std::string name = names == Names::OneName ? "large.png" : "name" + std::to_string(i) + ".png";
         if (names == Names::SymbolicLinks) std::filesystem::create_symlink("large.png", folder / name);
         if (names == Names::HardLinks) std::filesystem::create_hard_link(folder / "large.png", folder / name);
+        if (names == Names::Copies) std::filesystem::copy_file(folder / "large.png", folder / name);
         text << "\t" << name << "\n";
     }
 }
@@ -68,6 +70,7 @@ BENCHMARK(BM_BtagFolderLargePictureUnderManyNames)
     ->Args({int(Names::OneName), 64})
     ->Args({int(Names::SymbolicLinks), 200})
     ->Args({int(Names::HardLinks), 64})
+    ->Args({int(Names::Copies), 40})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
