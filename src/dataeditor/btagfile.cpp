@@ -164,14 +164,21 @@ std::vector<int32_t> iconPixels(const QImage* picture) {
 
 } // namespace
 
-std::string MissingIconsExplanation(const BtagMissingIcons& missing) {
+std::string IconsNotReadMessage(const std::string& name) { return "「" + name + "」のアイコンを読み込めませんでした。"; }
+
+std::string RowNumbers(const std::vector<size_t>& rows) {
     constexpr size_t kRowsNamed = 5;
-    std::string rows;
-    for (size_t i = 0; i < std::min(missing.rows.size(), kRowsNamed); ++i)
-        rows += (i ? "、" : "") + std::to_string(missing.rows[i] + 1) + "行目";
-    if (missing.rows.size() > kRowsNamed) rows += "ほか" + std::to_string(missing.rows.size() - kRowsNamed) + "行";
+    std::string out;
+    for (size_t i = 0; i < std::min(rows.size(), kRowsNamed); ++i)
+        out += (i ? "、" : "") + std::to_string(rows[i] + 1) + "行目";
+    if (rows.size() > kRowsNamed) out += "ほか" + std::to_string(rows.size() - kRowsNamed) + "行";
+    return out;
+}
+
+std::string MissingIconsExplanation(const BtagMissingIcons& missing) {
     const std::string why = missing.forkUnread ? "リソースフォークを読み込めないため" : "PICTリソースが足りないため";
-    return why + "、" + rows + "のアイコンは空白になります。このまま保存すると、空白のアイコンとして保存されます。";
+    return why + "、" + RowNumbers(missing.rows) +
+           "のアイコンは空白になります。このまま保存すると、空白のアイコンとして保存されます。";
 }
 
 bool IsBtagTextMarker(const std::string& marker) { return platform::EqualsCI(marker, kBtagTextMarker); }
@@ -223,7 +230,8 @@ WriteResult WriteBtag(const platform::FolderItem& file, const BtagModel& model, 
         const int64_t at = BtagPictureIndex(rows[i].marker, model.pictures.size());
         for (int32_t v : iconPixels(at < 0 ? nullptr : &model.pictures[static_cast<size_t>(at)])) out.writeInt32(v);
     }
-    if (!out.commit(file, mode)) return WriteResult::failed();
+    int error = 0;
+    if (!out.commit(file, mode, &error)) return WriteResult::failed(error);
     return {};
 }
 

@@ -70,6 +70,12 @@ struct BtagMissingIcons {
 // (the first five by their row numbers, then how many more) and that a save
 // stores them as blank icons.
 std::string MissingIconsExplanation(const BtagMissingIcons& missing);
+// "「name」のアイコンを読み込めませんでした。": the message above such an
+// explanation, for a board-tag file or a board-tag text folder.
+std::string IconsNotReadMessage(const std::string& name);
+// Rows or lines (from 0) as a message names them: the first five by their
+// numbers from 1 ("2行目、5行目"), then how many more ("ほか3行").
+std::string RowNumbers(const std::vector<size_t>& rows);
 
 // Reads a board-tag file of either form. Loaded or Cancelled (old form only:
 // the rows read so far stay, their icons are still looked up): the rows are

@@ -9,21 +9,31 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace dataeditor {
 
 namespace {
 
-// The folder to write into, made when missing; false when it cannot be had
-// (a file of that name in the way, or the disk refusing).
-bool ensureFolder(const platform::FolderItem& folder) {
+// The folder to write into, made when missing; false, with the cause in
+// error, when it cannot be had (a file of that name in the way, or the disk
+// refusing).
+bool ensureFolder(const platform::FolderItem& folder, int& error) {
     if (folder.isFolder()) return true;
-    if (folder.isNull() || folder.exists() || platform::writeShouldFail(folder.path())) return false;
+    if (folder.isNull()) error = ENOENT;
+    else if (folder.exists()) error = EEXIST;
+    else if (platform::writeShouldFail(folder.path())) error = EIO;
+    if (error != 0) return false;
     std::error_code ec;
-    return std::filesystem::create_directory(folder.path(), ec) && !ec;
+    if (std::filesystem::create_directory(folder.path(), ec) && !ec) return true;
+    error = ec.value();
+    return false;
 }
 
 QImage whiteIcon() {
@@ -33,13 +43,13 @@ QImage whiteIcon() {
 }
 
 // Through the platform's whole-file write, so that a refused write shows.
-bool savePng(const QImage& picture, const platform::FolderItem& file) {
+bool savePng(const QImage& picture, const platform::FolderItem& file, int& error) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(picture)) return false;
-    return platform::writeFileAtomic(file, png.toStdString());
+    return platform::writeFileAtomic(file, png.toStdString(), &error);
 }
 
 // A picture larger than this in either direction is no icon: it is read
@@ -75,12 +85,37 @@ QSize sizeToRead(QSize size) {
     return size.scaled(kBtagIconWidth, kBtagIconHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-// The picture a line names, when it is a readable picture file of the folder.
-std::optional<QImage> pictureNamed(const platform::FolderItem& folder, const std::string& name) {
-    const platform::FolderItem file = folder.child(name);  // null for names that would leave the folder
-    if (file.isNull() || !file.isRegularFile()) return std::nullopt;
+// A picture file as the import knows it: by device and inode, links followed.
+using FileKey = std::pair<dev_t, ino_t>;
+
+// The key of the plain file the item names; nothing for anything else.
+std::optional<FileKey> plainFileKey(const platform::FolderItem& file) {
+    struct stat st {};
+    if (file.isNull() || ::stat(file.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileKey{st.st_dev, st.st_ino};
+}
+
+enum class Refusal { None, Unreadable, TooLarge, OverBudget };
+
+struct PictureRead {
+    std::optional<QImage> picture;
+    Refusal refusal = Refusal::None;
+};
+
+PictureRead refused(Refusal why) { return {std::nullopt, why}; }
+
+// The bytes a picture of that size may take decoded whole: in the reader's
+// format, and at least 32 bits a pixel, the format pictures of fewer bits
+// are decoded into to be scaled.
+int64_t decodedBytes(QSize size, QImage::Format format) {
+    const int64_t bits = std::max<int>(32, QImage::toPixelFormat(format).bitsPerPixel());
+    return int64_t(size.width()) * size.height() * bits / 8;
+}
+
+// The picture in the file, its decoding paid from the import's budget.
+PictureRead readPicture(const platform::FolderItem& file, BtagFolderPictures& cost) {
     const std::optional<std::string> bytes = platform::readFile(file);
-    if (!bytes) return std::nullopt;
+    if (!bytes) return refused(Refusal::Unreadable);
     // The reader reads the file's bytes where they are, without a second
     // copy: `bytes` outlives `data`, `buffer` and `reader`, and the buffer
     // is opened read-only, so `data` never detaches.
@@ -89,22 +124,47 @@ std::optional<QImage> pictureNamed(const platform::FolderItem& folder, const std
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const DecodingLimit limit;
-    // The size comes from the picture's header; a reader that cannot tell it
-    // decodes the picture whole (within Qt's allocation limit), and a large
-    // one is cut down at once.
+    // The size comes from the picture's header and is paid before anything
+    // is decoded. A reader that cannot tell it decodes the picture whole
+    // (within Qt's allocation limit) and pays afterwards; once the budget is
+    // spent, such a picture is not tried.
     const QSize size = reader.size();
-    if (size.isValid() && sizeToRead(size) != size) reader.setScaledSize(sizeToRead(size));
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid()) {
+        const int64_t pixels = int64_t(size.width()) * size.height();
+        if (pixels > kBtagFolderDecodingBudget) return refused(Refusal::TooLarge);
+        if (pixels > cost.budget) return refused(Refusal::OverBudget);
+        cost.budget -= pixels;
+        if (sizeToRead(size) != size) reader.setScaledSize(sizeToRead(size));
+    } else if (cost.budget <= 0) {
+        return refused(Refusal::OverBudget);
+    }
+    ++cost.decoded;
     QImage picture = reader.read();
-    if (picture.isNull()) return std::nullopt;
+    if (!size.isValid()) cost.budget -= std::min(cost.budget, int64_t(picture.width()) * picture.height());
+    if (picture.isNull()) {
+        const bool tooLarge = size.isValid() && decodedBytes(size, format) > int64_t(kLargestDecodingMB) << 20;
+        return refused(tooLarge ? Refusal::TooLarge : Refusal::Unreadable);
+    }
     if (sizeToRead(picture.size()) != picture.size())
         picture = picture.scaled(sizeToRead(picture.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return picture;
+    return {std::move(picture), Refusal::None};
+}
+
+void listLeftOut(BtagFolderPictures& pictures, Refusal why, size_t line) {
+    switch (why) {
+    case Refusal::None: break;
+    case Refusal::Unreadable: pictures.unreadable.push_back(line); break;
+    case Refusal::TooLarge: pictures.tooLarge.push_back(line); break;
+    case Refusal::OverBudget: pictures.overBudget.push_back(line); break;
+    }
 }
 
 } // namespace
 
 BtagFolderWrite WriteBtagTextFolder(const platform::FolderItem& folder, const BtagModel& model) {
-    if (!ensureFolder(folder)) return {folder};
+    int error = 0;
+    if (!ensureFolder(folder, error)) return {folder, error};
     std::vector<std::string> lines;
     int64_t k = 0;
     for (const BtagRow& row : model.rows) {
@@ -115,17 +175,34 @@ BtagFolderWrite WriteBtagTextFolder(const platform::FolderItem& folder, const Bt
         const std::string name = std::to_string(k++) + ".png";
         const int64_t at = BtagPictureIndex(row.marker, model.pictures.size());
         const platform::FolderItem file = folder.child(name);
-        if (!savePng(at < 0 ? whiteIcon() : model.pictures[size_t(at)], file)) return {file};
+        if (!savePng(at < 0 ? whiteIcon() : model.pictures[size_t(at)], file, error)) return {file, error};
         lines.push_back("\t" + name);
         platform::Yield();
     }
     const platform::FolderItem text = folder.child(kBtagTextFileName);
-    if (!WriteTextLines(text, lines)) return {text};
+    if (!WriteTextLines(text, lines, &error)) return {text, error};
     return {};
 }
 
+std::string LeftOutPicturesExplanation(const BtagFolderPictures& pictures) {
+    const std::pair<const std::vector<size_t>*, const char*> causes[] = {
+        {&pictures.unreadable, "画像として読み込めないため"},
+        {&pictures.tooLarge, "画像が大きすぎるため"},
+        {&pictures.overBudget, "読み込む画像の合計が大きすぎるため"},
+    };
+    std::string out;
+    for (const auto& [lines, why] : causes) {
+        if (lines->empty()) continue;
+        if (!out.empty()) out += "\n";
+        out += std::string(why) + "、" + kBtagTextFileName + "の" + RowNumbers(*lines) + "のアイコンは取り込みませんでした。";
+    }
+    return out;
+}
+
 BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std::string& encoding, BtagModel& model,
-                                  const platform::CancelToken* cancel) {
+                                  const platform::CancelToken* cancel, BtagFolderPictures* pictures) {
+    BtagFolderPictures own;
+    BtagFolderPictures& cost = pictures ? *pictures : own;
     if (folder.isNull() || !folder.isFolder()) return BtagFolderLoad::NoFolder;
     const platform::FolderItem text = folder.child(kBtagTextFileName);
     if (!text.exists()) return BtagFolderLoad::NoTagFile;
@@ -133,22 +210,25 @@ BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std:
     if (!lines) return BtagFolderLoad::CannotOpen;
 
     std::vector<BtagRow> rows;
-    std::vector<QImage> pictures;
-    // Each picture file is read once: the rows that name it share its
-    // pixels (QImage copies share them), and a name that gave nothing is not
-    // tried again.
-    std::map<std::string, std::optional<QImage>> read;
+    std::vector<QImage> taken;
+    // Each picture file is read once, whatever names reach it: the rows
+    // that name it share its pixels (QImage copies share them), and a file
+    // that gave nothing is not tried again.
+    std::map<FileKey, PictureRead> read;
     BtagFolderLoad status = BtagFolderLoad::Loaded;
-    for (const std::string& line : *lines) {
-        WordRow fields = SplitWordRecord(line);
+    for (size_t n = 0; n < lines->size(); ++n) {
+        WordRow fields = SplitWordRecord((*lines)[n]);
         if (IsBtagTextMarker(fields.tag)) {
             rows.push_back({std::move(fields.item), kBtagTextMarker});
-        } else {
-            auto [at, isNew] = read.try_emplace(fields.tag);
-            if (isNew) at->second = pictureNamed(folder, fields.tag);
-            if (at->second) {
-                rows.push_back({"", std::to_string(model.pictures.size() + pictures.size())});
-                pictures.push_back(*at->second);
+        } else if (const platform::FolderItem file = folder.child(fields.tag); const auto key = plainFileKey(file)) {
+            // folder.child is null for names that would leave the folder.
+            auto [at, isNew] = read.try_emplace(*key);
+            if (isNew) at->second = readPicture(file, cost);
+            if (at->second.picture) {
+                rows.push_back({"", std::to_string(model.pictures.size() + taken.size())});
+                taken.push_back(*at->second.picture);
+            } else {
+                listLeftOut(cost, at->second.refusal, n);
             }
         }
         platform::Yield();
@@ -158,7 +238,7 @@ BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std:
         }
     }
     model.rows = std::move(rows);
-    model.pictures.insert(model.pictures.end(), pictures.begin(), pictures.end());
+    model.pictures.insert(model.pictures.end(), taken.begin(), taken.end());
     return status;
 }
 

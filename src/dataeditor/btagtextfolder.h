@@ -3,7 +3,9 @@
 // list, and one PNG picture per icon row. A text row's line is its text, TAB,
 // "text"; an icon row's line is an empty text, TAB and the name of its
 // picture, k + ".png" for the k-th icon row (from 0, in row order).
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dataeditor/btagfile.h"
 #include "platform/files.h"
@@ -14,9 +16,11 @@ namespace dataeditor {
 inline constexpr const char* kBtagTextFileName = "btag.txt";
 
 // Where an export stopped: the file or folder that could not be made or
-// written; null when everything was written.
+// written, null when everything was written; and why, as a system error
+// number (0 when unknown).
 struct BtagFolderWrite {
     platform::FolderItem failed;
+    int error = 0;
     bool ok() const { return failed.isNull(); }
 };
 
@@ -35,19 +39,45 @@ enum class BtagFolderLoad {
     CannotOpen,  // "btag.txt" cannot be read: nothing changes
 };
 
+// The most pixels one import decodes, counted at the pictures' own sizes:
+// eight pictures of 4096 x 4096, about a second or two of decoding. A
+// picture larger than that by itself is too large to decode.
+inline constexpr int64_t kBtagFolderDecodingBudget = int64_t(8) * 4096 * 4096;
+
+// What the pictures of an import cost and which picture lines of "btag.txt"
+// (counted from 0 among all its lines) named a file of the folder that made
+// no row, by cause.
+struct BtagFolderPictures {
+    int64_t budget = kBtagFolderDecodingBudget;  // the pixels the import may still decode
+    int64_t decoded = 0;                         // picture files handed to the picture reader
+    std::vector<size_t> unreadable;              // no picture the reader can open
+    std::vector<size_t> tooLarge;                // too large to decode by itself
+    std::vector<size_t> overBudget;              // past what the import may decode
+    bool anyLeftOut() const { return !unreadable.empty() || !tooLarge.empty() || !overBudget.empty(); }
+};
+
+// What the window tells of such lines, under IconsNotReadMessage: for each
+// cause, why and which lines of "btag.txt" made no icon row.
+std::string LeftOutPicturesExplanation(const BtagFolderPictures& pictures);
+
 // Reads the folder's "btag.txt" in encoding (TextEnco's names). Each line is
 // split as SplitWordRecord splits a record; a line whose second field is
 // "text" (letter case ignored) is a text row of the first field. Any other
 // line names a picture in the folder by its second field; the picture is
 // appended to the model's pictures and an icon row with an empty text refers
 // to it. A line naming no plain file of the folder (an empty name, ".",
-// "..", a name holding "/" or NUL, a missing file), a file that is no
-// readable picture, or one whose reader would need more than 32 MB to
-// decode it adds no row. Each picture file is read once, however many
-// lines name it; a picture more than four times an icon's width or height
-// is read scaled down to fit the icon (its aspect ratio kept), the rest at
-// their own size. Loaded and Cancelled replace the rows.
+// "..", a name holding "/" or NUL, a missing file) adds no row. Neither does
+// one whose file is no readable picture, one whose reader would need more
+// than 32 MB to decode it, or one whose picture is larger than what is left
+// of pictures->budget (from its header, charged before it is decoded): those
+// lines are listed in pictures. Each picture file (by device and inode, so
+// links to one file count once) is decoded once, however many lines name it;
+// a picture more than four times an icon's width or height is read scaled
+// down to fit the icon (its aspect ratio kept), the rest at their own size.
+// Without pictures, the import has kBtagFolderDecodingBudget. Loaded and
+// Cancelled replace the rows.
 BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std::string& encoding, BtagModel& model,
-                                  const platform::CancelToken* cancel = nullptr);
+                                  const platform::CancelToken* cancel = nullptr,
+                                  BtagFolderPictures* pictures = nullptr);
 
 } // namespace dataeditor

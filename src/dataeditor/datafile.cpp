@@ -49,7 +49,8 @@ WriteResult writeRecords(const platform::FolderItem& file, DataKind kind, const 
         const std::optional<std::string> text = recordOf(rows[i]);
         if (text && !out.writeText(*text)) return tooLong(i, rows[i]);
     }
-    if (!out.commit(file, mode)) return WriteResult::failed();
+    int error = 0;
+    if (!out.commit(file, mode, &error)) return WriteResult::failed(error);
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "shell/filetypes.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -33,12 +34,16 @@ bool DataFileWriter::writeNumber(int64_t value) { return writeText(std::to_strin
 void DataFileWriter::writeInt32(int32_t value) { out_.writeInt32(value); }
 void DataFileWriter::writeInt16(int16_t value) { out_.writeInt16(value); }
 
-bool DataFileWriter::commit(const platform::FolderItem& file, const std::string& mode) const {
+bool DataFileWriter::commit(const platform::FolderItem& file, const std::string& mode, int* error) const {
+    if (error) *error = 0;
     if (failed_ || file.isNull()) return false;
     // Replacing works through the folder's permission, not the file's: a
     // file the user may not change is refused here, as the system would
     // refuse writing into it.
-    if (file.exists() && !platform::userMayWrite(file)) return false;
+    if (file.exists() && !platform::userMayWrite(file)) {
+        if (error) *error = EACCES;
+        return false;
+    }
     // The atomic replace carries the old file's attributes, among them its
     // type and creator, over to the new one; a shorter file leaves no tail.
     if (IsSaveMode(mode) && file.isRegularFile()) {
@@ -46,9 +51,9 @@ bool DataFileWriter::commit(const platform::FolderItem& file, const std::string&
         // instead of putting a plain file in the link's place.
         std::error_code ec;
         const std::filesystem::path target = file.isLink() ? std::filesystem::canonical(file.path(), ec) : file.path();
-        return platform::writeFileAtomic(ec ? file : platform::FolderItem(target), out_.data());
+        return platform::writeFileAtomic(ec ? file : platform::FolderItem(target), out_.data(), error);
     }
-    return FileTypes::CreateBinaryFile(file, "PrefFile", out_.data());
+    return FileTypes::CreateBinaryFile(file, "PrefFile", out_.data(), error);
 }
 
 } // namespace dataeditor

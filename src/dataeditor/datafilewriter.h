@@ -43,8 +43,10 @@ public:
     // and "save" of a file that no longer exists, creates the file with the
     // type "PrefFile". False, and the file untouched, when the writer has
     // failed, the file is one the user may not change (platform::userMayWrite)
-    // or the write fails.
-    bool commit(const platform::FolderItem& file, const std::string& mode) const;
+    // or the write fails. error, when given, receives the cause as a system
+    // error number: EACCES for a file the user may not change, the failed
+    // write's own number, 0 when the writer has failed or there is no file.
+    bool commit(const platform::FolderItem& file, const std::string& mode, int* error = nullptr) const;
 
 private:
     std::string key_;

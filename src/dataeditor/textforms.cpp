@@ -89,27 +89,27 @@ std::optional<std::vector<std::string>> ReadTextLines(const platform::FolderItem
     return lines;
 }
 
-bool WriteTextLines(const platform::FolderItem& file, const std::vector<std::string>& lines) {
+bool WriteTextLines(const platform::FolderItem& file, const std::vector<std::string>& lines, int* error) {
     std::string out;
     for (const std::string& line : lines) out += line + "\n";
     const std::string typeName = FileTypes::TextPlain() ? FileTypes::TextPlain()->Name : std::string();
-    return FileTypes::CreateBinaryFile(file, typeName, out);
+    return FileTypes::CreateBinaryFile(file, typeName, out, error);
 }
 
-bool WriteCkidText(const platform::FolderItem& file, const std::vector<std::string>& rows) {
+bool WriteCkidText(const platform::FolderItem& file, const std::vector<std::string>& rows, int* error) {
     std::vector<std::string> lines;
     std::copy_if(rows.begin(), rows.end(), std::back_inserter(lines), [](const std::string& r) { return !r.empty(); });
-    return WriteTextLines(file, lines);
+    return WriteTextLines(file, lines, error);
 }
 
-bool WriteWordText(const platform::FolderItem& file, const std::vector<WordRow>& rows) {
+bool WriteWordText(const platform::FolderItem& file, const std::vector<WordRow>& rows, int* error) {
     std::vector<std::string> lines;
     for (const WordRow& row : rows) lines.push_back(WordRecord(row));
-    return WriteTextLines(file, lines);
+    return WriteTextLines(file, lines, error);
 }
 
-bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, const WizdRows& rows) {
-    return WriteTextLines(file, wizdLines(model, rows));
+bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, const WizdRows& rows, int* error) {
+    return WriteTextLines(file, wizdLines(model, rows), error);
 }
 
 LoadStatus LoadCkidText(const platform::FolderItem& file, const std::string& encoding,

@@ -31,15 +31,18 @@ namespace dataeditor {
 // and an empty file is one empty line. Nothing when the file cannot be read.
 std::optional<std::vector<std::string>> ReadTextLines(const platform::FolderItem& file, const std::string& encoding);
 // Replaces the file with the lines, each followed by a line feed, typed as
-// plain text. False when it cannot be written: an earlier file stays.
-bool WriteTextLines(const platform::FolderItem& file, const std::vector<std::string>& lines);
+// plain text. False when it cannot be written: an earlier file stays, and
+// error, when given, receives the cause as a system error number (0 when
+// unknown). The writers below answer the same way.
+bool WriteTextLines(const platform::FolderItem& file, const std::vector<std::string>& lines, int* error = nullptr);
 
-bool WriteCkidText(const platform::FolderItem& file, const std::vector<std::string>& rows);
-bool WriteWordText(const platform::FolderItem& file, const std::vector<WordRow>& rows);
+bool WriteCkidText(const platform::FolderItem& file, const std::vector<std::string>& rows, int* error = nullptr);
+bool WriteWordText(const platform::FolderItem& file, const std::vector<WordRow>& rows, int* error = nullptr);
 // The blocks of the question rows that name an entry, in row order, preceded
 // by their count (the question count while every question has its row). The
 // answers come from the model, also those of a collapsed question.
-bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, const WizdRows& rows);
+bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, const WizdRows& rows,
+                   int* error = nullptr);
 
 // Every line one item, empty lines included.
 LoadStatus LoadCkidText(const platform::FolderItem& file, const std::string& encoding,

@@ -121,6 +121,7 @@ public:
     virtual void OpenAsup(const std::string& kind);
     virtual void OpenFileDoc(int tag);
     // "save", "saveAs" or "text"; true when the contents reached a file.
+    // Only "save" and "saveAs" mark the contents unchanged.
     virtual bool SaveFile(const std::string& mode);
     virtual void ShowQuilDataFolder();
     // The text imports: a board-tag text folder into the tag page, or the
@@ -130,7 +131,8 @@ public:
     virtual void OpenFolder2();
     virtual void OpenFileText2();
     // (-1, "") is a cancelled panel. A taken import is bound to no file:
-    // titled after what was read, pFI none, only "保存" off; pChanged stays.
+    // titled after what was read, pFI none, only "保存" off, and unchanged
+    // (edits before it were saved or dropped at the question).
     // Anything unreadable gets its message and changes nothing.
     void OpenFolder2Action(int64_t index, const std::string& path);
     void OpenFileText2Action(int64_t index, const std::string& path);
@@ -222,7 +224,7 @@ private:
     void fillWizd(const WizdRows& rows, int64_t select = -1);
     // The model becomes the wizard page's, its tree rebuilt collapsed.
     void takeWizd(WizdModel&& model);
-    // After an import: the title, no current file, "保存" off.
+    // After an import: unchanged, the title, no current file, "保存" off.
     void boundToNoFile(const std::string& title);
     void connectListEditing(QTreeWidget* list);
     void addWizdRow(int64_t (*add)(WizdModel&, WizdRows&, int64_t));
@@ -231,7 +233,9 @@ private:
     int64_t wizdRowOf(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* wizdItemAt(int64_t row) const;
     void editCell(QTreeWidget* list, QTreeWidgetItem* item, int column);
-    void reportWriteFailure(const platform::FolderItem& file);
+    // "「name」を保存できませんでした。" with the cause of error (a system
+    // error number, 0 when unknown).
+    void reportWriteFailure(const platform::FolderItem& file, int error);
     // A writer's answer for the window: its message when it wrote nothing;
     // true when it wrote.
     bool tookWrite(const WriteResult& r, const platform::FolderItem& file);

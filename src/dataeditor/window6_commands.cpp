@@ -98,6 +98,9 @@ bool Window6::openOnPage(DataKind kind, const platform::FolderItem& file) {
     // toolbar stay those of the page shown before, so "save" never writes
     // one kind into another kind's file.
     if (!taken) pagePanel1_->setCurrentIndex(before);
+    // The list now holds the file: edits of the contents it replaced, kept
+    // only when the user chose not to save them, are gone.
+    else wChanged(false);
     return taken;
 }
 
@@ -165,8 +168,10 @@ bool Window6::SaveFile(const std::string& mode) {
         if (!chosen) return false;
         target = *chosen;
     }
-    const bool written = how == "text" ? WriteText(target, page()) : writePage(target, how);
-    if (!written) return false;
+    if (how == "text") return WriteText(target, page());
+    if (!writePage(target, how)) return false;
+    // Only a file the list can be opened from again holds the edits: the
+    // text export leaves the mark as it was.
     wChanged(false);
     return true;
 }
@@ -226,7 +231,7 @@ bool Window6::LoadBtag(const platform::FolderItem& file) {
     fillBtag(model.rows);
     // Said before anything is saved: a save writes these rows as blank icons.
     if (missing.any())
-        Globals::gCautionDlg1(this, quoted(file.name()) + "のアイコンを読み込めませんでした。", MissingIconsExplanation(missing));
+        Globals::gCautionDlg1(this, IconsNotReadMessage(file.name()), MissingIconsExplanation(missing));
     return true;
 }
 
@@ -261,32 +266,39 @@ bool Window6::WriteWord(const platform::FolderItem& file, const std::string& mod
 
 bool Window6::tookWrite(const WriteResult& r, const platform::FolderItem& file) {
     if (r.status == WriteResult::Status::RowTooLong) Globals::gCautionDlg1(this, TooLongMessage(r), kTooLongExplanation);
-    else if (!r.ok()) reportWriteFailure(file);
+    else if (!r.ok()) reportWriteFailure(file, r.error);
     return r.ok();
 }
 
 bool Window6::WriteText(const platform::FolderItem& file, int mode) {
     platform::FolderItem failed = file;
+    int error = 0;
     bool written = false;
     if (mode == KindPage(DataKind::Btag)) {
         // The board tags go out as a folder of "btag.txt" and one picture
         // per icon; a failure names the entry that could not be written.
         const BtagFolderWrite w = WriteBtagTextFolder(file, BtagModel{btagRows(), pPict, pMax});
         written = w.ok();
-        if (!written) failed = w.failed;
+        if (!written) {
+            failed = w.failed;
+            error = w.error;
+        }
     } else if (mode == KindPage(DataKind::Ckid)) {
-        written = WriteCkidText(file, ckidRows());
+        written = WriteCkidText(file, ckidRows(), &error);
     } else if (mode == KindPage(DataKind::Wizd)) {
-        written = WriteWizdText(file, pItem, wizdRows());
+        written = WriteWizdText(file, pItem, wizdRows(), &error);
     } else if (mode == KindPage(DataKind::Word)) {
-        written = WriteWordText(file, wordRows());
+        written = WriteWordText(file, wordRows(), &error);
     }
-    if (!written) reportWriteFailure(failed);
+    if (!written) reportWriteFailure(failed, error);
     return written;
 }
 
-void Window6::reportWriteFailure(const platform::FolderItem& file) {
-    Globals::gCautionDlg1(this, quoted(file.name()) + "を保存できませんでした。", "");
+// The cause comes from the program's one table of failure causes; a write
+// that failed for no system reason says only that it failed.
+void Window6::reportWriteFailure(const platform::FolderItem& file, int error) {
+    const std::string cause = error != 0 ? platform::failureReason(error) + "。" : std::string();
+    Globals::gCautionDlg1(this, quoted(file.name()) + "を保存できませんでした。", cause);
 }
 
 } // namespace dataeditor

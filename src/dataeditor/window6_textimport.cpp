@@ -8,6 +8,7 @@
 #include "dataeditor/btagtextfolder.h"
 #include "dataeditor/textforms.h"
 #include "dataeditor/toolbarrows.h"
+#include "foundation/caution.h"
 #include "platform/prompts.h"
 
 #include <QStackedWidget>
@@ -37,6 +38,8 @@ bool taken(LoadStatus status) { return status == LoadStatus::Loaded || status ==
 } // namespace
 
 void Window6::boundToNoFile(const std::string& title) {
+    // What was read replaced the list: edits made before it are gone.
+    wChanged(false);
     setTitle(title);
     pFI = platform::FolderItem();
     ToolbarItemEnabled(false, true, true);
@@ -55,7 +58,8 @@ void Window6::OpenFolder2Action(int64_t index, const std::string& path) {
     // The load leaves the rows and pictures alone unless it takes the folder;
     // the icons of earlier loads stay in pPict, as every load keeps them.
     BtagModel model{{}, std::move(pPict), pMax};
-    const BtagFolderLoad status = LoadBtagTextFolder(folder, chrome::EncodingOfRow(index), model);
+    BtagFolderPictures pictures;
+    const BtagFolderLoad status = LoadBtagTextFolder(folder, chrome::EncodingOfRow(index), model, nullptr, &pictures);
     pPict = std::move(model.pictures);
     switch (status) {
     case BtagFolderLoad::NoFolder: platform::prompts().messageBox(kMsgFolderNotOpened + path); return;
@@ -71,6 +75,10 @@ void Window6::OpenFolder2Action(int64_t index, const std::string& path) {
     pagePanel1_->setCurrentIndex(KindPage(DataKind::Btag));
     fillBtag(model.rows);
     boundToNoFile(TextImportTitle(folder));
+    // Pictures that are in the folder but made no row are told: those lines
+    // are missing from the list, and a save would not bring them back.
+    if (pictures.anyLeftOut())
+        Globals::gCautionDlg1(this, IconsNotReadMessage(folder.name()), LeftOutPicturesExplanation(pictures));
 }
 
 // ---- Text forms -------------------------------------------------------------------------------

@@ -77,7 +77,8 @@ WriteResult WriteWizd(const platform::FolderItem& file, const WizdModel& model, 
             if (!out.writeText(a.ans)) return WriteResult::tooLong(row, TooLongField::Body, a.ans, {}, number);
         }
     }
-    if (!out.commit(file, mode)) return WriteResult::failed();
+    int error = 0;
+    if (!out.commit(file, mode, &error)) return WriteResult::failed(error);
     return {};
 }
 

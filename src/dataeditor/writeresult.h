@@ -23,6 +23,8 @@ struct WriteResult {
         Failed,      // the file could not be written: the old file stays
     };
     Status status = Status::Ok;
+    // Failed: why, as a system error number (0 when unknown).
+    int error = 0;
     // RowTooLong: the first such text. row is its row (index into the rows
     // written; for a wizard answer the row of its question), answer the
     // answer's number for Choice and Body; text is the text, and for
@@ -35,11 +37,12 @@ struct WriteResult {
 
     static WriteResult tooLong(size_t row, TooLongField field, std::string text, std::string tag = {},
                                int64_t answer = 0) {
-        return {Status::RowTooLong, static_cast<int64_t>(row), field, answer, std::move(text), std::move(tag)};
+        return {Status::RowTooLong, 0, static_cast<int64_t>(row), field, answer, std::move(text), std::move(tag)};
     }
-    static WriteResult failed() {
+    static WriteResult failed(int error) {
         WriteResult r;
         r.status = Status::Failed;
+        r.error = error;
         return r;
     }
 };

@@ -116,8 +116,9 @@ std::string TypeForExtension(const std::string& extension) {
     return {};
 }
 
-bool CreateBinaryFile(const platform::FolderItem& file, const std::string& typeName, const std::string& data) {
-    if (!platform::writeFileAtomic(file, data)) return false;
+bool CreateBinaryFile(const platform::FolderItem& file, const std::string& typeName, const std::string& data,
+                      int* error) {
+    if (!platform::writeFileAtomic(file, data, error)) return false;
     if (FileTypeRef t = ByName(typeName))
         file.setMacTypeAndCreator(t->MacType, t->MacCreator);  // best effort: not every file system keeps them
     return true;

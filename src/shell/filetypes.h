@@ -62,8 +62,11 @@ std::string TypeForExtension(const std::string& extension);
 
 // Writes a binary file of the named type: the data replaces the file
 // atomically (false, old file untouched, when that fails), then the file is
-// stamped with the type's Mac codes where the file system keeps them.
-bool CreateBinaryFile(const platform::FolderItem& file, const std::string& typeName, const std::string& data);
+// stamped with the type's Mac codes where the file system keeps them. error,
+// when given, receives the failed write's system error number (as
+// platform::writeFileAtomic gives it).
+bool CreateBinaryFile(const platform::FolderItem& file, const std::string& typeName, const std::string& data,
+                      int* error = nullptr);
 
 } // namespace FileTypes
 

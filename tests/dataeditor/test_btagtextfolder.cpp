@@ -250,8 +250,8 @@ TEST_F(BtagTextFolderTest, APictureNamedByManyLinesIsReadOnceAndOneFarLargerThan
 
 // A 16-bit picture is decoded whole before it is scaled: one that would
 // take more than 32 MB so (2100 x 2100 x 8 bytes, a few KB as a file) is
-// refused like an unreadable one, without being decoded, and the lines
-// around it still make their rows.
+// refused as too large, without being decoded, and the lines around it
+// still make their rows.
 TEST_F(BtagTextFolderTest, APictureTooLargeToDecodeMakesNoRowAndIsNeverDecoded) {
     {
         QImage deep(2100, 2100, QImage::Format_RGBA64);
@@ -264,10 +264,109 @@ TEST_F(BtagTextFolderTest, APictureTooLargeToDecodeMakesNoRowAndIsNeverDecoded) 
     const int qtLimit = QImageReader::allocationLimit();
     const size_t before = testsupport::HeapBytesInUse();
     BtagModel m;
-    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m), BtagFolderLoad::Loaded);
+    BtagFolderPictures pictures;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m, nullptr, &pictures), BtagFolderLoad::Loaded);
     EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(1) << 20);
+    // Both lines that name it are told as too large; it was tried once,
+    // the icon once.
+    EXPECT_EQ(pictures.tooLarge, (std::vector<size_t>{1, 2}));
+    EXPECT_TRUE(pictures.unreadable.empty() && pictures.overBudget.empty());
+    EXPECT_EQ(pictures.decoded, 2);
     EXPECT_EQ(QImageReader::allocationLimit(), qtLimit);  // Qt's own limit back in force
     EXPECT_EQ(m.rows, (Rows{{"first", "text"}, {"", "0"}}));
     ASSERT_EQ(m.pictures.size(), 1u);
     EXPECT_EQ(m.pictures[0].pixel(0, 0) & 0xFFFFFF, 0x00C800u);
+}
+
+// One 4000 x 4000 picture (a few KB as a file) reached under many names: 200 symbolic links, 64 hard links. Each name makes its row
+// and the picture is decoded once.
+TEST_F(BtagTextFolderTest, APictureReachedUnderManyNamesIsDecodedOnce) {
+    {
+        QImage large(4000, 4000, QImage::Format_RGB32);
+        large.fill(qRgb(0, 0, 200));
+        putPicture(folder().child("large.png"), large);
+    }
+    const std::filesystem::path dir = folder().path();
+    const struct {
+        const char* what;
+        int count;
+        void (*link)(const std::filesystem::path& to, const std::filesystem::path& name);
+    } cases[] = {
+        {"symbolic links", 200,
+         [](const std::filesystem::path& to, const std::filesystem::path& name) {
+             std::filesystem::create_symlink(to.filename(), name);
+         }},
+        {"hard links", 64,
+         [](const std::filesystem::path& to, const std::filesystem::path& name) {
+             std::filesystem::create_hard_link(to, name);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string lines;
+        for (int i = 0; i < c.count; ++i) {
+            const std::string name = std::string(c.what).substr(0, 4) + std::to_string(i) + ".png";
+            c.link(dir / "large.png", dir / name);
+            lines += "\t" + name + "\n";
+        }
+        put(kBtagTextFileName, lines);
+        const size_t before = testsupport::HeapBytesInUse();
+        BtagModel m;
+        BtagFolderPictures pictures;
+        ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m, nullptr, &pictures), BtagFolderLoad::Loaded);
+        EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(1) << 20);
+        EXPECT_EQ(pictures.decoded, 1);
+        EXPECT_EQ(pictures.budget, kBtagFolderDecodingBudget - 4000 * 4000);
+        EXPECT_FALSE(pictures.anyLeftOut());
+        ASSERT_EQ(m.rows.size(), size_t(c.count));
+        ASSERT_EQ(m.pictures.size(), size_t(c.count));
+        for (const QImage& p : m.pictures) EXPECT_EQ(p.cacheKey(), m.pictures[0].cacheKey());
+        EXPECT_EQ(m.pictures[0].size(), QSize(kBtagIconHeight, kBtagIconHeight));
+        EXPECT_EQ(m.pictures[0].pixel(0, 0) & 0xFFFFFF, 0x0000C8u);
+    }
+}
+
+// The whole import has one decoding budget, paid from each picture's header
+// before it is decoded. Pictures of 2048 x 2048 whose pixels are missing (a
+// header alone) each cost their size and decode to nothing: 32 of them spend
+// the budget, and every picture after them is left out unread, however
+// small. A header larger than the whole budget is too large by itself.
+TEST_F(BtagTextFolderTest, TheImportStopsDecodingOnceItsBudgetIsSpentAndTellsWhichLinesItLeftOut) {
+    ASSERT_EQ(kBtagFolderDecodingBudget, int64_t(32) * 2048 * 2048);
+    put("huge.ppm", "P6\n20000 20000\n255\n");
+    std::string lines = "A\ttext\n\thuge.ppm\n";
+    for (int i = 0; i <= 32; ++i) {
+        put("cut" + std::to_string(i) + ".ppm", "P6\n2048 2048\n255\n");
+        lines += "\tcut" + std::to_string(i) + ".ppm\n";
+    }
+    putPicture(folder().child("icon.png"), Filled(qRgb(0, 200, 0)));
+    put(kBtagTextFileName, lines + "\ticon.png\nB\ttext\n\tcut0.ppm\n");
+
+    BtagModel m;
+    BtagFolderPictures pictures;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m, nullptr, &pictures), BtagFolderLoad::Loaded);
+    EXPECT_EQ(m.rows, (Rows{{"A", "text"}, {"B", "text"}}));
+    EXPECT_TRUE(m.pictures.empty());
+    EXPECT_EQ(pictures.decoded, 32);
+    EXPECT_EQ(pictures.budget, 0);
+    EXPECT_EQ(pictures.tooLarge, std::vector<size_t>{1});
+    std::vector<size_t> unreadable;
+    for (size_t line = 2; line < 34; ++line) unreadable.push_back(line);
+    unreadable.push_back(37);  // cut0.ppm named again: its answer is kept
+    EXPECT_EQ(pictures.unreadable, unreadable);
+    EXPECT_EQ(pictures.overBudget, (std::vector<size_t>{34, 35}));
+    EXPECT_EQ(LeftOutPicturesExplanation(pictures),
+              "画像として読み込めないため、btag.txtの3行目、4行目、5行目、6行目、7行目ほか28行のアイコンは取り込みませんでした。\n"
+              "画像が大きすぎるため、btag.txtの2行目のアイコンは取り込みませんでした。\n"
+              "読み込む画像の合計が大きすぎるため、btag.txtの35行目、36行目のアイコンは取り込みませんでした。");
+
+    // A budget of its own, left over from earlier work, is what it has.
+    put(kBtagTextFileName, "\ticon.png\n");
+    BtagFolderPictures spent;
+    spent.budget = kBtagIconWidth * kBtagIconHeight - 1;
+    BtagModel again;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", again, nullptr, &spent), BtagFolderLoad::Loaded);
+    EXPECT_TRUE(again.rows.empty());
+    EXPECT_EQ(spent.overBudget, std::vector<size_t>{0});
+    EXPECT_EQ(spent.decoded, 0);
 }

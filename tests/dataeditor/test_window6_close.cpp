@@ -112,8 +112,10 @@ TEST_F(Window6Test, TheCloseQuestionMatrix) {
             EXPECT_EQ(shell::App().pWinData, !c.goesAhead);
         } else {
             EXPECT_EQ(w.page(), c.goesAhead ? 4 : 2);
-            // Loading keeps the changed state: the next close asks again.
-            if (c.goesAhead) EXPECT_EQ(w.pChanged, c.changed && std::string(c.writtenTo).empty());
+            // The file opened replaces the contents: whatever the answer,
+            // it is not marked changed, and the next close does not ask.
+            if (c.goesAhead) EXPECT_FALSE(w.pChanged);
+            if (c.goesAhead) EXPECT_FALSE(w.isWindowModified());
         }
         if (!c.goesAhead && shell::Window6Exists()) EXPECT_EQ(items(w)[0], c.changed ? "変更" : "利用者A");
 

@@ -9,6 +9,7 @@
 #include "support/widgetcheck.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -333,43 +334,67 @@ TEST_F(Window6Test, ARefusedFileChangesNothingSoSaveNeverWritesOneKindIntoAnothe
 
 TEST_F(Window6Test, AFailedOrRefusedSaveIsReportedAndKeepsTheEditsMarkedChanged) {
     installBoth();
+    put(userFolder().child("btag"), testsupport::BtagFile({{"タグ", {}}}));
     const platform::FolderItem user = userFolder().child("ckid");
     const std::string before = readAll(user);
     const std::string longest(127, 'x');
     const std::string tooLong = std::string(43, 'x') + "あいうえお" + std::string(70, 'y');
+    const platform::FolderItem nowhere = home_.home().child("missing folder");
+    const platform::FolderItem inTheWay = picked("in the way");
+    put(inTheWay, "a file");
     enum Refusal { None, Disk, ReadOnly };
+    const char* const kDisk = "ディスクの読み書きでエラーが起きました。";
     struct Case {
         const char* name;
+        int openRow;  // 637 the user's item list, 636 the user's tags
+        int button;   // 602 save, 603 save as, 604 export
+        platform::FolderItem chosen;  // in the save dialog of 603 and 604
         std::string rowText;
         Refusal refusal;
         std::vector<std::string> dialogs;  // as read, without the break points of long texts
+        std::string explanation;           // of the last dialog
     } cases[] = {
-        {"disk refuses", "短い", Disk, {"「ckid」を保存できませんでした。"}},
-        {"file read-only for everybody", "短い", ReadOnly, {"「ckid」を保存できませんでした。"}},
-        {"row over 127 bytes", tooLong, None, {"2行目の項目「" + tooLong + "」が長すぎるため、保存できませんでした。"}},
+        {"disk refuses", 637, 602, {}, "短い", Disk, {"「ckid」を保存できませんでした。"}, kDisk},
+        {"file read-only for everybody", 637, 602, {}, "短い", ReadOnly, {"「ckid」を保存できませんでした。"},
+         "アクセス権がありません。"},
+        {"save as into a missing folder", 637, 603, nowhere.child("list"), "短い", None,
+         {"「list」を保存できませんでした。"}, "項目が見つかりません。"},
+        {"export into a missing folder", 637, 604, nowhere.child("list.txt"), "短い", None,
+         {"「list.txt」を保存できませんでした。"}, "項目が見つかりません。"},
+        {"export, disk refuses", 637, 604, picked("list.txt"), "短い", Disk, {"「list.txt」を保存できませんでした。"}, kDisk},
+        {"tags exported where a file is in the way", 636, 604, inTheWay, "短い", None,
+         {"「in the way」を保存できませんでした。"}, "同じ名前の項目が既にあります。"},
+        {"row over 127 bytes", 637, 602, {}, tooLong, None,
+         {"2行目の項目「" + tooLong + "」が長すぎるため、保存できませんでした。"}, "1行に書ける長さは127バイトまでです。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window6& w = open();
-        chooseRow(w, 637);
-        edit(w.Listbox2(), 1, 0, c.rowText);
+        chooseRow(w, c.openRow);
+        if (c.openRow == 636) edit(w.Listbox1(), 0, 0, c.rowText);
+        else edit(w.Listbox2(), 1, 0, c.rowText);
         platform::setWriteFailureHook([&](const std::filesystem::path&) { return c.refusal == Disk; });
         const auto perms = std::filesystem::status(user.path()).permissions();
         if (c.refusal == ReadOnly)
             std::filesystem::permissions(user.path(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                                           std::filesystem::perms::others_read);
         prompts_.shown.clear();
-        click(w, 602);
+        if (!c.chosen.isNull()) prompts_.answerFile(platform::FileChoice{c.chosen.nativePath(), 0});
+        click(w, c.button);
         std::vector<std::string> shown;
         for (const std::string& text : dialogTexts()) shown.push_back(QString::fromStdString(text).remove(QChar(0x200B)).toStdString());
         EXPECT_EQ(shown, c.dialogs);
-        EXPECT_FALSE(w.SaveFile("save"));  // reported to the caller as well
+        EXPECT_EQ(prompts_.shown.back().explanation, c.explanation);
+        if (c.button == 602) EXPECT_FALSE(w.SaveFile("save"));  // reported to the caller as well
         platform::setWriteFailureHook(nullptr);
         std::filesystem::permissions(user.path(), perms);
         EXPECT_TRUE(w.pChanged);
         EXPECT_TRUE(w.isWindowModified());
         EXPECT_EQ(shownStates(w), std::vector<bool>({true, true, true, true}));
         EXPECT_EQ(readAll(user), before);
+        EXPECT_FALSE(nowhere.exists());
+        EXPECT_EQ(readAll(inTheWay), "a file");
+        w.pChanged = false;
         closeWindow();
     }
     // 127 bytes fit.
@@ -382,6 +407,46 @@ TEST_F(Window6Test, AFailedOrRefusedSaveIsReportedAndKeepsTheEditsMarkedChanged)
     Window6& again = open();
     chooseRow(again, 637);
     EXPECT_EQ(items(again)[1], longest);
+}
+
+// The export shares the list as text; only a save keeps the edits in the
+// data file. A row added with "+" and typed, then exported: the window stays
+// marked changed and closing it asks.
+TEST_F(Window6Test, AnExportIsNoSaveAndClosingAfterItStillAsks) {
+    installBoth();
+    std::filesystem::create_directories(home_.home().child("picked").path());
+    Window6& w = open();
+    ASSERT_TRUE(testsupport::showActive(&w));
+    chooseRow(w, 637);  // the user copy of the item list
+    QTest::mouseClick(w.BevelButton2(), Qt::LeftButton);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : w.Listbox2()->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "new row");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the list takes the typed text once its editor closes
+    ASSERT_EQ(items(w), std::vector<std::string>({"利用者A", "利用者B", "利用者C", "new row"}));
+    ASSERT_TRUE(w.pChanged);
+
+    const platform::FolderItem text = picked("ckid.txt");
+    prompts_.answerFile(platform::FileChoice{text.nativePath(), 0});
+    QTest::mouseClick(w.ToolbarItemGetButton(604), Qt::LeftButton);
+    EXPECT_EQ(readAll(text), "利用者A\n利用者B\n利用者C\nnew row\n");
+    EXPECT_TRUE(w.pChanged);
+    EXPECT_TRUE(w.isWindowModified());
+    EXPECT_EQ(shownStates(w), std::vector<bool>({true, true, true, true}));
+
+    prompts_.answerDialog(DialogResult::Cancel);
+    w.close();
+    EXPECT_EQ(dialogTexts(), std::vector<std::string>{"内容が変更されています。保存しますか？"});
+    ASSERT_TRUE(shell::Window6Exists());
+    // "保存" puts the row into the data file, and the window closes.
+    prompts_.answerDialog(DialogResult::Action);
+    w.close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(shell::Window6Exists());
+    EXPECT_EQ(readAll(userFolder().child("ckid")), testsupport::CkidFile({"利用者A", "利用者B", "利用者C", "new row"}));
 }
 
 TEST_F(Window6Test, ShowInFinderOpensTheNotebookDataFolderOrSaysNothing) {

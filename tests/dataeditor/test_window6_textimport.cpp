@@ -154,7 +154,7 @@ TEST_F(Window6TextImportTest, EachKindExportedAsTextComesBackInUtf8AndShiftJisTh
     EXPECT_EQ(shownCount(Kind::Dialog) + shownCount(Kind::MessageBox), 0u);
 }
 
-TEST_F(Window6TextImportTest, AnImportKeepsTheChangedMarkAndSaveStaysOffThroughLaterEdits) {
+TEST_F(Window6TextImportTest, AnImportAfterDroppedEditsIsUnchangedAndSaveStaysOffThroughLaterEdits) {
     installBoth();
     const platform::FolderItem text = picked("words.txt");
     ts::writeTestFile(text, "語A\tタグA\n\n語B\n");
@@ -166,9 +166,10 @@ TEST_F(Window6TextImportTest, AnImportKeepsTheChangedMarkAndSaveStaysOffThroughL
     import(w, 662, platform::FileChoice{text.nativePath(), 0});
     EXPECT_EQ(w.page(), 4);
     EXPECT_EQ(words(w), Words({{"語A", "タグA"}, {"", ""}, {"語B", ""}}));
-    EXPECT_TRUE(w.pChanged);
-    EXPECT_TRUE(w.isWindowModified());
+    EXPECT_FALSE(w.pChanged);
+    EXPECT_FALSE(w.isWindowModified());
     edit(w.Listbox4(), 0, 1, "新タグ");
+    EXPECT_TRUE(w.pChanged);
     EXPECT_EQ(shownStates(w), std::vector<bool>({false, true, true, true}));
     EXPECT_EQ(readAll(userFolder().child("ckid")), ts::CkidFile(kUserItems));
 }
@@ -199,6 +200,11 @@ TEST_F(Window6TextImportTest, ATagFolderAddsOnlyReadablePicturesOfItsOwn) {
     EXPECT_EQ(pixelsOf(w.pPict[0]), pixelsOf(filled(qRgb(0, 0, 255))));
     EXPECT_EQ(w.Title(), "tags");
     EXPECT_TRUE(prompts_.messageBoxes().empty());
+    // The picture file that is no picture is told; missing names and names
+    // outside the folder are skipped without a word.
+    ASSERT_EQ(shownCount(Kind::Dialog), 1u);
+    EXPECT_EQ(prompts_.shown.back().text, "「tags」のアイコンを読み込めませんでした。");
+    EXPECT_EQ(prompts_.shown.back().explanation, "画像として読み込めないため、btag.txtの8行目のアイコンは取り込みませんでした。");
 }
 
 TEST_F(Window6TextImportTest, WhatCannotBeReadIsReportedAndChangesNothing) {

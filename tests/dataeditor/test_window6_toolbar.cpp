@@ -169,7 +169,9 @@ TEST_F(Window6Test, ChangesEnableSaveOnlyWithACurrentFile) {
     prompts_.answerDialog(DialogResult::Alternate);
     chooseRow(w, 677);  // "保存しない", then the user copy
     EXPECT_EQ(shownStates(w), std::vector<bool>({true, true, true, true}));
-    EXPECT_TRUE(w.pChanged);
+    // The edits were dropped: the file opened is not marked changed.
+    EXPECT_FALSE(w.pChanged);
+    EXPECT_FALSE(w.isWindowModified());
 }
 
 TEST_F(Window6Test, ARestoredSaveItemWithoutACurrentFileSavesUnderAnotherName) {
