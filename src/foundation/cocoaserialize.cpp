@@ -294,9 +294,9 @@ bool CocoaSerialize::SaveData(const std::string& path, bool hideExtension,
     // whole in memory beside its objects. A stop ends the producer, and the
     // file is not replaced.
     const auto produce = [&](const platform::WritePiece& write) {
-        return archive.writeBinary([&](const char* bytes, std::size_t size) {
-            return !stopRequested() && write(bytes, size);
-        });
+        return archive.writeBinary(
+            [&](const char* bytes, std::size_t size) { return !stopRequested() && write(bytes, size); },
+            [&] { return stopRequested(); });
     };
     if (!platform::writeFileAtomic(platform::FolderItem(path), produce)) return false;
     SetFileAttributes(path, hideExtension, created);

@@ -115,7 +115,7 @@ bool iCal::readEvent(IcsLineStream& stream, IcsContentLine& line, IcsEvent& even
 
 bool iCal::mentions(std::string_view text, std::string_view what) {
     // Pieces small enough that the window's events are handled in time.
-    constexpr size_t kPiece = size_t(64) << 10;
+    constexpr size_t kPiece = size_t(16) << 10;
     for (size_t at = 0; at < text.size(); at += kPiece) {
         if (stopped()) return false;
         if (ics::FindNoCase(text.substr(at, kPiece + what.size() - 1), what) != std::string_view::npos) return true;

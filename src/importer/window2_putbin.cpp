@@ -34,7 +34,7 @@ constexpr const char* kMsgTooManyCardsHint = "1つの書類に入るカードは
 constexpr const char* kMsgTooLarge = "書類のテキストが大きすぎて表示できないため、保存しません。";
 constexpr const char* kConvFolder = "Conv Test";
 
-constexpr int64_t kPollsPerClockRead = 256;
+constexpr int64_t kPollsPerClockRead = 32;
 constexpr qint64 kEventsIntervalMs = 40;
 
 bool gRunning = false;
@@ -238,6 +238,8 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
         Globals::gCautionDlg1(this, kMsgScratch, "");
         return PutBinResult::Failed;
     }
+    // A large text takes a while to hand over: an Escape meanwhile stops here.
+    if (control().stopped()) return PutBinResult::Cancelled;
     // The reader shows its own messages (a document too large to show is told
     // here); the scratch file goes with `scratch`.
     iCal reader(this, control());
