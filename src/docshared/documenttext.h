@@ -38,12 +38,11 @@ public:
 
     // A text made while the user may stop the run polls `stop` every so
     // many pieces (the first one included); once it answers true the text
-    // ends as one past the ceiling does, and stopped() tells the two apart.
+    // ends as one past the ceiling does.
     explicit DocumentText(Keep keep = Keep::Text, std::function<bool()> stop = {})
         : m_keep(keep), m_stop(std::move(stop)) {}
 
     bool passed() const { return m_passed; }
-    bool stopped() const { return m_stopped; }
     // The bytes taken so far (counted ones too).
     std::size_t size() const { return m_size; }
     // Room for a text of that many bytes, made in one allocation.

@@ -170,7 +170,6 @@ public:
     // it writes the file; once it answers true nothing more is added and
     // SaveData writes nothing (an existing file is left as it was).
     void SetStopPoll(std::function<bool()> stop) { m_stop = std::move(stop); }
-    bool Stopped() const { return m_stopped; }
     // Writes the root array as the archive's root object to path (replacing
     // the file through a temporary file beside it), then sets the file
     // attributes. False when the archive could not be written; an existing
