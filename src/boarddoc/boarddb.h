@@ -202,8 +202,10 @@ public:
     int64_t LoadContentSerial(bool flag);
     // Writes layout "ver1" to pDoc; false when it could not be written (an
     // existing file is then left as it was).
-    bool SaveContentSerial();
-    bool SaveBDBclass();
+    // `stop` is polled as the file is made: once it answers true nothing is
+    // written and the answer is false.
+    bool SaveContentSerial(const std::function<bool()>& stop = {});
+    bool SaveBDBclass(const std::function<bool()>& stop = {});
 
     // --- Items from dates and text --------------------------------------------
     void AddRDB(int64_t year, int64_t month, int64_t day, const platform::AttributedText& area,

@@ -27,11 +27,12 @@ int64_t BoardDB::InitAppBclass(bool) {
     return docshared::kSerialRead;
 }
 
-bool BoardDB::SaveBDBclass() { return SaveContentSerial(); }
+bool BoardDB::SaveBDBclass(const std::function<bool()>& stop) { return SaveContentSerial(stop); }
 
-bool BoardDB::SaveContentSerial() {
+bool BoardDB::SaveContentSerial(const std::function<bool()>& stop) {
     if (pDoc.isNull()) return false;
     CocoaSerialize cs;
+    cs.SetStopPoll(stop);
     std::string password;
     if (PrefAt(pPref, pPref_PassFlg) >= 1)
         password = !pPass.empty() ? pPass : PrefAt(Globals::gPrefS, Globals::gPrefS_StartPass);

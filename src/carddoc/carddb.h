@@ -167,8 +167,10 @@ public:
     void RepairDayInfo();
     // Writes layout "ver2"; false when the file could not be written (an
     // existing file is then left as it was).
-    bool SaveContentSerial(const platform::FolderItem& file);
-    bool SaveFileClass();
+    // `stop` is polled as the file is made: once it answers true nothing is
+    // written and the answer is false.
+    bool SaveContentSerial(const platform::FolderItem& file, const std::function<bool()>& stop = {});
+    bool SaveFileClass(const std::function<bool()>& stop = {});
     bool SaveFile2(const std::string& name);
 
     // --- Pages from card text ----------------------------------------------------

@@ -85,7 +85,7 @@ void CardDB::RepairDayInfo() {
     }
 }
 
-bool CardDB::SaveContentSerial(const platform::FolderItem& file) {
+bool CardDB::SaveContentSerial(const platform::FolderItem& file, const std::function<bool()>& stop) {
     pPref[pPref_InitPage] = pInitPage;
 
     // Empty slots (a new document to which no page was added) hold no page.
@@ -106,6 +106,7 @@ bool CardDB::SaveContentSerial(const platform::FolderItem& file) {
     }
 
     CocoaSerialize cs;
+    cs.SetStopPoll(stop);
     cs.AddHeader("ver2", password);
     cs.AddArrayInteger(pPref);
     cs.AddArrayInteger(pPref2);
@@ -115,7 +116,7 @@ bool CardDB::SaveContentSerial(const platform::FolderItem& file) {
     return cs.SaveData(file.nativePath(), false, pDateC);
 }
 
-bool CardDB::SaveFileClass() { return SaveContentSerial(pDoc); }
+bool CardDB::SaveFileClass(const std::function<bool()>& stop) { return SaveContentSerial(pDoc, stop); }
 
 bool CardDB::SaveFile2(const std::string&) {
     bool ok = SaveContentSerial(pDoc);

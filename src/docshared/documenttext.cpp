@@ -6,6 +6,8 @@ namespace docshared {
 
 namespace {
 std::size_t ceilingOverride = 0;
+// Pieces are a few bytes each: the stop poll need not see every one.
+constexpr std::size_t kPiecesPerPoll = 64;
 } // namespace
 
 std::size_t DocumentTextCeiling() { return ceilingOverride ? ceilingOverride : kDocumentTextCeiling; }
@@ -14,7 +16,8 @@ void setDocumentTextCeilingOverride(std::size_t bytes) { ceilingOverride = bytes
 
 DocumentText& DocumentText::operator<<(std::string_view piece) {
     if (m_passed) return *this;
-    if (piece.size() > m_ceiling - m_size) {
+    if (m_stop && m_pieces++ % kPiecesPerPoll == 0 && m_stop()) m_stopped = true;
+    if (m_stopped || piece.size() > m_ceiling - m_size) {
         m_passed = true;
         std::string().swap(m_text);
         return *this;

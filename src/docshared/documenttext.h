@@ -6,6 +6,7 @@
 // make a text that grows with their number, far beyond the document's size.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,11 @@ public:
     // text would fit, learned without holding it.
     enum class Keep { Text, SizeOnly };
 
-    explicit DocumentText(Keep keep = Keep::Text) : m_keep(keep) {}
+    // A text made while the user may stop the run polls `stop` every so
+    // many pieces (the first one included); once it answers true the text
+    // ends as one past the ceiling does.
+    explicit DocumentText(Keep keep = Keep::Text, std::function<bool()> stop = {})
+        : m_keep(keep), m_stop(std::move(stop)) {}
 
     bool passed() const { return m_passed; }
     // The bytes taken so far (counted ones too).
@@ -56,7 +61,10 @@ private:
     std::size_t m_size = 0;
     const std::size_t m_ceiling = DocumentTextCeiling();
     Keep m_keep;
+    std::function<bool()> m_stop;
+    std::size_t m_pieces = 0;
     bool m_passed = false;
+    bool m_stopped = false;
 };
 
 } // namespace docshared

@@ -212,8 +212,8 @@ void writeBoardText(const BoardDB& doc, DocumentText& out) {
 // Whether the text a writer makes stays within the ceiling, counted
 // without keeping it.
 template <typename Write>
-bool fits(Write write) {
-    DocumentText count(DocumentText::Keep::SizeOnly);
+bool fits(Write write, const std::function<bool()>& stop) {
+    DocumentText count(DocumentText::Keep::SizeOnly, stop);
     write(count);
     return !count.passed();
 }
@@ -242,13 +242,13 @@ std::optional<std::string> BoardTextOf(const BoardDB& doc) {
     return made([&](DocumentText& out) { writeBoardText(doc, out); });
 }
 
-bool TextFits(const CardDB& doc) {
+bool TextFits(const CardDB& doc, const std::function<bool()>& stop) {
     // Every page held, as a save writes them (its stored count is set then).
-    return fits([&](DocumentText& out) { writeCardText(doc, int64_t(doc.pPage.size()), out); });
+    return fits([&](DocumentText& out) { writeCardText(doc, int64_t(doc.pPage.size()), out); }, stop);
 }
 
-bool TextFits(const BoardDB& doc) {
-    return fits([&](DocumentText& out) { writeBoardText(doc, out); });
+bool TextFits(const BoardDB& doc, const std::function<bool()>& stop) {
+    return fits([&](DocumentText& out) { writeBoardText(doc, out); }, stop);
 }
 
 std::string PatternNumber(double value) { return std::to_string(patternValue(value)); }

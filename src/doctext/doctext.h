@@ -21,6 +21,7 @@
 //
 // A text that would pass the document-text ceiling (docshared/documenttext.h)
 // is not made: the writers stop there and give std::nullopt.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,9 +38,10 @@ std::optional<std::string> BoardTextOf(const BoardDB& doc);
 
 // Whether the text of the document as it would be saved stays within the
 // ceiling (counted, not made): a converter refuses to write a document
-// whose text could not be shown.
-bool TextFits(const CardDB& doc);
-bool TextFits(const BoardDB& doc);
+// whose text could not be shown. `stop` is polled as the text is counted:
+// once it answers true the count ends and the answer is false.
+bool TextFits(const CardDB& doc, const std::function<bool()>& stop = {});
+bool TextFits(const BoardDB& doc, const std::function<bool()>& stop = {});
 
 // A stored year, month or day as the "####" / "##" number patterns write it:
 // the whole number nearest to the value, no leading zeros, a minus sign for a

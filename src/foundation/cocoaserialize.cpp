@@ -256,9 +256,17 @@ void CocoaSerialize::addElement(std::size_t count, Item item) {
     KeyedArchiveWriter& w = *OutAry.archive;
     const Uid uid = w.object(2);
     const KeyedArchiveWriter::Value list = w.referenceList(count);
-    for (std::size_t k = 0; k < count; ++k) w.setItem(list, k, item(k));
+    for (std::size_t k = 0; k < count; ++k) {
+        if (stopRequested()) return;  // the archive is never written
+        w.setItem(list, k, item(k));
+    }
     w.setArrayFields(uid, list, w.classRef(mutableArrayChain()));
     OutAry.elements.push_back(uid);
+}
+
+bool CocoaSerialize::stopRequested() {
+    if (!m_stopped && m_stop && m_stop()) m_stopped = true;
+    return m_stopped;
 }
 
 void CocoaSerialize::closeRoot() {
@@ -280,13 +288,17 @@ std::optional<QByteArray> CocoaSerialize::ArchiveData() { return closedArchive()
 
 bool CocoaSerialize::SaveData(const std::string& path, bool hideExtension,
                               const std::optional<QDateTime>& created) {
-    if (path.empty()) return false;
+    if (path.empty() || stopRequested()) return false;
     const KeyedArchiveWriter& archive = closedArchive();
     // The archive goes to the file a piece at a time: it is never held
-    // whole in memory beside its objects.
-    if (!platform::writeFileAtomic(platform::FolderItem(path),
-                                   [&](const platform::WritePiece& write) { return archive.writeBinary(write); }))
-        return false;
+    // whole in memory beside its objects. A stop ends the producer, and the
+    // file is not replaced.
+    const auto produce = [&](const platform::WritePiece& write) {
+        return archive.writeBinary(
+            [&](const char* bytes, std::size_t size) { return !stopRequested() && write(bytes, size); },
+            [&] { return stopRequested(); });
+    };
+    if (!platform::writeFileAtomic(platform::FolderItem(path), produce)) return false;
     SetFileAttributes(path, hideExtension, created);
     return true;
 }

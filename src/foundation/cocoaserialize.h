@@ -46,6 +46,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -167,6 +168,10 @@ public:
 
     // --- Writing the file ---------------------------------------------------
     void InitArray();
+    // A save the user may stop polls `stop` at each record it adds and as
+    // it writes the file; once it answers true nothing more is added and
+    // SaveData writes nothing (an existing file is left as it was).
+    void SetStopPoll(std::function<bool()> stop) { m_stop = std::move(stop); }
     // Writes the root array as the archive's root object to path (replacing
     // the file through a temporary file beside it), then sets the file
     // attributes. False when the archive could not be written; an existing
@@ -273,4 +278,9 @@ private:
     // What the restoring operations may still decode: set by LoadData,
     // unlimited for roots loaded otherwise.
     mutable uint64_t m_restoreBudget = UINT64_MAX;
+
+    // Whether the save is to stop (the poll's answer kept).
+    bool stopRequested();
+    std::function<bool()> m_stop;
+    bool m_stopped = false;
 };

@@ -113,8 +113,19 @@ bool iCal::readEvent(IcsLineStream& stream, IcsContentLine& line, IcsEvent& even
     return false;
 }
 
+bool iCal::mentions(std::string_view text, std::string_view what) {
+    // Pieces small enough that the window's events are handled in time.
+    constexpr size_t kPiece = size_t(16) << 10;
+    for (size_t at = 0; at < text.size(); at += kPiece) {
+        if (stopped()) return false;
+        if (ics::FindNoCase(text.substr(at, kPiece + what.size() - 1), what) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 void iCal::scanEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge) {
     IcsLineStream stream(text);
+    stream.setStopPoll([this] { return stopped(); });
     IcsContentLine line;
     while (stream.next(line)) {
         bool another = ics::EqualsNoCase(line.text(), "BEGIN:VEVENT");
@@ -133,11 +144,12 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
     // for the series' own occurrence on that date, which is left out as if
     // an EXDATE named it; overrides may come before or after their series.
     std::map<std::string, std::vector<std::string>> overridden;
-    if (ics::FindNoCase(text, "RECURRENCE-ID") != std::string_view::npos) {
+    if (mentions(text, "RECURRENCE-ID")) {
         scanEvents(text, [&](IcsEvent& e) {
             if (!e.recurrenceId.empty() && !e.uid.empty()) overridden[e.uid].push_back(e.recurrenceId);
         });
     }
+    if (run_.stopped) return ReadResult::Stopped;
     try {
         scanEvents(text, [&](IcsEvent& e) {
             if (e.recurrenceId.empty() && !e.uid.empty()) {
@@ -203,9 +215,10 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
             platform::prompts().messageBox(kNoCardEvents);
             return Outcome::NoEvents;
         }
-        if (!doctext::TextFits(doc)) return Outcome::TooLarge;
         doc.pDoc = target;
-        return doc.SaveFileClass() ? Outcome::Saved : Outcome::WriteFailed;
+        return checkAndSave(
+            [&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
+            [&](const std::function<bool()>& stop) { return doc.SaveFileClass(stop); });
     }
     BoardDB doc;
     doc.pIdxPath = target.nativePath();
@@ -215,9 +228,19 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         platform::prompts().messageBox(kNoBoardEvents);
         return Outcome::NoEvents;
     }
-    if (!doctext::TextFits(doc)) return Outcome::TooLarge;
     doc.pDoc = target;
-    return doc.SaveBDBclass() ? Outcome::Saved : Outcome::WriteFailed;
+    return checkAndSave([&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
+                        [&](const std::function<bool()>& stop) { return doc.SaveBDBclass(stop); });
+}
+
+iCal::Outcome iCal::checkAndSave(const PolledStep& fits, const PolledStep& save) {
+    switch (CheckAndSave(control_, fits, save)) {
+    case SaveOutcome::Saved: return Outcome::Saved;
+    case SaveOutcome::TooLarge: return Outcome::TooLarge;
+    case SaveOutcome::Stopped: run_.stopped = true; return Outcome::Stopped;
+    case SaveOutcome::WriteFailed: break;
+    }
+    return Outcome::WriteFailed;
 }
 
 } // namespace importer

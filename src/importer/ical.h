@@ -63,10 +63,15 @@ public:
     std::string_view next();
     // The next content line with its continuation lines; false at the end.
     bool next(IcsContentLine& line);
+    // A line folded over many physical lines polls `stop` as it is
+    // unfolded; once it answers true the line ends there and so does the
+    // text.
+    void setStopPoll(std::function<bool()> stop) { stop_ = std::move(stop); }
 
 private:
     std::string_view text_;
     size_t pos_ = 0;
+    std::function<bool()> stop_;
 };
 
 // One content line: a physical line and the continuation lines after it
@@ -231,6 +236,11 @@ private:
     int64_t datesPerCycle(const Series& series, int64_t month);
 
     bool stopped();
+    // Whether text holds what, letter case ignored; the run is polled as
+    // the text is searched (false once it stops).
+    bool mentions(std::string_view text, std::string_view what);
+    // The size check and the save of the document read.
+    Outcome checkAndSave(const PolledStep& fits, const PolledStep& save);
     // Every event of the text to judge, in order, until the user stops the
     // run (run_.stopped then tells).
     void scanEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge);

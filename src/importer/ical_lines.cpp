@@ -11,6 +11,8 @@ namespace importer {
 namespace {
 
 constexpr char kLead = '\\';
+// Continuation lines unfolded between two polls of the run.
+constexpr size_t kPiecesPerPoll = 16;
 
 // The escape letters are matched without regard to case.
 char lowered(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
@@ -44,7 +46,12 @@ bool IcsLineStream::next(IcsContentLine& line) {
     const std::string_view first = next();
     size_t end = start + first.size();
     line.folded_ = false;
+    size_t pieces = 0;
     while (!atEnd() && (text_[pos_] == ' ' || text_[pos_] == '\t')) {
+        if (stop_ && ++pieces % kPiecesPerPoll == 0 && stop_()) {
+            pos_ = text_.size();
+            break;
+        }
         if (!line.folded_) {
             line.joined_.assign(first);
             line.folded_ = true;

@@ -65,6 +65,7 @@ public:
     bool changed() const override { return pChanged; }
     bool hasUnsavedChanges() const override { return pChanged; }
     bool askBeforeQuit() override;
+    bool converting() const override { return conversion_ != nullptr; }
     void setNo(int64_t n) override { pNo = n; }
     int64_t no() const override { return pNo; }
 
@@ -106,6 +107,9 @@ public:
     // are stored from the dialog; on 0 this call stores nothing.
     int64_t GenICalDlg();
     static bool conversionRunning();
+    // The phase of the conversion running in this window after its dialogs;
+    // none while no conversion runs here.
+    std::optional<RunPhase> runningPhase() const;
 
     // --- Properties ---------------------------------------------------------------------------
     bool pChanged = false;
@@ -115,6 +119,7 @@ public:
     // starts: Escape stops that conversion and no other.
     struct Conversion {
         platform::CancelToken stop;
+        RunPhase phase = RunPhase::Reading;
         int64_t polls = 0;          // yield points passed
         QElapsedTimer sinceEvents;  // since the window last handled its events
     };
@@ -136,6 +141,8 @@ private:
     void _CreateControls0();
     std::optional<platform::FolderItem> askTarget(bool card);
     PutBinResult saved(bool ok, const platform::FolderItem& file);
+    // What a document's size check and save came to, told as its caution.
+    PutBinResult finished(SaveOutcome outcome, const platform::FolderItem& file);
     PutBinResult tooLarge();
     PutBinResult tooManyCards();
 

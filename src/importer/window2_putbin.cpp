@@ -34,7 +34,7 @@ constexpr const char* kMsgTooManyCardsHint = "1つの書類に入るカードは
 constexpr const char* kMsgTooLarge = "書類のテキストが大きすぎて表示できないため、保存しません。";
 constexpr const char* kConvFolder = "Conv Test";
 
-constexpr int64_t kPollsPerClockRead = 256;
+constexpr int64_t kPollsPerClockRead = 32;
 constexpr qint64 kEventsIntervalMs = 40;
 
 bool gRunning = false;
@@ -109,14 +109,25 @@ bool Window2::conversionRunning() { return gRunning; }
 RunControl Window2::control() const {
     if (!conversion_) return {};
     Conversion* running = conversion_;
-    return RunControl(&running->stop, [running] {
-        // The clock is read only every so many yield points: they come often.
-        if (running->sinceEvents.isValid() && (++running->polls % kPollsPerClockRead != 0 ||
-                                               running->sinceEvents.elapsed() < kEventsIntervalMs))
-            return;
-        running->sinceEvents.start();
-        QCoreApplication::processEvents();
-    });
+    return RunControl(
+        &running->stop,
+        [running] {
+            // The clock is read only every so many yield points: they come often.
+            if (running->sinceEvents.isValid() && (++running->polls % kPollsPerClockRead != 0 ||
+                                                   running->sinceEvents.elapsed() < kEventsIntervalMs))
+                return;
+            running->sinceEvents.start();
+            QCoreApplication::processEvents();
+        },
+        [running](RunPhase phase) {
+            running->phase = phase;
+            running->sinceEvents.invalidate();  // the events are handled at once
+        });
+}
+
+std::optional<RunPhase> Window2::runningPhase() const {
+    if (!conversion_) return std::nullopt;
+    return conversion_->phase;
 }
 
 Window2::TextKind Window2::ClassifyText(const std::string& text) {
@@ -179,6 +190,16 @@ Window2::PutBinResult Window2::saved(bool ok, const platform::FolderItem& file) 
     return PutBinResult::Failed;
 }
 
+Window2::PutBinResult Window2::finished(SaveOutcome outcome, const platform::FolderItem& file) {
+    switch (outcome) {
+    case SaveOutcome::Saved: return PutBinResult::Written;
+    case SaveOutcome::TooLarge: return tooLarge();
+    case SaveOutcome::Stopped: return PutBinResult::Cancelled;
+    case SaveOutcome::WriteFailed: break;
+    }
+    return saved(false, file);
+}
+
 // A document whose text the main window could not show is not written.
 Window2::PutBinResult Window2::tooLarge() {
     Globals::gCautionDlg1(this, kMsgTooLarge, docshared::kTextTooLargeExplanation);
@@ -194,23 +215,29 @@ Window2::PutBinResult Window2::tooManyCards() {
 Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, const std::string& text) {
     CardDB doc;
     doc.InitAppClassEx();
-    switch (PutCardText(text, doc, control())) {
+    const RunControl run = control();
+    switch (PutCardText(text, doc, run)) {
     case CardTextResult::TooManyPages: return tooManyCards();
     case CardTextResult::Stopped: return PutBinResult::Cancelled;
     case CardTextResult::Read: break;
     }
-    if (!doctext::TextFits(doc)) return tooLarge();
     doc.pDoc = file;
-    return saved(doc.SaveFileClass(), file);
+    return finished(CheckAndSave(
+                        run, [&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
+                        [&](const std::function<bool()>& stop) { return doc.SaveFileClass(stop); }),
+                    file);
 }
 
 Window2::PutBinResult Window2::PutBin_Board(const platform::FolderItem& file, const std::string& text) {
     BoardDB board;
     board.InitAppBclassEx();
-    if (!PutBoardText(text, board, control())) return PutBinResult::Cancelled;
-    if (!doctext::TextFits(board)) return tooLarge();
+    const RunControl run = control();
+    if (!PutBoardText(text, board, run)) return PutBinResult::Cancelled;
     board.pDoc = file;
-    return saved(board.SaveBDBclass(), file);
+    return finished(CheckAndSave(
+                        run, [&](const std::function<bool()>& stop) { return doctext::TextFits(board, stop); },
+                        [&](const std::function<bool()>& stop) { return board.SaveBDBclass(stop); }),
+                    file);
 }
 
 Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, bool isCard, const std::string& text) {
@@ -219,6 +246,8 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
         Globals::gCautionDlg1(this, kMsgScratch, "");
         return PutBinResult::Failed;
     }
+    // A large text takes a while to hand over: an Escape meanwhile stops here.
+    if (control().stopped()) return PutBinResult::Cancelled;
     // The reader shows its own messages (a document too large to show is told
     // here); the scratch file goes with `scratch`.
     iCal reader(this, control());

@@ -364,7 +364,11 @@ std::optional<std::string> readFile(const FolderItem& f) {
     if (readShouldFail(f.path())) return std::nullopt;
     std::ifstream in(f.path(), std::ios::binary);
     if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read a block at a time: character by character a large file takes
+    // seconds.
+    std::string data;
+    char block[64 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0) data.append(block, size_t(in.gcount()));
     if (in.bad()) return std::nullopt;
     return data;
 }

@@ -205,7 +205,14 @@ void KeyedArchiveWriter::setItem(const Value& list, std::size_t index, Uid uid) 
 // before its values. Key strings and UIDs are met again and again: the
 // builder's reference for each is kept once it is known, which is what
 // the builder's own uniquing would answer.
-BinaryPlistBuilder::Ref KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b) const {
+namespace {
+// Ends a build that its poll stopped.
+struct BuildStopped : std::exception {};
+// Entries built between two polls.
+constexpr size_t kEntriesPerPoll = 256;
+} // namespace
+
+BinaryPlistBuilder::Ref KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b, const std::function<bool()>& stop) const {
     using Ref = BinaryPlistBuilder::Ref;
     // 0 is the archive's top dictionary, never a key or a UID.
     std::vector<Ref> keyRefs(m_keys.size(), 0);
@@ -249,6 +256,7 @@ BinaryPlistBuilder::Ref KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b) c
         return b.null();
     };
     return addKeyedArchive(b, m_entries.size(), m_root, [&](size_t i) {
+        if (stop && i % kEntriesPerPoll == 0 && stop()) throw BuildStopped();
         const Entry& e = m_entries[i];
         if (!e.isObject) return valueRef(e.value);
         const Ref dict = b.dictionary(e.fieldCount);
@@ -272,11 +280,11 @@ std::optional<QByteArray> KeyedArchiveWriter::binary() const {
     }
 }
 
-bool KeyedArchiveWriter::writeBinary(const BinaryPlistBuilder::Sink& sink) const {
+bool KeyedArchiveWriter::writeBinary(const BinaryPlistBuilder::Sink& sink, const std::function<bool()>& stop) const {
     try {
         BinaryPlistBuilder b;
-        return b.finish(buildBinary(b), sink);
-    } catch (const std::exception&) {
+        return b.finish(buildBinary(b, stop), sink);
+    } catch (const std::exception&) {  // out of memory, or stopped
         return false;
     }
 }

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -91,7 +92,10 @@ public:
 
     // The binary property list of the archive.
     std::optional<QByteArray> binary() const;
-    bool writeBinary(const BinaryPlistBuilder::Sink& sink) const;
+    // The same handed to sink a piece at a time. A write the user may stop
+    // polls `stop` as the list is built; once it answers true nothing more
+    // is handed over and the answer is false.
+    bool writeBinary(const BinaryPlistBuilder::Sink& sink, const std::function<bool()>& stop = {}) const;
     // The archive as a property-list value, before serialisation.
     PlistValue plist() const;
 
@@ -110,7 +114,7 @@ private:
     template <typename Text>
     Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind);
     std::uint32_t keyIndex(const QString& key);
-    BinaryPlistBuilder::Ref buildBinary(BinaryPlistBuilder& b) const;
+    BinaryPlistBuilder::Ref buildBinary(BinaryPlistBuilder& b, const std::function<bool()>& stop = {}) const;
     PlistValue plistValue(const Value& v) const;
 
     std::vector<Entry> m_entries;  // $objects

@@ -1,8 +1,13 @@
 #include "shell/converterwindows.h"
 
+#include "foundation/caution.h"
+
 namespace shell {
 
 namespace {
+
+constexpr const char* kMsgConverting = "書類に変換している途中のため、終了できません。";
+constexpr const char* kMsgConvertingHint = "変換を中止するには、変換中のウインドウでescキーを押して下さい。";
 
 Window2Factory& factory() {
     static Window2Factory f;
@@ -36,6 +41,17 @@ std::vector<QWidget*> ConverterWindows() {
 void DeleteConverterWindows() {
     for (QPointer<QWidget>& w : registry()) delete w.data();
     registry().clear();
+}
+
+bool RefuseQuitWhileConverting() {
+    for (QWidget* w : ConverterWindows()) {
+        auto* converter = dynamic_cast<ConverterWindowIface*>(w);
+        if (!converter || !converter->converting()) continue;
+        converter->showWindow();
+        Globals::gCautionDlg1(w, kMsgConverting, kMsgConvertingHint);
+        return true;
+    }
+    return false;
 }
 
 } // namespace shell

@@ -34,6 +34,8 @@ public:
     // number of its Window-menu entry. Set before the window first shows.
     virtual void setNo(int64_t n) = 0;
     virtual int64_t no() const = 0;
+    // Whether a conversion runs in the window (from its button to its end).
+    virtual bool converting() const { return false; }
 };
 
 using Window2Factory = std::function<ConverterWindowIface*()>;
@@ -47,5 +49,11 @@ void RegisterConverterWindow(int64_t n, QWidget* window);
 std::vector<QWidget*> ConverterWindows();
 // Deletes every recorded window and forgets them (tests start afresh).
 void DeleteConverterWindows();
+
+// A quit asked for while a converter window converts: that window comes to
+// the front with a caution that the conversion runs (Escape stops it), and
+// the answer is true: the quit stops before any window closes or asks.
+// False, with nothing shown, while no conversion runs.
+bool RefuseQuitWhileConverting();
 
 } // namespace shell

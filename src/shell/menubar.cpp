@@ -1,5 +1,7 @@
 #include "shell/menubar.h"
 
+#include "shell/converterwindows.h"
+
 #include "shell/app.h"
 #include "shell/windows.h"
 
@@ -414,6 +416,9 @@ bool QuitAnswered(const QWidget* window) {
 }
 
 void QuitApplication() {
+    // A running conversion keeps its window open: the quit stops before any
+    // window closes or asks, and says why.
+    if (RefuseQuitWhileConverting()) return;
     // Open sheets and dialogs go first, as the framework closes them.
     while (QWidget* modal = QApplication::activeModalWidget()) {
         if (!modal->isVisible() || !modal->close()) break;

@@ -1,9 +1,10 @@
 // The converter window driven from the keyboard and while it converts:
 // Escape stops only a conversion that is running, and stops it with nothing
-// written while the window goes on handling its events; a line break typed
-// with Shift+Return is a line end for the readers; a text of more cards
-// than a document holds, or of a document whose text would be too large to
-// show, is refused.
+// written while the window goes on handling its events, in every phase of
+// the conversion; a quit asked for meanwhile stops before any window closes;
+// a line break typed with Shift+Return is a line end for the readers; a
+// text of more cards than a document holds, or of a document whose text
+// would be too large to show, is refused.
 #include "support/converterfixture.h"
 
 #include "carddoc/carddb.h"
@@ -11,6 +12,9 @@
 #include "chrome/toolbar.h"
 #include "docshared/documenttext.h"
 #include "foundation/attributedstring.h"
+#include "shell/app.h"
+#include "support/savedialogkeys.h"
+#include "support/widgetcheck.h"
 
 #include <QTest>
 #include <QTimer>
@@ -310,4 +314,115 @@ TEST_F(ConverterTest, ACalendarOfMoreEventsThanACardHoldsIsRefusedForACard) {
     prompts_.answerSave(target("many.qmbs"));
     EXPECT_EQ(w.PutBin(w.text()), Result::Written);
     EXPECT_TRUE(fs::exists(target("many.qmbs")));
+}
+
+namespace {
+
+// Presses Escape in the window once its conversion reaches a phase: a timer
+// without delay runs each time the window handles its events.
+class EscapeInPhase {
+public:
+    EscapeInPhase(Window2& w, importer::RunPhase phase) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, &w, phase] {
+            if (w.runningPhase() != phase) return;
+            seen = true;
+            timer_.stop();
+            QTest::keyClick(w.EditField1(), Qt::Key_Escape);
+        });
+        timer_.start(0);
+    }
+    bool seen = false;
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+// The size check of the new document's text and its save handle the
+// window's events as the reading does: Escape in either stops the
+// conversion, the earlier file at the target stays as it was and nothing
+// is said.
+TEST_F(ConverterTest, EscapeInTheSizeCheckOrTheSaveStopsWithTheOldFileKept) {
+    home_.notebookPrefFolder(true);  // where the scratch file goes
+    answerICalDlg(pressing(&importer::iCalDlg::PushButton2));
+    const struct {
+        const char* file;
+        std::string text;
+        int icsKind;  // the stored iCalendar kind: 0 card, 1 board
+    } kinds[] = {
+        {"cards.qmcs", "メモ\t\ntitle\nbody\n\n", 0},
+        {"board.qmbs", kBoardText, 0},
+        {"ical-card.qmcs", kICalEvent, 0},
+        {"ical-board.qmbs", kICalEvent, 1},
+    };
+    for (const auto& k : kinds) {
+        for (const importer::RunPhase phase : {importer::RunPhase::Checking, importer::RunPhase::Saving}) {
+            SCOPED_TRACE(std::string(k.file) + (phase == importer::RunPhase::Checking ? " checking" : " saving"));
+            Globals::gPrefEx[Globals::gPrefEx_IcsKind] = k.icsKind;
+            Window2& w = open("source.txt", k.text);
+            w.showWindow();
+            const std::string file = target(k.file);
+            convtest::writeOld(file);
+            EscapeInPhase escape(w, phase);
+            prompts_.answerSave(file);
+            clickConvert(w);
+            EXPECT_TRUE(escape.seen);
+            EXPECT_FALSE(Window2::conversionRunning());
+            EXPECT_EQ(convtest::readAll(file), "old");
+            EXPECT_TRUE(prompts_.messageBoxes().empty());
+        }
+    }
+    for (const std::string& c : prompts_.cautions()) EXPECT_EQ(c, "タイムゾーンファイルが見つかりませんでした。");
+    for (const fs::directory_entry& e : fs::directory_iterator(out_))  // no temporary file left beside
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+// Ctrl+Q in the main window while another window converts: the quit stops
+// before any window closes or asks, the converting window comes forward
+// with the reason, and Escape there stops the conversion. Once nothing
+// runs, the same keys quit the ordinary way.
+TEST_F(ConverterTest, AQuitWhileAConversionRunsStopsBeforeAnyWindowClosesAndSaysWhy) {
+    shell::ResetApp();
+    QWidget* mainWindow = main().widget();
+    Window2& edited = open("edited.txt", kBoardText);
+    ASSERT_TRUE(testsupport::showActive(&edited));
+    QTest::keyClicks(edited.EditField1(), "x");
+    ASSERT_TRUE(edited.pChanged);
+    Window2& w = open("long.txt", kBoardText);
+    w.show();
+    ASSERT_TRUE(testsupport::showActive(mainWindow));
+    prompts_.shown.clear();
+
+    bool quitTried = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(w.converting());
+        QTest::keyClick(mainWindow, Qt::Key_Q, Qt::ControlModifier);
+        quitTried = true;
+        EXPECT_FALSE(shell::App().quitRequested());
+        for (QWidget* window : {mainWindow, static_cast<QWidget*>(&edited), static_cast<QWidget*>(&w)})
+            EXPECT_TRUE(window->isVisible());
+        // No window was asked about its edits.
+        EXPECT_EQ(prompts_.cautions(), std::vector<std::string>{"書類に変換している途中のため、終了できません。"});
+        EXPECT_EQ(prompts_.shown.back().explanation, "変換を中止するには、変換中のウインドウでescキーを押して下さい。");
+        EXPECT_EQ(prompts_.shown.back().parent, &w);
+        QTest::keyClick(w.EditField1(), Qt::Key_Escape);
+    });
+    const std::string file = target("board.qmbs");
+    prompts_.answerSave(file);
+    clickConvert(w);
+    EXPECT_TRUE(quitTried);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(w.converting());
+    EXPECT_TRUE(edited.isVisible() && w.isVisible() && mainWindow->isVisible());
+
+    // Nothing runs now: the edited window asks ("保存しない") and the program quits.
+    ASSERT_TRUE(testsupport::showActive(mainWindow));
+    prompts_.answerDialog(platform::DialogResult::Alternate);
+    QTest::keyClick(mainWindow, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(prompts_.answers.empty());
+    EXPECT_TRUE(shell::App().quitRequested());
+    EXPECT_FALSE(edited.isVisible() || w.isVisible());
+    testsupport::clearPendingQuit();
+    shell::ResetApp();
 }

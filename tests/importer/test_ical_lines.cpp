@@ -129,3 +129,29 @@ TEST(IcalContentLinesTest, FoldsInsideAMultiByteCharacterAreJoined) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(TextEnco::JoinSplitFolds(in), out) << in;
 }
+
+// A line folded over many physical lines polls as it is unfolded; a stop
+// ends the line there and the text with it.
+TEST(IcalContentLinesTest, ALongFoldedLinePollsAsItUnfoldsAndEndsAtAStop) {
+    std::string text = "X-BIG:";
+    for (int piece = 0; piece < 1000; ++piece) text += "\r\n " + std::string(70, 'a');
+    text += "\r\nEND:VCALENDAR\r\n";
+    for (const int stopAt : {0, 3}) {
+        SCOPED_TRACE(stopAt);
+        int polls = 0;
+        IcsLineStream stream(text);
+        stream.setStopPoll([&] { return ++polls == stopAt; });
+        importer::IcsContentLine line;
+        ASSERT_TRUE(stream.next(line));
+        if (stopAt == 0) {
+            EXPECT_EQ(line.text().size(), 6u + 1000 * 70);
+            EXPECT_GE(polls, 1000 / 32);
+            ASSERT_TRUE(stream.next(line));
+            EXPECT_EQ(line.text(), "END:VCALENDAR");
+        } else {
+            EXPECT_EQ(polls, stopAt);
+            EXPECT_LT(line.text().size(), 6u + 100 * 70);
+            EXPECT_TRUE(stream.atEnd());
+        }
+    }
+}

@@ -328,3 +328,29 @@ TEST_F(IcalReaderTest, AStoppedRunWritesNothingAndSaysNothing) {
     iCal next(nullptr, importer::RunControl(&untouched, nullptr));
     EXPECT_EQ(next.Execute(source, target, false), iCal::Outcome::Saved);
 }
+
+// A calendar whose first event comes after a long folded line (a large
+// attachment, a time-zone block) and a mention of a changed instance: the
+// run is polled while that preamble is read, so a stop asked for there ends
+// the run before any event; unasked, the same text is read whole.
+TEST_F(IcalReaderTest, TheLinesBeforeTheFirstEventArePolledAndAStopThereReadsNoEvent) {
+    std::string text = "BEGIN:VCALENDAR\r\nX-ATTACH:";
+    for (int piece = 0; piece < 20000; ++piece) text += std::string(72, 'a') + "\r\n ";
+    text += "b\r\nX-NOTE:RECURRENCE-ID\r\n" + vevent("DTSTART;VALUE=DATE:20240503\r\nSUMMARY:会議\r\n") +
+            "END:VCALENDAR\r\n";
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop);
+        platform::CancelToken token;
+        int polls = 0;
+        // A stop asked for at the hundredth poll: within the preamble only
+        // when that is read with polls along it.
+        iCal run(nullptr, importer::RunControl(&token, [&] {
+                     if (++polls == 100 && stop) token.cancel();
+                 }));
+        BoardDB board;
+        board.InitAppBclassEx();
+        EXPECT_EQ(run.GetPutBoard(text, board), stop ? iCal::ReadResult::Stopped : iCal::ReadResult::Read);
+        EXPECT_EQ(testsupport::ItemsOnDays(board).size(), stop ? 0u : 1u);
+        if (stop) EXPECT_EQ(polls, 100);
+    }
+}
