@@ -805,8 +805,9 @@ struct DecodeWork {
 // An object that failed at some depth fails at that depth or deeper
 // without being walked again.
 struct SharedObjects {
-    explicit SharedObjects(size_t count) : decodedOnce(count, false) {}
-    std::vector<bool> decodedOnce;
+    enum : std::uint8_t { DecodedOnce = 1, Kept = 2, Failed = 4 };
+    explicit SharedObjects(size_t count) : state(count, 0) {}
+    std::vector<std::uint8_t> state;  // by entry: what the maps hold for it
     std::unordered_map<size_t, std::pair<ArchiveValue, int>> kept;
     std::unordered_map<size_t, int> failedFrom;
 };
@@ -839,16 +840,15 @@ public:
             return true;
         }
         if (m_failed.count(i)) return false;
-        if (m_shared) {
-            if (auto kept = m_shared->kept.find(i); kept != m_shared->kept.end()) {
-                if (depth + kept->second.second > kPlistMaxDepth) return false;
-                out = kept->second.first;
-                height = kept->second.second;
-                return true;
-            }
-            if (auto f = m_shared->failedFrom.find(i); f != m_shared->failedFrom.end() && depth >= f->second)
-                return false;
+        if (m_shared && (m_shared->state[i] & SharedObjects::Kept)) {
+            const auto& kept = m_shared->kept.at(i);
+            if (depth + kept.second > kPlistMaxDepth) return false;
+            out = kept.first;
+            height = kept.second;
+            return true;
         }
+        if (m_shared && (m_shared->state[i] & SharedObjects::Failed) && depth >= m_shared->failedFrom.at(i))
+            return false;
         const PlistValue* entry = m_objects.at(i);
         if (!entry) return failed(i);
         const PlistValue& e = *entry;
@@ -868,15 +868,19 @@ public:
             if (m_shared) {
                 auto [f, added] = m_shared->failedFrom.try_emplace(i, depth);
                 if (!added) f->second = std::min(f->second, depth);
+                m_shared->state[i] |= SharedObjects::Failed;
             }
             return failed(i);
         }
         m_done.emplace(i, std::make_pair(out, height));
         if (m_shared) {
-            if (m_shared->decodedOnce[i])
+            std::uint8_t& state = m_shared->state[i];
+            if (state & SharedObjects::DecodedOnce) {
                 m_shared->kept.emplace(i, std::make_pair(out, height));
-            else
-                m_shared->decodedOnce[i] = true;
+                state |= SharedObjects::Kept;
+            } else {
+                state |= SharedObjects::DecodedOnce;
+            }
         }
         // Class dictionaries are read again for every object of their class.
         if (!e.find(u"$classname")) m_objects.release(i, true);
