@@ -1349,6 +1349,7 @@ std::optional<ArchiveValue> unarchive(std::string_view bytes) {
 
 // The source of lazy arrays: the archive's bytes and the entries parsed so
 // far, shared by every lazy array read from it.
+//
 // Every reference and element decoded counts against one bound for the
 // whole archive, kLazyWorkPerByte units per byte of it: records that all
 // name one large value or list share it (SharedObjects) instead of

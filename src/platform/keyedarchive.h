@@ -247,8 +247,9 @@ std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels = 2);
 std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64_t maxBytes, int levels = 2);
 
 // The decoding work of the archive that a lazy array was read from: one
-// unit for every reference and element decoded, objects that several
-// records share decoded once. It is bounded by kLazyWorkPerByte units per
+// unit for every reference and element decoded, an object that several
+// records share decoded at most twice and its value shared from then on
+// (the same value for every later record). It is bounded by kLazyWorkPerByte units per
 // byte of the archive plus kLazyWorkAllowance; past that the archive is
 // exhausted, and every element of its lazy arrays reads as Nil from then
 // on, as for an archive too large to read. Zero and not exhausted for any
