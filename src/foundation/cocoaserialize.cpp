@@ -701,7 +701,9 @@ namespace {
 // Each stored record is let go once read: where nothing else holds it,
 // its memory goes back as the restored record takes its place.
 // A lazy element is decoded record by record; a record that cannot be
-// decoded restores as an empty one, so that the others keep their places.
+// decoded restores as an empty one, so that the others keep their places,
+// and an archive whose decoding work runs past its bound leaves `out` as
+// it was.
 template <typename Classify>
 void restoreRecords(ArchiveValue element, std::vector<CocoaSerialize::Record>& out, size_t first,
                     int64_t cipherMode, Classify classify, uint64_t& budgetLeft) {
@@ -714,6 +716,9 @@ void restoreRecords(ArchiveValue element, std::vector<CocoaSerialize::Record>& o
     std::vector<CocoaSerialize::Record> records(count);
     for (size_t i = 0; i < count; ++i) {
         const ArchiveValue record = lazy ? element.at(qsizetype(i)) : std::move(stored[i]);
+        // An archive whose records take more decoding than its size allows
+        // is refused as one whose records hold too much.
+        if (lazy && platform::lazyDecodingWork(element).exhausted) return;
         if (!decodeRecord(record, cipherMode, classify, records[i], budget, texts)) return;
         platform::Yield();
     }

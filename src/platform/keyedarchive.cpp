@@ -780,12 +780,48 @@ private:
     std::vector<bool> m_decodedBefore;  // bare values, by entry
 };
 
+// What the decoders of one archive may still do, one unit per reference
+// or element decoded, counted across every decoder that reads from it.
+struct DecodeWork {
+    std::uint64_t left = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t done = 0;
+    bool exhausted = false;
+    bool take(std::uint64_t units = 1) {
+        if (exhausted || units > left) {
+            exhausted = true;
+            return false;
+        }
+        left -= units;
+        done += units;
+        return true;
+    }
+};
+
+// The objects that several decoders of one archive have met. An object
+// decoded a second time is one that several records name (a list that
+// every page of a document points to): its value is kept from then on and
+// shared by every later reference, so that it is not decoded once per
+// record. One named by a single record is decoded once and goes with it.
+// An object that failed at some depth fails at that depth or deeper
+// without being walked again.
+struct SharedObjects {
+    enum : std::uint8_t { DecodedOnce = 1, Kept = 2, Failed = 4 };
+    explicit SharedObjects(size_t count) : state(count, 0) {}
+    std::vector<std::uint8_t> state;  // by entry: what the maps hold for it
+    std::unordered_map<size_t, std::pair<ArchiveValue, int>> kept;
+    std::unordered_map<size_t, int> failedFrom;
+};
+
 class Decoder {
 public:
     // Work is proportional to the objects reached, not to the whole table.
     // The table is told of each object once decoded: its decoded value is
-    // kept here for any later reference.
-    explicit Decoder(ObjectTable& objects) : m_objects(objects) {}
+    // kept here for any later reference. With `work`, every reference and
+    // element decoded takes a unit of it, and decoding fails once it is
+    // used up; with `shared`, objects met by earlier decoders of the same
+    // archive are taken from there.
+    explicit Decoder(ObjectTable& objects, DecodeWork* work = nullptr, SharedObjects* shared = nullptr)
+        : m_objects(objects), m_work(work), m_shared(shared) {}
 
     // height: how deep the decoded value nests (0 for scalars).
     bool decode(std::uint64_t uid, int depth, ArchiveValue& out, int& height) {
@@ -794,7 +830,7 @@ public:
             out = ArchiveValue();
             return true;
         }
-        if (uid >= m_objects.size()) return false;
+        if (uid >= m_objects.size() || !charge()) return false;
         const size_t i = size_t(uid);
         // Only object dictionaries are kept here.
         if (auto cached = m_done.find(i); cached != m_done.end()) {
@@ -804,6 +840,15 @@ public:
             return true;
         }
         if (m_failed.count(i)) return false;
+        if (m_shared && (m_shared->state[i] & SharedObjects::Kept)) {
+            const auto& kept = m_shared->kept.at(i);
+            if (depth + kept.second > kPlistMaxDepth) return false;
+            out = kept.first;
+            height = kept.second;
+            return true;
+        }
+        if (m_shared && (m_shared->state[i] & SharedObjects::Failed) && depth >= m_shared->failedFrom.at(i))
+            return false;
         const PlistValue* entry = m_objects.at(i);
         if (!entry) return failed(i);
         const PlistValue& e = *entry;
@@ -817,8 +862,26 @@ public:
         if (!m_inProgress.insert(i).second) return false;  // a cycle
         const bool decoded = object(e, depth, out, height);
         m_inProgress.erase(i);
-        if (!decoded) return failed(i);
+        if (!decoded) {
+            // A cycle is one in every context, and nesting too deep here is
+            // too deep anywhere deeper.
+            if (m_shared) {
+                auto [f, added] = m_shared->failedFrom.try_emplace(i, depth);
+                if (!added) f->second = std::min(f->second, depth);
+                m_shared->state[i] |= SharedObjects::Failed;
+            }
+            return failed(i);
+        }
         m_done.emplace(i, std::make_pair(out, height));
+        if (m_shared) {
+            std::uint8_t& state = m_shared->state[i];
+            if (state & SharedObjects::DecodedOnce) {
+                m_shared->kept.emplace(i, std::make_pair(out, height));
+                state |= SharedObjects::Kept;
+            } else {
+                state |= SharedObjects::DecodedOnce;
+            }
+        }
         // Class dictionaries are read again for every object of their class.
         if (!e.find(u"$classname")) m_objects.release(i, true);
         return true;
@@ -852,6 +915,10 @@ public:
         ArchiveValue::Entries entries;
         entries.reserve(count);
         for (size_t k = 0; k < count; ++k) {
+            if (!charge()) {
+                m_inProgress.erase(i);
+                return false;
+            }
             const PlistValue& key = keys->arrayItems()[k];
             const PlistValue& value = values->arrayItems()[k];
             ArchiveValue decodedKey, decodedValue;
@@ -907,6 +974,7 @@ public:
     // container is archived as an NSArray or NSDictionary object, which
     // holds no nil, so it must hold none here either.
     bool inlineValue(const PlistValue& v, int depth, ArchiveValue& out, int& height, bool nested = false) {
+        if (!charge()) return false;
         const void* node = v.nodeIdentity();
         if (!node) return inlineUncached(v, depth, out, height, nested);
         auto& cache = m_inline[nested ? 1 : 0];
@@ -1092,7 +1160,11 @@ private:
         return false;
     }
 
+    bool charge() { return !m_work || m_work->take(); }
+
     ObjectTable& m_objects;
+    DecodeWork* m_work;
+    SharedObjects* m_shared;
     std::unordered_set<size_t> m_inProgress;
     std::unordered_set<size_t> m_failed;
     std::unordered_map<size_t, std::pair<ArchiveValue, int>> m_done;
@@ -1277,10 +1349,27 @@ std::optional<ArchiveValue> unarchive(std::string_view bytes) {
 
 // The source of lazy arrays: the archive's bytes and the entries parsed so
 // far, shared by every lazy array read from it.
+//
+// Every reference and element decoded counts against one bound for the
+// whole archive, kLazyWorkPerByte units per byte of it: records that all
+// name one large value or list share it (SharedObjects) instead of
+// decoding it again, and an archive that would make its decoders walk more
+// than that (records whose lists are one list of the binary plist, a
+// record named over and over) is refused as one too large to read.
 class LazyArchive {
 public:
-    LazyArchive(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs)
-        : m_table(std::move(plist), std::move(refs)) {}
+    LazyArchive(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs, std::uint64_t size)
+        : m_table(std::move(plist), std::move(refs)), m_shared(m_table.size()) {
+        m_work.left = size > (m_work.left - kLazyWorkAllowance) / kLazyWorkPerByte
+                          ? m_work.left
+                          : kLazyWorkPerByte * size + kLazyWorkAllowance;
+    }
+
+    static LazyDecodingWork workOf(const ArchiveValue& value) {
+        if (!value.isLazyArray()) return {};
+        const DecodeWork& work = value.node()->lazy->source->m_work;
+        return {work.done, work.exhausted};
+    }
 
     // The value at uid, an element of the lazy arrays `open` (none for the
     // root): a lazy array when levels > 0 and it is a well-formed array
@@ -1290,10 +1379,11 @@ public:
     static ArchiveValue decode(const std::shared_ptr<LazyArchive>& self, std::uint64_t uid, int levels,
                                const std::vector<std::uint64_t>& open) {
         try {
-            if (std::find(open.begin(), open.end(), uid) != open.end()) return {};
+            if (self->m_work.exhausted || std::find(open.begin(), open.end(), uid) != open.end()) return {};
             if (levels > 0)
                 if (auto lazy = self->lazyArray(self, uid, levels, open)) return std::move(*lazy);
-            Decoder decoder(self->m_table);
+            if (self->m_work.exhausted) return {};
+            Decoder decoder(self->m_table, &self->m_work, &self->m_shared);
             for (std::uint64_t holder : open) decoder.holdOpen(holder);
             ArchiveValue out;
             if (!decoder.decodeEntries(uid, out)) return {};
@@ -1305,7 +1395,7 @@ public:
 
     // A scalar standing inline for the root.
     std::optional<ArchiveValue> decodeInline(const PlistValue& value) {
-        Decoder decoder(m_table);
+        Decoder decoder(m_table, &m_work, &m_shared);
         ArchiveValue out;
         int height;
         if (!decoder.inlineValue(value, 0, out, height)) return std::nullopt;
@@ -1326,7 +1416,7 @@ private:
         const PlistValue* list = e->find(u"NS.objects");
         auto lazy = std::make_shared<ArchiveValue::LazyItems>();
         if (list) {
-            if (!list->isArray()) return std::nullopt;
+            if (!list->isArray() || !m_work.take(list->arrayItems().size() + 1)) return std::nullopt;
             lazy->uids.reserve(list->arrayItems().size());
             for (const auto& item : list->arrayItems()) {
                 if (!item.isUid()) return std::nullopt;
@@ -1352,7 +1442,11 @@ private:
     }
 
     LazyTable m_table;
+    DecodeWork m_work;
+    SharedObjects m_shared;
 };
+
+LazyDecodingWork lazyDecodingWork(const ArchiveValue& lazyArray) { return LazyArchive::workOf(lazyArray); }
 
 ArchiveValue decodeLazily(const std::shared_ptr<LazyArchive>& source, std::uint64_t uid, int levels,
                           const std::vector<std::uint64_t>& open) {
@@ -1369,7 +1463,7 @@ void ArchiveValue::Node::materialize() {
 
 namespace {
 
-std::optional<ArchiveValue> lazyRoot(std::shared_ptr<LazyBinaryPlist> plist, int levels) {
+std::optional<ArchiveValue> lazyRoot(std::shared_ptr<LazyBinaryPlist> plist, std::uint64_t size, int levels) {
     try {
         if (!plist) return std::nullopt;
         // The top dictionary, without its $objects.
@@ -1397,7 +1491,7 @@ std::optional<ArchiveValue> lazyRoot(std::shared_ptr<LazyBinaryPlist> plist, int
         if (!objects || objects->empty() || !KeyedUnarchiver::fromPlist(topDict)) return std::nullopt;
         const PlistValue* root = topDict.find(u"$top")->find(u"root");
         if (!root || root->isArray() || root->isDictionary() || root->isNull()) return std::nullopt;
-        auto source = std::make_shared<LazyArchive>(std::move(plist), std::move(*objects));
+        auto source = std::make_shared<LazyArchive>(std::move(plist), std::move(*objects), size);
         if (!root->isUid()) return source->decodeInline(*root);
         if (root->toUid() == 0) return ArchiveValue();
         ArchiveValue out = LazyArchive::decode(source, root->toUid(), levels, {});
@@ -1413,7 +1507,8 @@ std::optional<ArchiveValue> lazyRoot(std::shared_ptr<LazyBinaryPlist> plist, int
 std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels) {
     if (bytes.size() < 7 || std::memcmp(bytes.constData(), "bplist0", 7) != 0)
         return unarchive(std::move(bytes));  // XML: read as a whole
-    return lazyRoot(LazyBinaryPlist::open(std::move(bytes)), levels);
+    const auto size = std::uint64_t(bytes.size());
+    return lazyRoot(LazyBinaryPlist::open(std::move(bytes)), size, levels);
 }
 
 std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64_t maxBytes, int levels) {
@@ -1425,8 +1520,9 @@ std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64
         if (file.error() != QFileDevice::NoError || std::uint64_t(bytes.size()) > maxBytes) return std::nullopt;
         return unarchive(std::move(bytes));
     }
+    const auto size = std::uint64_t(file.size());
     file.close();
-    return lazyRoot(LazyBinaryPlist::openFile(path, maxBytes), levels);
+    return lazyRoot(LazyBinaryPlist::openFile(path, maxBytes), size, levels);
 }
 
 std::optional<ArchiveValue> unarchive(QByteArray&& bytes) {

@@ -246,6 +246,22 @@ std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels = 2);
 // any of them is held. Files that are no binary plist are read whole.
 std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64_t maxBytes, int levels = 2);
 
+// The decoding work of the archive that a lazy array was read from: one
+// unit for every reference and element decoded, an object that several
+// records share decoded at most twice and its value shared from then on
+// (the same value for every later record). It is bounded by kLazyWorkPerByte units per
+// byte of the archive plus kLazyWorkAllowance; past that the archive is
+// exhausted, and every element of its lazy arrays reads as Nil from then
+// on, as for an archive too large to read. Zero and not exhausted for any
+// other value.
+inline constexpr std::uint64_t kLazyWorkPerByte = 8;
+inline constexpr std::uint64_t kLazyWorkAllowance = std::uint64_t(1) << 20;
+struct LazyDecodingWork {
+    std::uint64_t done = 0;
+    bool exhausted = false;
+};
+LazyDecodingWork lazyDecodingWork(const ArchiveValue& lazyArray);
+
 // The size of a value as a reader that copies the containers it reads makes
 // it: every reference to a shared container counts its whole contents
 // again. Texts and data are values whose copies share one buffer: a text

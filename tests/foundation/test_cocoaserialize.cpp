@@ -805,6 +805,63 @@ TEST(CocoaSerializeDamaged, RestoredPagesStayWithinAMultipleOfTheFileSize) {
     }
 }
 
+// A file read page by page whose pages all name one large list: the list
+// is decoded once for all and the pages read whole. Pages whose decoding
+// would take more work than the file's size allows (one large page named
+// over and over) are left unread, as pages worth too much are.
+TEST(CocoaSerializeDamaged, PagesSharingOneListReadAndPagesOutgrowingTheFileAreLeftUnread) {
+    CocoaSerialize w;
+    w.AddHeader("ver2", "");
+    w.AddDictionaryCard({cardPage(1)}, 0);
+    const ArchiveValue header = collected(w).at(0), page = collected(w).at(1).at(0);
+    ArchiveValue::Items numbers;
+    for (int i = 0; i < CocoaSerialize::kIndexTableCount; ++i) numbers.push_back(ArchiveValue::integer(i));
+    const ArchiveValue list = ArchiveValue::mutableArray(std::move(numbers));
+    ArchiveValue::Items sharing;
+    for (int i = 0; i < 3000; ++i) {
+        ArchiveValue p = page;
+        p.insert(ArchiveValue::string(QStringLiteral("61")), ArchiveValue::string(QString::number(i)));
+        p.insert(ArchiveValue::string(QStringLiteral("99999")), list);
+        sharing.push_back(std::move(p));
+    }
+    ArchiveValue large = page;
+    // Keys that are no texts: the reader skips them, but decodes them first.
+    for (int k = 100; k < 400; ++k) large.insert(ArchiveValue::integer(k), ArchiveValue::string(QStringLiteral("x")));
+    struct {
+        const char* what;
+        ArchiveValue::Items pages;
+        bool read;
+    } cases[] = {
+        {"3,000 pages naming one list of 16,740 numbers", sharing, true},
+        {"one page of 300 more entries named 5,000 times", ArchiveValue::Items(5000, large), false},
+    };
+    TempFolder folder;
+    const std::string path = folder.file("shared.qmcs");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeTestFile(platform::FolderItem(path),
+                                   bytesOf(*platform::archivedData(ArchiveValue::mutableArray({header, ArchiveValue::mutableArray(c.pages)}))));
+        CocoaSerialize r;
+        const ArchiveValue root = r.LoadData(path);
+        ASSERT_TRUE(root.isLazyArray());
+        const Record sentinel{{999, "kept"}};
+        std::vector<Record> pages{sentinel};
+        r.RestoreDictionaryCard(root, 1, pages, 0);
+        const platform::LazyDecodingWork work = platform::lazyDecodingWork(root);
+        EXPECT_EQ(work.exhausted, !c.read);
+        if (!c.read) {
+            EXPECT_EQ(pages, std::vector<Record>{sentinel});
+            continue;
+        }
+        ASSERT_EQ(pages.size(), 3000u);
+        EXPECT_EQ(pages[2999].at(61).toInt64(), 2999);
+        EXPECT_EQ(pages[2999].at(43).toText(), "タイトル 𠮷");
+        EXPECT_EQ(pages[0].count(99999), 0u);
+        // Each page decoding the list again would take 100 million units.
+        EXPECT_LT(work.done, uint64_t(1000000));
+    }
+}
+
 TEST(CocoaSerializeDamaged, TruncatedFilesReadAsNothing) {
     for (int mode : {0, 1}) {
         const std::string doc = smallDocument(mode);

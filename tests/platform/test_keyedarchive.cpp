@@ -553,6 +553,87 @@ TEST(KeyedArchive, LazilyReadRecordsLeaveOutOnlyWhatIsDamaged) {
     EXPECT_FALSE(unarchiveLazily(rootNaming(uids({2, 99}))));
 }
 
+// Records that all name one large value: read lazily, the value is decoded
+// for the first record and once more, and that decoding is shared by every
+// later record, also along a chain of lists each naming
+// the one below twice (a tree of 2^40 numbers); the decoding work stays a
+// small multiple of what the archive holds. A record list naming one large
+// record over and over is refused once its work passes the archive's bound:
+// its records read as Nil from then on.
+TEST(KeyedArchive, LazyRecordsShareWhatTheyAllNameAndWorkStaysWithinTheArchiveSize) {
+    Items numbers;
+    for (int i = 0; i < 5000; ++i) numbers.push_back(ArchiveValue::integer(1000000 + i));
+    const ArchiveValue list = ArchiveValue::mutableArray(numbers);
+    ArchiveValue chain = ArchiveValue::array({ArchiveValue::integer(7)});
+    for (int level = 0; level < 40; ++level) chain = ArchiveValue::array({chain, chain});
+    Entries many;
+    for (int k = 0; k < 300; ++k) many.emplace_back(ArchiveValue::string(QString::number(k)), str("x"));
+    const ArchiveValue large = ArchiveValue::mutableDictionary(many);
+
+    auto recordsNaming = [](const ArchiveValue& shared) {
+        Items records;
+        for (int i = 0; i < 5000; ++i)
+            records.push_back(ArchiveValue::mutableDictionary(
+                {{str("0"), ArchiveValue::string(QString::number(i))}, {str("9"), shared}}));
+        return records;
+    };
+    struct {
+        const char* what;
+        Items records;
+        bool refused;
+    } cases[] = {
+        {"5,000 records naming one list of 5,000 numbers", recordsNaming(list), false},
+        {"5,000 records naming a chain of 40 doubling lists", recordsNaming(chain), false},
+        {"one record of 300 entries named 5,000 times", Items(5000, large), true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = archivedData(ArchiveValue::mutableArray({str("ver2"), ArchiveValue::mutableArray(c.records)}));
+        ASSERT_TRUE(bytes);
+        ASSERT_LT(bytes->size(), 500000);
+        const auto root = unarchiveLazily(*bytes);
+        ASSERT_TRUE(root && root->isLazyArray());
+        const ArchiveValue records = root->at(1);
+        ASSERT_EQ(records.count(), 5000);
+        ArchiveValue first;
+        int read = 0;
+        for (qsizetype i = 0; i < records.count(); ++i) {
+            const ArchiveValue record = records.at(i);
+            if (record.isNil()) break;
+            ++read;
+            if (c.refused) continue;
+            ASSERT_EQ(record.value(u"0").toString(), QString::number(i));
+            const ArchiveValue shared = record.value(u"9");
+            // The second record's decoding is the one kept.
+            if (i == 1) first = shared;
+            if (i > 1) ASSERT_EQ(shared.identity(), first.identity()) << i;
+        }
+        const LazyDecodingWork work = lazyDecodingWork(records);
+        EXPECT_EQ(work.exhausted, c.refused);
+        if (c.refused) {
+            EXPECT_LT(read, 5000);
+            EXPECT_TRUE(records.at(0).isNil());
+            EXPECT_LE(work.done, kLazyWorkPerByte * std::uint64_t(bytes->size()) + kLazyWorkAllowance);
+            continue;
+        }
+        EXPECT_EQ(read, 5000);
+        // Each record's own entries, and the shared value twice (decoded
+        // for every record, the list alone would take 50 million units).
+        EXPECT_LT(work.done, std::uint64_t(5000 * 20 + 2 * 5000 * 2));
+        if (c.records[0].value(u"9") == list) {
+            EXPECT_EQ(first, list);
+        } else {
+            ArchiveValue bottom = first;
+            for (int level = 0; level < 40; ++level) {
+                ASSERT_EQ(bottom.count(), 2);
+                ASSERT_EQ(bottom.at(0).identity(), bottom.at(1).identity());
+                bottom = bottom.at(1);
+            }
+            EXPECT_EQ(bottom, ArchiveValue::array({ArchiveValue::integer(7)}));
+        }
+    }
+}
+
 TEST(KeyedArchive, SurvivesRandomDamage) {
     // Damage anywhere (trailer, markers, UIDs, class dictionaries, run
     // information) must give a value or nothing, never a crash or a hang.
@@ -748,6 +829,14 @@ TEST(KeyedArchive, TenThousandPageDocumentRoundTrips) {
     ASSERT_TRUE(body);
     EXPECT_EQ(body->text(), QStringLiteral("ページ 9876 の本文"));
     EXPECT_EQ(back->at(1).at(7).toInt32(), -1);
+
+    // Read lazily page by page, the document takes a small part of the
+    // decoding work its size allows.
+    const auto lazy = unarchiveLazily(*bytes);
+    ASSERT_TRUE(lazy);
+    const ArchiveValue lazyPages = lazy->at(2);
+    for (qsizetype p = 0; p < lazyPages.count(); ++p) ASSERT_EQ(lazyPages.at(p), root.at(2).at(p)) << p;
+    EXPECT_LT(lazyDecodingWork(lazyPages).done, kLazyWorkPerByte * std::uint64_t(bytes->size()) / 4);
 }
 
 TEST(KeyedArchiveCrossCheck, IndependentReadersAcceptOurArchives) {
