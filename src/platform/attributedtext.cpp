@@ -567,7 +567,7 @@ std::optional<QByteArray> archiveAttributedText(const AttributedText& text, bool
 std::optional<AttributedText> unarchiveAttributedText(std::string_view bytes) {
     const auto plist = readPlist(bytes);
     if (!plist) return std::nullopt;
-    const auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
+    const auto unarchiver = KeyedUnarchiver::fromPlist(*plist, bytes.size());
     if (!unarchiver) return std::nullopt;
     // The usual shapes are read straight from the parsed objects; the
     // generic graph decides every other.

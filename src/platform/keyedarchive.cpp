@@ -797,6 +797,13 @@ struct DecodeWork {
     }
 };
 
+// The work the decoders of an archive of `size` bytes may do.
+DecodeWork workFor(std::uint64_t size) {
+    DecodeWork work;
+    if (size <= (work.left - kLazyWorkAllowance) / kLazyWorkPerByte) work.left = kLazyWorkPerByte * size + kLazyWorkAllowance;
+    return work;
+}
+
 // The objects that several decoders of one archive have met. An object
 // decoded a second time is one that several records name (a list that
 // every page of a document points to): its value is kept from then on and
@@ -1198,7 +1205,7 @@ std::optional<QByteArray> archivedData(const ArchiveValue& root) {
     }
 }
 
-std::optional<KeyedUnarchiver> KeyedUnarchiver::fromPlist(const PlistValue& plist) {
+std::optional<KeyedUnarchiver> KeyedUnarchiver::fromPlist(const PlistValue& plist, std::uint64_t sourceSize) {
     const PlistValue* archiver = plist.find(u"$archiver");
     const PlistValue* version = plist.find(u"$version");
     const PlistValue* top = plist.find(u"$top");
@@ -1212,13 +1219,14 @@ std::optional<KeyedUnarchiver> KeyedUnarchiver::fromPlist(const PlistValue& plis
     KeyedUnarchiver unarchiver;
     unarchiver.m_top = *top;
     unarchiver.m_objects = *objects;
+    unarchiver.m_sourceSize = sourceSize;
     return unarchiver;
 }
 
 std::optional<KeyedUnarchiver> KeyedUnarchiver::open(const QByteArray& bytes) {
     const auto plist = readPlist(bytes);
     if (!plist) return std::nullopt;
-    return fromPlist(*plist);
+    return fromPlist(*plist, std::uint64_t(bytes.size()));
 }
 
 QStringList KeyedUnarchiver::topKeys() const {
@@ -1228,11 +1236,12 @@ QStringList KeyedUnarchiver::topKeys() const {
 }
 
 std::optional<ArchiveValue> KeyedUnarchiver::decodeReference(const PlistValue* ref, const PlistValue::Array& objects,
-                                                             PlistValue::Array* owned) {
+                                                             PlistValue::Array* owned, std::uint64_t sourceSize) {
     if (!ref || ref->isArray() || ref->isDictionary() || ref->isNull()) return std::nullopt;
     try {
         ArrayTable table(objects, owned);
-        Decoder decoder(table);
+        DecodeWork work = workFor(sourceSize);
+        Decoder decoder(table, sourceSize != 0 ? &work : nullptr);
         ArchiveValue out;
         int height;
         if (!decoder.inlineValue(*ref, 0, out, height)) return std::nullopt;
@@ -1243,7 +1252,7 @@ std::optional<ArchiveValue> KeyedUnarchiver::decodeReference(const PlistValue* r
 }
 
 std::optional<ArchiveValue> KeyedUnarchiver::decodeTop(QStringView key) const {
-    return decodeReference(m_top.find(key), m_objects.arrayItems(), nullptr);
+    return decodeReference(m_top.find(key), m_objects.arrayItems(), nullptr, m_sourceSize);
 }
 
 bool KeyedUnarchiver::classChain(const PlistValue::Array& objects, const PlistValue& entry, QStringList& chain) {
@@ -1253,7 +1262,7 @@ bool KeyedUnarchiver::classChain(const PlistValue::Array& objects, const PlistVa
 
 std::optional<ArchiveValue> KeyedUnarchiver::takeTop(QStringView key) && {
     PlistValue::Array objects = m_objects.takeArrayItems();
-    return decodeReference(m_top.find(key), objects, &objects);
+    return decodeReference(m_top.find(key), objects, &objects, m_sourceSize);
 }
 
 std::uint64_t KeyedUnarchiver::objectCount() const { return m_objects.arrayItems().size(); }
@@ -1269,7 +1278,8 @@ QString KeyedUnarchiver::classNameAt(std::uint64_t uid) const {
 std::optional<ArchiveValue> KeyedUnarchiver::decodeObject(std::uint64_t uid) const {
     try {
         ArrayTable table(m_objects.arrayItems());
-        Decoder decoder(table);
+        DecodeWork work = workFor(m_sourceSize);
+        Decoder decoder(table, m_sourceSize != 0 ? &work : nullptr);
         ArchiveValue out;
         int height;
         if (!decoder.decode(uid, 0, out, height)) return std::nullopt;
@@ -1342,7 +1352,7 @@ std::optional<ArchiveValue> unarchive(const QByteArray& bytes) {
 std::optional<ArchiveValue> unarchive(std::string_view bytes) {
     const auto plist = readPlist(bytes);
     if (!plist) return std::nullopt;
-    const auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
+    const auto unarchiver = KeyedUnarchiver::fromPlist(*plist, bytes.size());
     if (!unarchiver) return std::nullopt;
     return unarchiver->decodeTop(u"root");
 }
@@ -1359,11 +1369,7 @@ std::optional<ArchiveValue> unarchive(std::string_view bytes) {
 class LazyArchive {
 public:
     LazyArchive(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs, std::uint64_t size)
-        : m_table(std::move(plist), std::move(refs)), m_shared(m_table.size()) {
-        m_work.left = size > (m_work.left - kLazyWorkAllowance) / kLazyWorkPerByte
-                          ? m_work.left
-                          : kLazyWorkPerByte * size + kLazyWorkAllowance;
-    }
+        : m_table(std::move(plist), std::move(refs)), m_work(workFor(size)), m_shared(m_table.size()) {}
 
     static LazyDecodingWork workOf(const ArchiveValue& value) {
         if (!value.isLazyArray()) return {};
@@ -1527,10 +1533,11 @@ std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64
 
 std::optional<ArchiveValue> unarchive(QByteArray&& bytes) {
     std::optional<PlistValue> plist = readPlist(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const auto size = std::uint64_t(bytes.size());
     // The property list holds copies of what it read: the bytes can go.
     QByteArray().swap(bytes);
     if (!plist) return std::nullopt;
-    auto unarchiver = KeyedUnarchiver::fromPlist(*plist);
+    auto unarchiver = KeyedUnarchiver::fromPlist(*plist, size);
     plist.reset();
     if (!unarchiver) return std::nullopt;
     return std::move(*unarchiver).takeTop(u"root");

@@ -280,7 +280,11 @@ std::uint64_t expandedSize(const ArchiveValue& value, std::uint64_t limit);
 class KeyedUnarchiver {
 public:
     static std::optional<KeyedUnarchiver> open(const QByteArray& bytes);
-    static std::optional<KeyedUnarchiver> fromPlist(const PlistValue& plist);
+    // sourceSize: the size of the bytes the plist was read from. Decoding
+    // then does at most as much work as a lazily read archive of that size
+    // may (a list of the binary plist named by every record is not walked
+    // once per record without end); 0 for a plist made in memory.
+    static std::optional<KeyedUnarchiver> fromPlist(const PlistValue& plist, std::uint64_t sourceSize = 0);
 
     QStringList topKeys() const;
     // The object that $top[key] references (Nil for UID 0).
@@ -309,9 +313,10 @@ private:
     // The object that ref names, decoded from objects (given up one by one
     // when owned is the same table).
     static std::optional<ArchiveValue> decodeReference(const PlistValue* ref, const PlistValue::Array& objects,
-                                                       PlistValue::Array* owned);
+                                                       PlistValue::Array* owned, std::uint64_t sourceSize);
     PlistValue m_top;
     PlistValue m_objects;
+    std::uint64_t m_sourceSize = 0;
 };
 
 }  // namespace platform

@@ -898,3 +898,82 @@ TEST(KeyedArchiveCrossCheck, IndependentReadersAcceptOurArchives) {
     }
     if (!ranOne) GTEST_SKIP() << "neither plistutil nor python3 is installed";
 }
+
+// Records whose key and value lists are one list of the binary plist: read
+// all at once, each record walks the shared lists again. Within the work an
+// archive of that size allows they read; past it the archive is refused
+// instead of growing with the square of its size.
+TEST(KeyedArchive, RecordsSharingTheListsOfTheBinaryPlistStayWithinTheArchivesWork) {
+    auto archiveOf = [](size_t records, size_t entries) {
+        using Ref = BinaryPlistBuilder::Ref;
+        BinaryPlistBuilder b;
+        const size_t firstRecord = 4, firstKey = firstRecord + records, firstValue = firstKey + entries;
+        const Ref keys = b.array(entries), values = b.array(entries);
+        for (size_t i = 0; i < entries; ++i) {
+            b.setItem(keys, i, b.uid(firstKey + i));
+            b.setItem(values, i, b.uid(firstValue + i));
+        }
+        auto classOf = [&b](const char16_t* name, const char16_t* base) {
+            const Ref c = b.dictionary(2), chain = b.array(3);
+            b.setItem(chain, 0, b.string(name));
+            b.setItem(chain, 1, b.string(base));
+            b.setItem(chain, 2, b.string(u"NSObject"));
+            b.setItem(c, 0, b.string(u"$classname"));
+            b.setItem(c, 1, b.string(u"$classes"));
+            b.setItem(c, 2, b.string(name));
+            b.setItem(c, 3, chain);
+            return c;
+        };
+        const Ref arrayClass = classOf(u"NSMutableArray", u"NSArray");
+        const Ref dictionaryClass = classOf(u"NSMutableDictionary", u"NSDictionary");
+        auto entry = [&](size_t i) -> Ref {
+            if (i == 0) return b.string(u"$null");
+            if (i == 2) return arrayClass;
+            if (i == 3) return dictionaryClass;
+            if (i == 1) {
+                const Ref list = b.array(records), root = b.dictionary(2);
+                for (size_t r = 0; r < records; ++r) b.setItem(list, r, b.uid(firstRecord + r));
+                b.setItem(root, 0, b.string(u"NS.objects"));
+                b.setItem(root, 1, b.string(u"$class"));
+                b.setItem(root, 2, list);
+                b.setItem(root, 3, b.uid(2));
+                return root;
+            }
+            if (i < firstKey) {
+                const Ref record = b.dictionary(3);
+                b.setItem(record, 0, b.string(u"NS.keys"));
+                b.setItem(record, 1, b.string(u"NS.objects"));
+                b.setItem(record, 2, b.string(u"$class"));
+                b.setItem(record, 3, keys);
+                b.setItem(record, 4, values);
+                b.setItem(record, 5, b.uid(3));
+                return record;
+            }
+            if (i < firstValue) return b.string(QString::number(i - firstKey));
+            return b.integer(std::int64_t(i - firstValue));
+        };
+        return writeKeyedArchive(b, firstValue + entries, 1, entry);
+    };
+
+    const auto small = archiveOf(2000, 10);
+    ASSERT_TRUE(small);
+    const auto read = unarchive(*small);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->count(), 2000);
+    EXPECT_EQ(read->at(1999).value(u"9").toInteger(), 9);
+
+    // 2,000 records of 2,000 entries each: 8 million elements from about
+    // 130 KB.
+    const auto large = archiveOf(2000, 2000);
+    ASSERT_TRUE(large);
+    ASSERT_LT(kLazyWorkPerByte * std::uint64_t(large->size()) + kLazyWorkAllowance, 4000000u);
+    EXPECT_FALSE(unarchive(*large));
+    EXPECT_FALSE(unarchive(std::string_view(large->constData(), size_t(large->size()))));
+    EXPECT_FALSE(unarchive(QByteArray(*large)));
+    const auto lazy = unarchiveLazily(*large);
+    ASSERT_TRUE(lazy && lazy->isLazyArray());
+    qsizetype records = 0;
+    while (records < lazy->count() && !lazy->at(records).isNil()) ++records;
+    EXPECT_LT(records, 2000);
+    EXPECT_TRUE(lazyDecodingWork(*lazy).exhausted);
+}
