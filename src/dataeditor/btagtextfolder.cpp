@@ -15,8 +15,6 @@
 #include <optional>
 #include <utility>
 
-#include <sys/stat.h>
-
 namespace dataeditor {
 
 namespace {
@@ -83,16 +81,6 @@ private:
 QSize sizeToRead(QSize size) {
     if (size.width() <= kLargestKeptWidth && size.height() <= kLargestKeptHeight) return size;
     return size.scaled(kBtagIconWidth, kBtagIconHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
-// A picture file as the import knows it: by device and inode, links followed.
-using FileKey = std::pair<dev_t, ino_t>;
-
-// The key of the plain file the item names; nothing for anything else.
-std::optional<FileKey> plainFileKey(const platform::FolderItem& file) {
-    struct stat st {};
-    if (file.isNull() || ::stat(file.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileKey{st.st_dev, st.st_ino};
 }
 
 enum class Refusal { None, Unreadable, TooLarge, OverBudget };
@@ -214,13 +202,13 @@ BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std:
     // Each picture file is read once, whatever names reach it: the rows
     // that name it share its pixels (QImage copies share them), and a file
     // that gave nothing is not tried again.
-    std::map<FileKey, PictureRead> read;
+    std::map<platform::FileIdentity, PictureRead> read;
     BtagFolderLoad status = BtagFolderLoad::Loaded;
     for (size_t n = 0; n < lines->size(); ++n) {
         WordRow fields = SplitWordRecord((*lines)[n]);
         if (IsBtagTextMarker(fields.tag)) {
             rows.push_back({std::move(fields.item), kBtagTextMarker});
-        } else if (const platform::FolderItem file = folder.child(fields.tag); const auto key = plainFileKey(file)) {
+        } else if (const platform::FolderItem file = folder.child(fields.tag); const auto key = platform::plainFileIdentity(file)) {
             // folder.child is null for names that would leave the folder.
             auto [at, isNew] = read.try_emplace(*key);
             if (isNew) at->second = readPicture(file, cost);

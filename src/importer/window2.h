@@ -140,7 +140,7 @@ private:
 
     void _CreateControls0();
     std::optional<platform::FolderItem> askTarget(bool card);
-    PutBinResult saved(bool ok, const platform::FolderItem& file);
+    PutBinResult writeFailed(const platform::FolderItem& file);
     // What a document's size check and save came to, told as its caution.
     PutBinResult finished(SaveOutcome outcome, const platform::FolderItem& file);
     PutBinResult tooLarge();

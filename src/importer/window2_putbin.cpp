@@ -180,13 +180,12 @@ std::optional<platform::FolderItem> Window2::askTarget(bool card) {
     return platform::FolderItem(choice->path);
 }
 
-Window2::PutBinResult Window2::saved(bool ok, const platform::FolderItem& file) {
-    if (ok) return PutBinResult::Written;
+Window2::PutBinResult Window2::writeFailed(const platform::FolderItem& file) {
     // The document's save answers only true or false: the cause is the
     // one its write ended with.
     const int error = platform::lastWriteFailure();
     Globals::gCautionDlg1(this, kMsgNotSaved,
-                          file.nativePath() + (error != 0 ? "\n（" + platform::failureReason(error) + "）" : std::string()));
+                          file.nativePath() + (error != 0 ? "\n" + platform::failureNote(error) : std::string()));
     return PutBinResult::Failed;
 }
 
@@ -197,7 +196,7 @@ Window2::PutBinResult Window2::finished(SaveOutcome outcome, const platform::Fol
     case SaveOutcome::Stopped: return PutBinResult::Cancelled;
     case SaveOutcome::WriteFailed: break;
     }
-    return saved(false, file);
+    return writeFailed(file);
 }
 
 // A document whose text the main window could not show is not written.
@@ -253,7 +252,7 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
     iCal reader(this, control());
     switch (reader.Execute(scratch.file(), file, isCard)) {
     case iCal::Outcome::Saved: return PutBinResult::Written;
-    case iCal::Outcome::WriteFailed: return saved(false, file);
+    case iCal::Outcome::WriteFailed: return writeFailed(file);
     case iCal::Outcome::Stopped: return PutBinResult::Cancelled;
     case iCal::Outcome::TooLarge: return tooLarge();
     case iCal::Outcome::TooManyCards: return tooManyCards();

@@ -633,6 +633,14 @@ std::string failureReason(int error) {
     return std::strerror(error);
 }
 
+std::string failureNote(int error) { return error != 0 ? "（" + failureReason(error) + "）" : std::string(); }
+
+std::optional<FileIdentity> plainFileIdentity(const FolderItem& f) {
+    struct stat st {};
+    if (f.isNull() || ::stat(f.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
 bool userMayWrite(const FolderItem& f) {
     struct stat st {};
     if (f.isNull() || ::stat(f.path().c_str(), &st) != 0) return false;

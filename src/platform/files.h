@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -171,6 +172,15 @@ private:
 // error number: the causes met most have words of their own, any other keeps
 // the system's text.
 std::string failureReason(int error);
+// The same in parentheses, as a message adds it after the path that failed;
+// empty for 0 (no cause known).
+std::string failureNote(int error);
+
+// Which file a plain file is, links followed (device and inode): two names
+// of one file answer alike. Nothing for a folder, a missing file or anything
+// else that is no plain file.
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
+std::optional<FileIdentity> plainFileIdentity(const FolderItem& f);
 
 // Whether the user may change the existing file (links followed): what the
 // system grants an ordinary user; for the superuser, whom the system lets

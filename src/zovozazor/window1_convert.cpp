@@ -156,7 +156,7 @@ void Window1::PutText(const std::string& text) {
     int error = 0;
     if (f.isNull() || !platform::writeFileAtomic(f, text, &error))
         platform::prompts().messageBox(kMsgNotSaved + choice->path +
-                                       (error != 0 ? "\n（" + platform::failureReason(error) + "）" : std::string()));
+                                       (error != 0 ? "\n" + platform::failureNote(error) : std::string()));
 }
 
 void Window1::OpenFileDoc() {

@@ -82,7 +82,7 @@ std::pair<std::string, std::string> Window1::CopyEndNotice(const FolderCopy::Res
     if (!copy.ok()) {
         appendLine(explanation, failedStepText(copy.step));
         appendLine(explanation, copy.failedPath);
-        if (copy.error != 0) appendLine(explanation, "（" + platform::failureReason(copy.error) + "）");
+        if (copy.error != 0) appendLine(explanation, platform::failureNote(copy.error));
         if (!copy.stagingFolder.empty()) {
             explanation += "\n";
             appendLine(explanation, kMsgPartialCopy);
