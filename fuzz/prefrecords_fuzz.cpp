@@ -58,11 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell::ResetApp();
     shell::Application& app = shell::App();
     app.InitAppVal();
-    if (!app.LoadPrefEx()) std::abort();  // the folder is there
+    // False only for an own file that is damaged or cannot be read: the
+    // silent prompts then answer the question with "quit".
+    const bool own = app.LoadPrefEx();
     if (app.LoadPrefQuil3() || app.LoadPrefQuil2() || app.LoadPrefQuil()) app.OpenPrefAdd();
     checkSizes(size);
 
-    if (name.rfind("prefEx", 0) == 0) {
+    if (own && name.rfind("prefEx", 0) == 0) {
         const std::vector<int64_t> ints = Globals::gPrefEx;
         // The file holds slots 0 to 9 of the strings.
         const std::vector<std::string> strings(Globals::gPrefExS.begin(), Globals::gPrefExS.begin() + 10);

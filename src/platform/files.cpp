@@ -359,17 +359,24 @@ bool attributeWriteShouldFail(const fs::path& p) {
     return attributeFailureHook() && attributeFailureHook()(p);
 }
 
-std::optional<std::string> readFile(const FolderItem& f) {
-    if (f.isNull() || f.isFolder()) return std::nullopt;
-    if (readShouldFail(f.path())) return std::nullopt;
+std::optional<std::string> readFile(const FolderItem& f, int* error) {
+    const auto fail = [error](int e) -> std::optional<std::string> {
+        if (error) *error = e;
+        return std::nullopt;
+    };
+    if (f.isNull()) return fail(ENOENT);
+    if (f.isFolder()) return fail(EISDIR);
+    if (readShouldFail(f.path())) return fail(EIO);
+    errno = 0;
     std::ifstream in(f.path(), std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return fail(errno != 0 ? errno : EIO);
     // Read a block at a time: character by character a large file takes
     // seconds.
     std::string data;
     char block[64 * 1024];
     while (in.read(block, sizeof block) || in.gcount() > 0) data.append(block, size_t(in.gcount()));
-    if (in.bad()) return std::nullopt;
+    if (in.bad()) return fail(EIO);
+    if (error) *error = 0;
     return data;
 }
 

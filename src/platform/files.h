@@ -116,8 +116,9 @@ FolderItem BundleResources();
 // Tests place the program's bundle where they like.
 void setBundleContentsOverride(const std::string& contentsPath);
 
-// Whole-file read; nothing when the file cannot be read.
-std::optional<std::string> readFile(const FolderItem& f);
+// Whole-file read; nothing when the file cannot be read. error, when given,
+// receives the system's error number of the failure (EISDIR for a folder).
+std::optional<std::string> readFile(const FolderItem& f, int* error = nullptr);
 
 // Replaces a file by writing a new file in its folder and renaming it over
 // the target once it is complete. A symbolic link stays in place: the file it

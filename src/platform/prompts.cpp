@@ -87,7 +87,7 @@ std::optional<FileChoice> ScriptedPrompts::openFile(WindowRef parent, const File
 }
 
 std::optional<FileChoice> ScriptedPrompts::saveFile(WindowRef parent, const FileDialogSpec& spec) {
-    shown.push_back({Kind::SaveFile, parent, spec.title, spec.defaultName, {}});
+    shown.push_back({Kind::SaveFile, parent, spec.title, spec.defaultName, {}, spec.newNameOnly});
     return nextFile();
 }
 

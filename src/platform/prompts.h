@@ -35,6 +35,10 @@ struct FileDialogSpec {
     std::string prompt;                // button caption / message
     std::string startFolder;           // native path; empty = the dialog's own choice
     std::string defaultName;           // save dialogs
+    // Save dialogs for something that never replaces: a name already taken
+    // is refused in the dialog's own words (the dialog stays open) instead of
+    // the question whether to replace it.
+    bool newNameOnly = false;
     std::vector<std::string> extensions;  // allowed extensions without dots; empty = any
     // Optional accessory pop-up (for example a text-encoding choice).
     std::string accessoryTitle;
@@ -76,6 +80,7 @@ public:
         std::string text;          // message, message box text or prompt/title
         std::string explanation;
         std::vector<std::string> buttons;  // visible captions: alternate, cancel, action
+        bool newNameOnly = false;  // save dialogs
     };
     using Answer = std::variant<DialogResult, std::string, std::optional<FileChoice>>;
 

@@ -37,9 +37,10 @@ void makeModal(QDialog& d, WindowRef parent) {
 // here, in the name field itself.
 class SaveDialog : public QFileDialog {
 public:
-    SaveDialog(QWidget* parent, std::vector<std::string> extensions)
-        : QFileDialog(parent), extensions_(std::move(extensions)) {
+    SaveDialog(QWidget* parent, std::vector<std::string> extensions, bool newNameOnly)
+        : QFileDialog(parent), extensions_(std::move(extensions)), newNameOnly_(newNameOnly) {
         if (!extensions_.empty()) setDefaultSuffix(q(extensions_.front()));
+        if (newNameOnly_) setOption(QFileDialog::DontConfirmOverwrite, true);
     }
 
 protected:
@@ -53,11 +54,31 @@ protected:
                 if (auto* field = findChild<QLineEdit*>("fileNameEdit")) field->setText(QFileInfo(fixed).fileName());
             }
         }
+        if (newNameOnly_ && refuseTakenName()) return;
         QFileDialog::accept();
     }
 
 private:
+    // A taken name (a link, also one that leads nowhere, counts) is told and
+    // the dialog stays open for another name. A folder's name typed or
+    // picked opens that folder as the dialog always does.
+    bool refuseTakenName() {
+        const QStringList files = selectedFiles();
+        if (files.isEmpty()) return false;
+        const QFileInfo chosen(files.first());
+        if (chosen.isDir() || (!chosen.exists() && !chosen.isSymLink())) return false;
+        QMessageBox box(this);
+        box.setIcon(QMessageBox::Warning);
+        box.setText(QString::fromUtf8("「%1」という名前の項目が既にあります。").arg(chosen.fileName()));
+        box.setInformativeText(QString::fromUtf8("既にある項目は置き換えられません。別の名前を指定してください。"));
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+        return true;
+    }
+
     std::vector<std::string> extensions_;
+    bool newNameOnly_ = false;
 };
 
 // Adds the accessory pop-up to a non-native file dialog.
@@ -188,7 +209,7 @@ std::optional<FileChoice> QtPrompts::openFile(WindowRef parent, const FileDialog
 }
 
 std::optional<FileChoice> QtPrompts::saveFile(WindowRef parent, const FileDialogSpec& spec) {
-    SaveDialog d(parent, spec.extensions);
+    SaveDialog d(parent, spec.extensions, spec.newNameOnly);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     if (!spec.defaultName.empty()) d.selectFile(q(spec.defaultName));

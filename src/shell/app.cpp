@@ -4,6 +4,7 @@
 #include "foundation/globals.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
+#include "shell/prefrecords.h"
 #include "platformui/desktop.h"
 #include "shell/filetypes.h"
 #include "shell/menubar.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QEvent>
 #include <QWidget>
 
 #include <memory>
@@ -27,8 +29,29 @@ constexpr const char* kMsgOwnPrefFailed =
     "Rudadoderarezファイルの読み込みに失敗しました。プログラムを終了します。";
 constexpr const char* kMsgNotebookPrefFailed =
     "Quilmeret初期設定ファイルの読み込みに失敗しました。プログラムを終了します。";
+constexpr const char* kMsgNoPrefFolder = "設定フォルダが見つかりません：";
+constexpr const char* kMsgNoNotebookPrefFile = "設定ファイル（pref3、pref2、pref）がありません：";
 constexpr const char* kMsgFileNotFound = "File Not Found.";
+constexpr const char* kMsgOwnPrefNotSaved = "設定ファイル「%1」に設定を保存できませんでした。";
+constexpr const char* kMsgOwnPrefNotSavedMore = "このまま終了すると、今回変えた設定は失われます。";
+constexpr const char* kMsgValueTooLong = "保存できない長さの設定があります";
+constexpr const char* kQuitAnyway = "保存せずに終了";
+constexpr const char* kStay = "キャンセル";
 constexpr const char* kMsgCannotOpen = "を開けませんでした。この書類を開くアプリケーションが見つかりません。";
+
+// The message that the program's own settings were not saved, with the cause.
+std::string ownPrefNotSaved(int error) {
+    const std::string file = Application::PrefExFile().nativePath();
+    return QString::fromUtf8(kMsgOwnPrefNotSaved).arg(QString::fromStdString(file)).toStdString() + "\n" +
+           (error != 0 ? platform::failureReason(error) : std::string(kMsgValueTooLong)) + "。";
+}
+
+// The window a quit's question shows on: the main window while it is open.
+platform::WindowRef questionWindow() {
+    if (!Window1Exists()) return nullptr;
+    QWidget* w = Window1()->widget();
+    return w && w->isVisible() ? w : nullptr;
+}
 
 // A document of the application bundle opened with the desktop's
 // application for it; a missing document, or one the desktop cannot open,
@@ -73,11 +96,21 @@ bool Application::InitApp() {
     InitAppVal();
 
     if (!LoadPrefEx()) {
-        platform::prompts().messageBox(kMsgOwnPrefFailed);
+        // The user who chose to quit over a damaged file has been told.
+        if (!keepOwnPrefFile_)
+            platform::prompts().messageBox(std::string(kMsgOwnPrefFailed) + "\n" + kMsgNoPrefFolder +
+                                           PrefFolder().nativePath());
         return QuitAtStartUp();
     }
-    if (!LoadPrefQuil3() && !LoadPrefQuil2() && !LoadPrefQuil()) {
-        platform::prompts().messageBox(kMsgNotebookPrefFailed);
+    // A notebook file that is there but cannot be read ends the start-up
+    // with its own message: no older generation stands in for it.
+    notebookPrefUnreadable_ = false;
+    const bool loaded = LoadPrefQuil3() || (!notebookPrefUnreadable_ && LoadPrefQuil2()) ||
+                        (!notebookPrefUnreadable_ && LoadPrefQuil());
+    if (!loaded) {
+        if (!notebookPrefUnreadable_)
+            platform::prompts().messageBox(std::string(kMsgNotebookPrefFailed) + "\n" + kMsgNoNotebookPrefFile +
+                                           PrefFolder().nativePath());
         return QuitAtStartUp();
     }
     OpenPrefAdd();
@@ -96,10 +129,13 @@ bool Application::InitApp() {
 }
 
 bool Application::QuitAtStartUp() {
-    // No event loop has run yet, so the loop's end will not ask the close
-    // question: ask it here, so that answers given so far (the encoding
-    // questions of the own preference file) are kept like at every quit.
-    Event_CancelClose();
+    // Answers given so far (the encoding questions of the own preference
+    // file) are kept like at every quit; the start-up ends all the same, so
+    // a failed write is only told. A file the user chose to keep, and a
+    // preference folder that is not there, are left alone.
+    int error = 0;
+    if (!keepOwnPrefFile_ && PrefFolder().isFolder() && !SavePrefEx(&error))
+        platform::prompts().messageBox(ownPrefNotSaved(error));
     Quit(0);
     return false;
 }
@@ -109,11 +145,25 @@ void Application::Event_EnableMenuItems() {
 }
 
 bool Application::Event_CancelClose() {
-    CloseApp();
-    return false;
+    if (quitSettled_) return false;
+    quitSettled_ = CloseApp();
+    return !quitSettled_;
 }
 
-void Application::CloseApp() { SavePrefEx(); }
+bool Application::CloseApp() {
+    // Without the preference folder there is nothing to write to (as at
+    // start-up, which cannot go on without it).
+    if (keepOwnPrefFile_ || !PrefFolder().isFolder()) return true;
+    int error = 0;
+    if (SavePrefEx(&error)) return true;
+    platform::DialogSpec spec;
+    spec.icon = platform::DialogIcon::Caution;
+    spec.message = ownPrefNotSaved(error);
+    spec.explanation = kMsgOwnPrefNotSavedMore;
+    spec.actionButton = kQuitAnyway;
+    spec.cancelButton = kStay;
+    return platform::prompts().showDialog(questionWindow(), spec) == platform::DialogResult::Action;
+}
 
 bool Application::_AppleAbout_Action() {
     ShowAboutPanel();
@@ -163,11 +213,36 @@ bool StartUp() {
     return true;
 }
 
+namespace {
+// Asks the quit question for a quit the framework starts; called off, the
+// program stays, with the main window shown again where none is left.
+class QuitQuestion : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != QCoreApplication::instance() || e->type() != QEvent::Quit) return false;
+        if (!App().Event_CancelClose()) return false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) {
+                e->ignore();
+                return true;
+            }
+        App()._WinExch_Action();
+        e->ignore();
+        return true;
+    }
+};
+} // namespace
+
+void InstallQuitQuestion(QApplication& qapp) { qapp.installEventFilter(new QuitQuestion(&qapp)); }
+
 int RunApplication(QApplication& qapp) {
     // There is no menu bar without windows on this system: closing the last
     // window ends the program through the ordinary quit path.
     qapp.setQuitOnLastWindowClosed(true);
-    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, [] { App().Event_CancelClose(); });
+    InstallQuitQuestion(qapp);
     if (!StartUp()) return App().exitStatus();
     return qapp.exec();
 }

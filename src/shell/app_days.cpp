@@ -8,32 +8,48 @@
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/yield.h"
+#include "shell/prefrecords.h"
 
+#include <cerrno>
 #include <fstream>
 
 namespace shell {
 
 namespace {
 constexpr const char* kDayTableName = "days2";
-constexpr const char* kMsgNotFound = "not found.";
+constexpr const char* kMsgDayTable = "日付データファイル「";
+constexpr const char* kMsgMissing = "が見つかりません。";
+constexpr const char* kMsgNoDataFolder = "が見つかりません（Quilmeret IIのデータフォルダが分かりません）。";
+constexpr const char* kMsgUnreadable = "を読み込めませんでした";
+constexpr const char* kMsgShort = "は壊れています（途中で終わっています）。足りない日付は休日なしとして扱います。";
 constexpr size_t kDayTableBytes = size_t{Globals::kDayRows} * Globals::kDayCols * 4;
 } // namespace
 
 void Application::OpenDays() {
     platform::FolderItem f = Globals::gGetDataFolder(kDayTableName);
+    const std::string where = kMsgDayTable + (f.isNull() ? std::string(kDayTableName) : f.nativePath()) + "」";
     std::ifstream in;
+    int error = 0;
     // Only a plain file (or a link to one) is opened: a pipe or a device of
     // that name could block the start-up.
-    if (f.isRegularFile()) in.open(f.path(), std::ios::binary);
+    if (f.isRegularFile()) {
+        errno = 0;
+        if (platform::readShouldFail(f.path())) error = EIO;
+        else in.open(f.path(), std::ios::binary);
+        if (!in.is_open() && error == 0) error = errno != 0 ? errno : EIO;
+    }
     if (!in.is_open()) {
-        // Missing, a folder, or not to be opened: the table stays as it is.
-        platform::prompts().messageBox(kMsgNotFound);
+        // The table stays as it is.
+        platform::prompts().messageBox(f.isNull()     ? where + kMsgNoDataFolder
+                                       : !f.exists() ? where + kMsgMissing
+                                                     : where + kMsgUnreadable + ReadFailureNote(f, error) + "。");
         return;
     }
     // Nothing past the table is read; values a shorter file lacks are 0.
     std::string data(kDayTableBytes, '\0');
     in.read(data.data(), static_cast<std::streamsize>(data.size()));
     data.resize(static_cast<size_t>(in.gcount()));
+    if (data.size() < kDayTableBytes) platform::prompts().messageBox(where + kMsgShort);
 
     Globals::DayTable table{};
     platform::BinaryReader reader(data);

@@ -6,9 +6,12 @@
 #include "foundation/caution.h"
 #include "foundation/enigma.h"
 #include "foundation/globals.h"
+#include "platform/prompts.h"
 #include "shell/filetypes.h"
 #include "shell/prefrecords.h"
 #include "shell/windows.h"
+
+#include <cerrno>
 
 namespace shell {
 
@@ -43,6 +46,12 @@ void settleEncoding(int oldSwitchSlot, int encSlot, const char* question) {
     else if (r == 1) ex[encSlot] = 2;  // Shift-JIS
 }
 
+constexpr const char* kOwnPrefProblemExplanation =
+    "続けると、読み込めなかった設定は初期設定になり、終了するときにこのファイルを置き換えます。"
+    "ファイルをそのまま残すには「終了」をクリックしてください。";
+constexpr const char* kGoOnWithDefaults = "初期設定で続ける";
+constexpr const char* kQuitLeavingTheFile = "終了";
+
 } // namespace
 
 void Application::InitPref() {
@@ -58,25 +67,53 @@ bool Application::LoadPrefEx() {
     const platform::FolderItem folder = PrefFolder();
     if (!folder.isFolder()) return false;
 
-    std::optional<std::string> data;
+    // The newer name is the file; the older one only where it is not there.
+    platform::FolderItem file;
     for (const char* name : {kPrefExName, kPrefExOldName}) {
-        platform::FolderItem f = folder.child(name);
-        if (f.exists() && (data = platform::readFile(f))) break;
+        const platform::FolderItem f = folder.child(name);
+        if (f.exists()) {  // a link that leads nowhere too
+            file = f;
+            break;
+        }
     }
-    if (!data) {
+    if (file.isNull()) {
         InitPref();
         return true;
     }
+    int error = 0;
+    std::optional<std::string> data = file.isRegularFile() ? platform::readFile(file, &error) : std::nullopt;
 
     PrefFileLayout layout;
     layout.blockSlots = {kDocFolderBlockSlot};
     PrefFileTargets targets;
     targets.ints = &Globals::gPrefEx;
     targets.strings = &Globals::gPrefExS;
-    ReadPrefFile(*data, layout, targets, Enigma::PrefKey());
-
+    if (data && ReadPrefFile(*data, layout, targets, Enigma::PrefKey()).complete) {
+        LoadPrefExTE();
+        return true;
+    }
+    // Unreadable or damaged: the user decides before anything replaces it.
+    if (!GoOnWithoutOwnPrefFile(file, data.has_value(), error)) {
+        keepOwnPrefFile_ = true;
+        return false;
+    }
+    // The defaults, and what a damaged file still held over them.
+    InitPref();
+    if (data) ReadPrefFile(*data, layout, targets, Enigma::PrefKey());
     LoadPrefExTE();
     return true;
+}
+
+bool Application::GoOnWithoutOwnPrefFile(const platform::FolderItem& file, bool damaged, int error) {
+    platform::DialogSpec spec;
+    spec.icon = platform::DialogIcon::Caution;
+    const std::string where = "設定ファイル「" + file.nativePath() + "」";
+    spec.message = damaged ? where + "は壊れています。"
+                           : where + "を読み込めませんでした" + ReadFailureNote(file, error) + "。";
+    spec.explanation = kOwnPrefProblemExplanation;
+    spec.actionButton = kGoOnWithDefaults;
+    spec.cancelButton = kQuitLeavingTheFile;
+    return platform::prompts().showDialog(nullptr, spec) == platform::DialogResult::Action;
 }
 
 void Application::LoadPrefExTE() {
@@ -84,9 +121,15 @@ void Application::LoadPrefExTE() {
     settleEncoding(Globals::gPrefEx_OutUTF8Old, Globals::gPrefEx_OutEnc, kOutQuestion);
 }
 
-bool Application::SavePrefEx() {
+platform::FolderItem Application::PrefExFile() { return PrefFolder().child(kPrefExName); }
+
+bool Application::SavePrefEx(int* error) {
+    if (error) *error = 0;
     const platform::FolderItem folder = PrefFolder();
-    if (!folder.isFolder()) return false;
+    if (!folder.isFolder()) {
+        if (error) *error = ENOENT;
+        return false;
+    }
 
     PrefRecordWriter w(Enigma::PrefKey());
     w.writeItem(kHeader);
@@ -100,7 +143,7 @@ bool Application::SavePrefEx() {
     }
     // A value its record cannot hold: the old file stays as it is.
     if (w.failed()) return false;
-    return FileTypes::CreateBinaryFile(folder.child(kPrefExName), "prefFile", w.data());
+    return FileTypes::CreateBinaryFile(PrefExFile(), "prefFile", w.data(), error);
 }
 
 } // namespace shell

@@ -1,6 +1,7 @@
 // The notebook application's preference files "pref3", "pref2" and "pref":
 // reading the newest one present into gPref, gPrefS and gPrefS3, completing
-// the values (OpenPrefAdd), and rewriting "pref2" for the folder copy.
+// the values (OpenPrefAdd), and pointing the file the notebook reads at a
+// folder copy.
 #include "shell/app.h"
 
 #include "foundation/abspath.h"
@@ -13,6 +14,7 @@
 #include "shell/filetypes.h"
 #include "shell/prefrecords.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -23,10 +25,6 @@ namespace {
 constexpr const char* kPref3 = "pref3";
 constexpr const char* kPref2 = "pref2";
 constexpr const char* kPref1 = "pref";
-constexpr const char* kPref2Header = "pref:2";
-constexpr int64_t kPref2StringCount = 41;  // slots 0 to 40
-// More pairs than this in gPref(29) is no count a file can mean.
-constexpr int64_t kMaxPairCount = 1'000'000;
 
 constexpr int kBlockAppFolder = 17;
 constexpr int kBlockFurtherFolder = 18;
@@ -52,9 +50,25 @@ PrefReadResult readNotebookFile(const std::string& data, std::vector<std::string
     return ReadPrefFile(data, notebookLayout(), t, Enigma::PrefKey());
 }
 
-std::optional<std::string> readIfPresent(const platform::FolderItem& f) {
-    if (!f.isRegularFile()) return std::nullopt;
-    return platform::readFile(f);
+// A settings file read whole: nothing when it is not there; nothing and the
+// message, with unreadable set, when it is there but cannot be read.
+std::optional<std::string> readIfPresent(const platform::FolderItem& f, bool& unreadable) {
+    if (!f.exists()) return std::nullopt;  // a link that leads nowhere is there
+    int error = 0;
+    std::optional<std::string> data = f.isRegularFile() ? platform::readFile(f, &error) : std::nullopt;
+    if (!data) {
+        platform::prompts().messageBox("Quilmeret初期設定ファイル「" + f.nativePath() + "」を読み込めませんでした" +
+                                       ReadFailureNote(f, error) + "。プログラムを終了します。");
+        unreadable = true;
+    }
+    return data;
+}
+
+// Tells of a file that ends inside a record; what came before is used.
+void tellIfDamaged(const PrefReadResult& r, const platform::FolderItem& f) {
+    if (r.complete) return;
+    platform::prompts().messageBox("Quilmeret初期設定ファイル「" + f.nativePath() +
+                                   "」は壊れています。読み込めた設定だけを使います。");
 }
 
 // Slash form of a colon-separated text.
@@ -78,7 +92,7 @@ bool validUtf8(const std::string& s) {
     return true;
 }
 
-// A documents-folder reference fit for "pref2": an absolute path of an
+// A documents-folder reference fit for a settings file: an absolute path of an
 // existing folder, valid UTF-8 without control characters, that a block holds.
 bool usableFolderReference(const std::string& p) {
     if (p.empty() || p.front() != '/' || p.size() > kPrefBlockMaxBytes || !validUtf8(p)) return false;
@@ -92,10 +106,11 @@ bool usableFolderReference(const std::string& p) {
 bool Application::LoadPrefQuil3() {
     const platform::FolderItem folder = PrefFolder();
     if (!folder.isFolder()) return false;
-    std::optional<std::string> data = readIfPresent(folder.child(kPref3));
+    const platform::FolderItem file = folder.child(kPref3);
+    std::optional<std::string> data = readIfPresent(file, notebookPrefUnreadable_);
     if (!data) return false;
 
-    readNotebookFile(*data, Globals::gPrefS);
+    tellIfDamaged(readNotebookFile(*data, Globals::gPrefS), file);
 
     Globals::HelperToolMessageScope messagesOnce;
     for (int s : {kBlockFurtherFolder, kBlockDocFolder}) {
@@ -116,20 +131,23 @@ bool Application::LoadPrefQuil2() {
         return false;
     }
     bool firstGeneration = false;
-    std::optional<std::string> data = readIfPresent(folder.child(kPref2));
-    if (!data) {
-        data = readIfPresent(folder.child(kPref1));
+    platform::FolderItem file = folder.child(kPref2);
+    std::optional<std::string> data = readIfPresent(file, notebookPrefUnreadable_);
+    if (!data && !notebookPrefUnreadable_) {
+        file = folder.child(kPref1);
+        data = readIfPresent(file, notebookPrefUnreadable_);
         firstGeneration = true;
     }
     if (!data) return false;
 
     if (!firstGeneration) {
-        readNotebookFile(*data, Globals::gPrefS);
+        tellIfDamaged(readNotebookFile(*data, Globals::gPrefS), file);
     } else {
         // The oldest generation: its folder blocks are read and dropped, and
         // its strings are Shift-JIS.
         std::vector<std::string> strings = Globals::gPrefS;
         PrefReadResult r = readNotebookFile(*data, strings);
+        tellIfDamaged(r, file);
         for (size_t i = 0; i < r.stringsRead; ++i) {
             if (i == kBlockAppFolder || i == kBlockFurtherFolder || i == kBlockDocFolder) continue;
             Globals::gPrefS[i] = TextEnco::gEncText(strings[i], "Shift-JIS", "UTF-8");
@@ -149,10 +167,11 @@ bool Application::LoadPrefQuil2() {
 bool Application::LoadPrefQuil() {
     const platform::FolderItem folder = PrefFolder();
     if (!folder.isFolder()) return false;
-    std::optional<std::string> data = readIfPresent(folder.child(kPref1));
+    const platform::FolderItem file = folder.child(kPref1);
+    std::optional<std::string> data = readIfPresent(file, notebookPrefUnreadable_);
     if (!data) return false;
 
-    readNotebookFile(*data, Globals::gPrefS);
+    tellIfDamaged(readNotebookFile(*data, Globals::gPrefS), file);
 
     Globals::HelperToolMessageScope messagesOnce;
     std::string& app = Globals::gPrefS[Globals::gPrefS_AppFolder];
@@ -199,51 +218,81 @@ void Application::OpenPrefAdd() {
     }
 }
 
-bool Application::SavePrefQuil2() {
+PrefQuilRewrite Application::SavePrefQuil2(const std::string& docFolder,
+                                           const std::function<std::string(const std::string&)>& boardName) {
+    using Outcome = PrefQuilRewrite::Outcome;
+    PrefQuilRewrite res;
     const platform::FolderItem folder = PrefFolder();
-    if (!folder.isFolder()) return false;
+    res.file = folder.nativePath();
+    if (!folder.isFolder()) return res;
 
-    // The worker thread of the folder copy calls this while the main thread
-    // runs on: work from one copy of the arrays.
-    const std::vector<int64_t> pref = Globals::gPref;
-    const std::vector<std::string> prefS = Globals::gPrefS;
-    const std::vector<std::string> pairs = Globals::gPrefS3;
-
-    // An empty documents-folder reference is a state the notebook knows and
-    // is written as an empty block; a set one must resolve to a folder, and a
-    // garbled one is never written.
-    const std::string& docSlot = prefS[Globals::gPrefS_DocFolder];
-    const std::string docRef = docSlot.empty() ? std::string() : Globals::gAbsPath_ex(docSlot);
-    if (!docSlot.empty() && !usableFolderReference(docRef)) return false;
-
-    const int64_t pairCount = pref[Globals::gPref_PrefS3Count];
-    if (pairCount > kMaxPairCount) return false;
-
-    PrefRecordWriter w(Enigma::PrefKey());
-    w.writeItem(kPref2Header);
-    w.writeNumber(static_cast<int64_t>(pref.size()));
-    for (int64_t v : pref) {
-        w.writeNumber(v);
-        platform::Yield();
+    // The generation start-up reads first is the one the notebook reads.
+    platform::FolderItem file;
+    for (const char* name : {kPref3, kPref2, kPref1}) {
+        const platform::FolderItem f = folder.child(name);
+        if (f.exists()) {  // a link that leads nowhere too
+            file = f;
+            break;
+        }
     }
-    w.writeNumber(kPref2StringCount);
-    for (int i = 0; i < kPref2StringCount; ++i) {
-        const std::string& v = prefS[static_cast<size_t>(i)];
-        if (i == kBlockDocFolder) w.writeBlock(docRef);
-        else if (i == kBlockAppFolder || i == kBlockFurtherFolder) w.writeBlock(v);
-        else w.writeItem(v);
-        platform::Yield();
+    if (file.isNull()) {
+        res.outcome = Outcome::NoFile;
+        return res;
     }
-    w.writeNumber(pairCount);
-    for (int64_t i = 0; i < 2 * pairCount; ++i) {
-        // Entries beyond the pair array are written empty.
-        w.writeItem(static_cast<uint64_t>(i) < pairs.size() ? pairs[static_cast<size_t>(i)] : std::string());
-        platform::Yield();
+    res.file = file.nativePath();
+    std::optional<std::string> data = file.isRegularFile() ? platform::readFile(file, &res.error) : std::nullopt;
+    if (!data) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file.path(), ec)) res.error = ENOENT;  // a link that leads nowhere
+        res.outcome = Outcome::Unreadable;
+        return res;
     }
-    // A value its record cannot hold (a long path in an item, for example):
-    // the old file stays as it is.
-    if (w.failed()) return false;
-    return FileTypes::CreateBinaryFile(folder.child(kPref2), "prefFile", w.data());
+
+    // A garbled or relative reference is never written.
+    if (!usableFolderReference(docFolder)) {
+        res.outcome = Outcome::Unfit;
+        return res;
+    }
+    // The first generation keeps its texts in Shift-JIS; references are
+    // path data, not texts.
+    const bool firstGeneration = file.name() == kPref1;
+    bool unfit = false;
+    const auto toFile = [&](const std::string& utf8) {
+        if (!firstGeneration) return utf8;
+        std::string sjis = TextEnco::gEncText(utf8, "UTF-8", "Shift-JIS");
+        if (TextEnco::gEncText(sjis, "Shift-JIS", "UTF-8") != utf8) unfit = true;
+        return sjis;
+    };
+    const auto fromFile = [&](const std::string& held) {
+        return firstGeneration ? TextEnco::gEncText(held, "Shift-JIS", "UTF-8") : held;
+    };
+    const PrefSlotChange change = [&](int slot, const std::string& held) -> std::optional<std::string> {
+        if (held.empty()) return std::nullopt;
+        if (slot == kBlockDocFolder) return docFolder;
+        if (slot == Globals::gPrefS_DocFolderPosix) return toFile(docFolder);
+        if (slot == Globals::gPrefS_BoardName) {
+            const std::string board = fromFile(held);
+            const std::string after = boardName(board);
+            if (after != board) return toFile(after);
+        }
+        return std::nullopt;
+    };
+    PrefSlotRewrite rewritten = RewritePrefStrings(*data, notebookLayout(), Enigma::PrefKey(), change);
+    if (rewritten.status == PrefSlotRewrite::Status::Damaged) {
+        res.outcome = Outcome::Damaged;
+        return res;
+    }
+    if (rewritten.status == PrefSlotRewrite::Status::Unfit || unfit) {
+        res.outcome = Outcome::Unfit;
+        return res;
+    }
+    if (!FileTypes::CreateBinaryFile(file, "prefFile", rewritten.data, &res.error)) {
+        res.outcome = Outcome::WriteFailed;
+        return res;
+    }
+    res.outcome = Outcome::Written;
+    res.error = 0;
+    return res;
 }
 
 } // namespace shell

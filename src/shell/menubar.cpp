@@ -436,12 +436,19 @@ void QuitApplication() {
         if (managed->askBeforeQuit()) return;
         answered.push_back(window);
     }
+    // The program's own settings are written while every window is still
+    // open: a quit that cannot write them can still be called off.
+    if (App().Event_CancelClose()) return;
     quitAnswered() = std::move(answered);
     QApplication::closeAllWindows();
     quitAnswered().clear();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         Qt::WindowType type = w->windowType();
-        if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;  // a window refused
+        if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip) {
+            // A window refused: the next quit writes the settings anew.
+            App().QuitAbandoned();
+            return;
+        }
     }
     App().Quit(0);
 }

@@ -4,7 +4,9 @@
 #include "shell/app.h"
 #include "platform/yield.h"
 
+#include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 
@@ -12,6 +14,14 @@ namespace shell {
 
 platform::FolderItem PrefFolder() {
     return platform::SpecialFolder::Preferences().child(kPrefFolderName);
+}
+
+std::string ReadFailureNote(const platform::FolderItem& f, int error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(f.path(), ec)) return platform::failureNote(ENOENT);  // links followed
+    if (f.isFolder()) return "（フォルダです）";
+    if (!f.isRegularFile()) return "（ファイルではありません）";
+    return platform::failureNote(error);
 }
 
 PrefRecordWriter::PrefRecordWriter(std::string key) : key_(std::move(key)) {}
@@ -151,6 +161,52 @@ PrefReadResult ReadPrefFile(std::string_view data, const PrefFileLayout& layout,
         }
     }
     res.complete = true;
+    return res;
+}
+
+PrefSlotRewrite RewritePrefStrings(std::string_view data, const PrefFileLayout& layout, const std::string& key,
+                                   const PrefSlotChange& change) {
+    PrefSlotRewrite res;
+    PrefRecordReader r(data, key);
+    const auto offset = [&] { return data.size() - r.remaining(); };
+    std::string out;
+    size_t copiedUpTo = 0;  // bytes of data before this are in out
+
+    std::string item;
+    int64_t count = 0;
+    if (!r.readItem(item) || !r.readNumber(count)) return res;
+    // Each record takes at least one byte: a count beyond the data ends at
+    // the first record that is not there.
+    for (int64_t i = 0; i < count; ++i)
+        if (!r.readItem(item)) return res;
+
+    if (!r.readNumber(count)) return res;
+    for (int64_t i = 0; i < count; ++i) {
+        const size_t start = offset();
+        const bool isBlock = i <= std::numeric_limits<int>::max() && layout.blockSlots.count(static_cast<int>(i));
+        std::string value;
+        if (!(isBlock ? r.readBlock(value) : r.readItem(value))) return res;
+        if (i > std::numeric_limits<int>::max()) continue;
+        std::optional<std::string> changed = change(static_cast<int>(i), value);
+        if (!changed) continue;
+        PrefRecordWriter one(key);
+        if (!(isBlock ? one.writeBlock(*changed) : one.writeItem(*changed))) {
+            res.status = PrefSlotRewrite::Status::Unfit;
+            return res;
+        }
+        out.append(data.substr(copiedUpTo, start - copiedUpTo));
+        out += one.data();
+        copiedUpTo = offset();
+    }
+
+    if (layout.hasPairs) {
+        if (!r.readNumber(count)) return res;
+        for (int64_t i = 0; i < count; ++i)
+            if (!r.readItem(item) || !r.readItem(item)) return res;
+    }
+    out.append(data.substr(copiedUpTo));
+    res.status = PrefSlotRewrite::Status::Done;
+    res.data = std::move(out);
     return res;
 }
 

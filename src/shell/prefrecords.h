@@ -11,6 +11,8 @@
 // reading stops at the end of the data or at a record that does not fit, and
 // slots not read keep their previous values.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,6 +26,12 @@ namespace shell {
 // The folder "Quilmeret初期設定" in the user's Preferences folder, which holds
 // the notebook application's preference files and the program's own.
 platform::FolderItem PrefFolder();
+
+// Why an existing settings file could not be read, in parentheses as a
+// message adds it after the file's path: a folder or anything else that is no
+// plain file, a link that leads nowhere, else the cause of the system's error
+// number (the one cause table).
+std::string ReadFailureNote(const platform::FolderItem& f, int error);
 
 // Largest values the two record forms hold.
 inline constexpr size_t kPrefItemMaxBytes = 127;
@@ -104,5 +112,24 @@ struct PrefReadResult {
 // (the count is first clamped to what the remaining data can hold).
 PrefReadResult ReadPrefFile(std::string_view data, const PrefFileLayout& layout,
                             const PrefFileTargets& targets, const std::string& key);
+
+// A rewrite of some string slots of a preference file that keeps every other
+// byte as it stands: the records of the slots left alone, the counts, the
+// pairs and anything after the last section are copied, not re-encoded.
+struct PrefSlotRewrite {
+    enum class Status {
+        Done,     // data holds the new file
+        Damaged,  // a record runs past the end of the file: nothing is changed
+        Unfit,    // a new value does not fit its record
+    };
+    Status status = Status::Damaged;
+    std::string data;
+};
+// change is asked once for every string slot the file holds, with the slot
+// and its deciphered value, and answers the new value, or nothing to keep the
+// record as it is.
+using PrefSlotChange = std::function<std::optional<std::string>(int slot, const std::string& value)>;
+PrefSlotRewrite RewritePrefStrings(std::string_view data, const PrefFileLayout& layout, const std::string& key,
+                                   const PrefSlotChange& change);
 
 } // namespace shell

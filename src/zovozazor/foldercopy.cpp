@@ -7,10 +7,8 @@
 #include "platform/text.h"
 #include "platform/yield.h"
 #include "shell/app.h"
-#include "shell/prefrecords.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <ctime>
 #include <map>
@@ -312,25 +310,26 @@ std::string BoardNameAfterCopy(const std::string& boardName, const Result& copy)
     return boardName + ".qmb";
 }
 
-Rewrite CopyToCloud3(const Result& copy, bool addExtensions, bool rewrite) {
-    if (!rewrite || !copy.ok() || !platform::FolderItem(copy.copy).isFolder()) return Rewrite::NotAsked;
+RewriteResult CopyToCloud3(const Result& copy, bool addExtensions, bool rewrite) {
+    RewriteResult res;
+    if (!rewrite || !copy.ok() || !platform::FolderItem(copy.copy).isFolder()) return res;
     auto& s = Globals::gPrefS;
     std::string& docFolder = s[Globals::gPrefS_DocFolder];
     std::string& docFolderPosix = s[Globals::gPrefS_DocFolderPosix];
     std::string& board = s[Globals::gPrefS_BoardName];
-    const std::array<std::string, 3> before = {docFolder, docFolderPosix, board};
+    const auto boardAfter = [&](const std::string& name) {
+        return addExtensions ? BoardNameAfterCopy(name, copy) : name;
+    };
+    res.file = shell::App().SavePrefQuil2(copy.copy, boardAfter);
+    if (!res.file.written()) {
+        res.outcome = Rewrite::Refused;
+        return res;
+    }
     if (!docFolder.empty()) docFolder = FolderItemEx::gPosixAbs(copy.copy);
     if (!docFolderPosix.empty()) docFolderPosix = copy.copy;
-    if (addExtensions && !board.empty()) board = BoardNameAfterCopy(board, copy);
-    if (!shell::PrefFolder().isFolder()) return Rewrite::NoPreferenceFolder;
-    // "pref2" is written from the settings in memory; refused, they go back
-    // to what "pref2" still holds, so that the next copy copies the same
-    // folder the notebook uses.
-    if (shell::App().SavePrefQuil2()) return Rewrite::Written;
-    docFolder = before[0];
-    docFolderPosix = before[1];
-    board = before[2];
-    return Rewrite::Refused;
+    if (!board.empty()) board = boardAfter(board);
+    res.outcome = Rewrite::Written;
+    return res;
 }
 
 } // namespace zovozazor::FolderCopy

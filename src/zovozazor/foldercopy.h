@@ -21,6 +21,7 @@
 
 #include "platform/files.h"
 #include "platform/treecopy.h"
+#include "shell/app.h"
 
 namespace zovozazor::FolderCopy {
 
@@ -108,19 +109,24 @@ bool AddExtension(const platform::FolderItem& file, const std::string& macType, 
 platform::RenameResult AddExtension2(const platform::FolderItem& file, const std::string& extension);
 
 // The settings rewrite after a copy (main thread: it changes the global
-// preference arrays and may show the helper tool's message).
+// preference arrays).
 enum class Rewrite {
-    NotAsked,   // rewrite off, or no finished copy: nothing changed
-    Written,    // the settings point at the copy and "pref2" was written
-    NoPreferenceFolder,  // settings changed in memory; the notebook keeps no preference folder
-    Refused,    // "pref2" was refused and left as it was, and the settings in memory with it
+    NotAsked,  // rewrite off, or no finished copy: nothing changed
+    Written,   // the notebook's settings file and the settings in memory point at the copy
+    Refused,   // the settings file stays as it was (file says why), and the settings in memory with it
+};
+struct RewriteResult {
+    Rewrite outcome = Rewrite::NotAsked;
+    shell::PrefQuilRewrite file;  // what became of the settings file, when asked
 };
 // With rewrite on and a finished copy: slot 19 (when not empty) becomes the
 // copy's colon path, slot 39 (when not empty) its native path, and slot 14
-// gets ".qmb" only when it names a board file that the walk renamed; then
-// "pref2" is written. When it is refused, the three slots get their values
-// back.
-Rewrite CopyToCloud3(const Result& copy, bool addExtensions, bool rewrite);
+// gets ".qmb" only when it names a board file that the walk renamed; the
+// settings file the notebook reads gets the same change and nothing else
+// (Application::SavePrefQuil2). When that is refused, the three slots get
+// their values back, so that the next copy copies the folder the notebook
+// still uses.
+RewriteResult CopyToCloud3(const Result& copy, bool addExtensions, bool rewrite);
 
 // Slot 14's board name after a copy: with ".qmb" appended when the name
 // (a colon-separated place in the document folder) is among renamedBoards.

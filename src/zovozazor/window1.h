@@ -229,7 +229,7 @@ public:
     static FolderCopy::Result Thread1_Run(const FolderCopy::Request& request);
     // The end notice's message and explanation for a copy's outcome.
     static std::pair<std::string, std::string> CopyEndNotice(const FolderCopy::Result& copy,
-                                                             FolderCopy::Rewrite rewrite);
+                                                             const FolderCopy::RewriteResult& rewrite);
     // A copy is under way (the window refuses to close meanwhile).
     bool copying() const { return copying_; }
 

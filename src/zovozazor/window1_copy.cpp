@@ -38,7 +38,7 @@ constexpr const char* kMsgTypesNotKept =
     "コピー先には書類の種類を保存できないため、次の書類はQuilmeret IIで開けない場合があります：";
 constexpr const char* kMsgRelinkFailures = "次のリンクは、名前を変えた書類を指すように直せませんでした：";
 constexpr const char* kMsgPrefRefused =
-    "設定ファイル「pref2」を書き換えられなかったため、Quilmeret IIの書類フォルダの場所は元のままです。";
+    "Quilmeret IIの書類フォルダの場所は書き換えていません。Quilmeret IIは元のフォルダを使い続けます。";
 constexpr const char* kMsgMore = "ほか %1 件";
 // Entries a list of the notice names before it only counts the rest.
 constexpr size_t kListedEntries = 20;
@@ -70,6 +70,21 @@ void appendList(std::string& text, const char* heading, const std::vector<std::s
         appendLine(text, QString::fromUtf8(kMsgMore).arg(entries.size() - kListedEntries).toStdString());
 }
 
+// Why the notebook's settings file was left alone, and the place concerned.
+const char* prefRefusedText(shell::PrefQuilRewrite::Outcome outcome) {
+    using Outcome = shell::PrefQuilRewrite::Outcome;
+    switch (outcome) {
+    case Outcome::Written: break;
+    case Outcome::NoFolder: return "設定フォルダが見つかりません：";
+    case Outcome::NoFile: return "設定フォルダに設定ファイル（pref3、pref2、pref）がありません：";
+    case Outcome::Unreadable: return "設定ファイルを読み込めませんでした：";
+    case Outcome::Damaged: return "設定ファイルが壊れています：";
+    case Outcome::Unfit: return "コピーの場所を設定ファイルに書き込めません（長すぎるか、使えない文字を含みます）：";
+    case Outcome::WriteFailed: return "設定ファイルを書き換えられませんでした：";
+    }
+    return "";
+}
+
 } // namespace
 
 FolderCopy::Result Window1::Thread1_Run(const FolderCopy::Request& request) {
@@ -77,7 +92,7 @@ FolderCopy::Result Window1::Thread1_Run(const FolderCopy::Request& request) {
 }
 
 std::pair<std::string, std::string> Window1::CopyEndNotice(const FolderCopy::Result& copy,
-                                                           FolderCopy::Rewrite rewrite) {
+                                                           const FolderCopy::RewriteResult& rewrite) {
     std::string explanation;
     if (!copy.ok()) {
         appendLine(explanation, failedStepText(copy.step));
@@ -95,9 +110,12 @@ std::pair<std::string, std::string> Window1::CopyEndNotice(const FolderCopy::Res
     appendList(explanation, kMsgSkipped, copy.skipped);
     appendList(explanation, kMsgTypesNotKept, copy.typesNotKept);
     appendList(explanation, kMsgRelinkFailures, copy.relinkFailures);
-    if (rewrite == FolderCopy::Rewrite::Refused) {
+    if (rewrite.outcome == FolderCopy::Rewrite::Refused) {
         if (!explanation.empty()) explanation += "\n";
         appendLine(explanation, kMsgPrefRefused);
+        appendLine(explanation, prefRefusedText(rewrite.file.outcome));
+        appendLine(explanation, rewrite.file.file);
+        if (rewrite.file.error != 0) appendLine(explanation, platform::failureNote(rewrite.file.error));
     }
     return {kMsgCopyDone, explanation};
 }
@@ -129,10 +147,11 @@ void Window1::CopyToCloud() {
     request.started = std::chrono::system_clock::now();
     platform::FileDialogSpec where;
     where.defaultName = pFI.name();
+    where.newNameOnly = true;  // the copy never replaces anything
     const std::optional<platform::FileChoice> destination = platform::prompts().saveFile(progress, where);
 
     FolderCopy::Result result;
-    FolderCopy::Rewrite rewritten = FolderCopy::Rewrite::NotAsked;
+    FolderCopy::RewriteResult rewritten;
     bool copied = false;
     if (destination && !destination->path.empty()) {
         request.destination = destination->path;

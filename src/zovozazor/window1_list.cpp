@@ -186,10 +186,12 @@ void Window1::MakeList(QTreeWidgetItem* row, const platform::FolderItem& folder)
     std::map<int64_t, QIcon> icons;
     QList<QTreeWidgetItem*> rows;
     for (platform::FolderItem::Listed& entry : folder.listing()) {
+        // A link shows under its own name and stands for what it leads to.
+        std::string kindName = entry.name;
         if (entry.status && entry.status->isLink) {
             const platform::FolderItem item = resolved(platform::FolderItem(entry.path));
             entry.status = item.isNull() ? std::nullopt : item.status();
-            entry.name = item.name();
+            kindName = item.name();
             entry.path = item.nativePath();
         }
         if (!entry.status) {
@@ -197,7 +199,7 @@ void Window1::MakeList(QTreeWidgetItem* row, const platform::FolderItem& folder)
         } else if (entry.status->isFolder) {
             rows.append(newFolderRow(entry.name, entry.path));
         } else {
-            const int64_t kind = listKind(entry.path, entry.name, true);
+            const int64_t kind = listKind(entry.path, kindName, true);
             if (kind > 0) {
                 auto* doc = new QTreeWidgetItem();
                 doc->setText(kColName, shownName(entry.name, entry.path));

@@ -5,12 +5,14 @@
 #include "shell/app.h"
 #include "shell/windows.h"
 #include "support/daytable.h"
+#include "support/prefwriter.h"
 #include "support/temphome.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 using platform::FolderItem;
@@ -19,8 +21,6 @@ using testsupport::DayTableBuilder;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::vector<std::string> kNotFound{"not found."};
 
 // The data folder at the preference path: home/data.
 class DayTableTest : public ::testing::Test {
@@ -71,52 +71,57 @@ TEST_F(DayTableTest, ValuesGoIntoTheirDayCells) {
     EXPECT_EQ(Globals::gBitR(Globals::gDflg[29][1], 11, 3), 0);
 }
 
-TEST_F(DayTableTest, MissingTableShowsNotFoundAndKeepsTheTable) {
-    fillTable(5);
-    shell::App().OpenDays();
-    EXPECT_EQ(prompts.messageBoxes(), kNotFound);
-    EXPECT_TRUE(tableIs(5));
-
-    // No usable data-folder path at all.
-    Globals::gPrefS[Globals::gPrefS_DataFolderPath] = "";
-    shell::App().OpenDays();
-    EXPECT_EQ(prompts.messageBoxes().size(), 2u);
-    EXPECT_TRUE(tableIs(5));
+TEST_F(DayTableTest, AMissingOrUnreadableTableIsNamedAndTheTableKept) {
+    const std::string days2 = dataFolder().child("days2").nativePath();
+    const std::string unreadable = "日付データファイル「" + days2 + "」を読み込めませんでした";
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        std::string told;
+    } cases[] = {
+        {"missing", [] {}, "日付データファイル「" + days2 + "」が見つかりません。"},
+        {"no data folder", [] { Globals::gPrefS[Globals::gPrefS_DataFolderPath] = ""; },
+         "日付データファイル「days2」が見つかりません（Quilmeret IIのデータフォルダが分かりません）。"},
+        {"a folder", [&] { fs::create_directories(days2); }, unreadable + "（フォルダです）。"},
+        {"a link to nothing", [&] { fs::create_symlink(home.path() + "/nowhere", days2); },
+         unreadable + "（項目が見つかりません）。"},
+        // A pipe of that name is not waited on.
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(days2.c_str(), 0600), 0); }, unreadable + "（ファイルではありません）。"},
+        {"the disk fails",
+         [&] {
+             DayTableBuilder().write(dataFolder());
+             platform::setReadFailureHook([](const fs::path&) { return true; });
+         },
+         unreadable + "（ディスクの読み書きでエラーが起きました）。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.shown.clear();
+        fs::remove_all(dataFolder().path());
+        fs::create_directories(dataFolder().path());
+        Globals::gPrefS[Globals::gPrefS_DataFolderPath] = dataFolder().nativePath();
+        c.arrange();
+        fillTable(5);
+        shell::App().OpenDays();
+        platform::setReadFailureHook(nullptr);
+        EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>{c.told});
+        EXPECT_TRUE(tableIs(5));
+    }
 }
 
-TEST_F(DayTableTest, UnopenableTableGetsTheSameMessage) {
-    fillTable(5);
-    fs::create_directories(dataFolder().child("days2").path());  // a folder, not a file
-    shell::App().OpenDays();
-    EXPECT_EQ(prompts.messageBoxes(), kNotFound);
-    EXPECT_TRUE(tableIs(5));
-
-    fs::remove(dataFolder().child("days2").path());
-    fs::create_symlink(home.path() + "/nowhere", dataFolder().child("days2").path());  // dangling link
-    ASSERT_TRUE(dataFolder().child("days2").exists());
-    shell::App().OpenDays();
-    EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>(2, "not found."));
-    EXPECT_TRUE(tableIs(5));
-
-    // A pipe of that name is not waited on.
-    fs::remove(dataFolder().child("days2").path());
-    ASSERT_EQ(::mkfifo(dataFolder().child("days2").path().c_str(), 0600), 0);
-    shell::App().OpenDays();
-    EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>(3, "not found."));
-    EXPECT_TRUE(tableIs(5));
-}
-
-TEST_F(DayTableTest, ShortTableLeavesTheRestZeroAndLongOneIsCut) {
+TEST_F(DayTableTest, ShortTableIsToldAndLeavesTheRestZeroAndLongOneIsCut) {
     DayTableBuilder days;
     for (int c = 0; c < Globals::kDayCols; ++c) days.setCell(0, c, 100 + c);
     days.setCell(1, 0, 7).setCell(1, 1, 8).setCell(1, 2, 9);
     const std::string all = days.bytes();
+    const std::vector<std::string> damaged{"日付データファイル「" + dataFolder().child("days2").nativePath() +
+                                           "」は壊れています（途中で終わっています）。足りない日付は休日なしとして扱います。"};
 
     // One row and two values, then two bytes of a third.
     testsupport::writeTestFile(dataFolder().child("days2"), all.substr(0, (372 + 2) * 4 + 2));
     fillTable(5);
     shell::App().OpenDays();
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(prompts.messageBoxes(), damaged);
     EXPECT_EQ(Globals::gDflg[0][371], 471);
     EXPECT_EQ(Globals::gDflg[1][0], 7);
     EXPECT_EQ(Globals::gDflg[1][1], 8);
@@ -124,12 +129,15 @@ TEST_F(DayTableTest, ShortTableLeavesTheRestZeroAndLongOneIsCut) {
     EXPECT_EQ(Globals::gDflg[44][371], 0);
 
     // An empty file reads as all zero.
+    prompts.shown.clear();
     testsupport::writeTestFile(dataFolder().child("days2"), "");
     fillTable(5);
     shell::App().OpenDays();
+    EXPECT_EQ(prompts.messageBoxes(), damaged);
     EXPECT_TRUE(tableIs(0));
 
     // Bytes after the table are not read.
+    prompts.shown.clear();
     testsupport::writeTestFile(dataFolder().child("days2"), all + std::string(4000, '\xFF'));
     shell::App().OpenDays();
     EXPECT_EQ(Globals::gDflg[0][0], 100);
@@ -171,10 +179,12 @@ TEST(DayTableStartUp, MissingTableIsReportedOnceAndStartUpGoesOn) {
         return windows.back().get();
     });
     // A notebook preference file without any setting: no data folder.
-    testsupport::writeTestFile(home.notebookPrefFolder().child("pref"), "");
+    testsupport::WritePrefFile(home.notebookPrefFolder().child("pref"), testsupport::NotebookPrefSpec());
 
     EXPECT_TRUE(shell::StartUp());
-    EXPECT_EQ(prompts.messageBoxes(), kNotFound);
+    EXPECT_EQ(prompts.messageBoxes(),
+              std::vector<std::string>{
+                  "日付データファイル「days2」が見つかりません（Quilmeret IIのデータフォルダが分かりません）。"});
     EXPECT_FALSE(shell::App().quitRequested());
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_TRUE(windows[0]->setUp);

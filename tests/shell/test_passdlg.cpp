@@ -279,7 +279,8 @@ TEST_F(StartUpPasswordTest, AcceptedOnTheFirstSecondOrThirdTry) {
         for (const auto& s : prompts.shown) asked += s.kind == platform::ScriptedPrompts::Kind::Password;
         EXPECT_EQ(asked, wrong + 1);
         // (The day table of this bare home is missing and says so.)
-        for (const auto& m : prompts.messageBoxes()) EXPECT_EQ(m, "not found.");
+        for (const auto& m : prompts.messageBoxes())
+            EXPECT_EQ(m, "日付データファイル「days2」が見つかりません（Quilmeret IIのデータフォルダが分かりません）。");
     }
 }
 

@@ -2,6 +2,7 @@
 #include "foundation/enigma.h"
 #include "foundation/folderitemex.h"
 #include "foundation/globals.h"
+#include "foundation/textenco.h"
 #include "platform/prompts.h"
 #include "shell/app.h"
 #include "shell/filetypes.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 using platform::ScopedScriptedPrompts;
@@ -254,125 +257,179 @@ TEST_F(NotebookPrefTest, CompletionFillsDefaultsAndSlashForms) {
 }
 
 namespace {
-// Fills the arrays as a loaded "pref2" would leave them, slot 19 in the
-// colon form that the folder copy stores.
-void fillArrays(const std::string& docColon) {
-    for (int i = 0; i < 101; ++i) Globals::gPref[i] = 1000 - i * 11;
-    Globals::gPref[29] = 2;
-    for (int i = 0; i <= 50; ++i) Globals::gPrefS[i] = "slot " + std::to_string(i) + " 設定";
-    Globals::gPrefS[17] = std::string("\x00\xff alias", 8);
-    Globals::gPrefS[18] = "";
-    Globals::gPrefS[19] = docColon;
-    Globals::gPrefS3 = {"k0", "v0", "k1", "v1"};
+// A settings file as the notebook keeps it: values that start-up completes
+// with defaults (0 in integer slots 90 to 94, an empty font name), strings
+// past slot 40, pairs, a folder reference and its native path, a board name.
+PrefFileSpec notebookFile(const std::string& docRef, const std::string& docPosix, const std::string& board) {
+    PrefFileSpec s = NotebookPrefSpec();
+    for (int i = 0; i < 101; ++i) s.ints[i] = 1000 - i * 11;
+    for (int i = 90; i <= 94; ++i) s.ints[i] = 0;
+    s.ints[29] = 2;
+    s.strings.resize(51);
+    for (int i = 0; i <= 50; ++i) s.strings[i] = "slot " + std::to_string(i) + " 設定";
+    s.strings[17] = std::string("\x00\xff alias", 8);
+    s.strings[18] = "";
+    s.strings[19] = docRef;
+    s.strings[22] = "";
+    s.strings[14] = board;
+    s.strings[39] = docPosix;
+    s.pairs = {"k0", "v0", "k1", "v1"};
+    return s;
 }
+
+testsupport::DecodedPrefFile decodeNotebook(const std::string& data) {
+    return testsupport::DecodePrefFile(data, {17, 18, 19}, true);
+}
+
+std::string withBoardExtension(const std::string& name) { return name == "Plan" ? "Plan.qmb" : name; }
+
+using Outcome = shell::PrefQuilRewrite::Outcome;
 } // namespace
 
-TEST_F(NotebookPrefTest, SecondGenerationWriteReadRoundTrip) {
-    folder();
+TEST_F(NotebookPrefTest, PointingAtACopyChangesOnlyTheFolderEntries) {
     const std::string copy = makeFolder("copy");
-    extraResolutions["Macintosh HD:copy:"] = copy;
-    fillArrays("Macintosh HD:copy:");
-    ASSERT_TRUE(shell::App().SavePrefQuil2());
+    const PrefFileSpec before = notebookFile(pathData("/old/docs"), "/old/docs", "Plan");
+    std::string data = testsupport::BuildPrefFile(before) + "tail the notebook keeps";
+    testsupport::writeTestFile(folder().child("pref2"), data);
+    // Start-up has completed the values in memory; none of that goes back.
+    ASSERT_TRUE(shell::App().LoadPrefQuil2());
+    shell::App().OpenPrefAdd();
+    ASSERT_EQ(Globals::gPref[90], 5);
 
-    // Record by record as the notebook application reads it.
-    PrefFileSpec expected = NotebookPrefSpec();
-    expected.ints.assign(Globals::gPref.begin(), Globals::gPref.end());
-    expected.strings.assign(Globals::gPrefS.begin(), Globals::gPrefS.begin() + 41);
+    const shell::PrefQuilRewrite r = shell::App().SavePrefQuil2(copy, withBoardExtension);
+    ASSERT_EQ(r.outcome, Outcome::Written);
+    EXPECT_EQ(r.file, folder().child("pref2").nativePath());
+
+    const testsupport::DecodedPrefFile after = decodeNotebook(read("pref2"));
+    ASSERT_TRUE(after.decoded);
+    PrefFileSpec expected = before;
     expected.strings[19] = copy;
-    expected.pairs = Globals::gPrefS3;
-    EXPECT_EQ(read("pref2"), testsupport::BuildPrefFile(expected));
+    expected.strings[39] = copy;
+    expected.strings[14] = "Plan.qmb";
+    EXPECT_EQ(after.spec.header, expected.header);
+    EXPECT_EQ(after.spec.ints, expected.ints);  // 0 in slots 90 to 94
+    EXPECT_EQ(after.spec.strings, expected.strings);  // 51 strings, the font name empty
+    EXPECT_EQ(after.spec.pairs, expected.pairs);
+    EXPECT_EQ(after.trailing, "tail the notebook keeps");
     if (folder().child("pref2").macType() == "pref") EXPECT_EQ(folder().child("pref2").macCreator(), "vTz8");
 
-    const auto pref = Globals::gPref;
-    auto prefS = Globals::gPrefS;
-    for (int i = 41; i <= 50; ++i) prefS[i] = "";  // never written
-    prefS[19] = copy;
-    const auto pairs = Globals::gPrefS3;
+    // Read back as start-up reads it, the notebook now uses the copy.
     Globals::Reset();
     ASSERT_TRUE(shell::App().LoadPrefQuil2());
+    shell::App().OpenPrefAdd();
+    EXPECT_EQ(Globals::gPrefS[19], copy);
+    EXPECT_EQ(Globals::gPrefS[39], copy);
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(Globals::gPref, pref);
-    EXPECT_EQ(Globals::gPrefS, prefS);
-    EXPECT_EQ(Globals::gPrefS3, pairs);
 }
 
-TEST_F(NotebookPrefTest, SecondGenerationWithNoPairsEndsWithTheCount) {
-    folder();
+TEST_F(NotebookPrefTest, EmptyFolderEntriesStayEmptyAndOtherBoardsKeepTheirName) {
     const std::string copy = makeFolder("copy");
-    Globals::gPrefS[19] = pathData(copy);
-    Globals::gPref[29] = 0;
-    Globals::gPrefS3 = {"unused"};
-    ASSERT_TRUE(shell::App().SavePrefQuil2());
-    const std::string data = read("pref2");
-    const std::string tail = testsupport::NumberBytes(0);
-    ASSERT_GE(data.size(), tail.size());
-    EXPECT_EQ(data.substr(data.size() - tail.size()), tail);
+    const PrefFileSpec before = notebookFile("", "", "Diary");
+    const std::string data = testsupport::BuildPrefFile(before);
+    testsupport::writeTestFile(folder().child("pref2"), data);
+    EXPECT_EQ(shell::App().SavePrefQuil2(copy, withBoardExtension).outcome, Outcome::Written);
+    EXPECT_EQ(read("pref2"), data);
 }
 
-TEST_F(NotebookPrefTest, MissingPairsAreWrittenEmpty) {
-    folder();
+TEST_F(NotebookPrefTest, TheNewestGenerationIsTheOneRepointed) {
     const std::string copy = makeFolder("copy");
-    Globals::gPrefS[19] = pathData(copy);
-    Globals::gPref[29] = 3;  // asks for six entries; the array holds one
-    Globals::gPrefS3 = {"only"};
-    ASSERT_TRUE(shell::App().SavePrefQuil2());
+    const PrefFileSpec third = notebookFile(pathData("/old/docs"), "/old/docs", "Plan");
+    testsupport::WritePrefFile(folder().child("pref3"), third);
+    testsupport::WritePrefFile(folder().child("pref2"), notebookFile(pathData("/older"), "/older", "Plan"));
+    const std::string second = read("pref2");
+
+    const shell::PrefQuilRewrite r = shell::App().SavePrefQuil2(copy, withBoardExtension);
+    ASSERT_EQ(r.outcome, Outcome::Written);
+    EXPECT_EQ(r.file, folder().child("pref3").nativePath());
+    EXPECT_EQ(read("pref2"), second);
+    const testsupport::DecodedPrefFile after = decodeNotebook(read("pref3"));
+    PrefFileSpec expected = third;
+    expected.strings[19] = copy;
+    expected.strings[39] = copy;
+    expected.strings[14] = "Plan.qmb";
+    EXPECT_EQ(after.spec.ints, expected.ints);
+    EXPECT_EQ(after.spec.strings, expected.strings);
+
+    // Start-up reads "pref3" first and finds the copy there.
     Globals::Reset();
-    ASSERT_TRUE(shell::App().LoadPrefQuil2());
-    EXPECT_EQ(Globals::gPrefS3, (std::vector<std::string>{"only", "", "", "", "", ""}));
+    ASSERT_TRUE(shell::App().LoadPrefQuil3());
+    shell::App().OpenPrefAdd();
+    EXPECT_EQ(Globals::gPrefS[19], FolderItemEx::gPosixAbs(copy));
+    EXPECT_EQ(Globals::gPrefS[39], copy);
+    EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST_F(NotebookPrefTest, RefusedRewritesLeaveTheOldFileIntact) {
-    const std::string copy = makeFolder("copy");
-    testsupport::WritePrefFile(folder().child("pref2"), marked(2));
-    const std::string old = read("pref2");
+TEST_F(NotebookPrefTest, TheFirstGenerationKeepsItsShiftJisTexts) {
+    const std::string copy = makeFolder("コピー");
+    auto sjis = [](const std::string& s) { return TextEnco::gEncText(s, "UTF-8", "Shift-JIS"); };
+    PrefFileSpec first = notebookFile(pathData("/old"), sjis("/古い/書類"), sjis("計画"));
+    for (int i : {0, 1, 40, 50}) first.strings[i] = sjis("設定 " + std::to_string(i));
+    testsupport::WritePrefFile(folder().child("pref"), first);
 
-    std::string longJapanese = "/Users/me/";
-    while (longJapanese.size() <= 127) longJapanese += "書類フォルダ";
-    const std::string notAFolder = copy + "/missing";
+    auto board = [](const std::string& n) { return n == "計画" ? n + ".qmb" : n; };
+    ASSERT_EQ(shell::App().SavePrefQuil2(copy, board).outcome, Outcome::Written);
+    EXPECT_FALSE(folder().child("pref2").exists());
+    const testsupport::DecodedPrefFile after = decodeNotebook(read("pref"));
+    PrefFileSpec expected = first;
+    expected.strings[19] = copy;  // path data, not a text of the file
+    expected.strings[39] = sjis(copy);
+    expected.strings[14] = sjis("計画.qmb");
+    EXPECT_EQ(after.spec.strings, expected.strings);
+    EXPECT_EQ(after.spec.ints, expected.ints);
+}
+
+TEST_F(NotebookPrefTest, ARefusedRepointingTellsWhyAndLeavesTheFileAlone) {
+    const std::string copy = makeFolder("copy");
+    const std::string good = testsupport::BuildPrefFile(notebookFile(pathData("/old"), "/old", "Plan"));
+    std::string longPath = copy;
+    while (longPath.size() <= 127) longPath += "/書類フォルダ";
+    std::filesystem::create_directories(longPath);
+    const std::string notInShiftJis = makeFolder("copy 😀");
 
     struct Case {
         const char* what;
+        const char* name;  // the file present
+        std::string data;
+        std::string docFolder;
+        Outcome outcome;
+        int error;
         std::function<void()> arrange;
     } cases[] = {
-        {"item over 127 bytes", [&] { Globals::gPrefS[39] = longJapanese; }},
-        {"reference that does not resolve", [&] { Globals::gPrefS[19] = "garbage"; }},
-        {"reference to no folder", [&] { Globals::gPrefS[19] = pathData(notAFolder); }},
-        {"reference with a line end", [&] { Globals::gPrefS[19] = pathData(copy + "\n/x"); }},
-        {"relative reference", [&] { Globals::gPrefS[19] = pathData("copy"); }},
-        {"absurd pair count", [&] { Globals::gPref[29] = 1'000'000'000'000; }},
-        {"disk refuses",
-         [&] { platform::setWriteFailureHook([](const std::filesystem::path&) { return true; }); }},
+        {"damaged", "pref2", good.substr(0, good.size() - 3), copy, Outcome::Damaged, 0, {}},
+        {"damaged inside a folder block", "pref3", good.substr(0, 900), copy, Outcome::Damaged, 0, {}},
+        {"unreadable", "pref3", good, copy, Outcome::Unreadable, EIO,
+         [] { platform::setReadFailureHook([](const std::filesystem::path&) { return true; }); }},
+        {"disk refuses the write", "pref2", good, copy, Outcome::WriteFailed, EIO,
+         [] { platform::setWriteFailureHook([](const std::filesystem::path&) { return true; }); }},
+        {"native path over 127 bytes", "pref2", good, longPath, Outcome::Unfit, 0, {}},
+        {"no Shift-JIS for the path", "pref", good, notInShiftJis, Outcome::Unfit, 0, {}},
+        {"the copy is no folder", "pref2", good, copy + "/missing", Outcome::Unfit, 0, {}},
+        {"a relative copy", "pref2", good, "copy", Outcome::Unfit, 0, {}},
     };
     for (const auto& c : cases) {
-        Globals::Reset();
-        Globals::gPrefS[19] = pathData(copy);
-        c.arrange();
-        EXPECT_FALSE(shell::App().SavePrefQuil2()) << c.what;
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder().path());
+        testsupport::writeTestFile(folder().child(c.name), c.data);
+        if (c.arrange) c.arrange();
+        const shell::PrefQuilRewrite r = shell::App().SavePrefQuil2(c.docFolder, withBoardExtension);
+        platform::setReadFailureHook(nullptr);
         platform::setWriteFailureHook(nullptr);
-        EXPECT_EQ(read("pref2"), old) << c.what;
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.file, folder().child(c.name).nativePath());
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(read(c.name), c.data);
     }
-    EXPECT_TRUE(prompts.shown.empty());
-}
 
-TEST_F(NotebookPrefTest, EmptyDocumentsFolderReferenceIsWrittenAsAnEmptyBlock) {
+    std::filesystem::remove_all(folder().path());
     folder();
-    fillArrays("");
-    Globals::gPrefS[14] = "Plan.qmb";
-    Globals::gPrefS[39] = "/copy/of/docs";
-    ASSERT_TRUE(shell::App().SavePrefQuil2());
-
-    PrefFileSpec expected = NotebookPrefSpec();
-    expected.ints.assign(Globals::gPref.begin(), Globals::gPref.end());
-    expected.strings.assign(Globals::gPrefS.begin(), Globals::gPrefS.begin() + 41);
-    expected.pairs = Globals::gPrefS3;
-    EXPECT_EQ(read("pref2"), testsupport::BuildPrefFile(expected));
-    EXPECT_TRUE(prompts.shown.empty());
-}
-
-TEST_F(NotebookPrefTest, NoRewriteWithoutThePreferenceFolder) {
-    Globals::gPrefS[19] = pathData(makeFolder("copy"));
-    EXPECT_FALSE(shell::App().SavePrefQuil2());
+    shell::PrefQuilRewrite r = shell::App().SavePrefQuil2(copy, withBoardExtension);
+    EXPECT_EQ(r.outcome, Outcome::NoFile);
+    EXPECT_EQ(r.file, folder().nativePath());
+    std::filesystem::remove_all(folder().path());
+    r = shell::App().SavePrefQuil2(copy, withBoardExtension);
+    EXPECT_EQ(r.outcome, Outcome::NoFolder);
     EXPECT_FALSE(home.notebookPrefFolder(false).exists());
+    EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(NotebookPrefTest, DamagedFilesReadWhatTheyHold) {
@@ -387,9 +444,15 @@ TEST_F(NotebookPrefTest, DamagedFilesReadWhatTheyHold) {
     EXPECT_EQ(Globals::gPrefS[50], "extra");
     EXPECT_EQ(Globals::gPrefS3, (std::vector<std::string>{"key", "value"}));
 
-    // Cut short: the loader still answers True with what it got.
+    EXPECT_TRUE(prompts.shown.empty());
+
+    // Cut short: the loader still answers True with what it got, and says
+    // which file is damaged.
     Globals::Reset();
     testsupport::writeTestFile(folder().child("pref3"), data.substr(0, 40));
     EXPECT_TRUE(shell::App().LoadPrefQuil3());
     EXPECT_EQ(Globals::gPrefS[0], "");
+    EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>{"Quilmeret初期設定ファイル「" +
+                                                               folder().child("pref3").nativePath() +
+                                                               "」は壊れています。読み込めた設定だけを使います。"});
 }

@@ -112,8 +112,9 @@ TEST_F(PrefStartUpTest, NoNotebookFileOfAnyGenerationEndsTheStartUp) {
     prompts.answerDialog(DialogResult::Action);
     EXPECT_FALSE(shell::StartUp());
     EXPECT_EQ(prompts.messageBoxes(),
-              std::vector<std::string>{
-                  "Quilmeret初期設定ファイルの読み込みに失敗しました。プログラムを終了します。"});
+              std::vector<std::string>{"Quilmeret初期設定ファイルの読み込みに失敗しました。プログラムを終了します。\n"
+                                       "設定ファイル（pref3、pref2、pref）がありません：" +
+                                       folder().nativePath()});
     EXPECT_EQ(shell::App().exitStatus(), 0);
     for (auto& w : windows) EXPECT_FALSE(w->setUp);
 }
@@ -122,14 +123,15 @@ TEST_F(PrefStartUpTest, MissingFolderQuitsAndNothingIsWritten) {
     EXPECT_FALSE(shell::StartUp());
     EXPECT_EQ(prompts.messageBoxes(),
               std::vector<std::string>{
-                  "Rudadoderarezファイルの読み込みに失敗しました。プログラムを終了します。"});
+                  "Rudadoderarezファイルの読み込みに失敗しました。プログラムを終了します。\n設定フォルダが見つかりません：" +
+                  home.notebookPrefFolder(false).nativePath()});
     shell::App().Event_CancelClose();
     EXPECT_FALSE(home.notebookPrefFolder(false).exists());
 }
 
 TEST_F(PrefStartUpTest, FilesWithoutCodesTakeTheirTypeFromTheTable) {
     // Start-up installs the file-type table as the extension fallback.
-    testsupport::writeTestFile(folder().child("pref"), "");
+    testsupport::WritePrefFile(folder().child("pref"), testsupport::NotebookPrefSpec());
     ASSERT_TRUE(shell::StartUp());
     platform::FolderItem doc = home.home().child("note.qmc");
     testsupport::writeTestFile(doc, "x");

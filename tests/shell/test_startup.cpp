@@ -2,6 +2,7 @@
 #include "platform/prompts.h"
 #include "shell/app.h"
 #include "shell/windows.h"
+#include "support/prefwriter.h"
 #include "support/temphome.h"
 
 #include <QWidget>
@@ -11,6 +12,8 @@ using platform::ScopedScriptedPrompts;
 using platform::ScriptedPrompts;
 
 namespace {
+
+const char* const kNoDayTable = "日付データファイル「days2」が見つかりません（Quilmeret IIのデータフォルダが分かりません）。";
 
 // A stand-in main window that records when its set-up ran.
 struct FakeMainWindow : shell::MainWindowIface {
@@ -53,7 +56,8 @@ TEST_F(StartUpTest, MissingPreferenceFolderShowsTheMessageAndQuitsWithStatusZero
     EXPECT_FALSE(shell::StartUp());
     EXPECT_EQ(prompts.messageBoxes(),
               std::vector<std::string>{
-                  "Rudadoderarezファイルの読み込みに失敗しました。プログラムを終了します。"});
+                  "Rudadoderarezファイルの読み込みに失敗しました。プログラムを終了します。\n設定フォルダが見つかりません：" +
+                  home.notebookPrefFolder(false).nativePath()});
     EXPECT_TRUE(shell::App().quitRequested());
     EXPECT_EQ(shell::App().exitStatus(), 0);
     EXPECT_EQ(FakeMainWindow::created, 0);
@@ -67,17 +71,18 @@ TEST_F(StartUpTest, NoNotebookPreferenceFileShowsTheSecondMessage) {
     home.notebookPrefFolder();
     EXPECT_FALSE(shell::StartUp());
     EXPECT_EQ(prompts.messageBoxes(),
-              std::vector<std::string>{
-                  "Quilmeret初期設定ファイルの読み込みに失敗しました。プログラムを終了します。"});
+              std::vector<std::string>{"Quilmeret初期設定ファイルの読み込みに失敗しました。プログラムを終了します。\n"
+                                       "設定ファイル（pref3、pref2、pref）がありません：" +
+                                       home.notebookPrefFolder().nativePath()});
     EXPECT_EQ(shell::App().exitStatus(), 0);
     EXPECT_EQ(FakeMainWindow::created, 0);
 }
 
 TEST_F(StartUpTest, CompleteStartUpSetsUpTheDefaultWindowAfterThePreferences) {
-    testsupport::writeTestFile(home.notebookPrefFolder().child("pref"), "");
+    testsupport::WritePrefFile(home.notebookPrefFolder().child("pref"), testsupport::NotebookPrefSpec());
     EXPECT_TRUE(shell::StartUp());
     // This home has no day table: its message is the only thing shown.
-    EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>{"not found."});
+    EXPECT_EQ(prompts.messageBoxes(), std::vector<std::string>{kNoDayTable});
     EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(FakeMainWindow::created, 1);
     EXPECT_TRUE(windows[0]->setUp);

@@ -52,6 +52,38 @@ void WritePrefFile(const platform::FolderItem& f, const PrefFileSpec& spec) {
     writeTestFile(f, BuildPrefFile(spec));
 }
 
+DecodedPrefFile DecodePrefFile(const std::string& data, const std::set<int>& blockSlots, bool hasPairs) {
+    DecodedPrefFile out;
+    PrefFileSpec& s = out.spec;
+    s.blockSlots = blockSlots;
+    s.hasPairs = hasPairs;
+    shell::PrefRecordReader r(data, Enigma::PrefKey());
+    int64_t n = 0;
+    if (!r.readItem(s.header) || !r.readNumber(n)) return out;
+    for (int64_t i = 0; i < n; ++i) {
+        int64_t v = 0;
+        if (!r.readNumber(v)) return out;
+        s.ints.push_back(v);
+    }
+    if (!r.readNumber(n)) return out;
+    for (int64_t i = 0; i < n; ++i) {
+        std::string v;
+        if (!(blockSlots.count(static_cast<int>(i)) ? r.readBlock(v) : r.readItem(v))) return out;
+        s.strings.push_back(std::move(v));
+    }
+    if (hasPairs) {
+        if (!r.readNumber(n)) return out;
+        for (int64_t i = 0; i < 2 * n; ++i) {
+            std::string v;
+            if (!r.readItem(v)) return out;
+            s.pairs.push_back(std::move(v));
+        }
+    }
+    out.trailing = data.substr(data.size() - r.remaining());
+    out.decoded = true;
+    return out;
+}
+
 std::string RawItem(uint8_t lengthByte, std::string_view value) {
     return std::string(1, static_cast<char>(lengthByte)) + Enigma::Encode(value, Enigma::PrefKey());
 }

@@ -39,6 +39,15 @@ std::string BuildPrefFile(const PrefFileSpec& spec, const std::string& key);
 // Writes the file (creating its folder).
 void WritePrefFile(const platform::FolderItem& f, const PrefFileSpec& spec);
 
+// A whole file read back record by record, every count as the file gives it
+// (nothing clamped); header empty and decoded false when a record is missing.
+struct DecodedPrefFile {
+    PrefFileSpec spec;
+    bool decoded = false;
+    std::string trailing;  // bytes after the last section
+};
+DecodedPrefFile DecodePrefFile(const std::string& data, const std::set<int>& blockSlots, bool hasPairs);
+
 // Raw records for damaged files: an item with the given length byte over the
 // enciphered value (the length may disagree with the bytes), and a block with
 // the given 32-bit length.

@@ -5,11 +5,13 @@
 
 #include "foundation/abspath.h"
 #include "foundation/folderitemex.h"
+#include "foundation/enigma.h"
 #include "foundation/globals.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "shell/app.h"
 #include "shell/filetypes.h"
+#include "shell/prefrecords.h"
 #include "support/temphome.h"
 #include "support/treelisting.h"
 #include "zovozazor/foldercopy.h"
@@ -20,6 +22,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <map>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -405,15 +409,25 @@ TEST_F(FolderCopyTest, RewritePointsTheNotebookAtTheCopyAndWritesPref2) {
     Globals::setAbsPathResolver([](const std::string& data) {
         return data.front() == '/' ? data : FolderItemEx::gAbsPosix(data);
     });
+    // The sample's board, named "Plan" in its settings file.
+    const platform::FolderItem pref2 = home.notebookPrefFolder().child("pref2");
+    shell::PrefFileLayout layout;
+    layout.blockSlots = {17, 18, 19};
+    layout.hasPairs = true;
+    const shell::PrefSlotRewrite plan = shell::RewritePrefStrings(
+        platform::readFile(pref2).value_or(""), layout, Enigma::PrefKey(),
+        [](int slot, const std::string&) { return slot == 14 ? std::optional<std::string>("Plan") : std::nullopt; });
+    ASSERT_EQ(plan.status, shell::PrefSlotRewrite::Status::Done);
+    testsupport::writeTestFile(pref2, plan.data);
     ASSERT_TRUE(shell::App().LoadPrefQuil2());
     shell::App().OpenPrefAdd();
     ASSERT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], source.string());
-    Globals::gPrefS[Globals::gPrefS_BoardName] = "Plan";
+    ASSERT_EQ(Globals::gPrefS[Globals::gPrefS_BoardName], "Plan");
 
     const FolderCopy::Result r = FolderCopy::CopyToCloud1(
         {Globals::gPrefS[Globals::gPrefS_DocFolderPosix], destination.string(), true, started});
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(FolderCopy::CopyToCloud3(r, true, true), FolderCopy::Rewrite::Written);
+    EXPECT_EQ(FolderCopy::CopyToCloud3(r, true, true).outcome, FolderCopy::Rewrite::Written);
     // The sample keeps no path data in slot 19: it stays empty, and "pref2"
     // is written all the same.
     EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolder], "");
@@ -440,21 +454,23 @@ TEST_F(FolderCopyTest, RewriteOutcomes) {
     const struct {
         const char* what;
         const FolderCopy::Result& copy;
-        bool addExtensions, rewrite;
+        bool addExtensions, rewrite, diskRefuses;
         std::string slot19, slot39;
         FolderCopy::Rewrite outcome;
         std::string slot19After, slot39After, slot14After;
         bool pref2Changes;
     } cases[] = {
-        {"rewrite off", done, true, false, "/old", "/old", FolderCopy::Rewrite::NotAsked, "/old", "/old", "Plan", false},
-        {"failed copy", failed, true, true, "/old", "/old", FolderCopy::Rewrite::NotAsked, "/old", "/old", "Plan", false},
-        {"empty slot 19 stays empty", done, true, true, "", "/old", FolderCopy::Rewrite::Written, "",
+        {"rewrite off", done, true, false, false, "/old", "/old", FolderCopy::Rewrite::NotAsked, "/old", "/old", "Plan",
+         false},
+        {"failed copy", failed, true, true, false, "/old", "/old", FolderCopy::Rewrite::NotAsked, "/old", "/old",
+         "Plan", false},
+        {"empty slot 19 stays empty", done, true, true, false, "", "/old", FolderCopy::Rewrite::Written, "",
          destination.string(), "Plan.qmb", true},
-        {"extensions off keep the board name", done, false, true, "", "", FolderCopy::Rewrite::Written, "", "",
+        {"extensions off keep the board name", done, false, true, false, "", "", FolderCopy::Rewrite::Written, "", "",
          "Plan", true},
         // Refused, "pref2" and the settings in memory stay as they were.
-        {"a reference that does not resolve", done, true, true, "/old", "/old", FolderCopy::Rewrite::Refused, "/old",
-         "/old", "Plan", false},
+        {"the disk refuses", done, true, true, true, "/old", "/old", FolderCopy::Rewrite::Refused, "/old", "/old",
+         "Plan", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -463,7 +479,15 @@ TEST_F(FolderCopyTest, RewriteOutcomes) {
         Globals::gPrefS[Globals::gPrefS_DocFolderPosix] = c.slot39;
         Globals::gPrefS[Globals::gPrefS_BoardName] = "Plan";
         testsupport::writeTestFile(pref2, oldPref2);
-        EXPECT_EQ(FolderCopy::CopyToCloud3(c.copy, c.addExtensions, c.rewrite), c.outcome);
+        if (c.diskRefuses) platform::setWriteFailureHook([](const fs::path&) { return true; });
+        const FolderCopy::RewriteResult r = FolderCopy::CopyToCloud3(c.copy, c.addExtensions, c.rewrite);
+        platform::setWriteFailureHook(nullptr);
+        EXPECT_EQ(r.outcome, c.outcome);
+        if (c.diskRefuses) {
+            EXPECT_EQ(r.file.outcome, shell::PrefQuilRewrite::Outcome::WriteFailed);
+            EXPECT_EQ(r.file.file, pref2.nativePath());
+            EXPECT_EQ(r.file.error, EIO);
+        }
         EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolder], c.slot19After);
         EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], c.slot39After);
         EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_BoardName], c.slot14After);
@@ -471,6 +495,29 @@ TEST_F(FolderCopyTest, RewriteOutcomes) {
     }
     fs::remove_all(home.notebookPrefFolder().path());
     Globals::Reset();
-    EXPECT_EQ(FolderCopy::CopyToCloud3(done, true, true), FolderCopy::Rewrite::NoPreferenceFolder);
+    Globals::gPrefS[Globals::gPrefS_DocFolderPosix] = "/old";
+    const FolderCopy::RewriteResult none = FolderCopy::CopyToCloud3(done, true, true);
+    EXPECT_EQ(none.outcome, FolderCopy::Rewrite::Refused);
+    EXPECT_EQ(none.file.outcome, shell::PrefQuilRewrite::Outcome::NoFolder);
+    EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], "/old");
     EXPECT_FALSE(fs::exists(pref2.path()));
+}
+
+TEST_F(FolderCopyTest, RewriteReachesTheNewerGenerationBesideTheSecond) {
+    // The notebook reads "pref3" before "pref2": the copy's folder goes there.
+    const platform::FolderItem prefs = home.notebookPrefFolder();
+    const std::string second = platform::readFile(prefs.child("pref2")).value_or("");
+    testsupport::writeTestFile(prefs.child("pref3"), second);
+    const FolderCopy::Result done = copy(destination);
+    ASSERT_TRUE(done.ok());
+    Globals::gPrefS[Globals::gPrefS_DocFolderPosix] = source.string();
+
+    const FolderCopy::RewriteResult r = FolderCopy::CopyToCloud3(done, true, true);
+    EXPECT_EQ(r.outcome, FolderCopy::Rewrite::Written);
+    EXPECT_EQ(r.file.file, prefs.child("pref3").nativePath());
+    EXPECT_EQ(platform::readFile(prefs.child("pref2")).value_or(""), second);
+    Globals::Reset();
+    ASSERT_TRUE(shell::App().LoadPrefQuil3());
+    shell::App().OpenPrefAdd();
+    EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], destination.string());
 }

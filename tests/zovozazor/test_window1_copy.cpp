@@ -170,6 +170,7 @@ TEST_F(CopyWindowTest, TheDocumentFolderIsCopiedThroughTheDialogsAndTheNotebookT
     ASSERT_EQ(prompts_.shown.size(), 2u);
     EXPECT_EQ(prompts_.shown[0].kind, Kind::SaveFile);
     EXPECT_EQ(prompts_.shown[0].explanation, "Quilmeret書類");
+    EXPECT_TRUE(prompts_.shown[0].newNameOnly);  // the copy never replaces
     EXPECT_NE(prompts_.shown[0].parent, nullptr);  // over the progress sheet
     EXPECT_NE(prompts_.shown[0].parent, window);
     EXPECT_EQ(prompts_.shown[1].text, kDone);
@@ -308,22 +309,43 @@ TEST_F(CopyWindowTest, ACopyOntoADiskWithoutAttributesGoesOnAndTheNoticeNamesWha
     }
 }
 
-TEST_F(CopyWindowTest, ARefusedPref2LeavesTheSettingsOnTheSource) {
-    platform::setWriteFailureHook([this](const fs::path& p) { return p == pref2; });
-    copyTo(destination);
-    platform::setWriteFailureHook(nullptr);
-    const auto told = notices();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].text, kDone);
-    EXPECT_NE(told[0].explanation.find(
-                  "設定ファイル「pref2」を書き換えられなかったため、Quilmeret IIの書類フォルダの場所は元のままです。"),
-              std::string::npos)
-        << told[0].explanation;
-    EXPECT_TRUE(fs::is_directory(destination));
-    EXPECT_EQ(readAll(pref2), pref2Before);
-    // The settings in memory name what "pref2" names: the next copy copies
-    // the source again.
-    EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], source.string());
+TEST_F(CopyWindowTest, ARefusedRewriteIsToldAndLeavesTheSettingsOnTheSource) {
+    const platform::FolderItem prefs = home_.notebookPrefFolder();
+    const std::string kept =
+        "Quilmeret IIの書類フォルダの場所は書き換えていません。Quilmeret IIは元のフォルダを使い続けます。\n";
+    const struct {
+        const char* what;
+        std::string pref3;  // beside "pref2" when not empty
+        bool diskRefuses;
+        std::string told;
+    } cases[] = {
+        {"the disk refuses pref2", "", true,
+         kept + "設定ファイルを書き換えられませんでした：\n" + pref2.string() + "\n（ディスクの読み書きでエラーが起きました）"},
+        {"a damaged pref3 beside pref2", pref2Before.substr(0, 50), false,
+         kept + "設定ファイルが壊れています：\n" + prefs.child("pref3").nativePath()},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts_.shown.clear();
+        if (!c.pref3.empty()) testsupport::writeTestFile(prefs.child("pref3"), c.pref3);
+        if (c.diskRefuses) platform::setWriteFailureHook([this](const fs::path& p) { return p == pref2; });
+        const fs::path to = cloud / ("copy " + std::to_string(++n));
+        copyTo(to);
+        platform::setWriteFailureHook(nullptr);
+        const auto told = notices();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].text, kDone);
+        const std::string& e = told[0].explanation;
+        ASSERT_GE(e.size(), c.told.size()) << e;
+        EXPECT_EQ(e.substr(e.size() - c.told.size()), c.told);
+        EXPECT_TRUE(fs::is_directory(to));
+        EXPECT_EQ(readAll(pref2), pref2Before);
+        if (!c.pref3.empty()) EXPECT_EQ(platform::readFile(prefs.child("pref3")), c.pref3);
+        // The settings in memory name what the notebook reads: the next copy
+        // copies the source again.
+        EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], source.string());
+    }
     prompts_.answerFile(platform::FileChoice{(cloud / "again").string(), 0});
     runCopy(confirm);
     EXPECT_EQ(window->pFI.nativePath(), source.string());
@@ -451,7 +473,7 @@ TEST(CopyEndNotice, CommonCausesAreToldInJapaneseOthersInTheSystemsWords) {
     };
     for (const auto& c : cases) {
         failed.error = c.error;
-        const auto [message, explanation] = Window1::CopyEndNotice(failed, zovozazor::FolderCopy::Rewrite::NotAsked);
+        const auto [message, explanation] = Window1::CopyEndNotice(failed, {});
         EXPECT_EQ(message, kFailed);
         EXPECT_EQ(explanation, "ファイルをコピーできませんでした：\n/書類/メモ" + c.told) << c.error;
     }
