@@ -1,5 +1,6 @@
 #include "platformui/qtprompts.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -74,6 +75,15 @@ private:
         box.setStandardButtons(QMessageBox::Ok);
         box.setWindowModality(Qt::WindowModal);
         box.exec();
+        // The refused entry is no longer picked in the list, so the next
+        // name typed is the one taken; the name field is ready to type over.
+        for (const char* view : {"listView", "treeView"})
+            if (auto* v = findChild<QAbstractItemView*>(view); v && v->selectionModel())
+                v->selectionModel()->clearSelection();
+        if (auto* field = findChild<QLineEdit*>("fileNameEdit")) {
+            field->setFocus();
+            field->selectAll();
+        }
         return true;
     }
 

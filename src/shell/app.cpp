@@ -236,7 +236,11 @@ protected:
 };
 } // namespace
 
-void InstallQuitQuestion(QApplication& qapp) { qapp.installEventFilter(new QuitQuestion(&qapp)); }
+QObject* InstallQuitQuestion(QApplication& qapp) {
+    auto* question = new QuitQuestion(&qapp);
+    qapp.installEventFilter(question);
+    return question;
+}
 
 int RunApplication(QApplication& qapp) {
     // There is no menu bar without windows on this system: closing the last

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 
 class QApplication;
+class QObject;
 
 namespace shell {
 
@@ -136,7 +137,8 @@ private:
 
 // Lets a quit that does not come from QuitApplication (the last window
 // closed, the session ending) ask the quit question and be called off.
-void InstallQuitQuestion(QApplication& qapp);
+// Answers the object that asks (owned by qapp; deleting it ends the asking).
+QObject* InstallQuitQuestion(QApplication& qapp);
 
 // The single application object.
 Application& App();

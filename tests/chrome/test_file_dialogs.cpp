@@ -6,6 +6,7 @@
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -17,11 +18,13 @@
 #include <QPushButton>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -163,6 +166,73 @@ TEST(SaveDialogs, TypedNamesAreCompletedBeforeTheReplaceQuestion) {
         }
     }
     delete japanese;
+}
+
+// Runs `act` on the modal widget of type T once it shows (bounded turns).
+template <class T>
+void onNextModal(QObject* context, std::function<void(T*)> act, int tries = 200) {
+    QTimer::singleShot(0, context, [context, act, tries] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            act(w);
+            return;
+        }
+        if (tries > 0) onNextModal<T>(context, act, tries - 1);
+        else ADD_FAILURE() << "no dialog came";
+    });
+}
+
+// A save dialog for something that never replaces (the folder copy's
+// destination): a taken name is refused in the dialog's own words, without
+// the replace question, and the dialog stays open for another name.
+TEST(SaveDialogs, ANewNameOnlyDialogRefusesTakenNamesAndStaysOpen) {
+    testsupport::clearPendingQuit();
+    QTemporaryDir dir;
+    std::ofstream(dir.filePath("taken").toStdString()) << "old";
+    QFile::link(dir.filePath("nowhere"), dir.filePath("link"));
+    for (const char* taken : {"taken", "link"}) {
+        SCOPED_TRACE(taken);
+        platform::QtPrompts qt;
+        platform::FileDialogSpec spec;
+        spec.startFolder = dir.path().toStdString();
+        spec.defaultName = taken;
+        spec.newNameOnly = true;
+        QObject guard;
+        QString told, more;
+        QStringList buttons;
+        bool stayedOpen = false;
+        onNextModal<QFileDialog>(&guard, [&](QFileDialog* d) {
+            auto* field = d->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, taken);
+            onNextModal<QMessageBox>(&guard, [&](QMessageBox* box) {
+                told = box->text();
+                more = box->informativeText();
+                for (QAbstractButton* b : box->buttons()) buttons << b->text();
+                QTest::keyClick(box, Qt::Key_Return);
+                onNextModal<QFileDialog>(&guard, [&](QFileDialog* again) {
+                    stayedOpen = true;
+                    // The name field's text is selected, ready to type over.
+                    auto* f = again->findChild<QLineEdit*>("fileNameEdit");
+                    EXPECT_EQ(f->selectedText(), QString::fromUtf8(taken));
+                    QTest::keyClicks(f, "fresh");
+
+                    QTest::keyClick(f, Qt::Key_Return);
+                });
+            });
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        const std::optional<platform::FileChoice> choice = qt.saveFile(nullptr, spec);
+        EXPECT_EQ(told.toStdString(), "「" + std::string(taken) + "」という名前の項目が既にあります。");
+        EXPECT_EQ(more.toStdString(), "既にある項目は置き換えられません。別の名前を指定してください。");
+        EXPECT_EQ(buttons.size(), 1);  // a notice, not a question
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->path, dir.filePath("fresh").toStdString());
+    }
+    std::ifstream in(dir.filePath("taken").toStdString());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
 }
 
 TEST(OpenDialogs, TheTextFiltersListTheirTypesInEitherCase) {

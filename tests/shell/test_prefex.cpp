@@ -2,13 +2,20 @@
 #include "platform/prompts.h"
 #include "shell/app.h"
 #include "shell/filetypes.h"
+#include "shell/menubar.h"
 #include "shell/windows.h"
 #include "support/prefwriter.h"
 #include "support/temphome.h"
 #include "support/widgetcheck.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 using platform::DialogResult;
 using platform::ScopedScriptedPrompts;
@@ -231,14 +238,68 @@ TEST_F(PrefExTest, OversizedAndDamagedFilesDoNotBreakTheArrays) {
     EXPECT_EQ(Globals::gPrefExS.size(), 11u);
     EXPECT_EQ(Globals::gPrefExS[10], "s");
 
-    // A file cut in the middle of a record.
-    Globals::Reset();
-    std::string cut = testsupport::BuildPrefFile(PrefExSpec());
-    cut.resize(cut.size() / 2);
-    testsupport::writeTestFile(prefEx3(), cut);
-    prompts.answerDialog(DialogResult::Action);
-    prompts.answerDialog(DialogResult::Action);
-    EXPECT_TRUE(shell::App().LoadPrefEx());
+}
+
+TEST_F(PrefExTest, ADamagedOrUnreadableFileIsNamedAndKeptUntilTheUserAnswers) {
+    PrefFileSpec chosen = PrefExSpec();
+    chosen.ints[Globals::gPrefEx_InEnc] = 2;  // Shift-JIS, chosen by the user
+    chosen.ints[Globals::gPrefEx_OutEnc] = 1;
+    chosen.ints[23] = 640;
+    PrefFileSpec shortened = chosen;
+    shortened.strings.resize(3);  // ends after three of the ten strings it announces
+    shortened.stringCount = 10;
+    const std::string cut = testsupport::BuildPrefFile(shortened);
+    const std::string where = "設定ファイル「" + prefEx3().nativePath() + "」";
+    const struct {
+        const char* what;
+        std::string data;
+        std::function<void()> arrange;
+        std::string told;
+        int64_t slot23, inEnc;  // after going on
+    } cases[] = {
+        {"cut in the middle of a record", cut, {}, where + "は壊れています。", 640, 2},
+        {"the disk cannot read it", testsupport::BuildPrefFile(chosen),
+         [this] {
+             platform::setReadFailureHook([this](const std::filesystem::path& p) { return p == prefEx3().path(); });
+         },
+         where + "を読み込めませんでした（ディスクの読み書きでエラーが起きました）。", 0, 1},
+        {"a folder of that name", "", [this] { std::filesystem::create_directories(prefEx3().path()); },
+         where + "を読み込めませんでした（フォルダです）。", 0, 1},
+    };
+    for (const auto& c : cases) {
+        for (const DialogResult answer : {DialogResult::Cancel, DialogResult::Action}) {
+            SCOPED_TRACE(std::string(c.what) + (answer == DialogResult::Action ? ", go on" : ", quit"));
+            Globals::Reset();
+            shell::ResetApp();
+            std::filesystem::remove_all(prefEx3().path());
+            if (!c.data.empty()) testsupport::writeTestFile(prefEx3(), c.data);
+            if (c.arrange) c.arrange();
+            prompts.shown.clear();
+            prompts.answers.clear();
+            prompts.answerDialog(answer);
+            testsupport::WritePrefFile(folder().child("pref2"), testsupport::NotebookPrefSpec());
+
+            EXPECT_EQ(shell::StartUp(), answer == DialogResult::Action);
+            platform::setReadFailureHook(nullptr);
+            // One question, naming the file; none about encodings.
+            ASSERT_GE(prompts.shown.size(), 1u);
+            EXPECT_EQ(prompts.shown[0].text, c.told);
+            EXPECT_EQ(prompts.shown[0].buttons, (std::vector<std::string>{"終了", "初期設定で続ける"}));
+            for (const auto& s : prompts.shown) EXPECT_TRUE(s.text != kInQ && s.text != kOutQ);
+            if (answer == DialogResult::Cancel) {
+                // Nothing more is said, and nothing is written, also at quit.
+                EXPECT_EQ(prompts.shown.size(), 1u);
+                EXPECT_TRUE(shell::App().quitRequested());
+                EXPECT_FALSE(shell::App().Event_CancelClose());
+            } else {
+                EXPECT_EQ(Globals::gPrefEx[23], c.slot23);
+                EXPECT_EQ(Globals::gPrefEx[Globals::gPrefEx_InEnc], c.inEnc);
+                EXPECT_EQ(Globals::gPrefEx[Globals::gPrefEx_OutEnc], 1);
+            }
+            if (c.data.empty()) EXPECT_TRUE(std::filesystem::is_directory(prefEx3().path()));
+            else EXPECT_EQ(read(prefEx3()), c.data);
+        }
+    }
 }
 
 TEST_F(PrefExTest, AFailedWriteKeepsTheOldFile) {
@@ -263,9 +324,70 @@ TEST_F(PrefExTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(shell::App().SavePrefEx());
     platform::setWriteFailureHook(nullptr);
     EXPECT_EQ(read(prefEx3()), old);
-    // The quit path stays silent.
-    EXPECT_FALSE(shell::App().Event_CancelClose());
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(PrefExTest, AQuitThatCannotSaveTheSettingsSaysSoAndMayBeCalledOff) {
+    folder();
+    shell::App().InitPref();
+    ASSERT_TRUE(shell::App().SavePrefEx());
+    const std::string old = read(prefEx3());
+    Globals::gPrefEx[23] = 999;  // changed since start-up
+    QWidget window;
+    window.show();
+    platform::setWriteFailureHook([this](const std::filesystem::path& p) { return p == prefEx3().path(); });
+
+    // Called off: the program and its window stay.
+    prompts.answerDialog(DialogResult::Cancel);
+    shell::QuitApplication();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "設定ファイル「" + prefEx3().nativePath() +
+                                         "」に設定を保存できませんでした。\nディスクの読み書きでエラーが起きました。");
+    EXPECT_EQ(prompts.shown[0].explanation, "このまま終了すると、今回変えた設定は失われます。");
+    EXPECT_EQ(prompts.shown[0].buttons, (std::vector<std::string>{"キャンセル", "保存せずに終了"}));
+    EXPECT_FALSE(shell::App().quitRequested());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(read(prefEx3()), old);
+
+    // A quit the framework starts (the last window closed) asks the same
+    // and is called off the same way.
+    QObject* question = shell::InstallQuitQuestion(*static_cast<QApplication*>(QCoreApplication::instance()));
+    prompts.answerDialog(DialogResult::Cancel);
+    QEvent quit(QEvent::Quit);
+    EXPECT_TRUE(QCoreApplication::sendEvent(qApp, &quit));
+    EXPECT_FALSE(quit.isAccepted());
+    EXPECT_EQ(prompts.shown.size(), 2u);
+    EXPECT_FALSE(shell::App().quitRequested());
+    delete question;
+
+    // Once the disk takes it again, the quit saves and goes on without a word.
+    platform::setWriteFailureHook(nullptr);
+    shell::QuitApplication();
+    EXPECT_EQ(prompts.shown.size(), 2u);
+    EXPECT_TRUE(shell::App().quitRequested());
+    Globals::Reset();
+    ASSERT_TRUE(shell::App().LoadPrefEx());
+    EXPECT_EQ(Globals::gPrefEx[23], 999);
+    // No event loop was running to end: leave none of later tests' loops ending.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+TEST_F(PrefExTest, AQuitWithoutSavingLeavesTheOldFile) {
+    folder();
+    shell::App().InitPref();
+    ASSERT_TRUE(shell::App().SavePrefEx());
+    const std::string old = read(prefEx3());
+    Globals::gPrefEx[23] = 999;
+    platform::setWriteFailureHook([](const std::filesystem::path&) { return true; });
+    prompts.answerDialog(DialogResult::Action);  // 保存せずに終了
+    shell::QuitApplication();
+    platform::setWriteFailureHook(nullptr);
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_TRUE(shell::App().quitRequested());
+    EXPECT_EQ(read(prefEx3()), old);
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 TEST_F(PrefExTest, StartUpQuitsKeepTheEncodingAnswers) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using platform::DialogResult;
 using platform::ScopedScriptedPrompts;
@@ -136,4 +137,52 @@ TEST_F(PrefStartUpTest, FilesWithoutCodesTakeTheirTypeFromTheTable) {
     platform::FolderItem doc = home.home().child("note.qmc");
     testsupport::writeTestFile(doc, "x");
     EXPECT_EQ(doc.macType(), "Crd3");
+}
+
+TEST_F(PrefStartUpTest, ANotebookFileThatCannotBeReadOrIsDamagedIsNamed) {
+    testsupport::PrefFileSpec own = testsupport::PrefExSpec();
+    own.ints[Globals::gPrefEx_InEnc] = own.ints[Globals::gPrefEx_OutEnc] = 1;
+    const std::string good = testsupport::BuildPrefFile(testsupport::NotebookPrefSpec());
+    const std::string pref3 = folder().child("pref3").nativePath();
+    const std::string pref2 = folder().child("pref2").nativePath();
+    const struct {
+        const char* what;
+        std::function<void()> arrange;  // a good "pref2" is there
+        bool startsUp;
+        std::string told;
+    } cases[] = {
+        // No older generation stands in for the file the notebook reads.
+        {"pref3 the disk cannot read",
+         [&] {
+             testsupport::writeTestFile(folder().child("pref3"), good);
+             platform::setReadFailureHook([pref3](const std::filesystem::path& p) { return p == pref3; });
+         },
+         false,
+         "Quilmeret初期設定ファイル「" + pref3 +
+             "」を読み込めませんでした（ディスクの読み書きでエラーが起きました）。プログラムを終了します。"},
+        {"pref3 a folder", [&] { std::filesystem::create_directories(pref3); }, false,
+         "Quilmeret初期設定ファイル「" + pref3 + "」を読み込めませんでした（フォルダです）。プログラムを終了します。"},
+        {"pref3 a link to nothing", [&] { std::filesystem::create_symlink(pref3 + ".gone", pref3); }, false,
+         "Quilmeret初期設定ファイル「" + pref3 +
+             "」を読み込めませんでした（項目が見つかりません）。プログラムを終了します。"},
+        {"pref2 cut short", [&] { testsupport::writeTestFile(folder().child("pref2"), good.substr(0, 30)); }, true,
+         "Quilmeret初期設定ファイル「" + pref2 + "」は壊れています。読み込めた設定だけを使います。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder().path());
+        testsupport::WritePrefFile(folder().child("prefEx3"), own);
+        testsupport::writeTestFile(folder().child("pref2"), good);
+        c.arrange();
+        Globals::Reset();
+        shell::ResetApp();
+        prompts.shown.clear();
+        EXPECT_EQ(shell::StartUp(), c.startsUp);
+        platform::setReadFailureHook(nullptr);
+        ASSERT_FALSE(prompts.messageBoxes().empty());
+        EXPECT_EQ(prompts.messageBoxes()[0], c.told);
+        if (!c.startsUp) EXPECT_EQ(prompts.messageBoxes().size(), 1u);
+        EXPECT_EQ(platform::readFile(folder().child("pref2")).value_or(""),
+                  c.startsUp ? good.substr(0, 30) : good);
+    }
 }

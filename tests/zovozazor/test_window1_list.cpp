@@ -238,16 +238,25 @@ TEST_F(Window1Test, SubfoldersAreReadWhenExpandedAndAgainAfterCollapsing) {
     EXPECT_EQ(deeper->childCount(), 0);
 }
 
-TEST_F(Window1Test, LinksAreFollowedAndBrokenOnesLeftOut) {
+TEST_F(Window1Test, LinksAreFollowedUnderTheirOwnNamesAndBrokenOnesLeftOut) {
     sized(root_ / "target" / "real.qmcs", 5);
+    sized(root_ / "target" / "board.qmb", 5);
     fs::create_directory_symlink(root_ / "target", root_ / "alias");
     fs::create_symlink(root_ / "missing.qmcs", root_ / "broken.qmcs");
+    // A link without an extension is still known by what it leads to.
+    fs::create_symlink(root_ / "target" / "board.qmb", root_ / "今月の予定");
     listFolder(root_);
     Window1& w = open();
     auto all = rows(w);
-    ASSERT_EQ(all.size(), 3u);  // the first row, the alias (as its folder), target
+    // The first row, the alias (as its folder), target, the link to the board.
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[1][0], "alias");
     EXPECT_EQ(all[1][4], (root_ / "target").string());
+    EXPECT_EQ(all[2][0], "target");
     EXPECT_EQ(all[2][4], (root_ / "target").string());
+    EXPECT_EQ(all[3][0], "今月の予定");
+    EXPECT_EQ(all[3][4], (root_ / "target" / "board.qmb").string());
+    EXPECT_EQ(all[3][5], "1");
     EXPECT_TRUE(prompts_.shown.empty());
 }
 
