@@ -641,6 +641,41 @@ std::optional<FileIdentity> plainFileIdentity(const FolderItem& f) {
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
+std::optional<FileStamp> fileStamp(const FolderItem& f) {
+    struct stat st {};
+    if (f.isNull() || ::stat(f.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+namespace {
+RefusalHook& refusalHook() {
+    static RefusalHook hook;
+    return hook;
+}
+} // namespace
+
+void setNewFileRefusalHook(RefusalHook hook) {
+    std::lock_guard lock(hookMutex());
+    refusalHook() = std::move(hook);
+}
+
+int newFileRefusal(const FolderItem& folder) {
+    {
+        std::lock_guard lock(hookMutex());
+        if (refusalHook()) return refusalHook()(folder.path());
+    }
+    if (folder.isNull()) return ENOENT;
+    struct stat st {};
+    if (::stat(folder.path().c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    // W_OK and X_OK: a new entry needs both. The superuser is granted them
+    // anyway, but a read-only file system still refuses.
+    if (::access(folder.path().c_str(), W_OK | X_OK) != 0) return errno;
+    if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    return 0;
+}
+
 bool userMayWrite(const FolderItem& f) {
     struct stat st {};
     if (f.isNull() || ::stat(f.path().c_str(), &st) != 0) return false;

@@ -182,6 +182,28 @@ std::string failureNote(int error);
 using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
 std::optional<FileIdentity> plainFileIdentity(const FolderItem& f);
 
+// What tells whether a file changed on disk between two looks at it: which
+// file it is (device and inode), its length and its modification time, links
+// followed. Nothing when there is no plain file there.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t length = 0;
+    std::int64_t modifiedNs = 0;  // nanoseconds since the epoch
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> fileStamp(const FolderItem& f);
+
+// Why the folder cannot take a new file (a replacing write makes its new
+// file beside the old one), as a system error number; 0 when nothing the
+// system tells beforehand stands in the way. A folder nobody may write into
+// (no write permission bit, as userMayWrite judges files for the superuser)
+// gives EACCES.
+int newFileRefusal(const FolderItem& folder);
+// Test hook: when set, it answers newFileRefusal for every folder (0: the
+// folder takes new files).
+using RefusalHook = std::function<int(const std::filesystem::path&)>;
+void setNewFileRefusalHook(RefusalHook hook);
+
 // Whether the user may change the existing file (links followed): what the
 // system grants an ordinary user; for the superuser, whom the system lets
 // write anything, whether any of the file's write permission bits is set, so
