@@ -354,23 +354,25 @@ TEST_F(BtagTextFolderTest, APictureReachedUnderManyNamesIsDecodedOnce) {
 }
 
 // The whole import has one decoding budget, paid from each picture's header
-// before it is decoded. Pictures of 2048 x 2048 whose pixels are missing (a
-// header alone) decode to nothing and give their cost back: however many of
-// them there are, a picture after them is still read. Eight pictures of
-// 4096 x 4096 that are taken spend the budget, and every picture after them
-// is left out unread, however small. A header larger than the whole budget
-// is too large by itself.
+// before it is decoded (here a small one of its own). Pictures whose pixels
+// are missing (a header alone) decode to nothing and give their cost back:
+// however many of them there are, a picture after them is still read.
+// Pictures that are taken spend the budget, and every picture after them is
+// left out unread, however small. A header larger than the import's whole
+// budget is too large by itself.
 TEST_F(BtagTextFolderTest, TheImportStopsDecodingOnceItsBudgetIsSpentAndTellsWhichLinesItLeftOut) {
     ASSERT_EQ(kBtagFolderDecodingBudget, int64_t(32) * 2048 * 2048);
+    constexpr int64_t kSide = 256;
+    constexpr int64_t kBudget = 8 * kSide * kSide;
     put("huge.ppm", "P6\n20000 20000\n255\n");
     std::string lines = "A\ttext\n\thuge.ppm\n";
     for (int i = 0; i <= 32; ++i) {
-        put("cut" + std::to_string(i) + ".ppm", "P6\n2048 2048\n255\n");
+        put("cut" + std::to_string(i) + ".ppm", "P6\n256 256\n255\n");
         lines += "\tcut" + std::to_string(i) + ".ppm\n";
     }
     putPicture(folder().child("icon.png"), Filled(qRgb(0, 200, 0)));
     lines += "\ticon.png\nB\ttext\n\tcut0.ppm\n";
-    const std::string large = PlainPng(4096, 4096, PNG_COLOR_TYPE_RGB, 8, false);
+    const std::string large = PlainPng(kSide, kSide, PNG_COLOR_TYPE_RGB, 8, false);
     for (int i = 0; i < 8; ++i) {
         put("large" + std::to_string(i) + ".png", large);
         lines += "\tlarge" + std::to_string(i) + ".png\n";
@@ -379,6 +381,7 @@ TEST_F(BtagTextFolderTest, TheImportStopsDecodingOnceItsBudgetIsSpentAndTellsWhi
 
     BtagModel m;
     BtagFolderPictures pictures;
+    pictures.budget = kBudget;
     ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m, nullptr, &pictures), BtagFolderLoad::Loaded);
     // The icon after the 33 refused pictures is taken; then seven of the
     // large ones, the eighth being over what the icon left of the budget;
@@ -388,7 +391,7 @@ TEST_F(BtagTextFolderTest, TheImportStopsDecodingOnceItsBudgetIsSpentAndTellsWhi
     EXPECT_EQ(m.rows, rows);
     EXPECT_EQ(m.pictures.size(), 9u);
     EXPECT_EQ(pictures.decoded, 33 + 1 + 7);
-    EXPECT_EQ(pictures.budget, kBtagFolderDecodingBudget - 7 * 4096 * 4096 - kBtagIconWidth * kBtagIconHeight);
+    EXPECT_EQ(pictures.budget, kBudget - 7 * kSide * kSide - kBtagIconWidth * kBtagIconHeight);
     EXPECT_EQ(pictures.tooLarge, std::vector<size_t>{1});
     std::vector<size_t> unreadable;
     for (size_t line = 2; line <= 34; ++line) unreadable.push_back(line);
@@ -407,12 +410,19 @@ TEST_F(BtagTextFolderTest, TheImportStopsDecodingOnceItsBudgetIsSpentAndTellsWhi
     put(kBtagTextFileName, spend + "\tother.png\n");
     BtagModel full;
     BtagFolderPictures after;
+    after.budget = kBudget;
     ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", full, nullptr, &after), BtagFolderLoad::Loaded);
     EXPECT_EQ(full.rows.size(), 8u);
     EXPECT_EQ(after.budget, 0);
     EXPECT_EQ(after.overBudget, std::vector<size_t>{8});
     EXPECT_EQ(LeftOutPicturesExplanation(after),
               "読み込む画像の合計が大きすぎるため、btag.txtの9行目のアイコンは取り込みませんでした。");
+
+    // Without a budget of its own, the import has the whole one.
+    BtagModel whole;
+    BtagFolderPictures fresh;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", whole, nullptr, &fresh), BtagFolderLoad::Loaded);
+    EXPECT_EQ(fresh.budget, kBtagFolderDecodingBudget - kBudget - kBtagIconWidth * kBtagIconHeight);
 
     // A budget of its own, left over from earlier work, is what it has.
     put(kBtagTextFileName, "\ticon.png\n");
@@ -428,7 +438,9 @@ TEST_F(BtagTextFolderTest, TheImportStopsDecodingOnceItsBudgetIsSpentAndTellsWhi
 // Every kind of PNG pixel is read scaled while it is decoded, as 8-bit
 // colour is: none is refused as too large where a colour picture of its size
 // is taken, and none needs more than Qt's allocation limit (lowered here to
-// 8 MB). Interlaced pictures are decoded whole by Qt, colour or not.
+// 8 MB: pictures of 1500 x 1500 would need 9 MB decoded whole). Interlaced
+// pictures are decoded whole by Qt, colour or not: one needing more than
+// 32 MB so is too large.
 TEST_F(BtagTextFolderTest, GreyPaletteAndDeepPicturesAreReadScaledLikeColourOnes) {
     const struct {
         const char* name;
@@ -436,13 +448,13 @@ TEST_F(BtagTextFolderTest, GreyPaletteAndDeepPicturesAreReadScaledLikeColourOnes
         bool interlaced;
         bool taken;
     } cases[] = {
-        {"colour.png", 3000, 3000, PNG_COLOR_TYPE_RGB, 8, false, true},
-        {"grey.png", 3000, 3000, PNG_COLOR_TYPE_GRAY, 8, false, true},
-        {"palette.png", 3000, 3000, PNG_COLOR_TYPE_PALETTE, 8, false, true},
-        {"grey4.png", 3000, 3000, PNG_COLOR_TYPE_GRAY, 4, false, true},
-        {"greyalpha.png", 3000, 3000, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, true},
-        {"deep.png", 3000, 3000, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, true},
-        {"widegrey.png", 8000, 8000, PNG_COLOR_TYPE_GRAY, 8, false, true},
+        {"colour.png", 1500, 1500, PNG_COLOR_TYPE_RGB, 8, false, true},
+        {"grey.png", 1500, 1500, PNG_COLOR_TYPE_GRAY, 8, false, true},
+        {"palette.png", 1500, 1500, PNG_COLOR_TYPE_PALETTE, 8, false, true},
+        {"grey4.png", 1500, 1500, PNG_COLOR_TYPE_GRAY, 4, false, true},
+        {"greyalpha.png", 1500, 1500, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, true},
+        {"deep.png", 1500, 1500, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, true},
+        {"largegrey.png", 6000, 6000, PNG_COLOR_TYPE_GRAY, 8, false, true},
         {"tallgrey.png", 200, 20000, PNG_COLOR_TYPE_GRAY, 16, false, true},
         {"interlacedcolour.png", 3000, 3000, PNG_COLOR_TYPE_RGB, 8, true, false},
         {"interlacedgrey.png", 3000, 3000, PNG_COLOR_TYPE_GRAY, 8, true, false},

@@ -10,17 +10,15 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <fstream>
+#include <chrono>
+#include <filesystem>
 
 using namespace w6test;
 using dataeditor::Window6;
 
 namespace {
 
-std::string readAll(const platform::FolderItem& f) {
-    std::ifstream in(f.path(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string readAll(const platform::FolderItem& f) { return platform::readFile(f).value_or("<none>"); }
 
 // The open cell editor of the list, or null.
 QLineEdit* openEditor(QTreeWidget* list) {
