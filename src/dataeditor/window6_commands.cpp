@@ -16,11 +16,11 @@
 #include "shell/filetypes.h"
 
 #include <QDesktopServices>
-
-#include <filesystem>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <filesystem>
 
 namespace dataeditor {
 
