@@ -19,10 +19,6 @@ QString HoldableCellText(DataKind kind, const QString& text) {
     return out;
 }
 
-std::string HoldableCellText(DataKind kind, const std::string& text) {
-    return HoldableCellText(kind, QString::fromStdString(text)).toStdString();
-}
-
 QValidator::State CellTextValidator::validate(QString& input, int& pos) const {
     const QString held = HoldableCellText(kind_, input);
     if (held != input) {
@@ -31,8 +27,6 @@ QValidator::State CellTextValidator::validate(QString& input, int& pos) const {
     }
     return Acceptable;
 }
-
-void CellTextValidator::fixup(QString& input) const { input = HoldableCellText(kind_, input); }
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {

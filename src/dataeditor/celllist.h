@@ -15,23 +15,20 @@
 #include <QTreeWidget>
 #include <QValidator>
 
-#include <string>
-
 namespace dataeditor {
 
 // Whether the kind's cells keep a TAB as typed.
 bool CellKeepsTab(DataKind kind);
 // The text as a cell of that kind holds it.
 QString HoldableCellText(DataKind kind, const QString& text);
-std::string HoldableCellText(DataKind kind, const std::string& text);
 
 // Turns what is typed, pasted or dropped into a cell editor into what the
 // cell can hold, the cursor kept where it was among the characters.
 class CellTextValidator : public QValidator {
 public:
     CellTextValidator(DataKind kind, QObject* parent) : QValidator(parent), kind_(kind) {}
+    // Always Acceptable: the input is changed, never refused.
     State validate(QString& input, int& pos) const override;
-    void fixup(QString& input) const override;
 
 private:
     DataKind kind_;
