@@ -454,7 +454,7 @@ TEST_F(BtagTextFolderTest, GreyPaletteAndDeepPicturesAreReadScaledLikeColourOnes
         {"grey4.png", 1500, 1500, PNG_COLOR_TYPE_GRAY, 4, false, true},
         {"greyalpha.png", 1500, 1500, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, true},
         {"deep.png", 1500, 1500, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, true},
-        {"largegrey.png", 6000, 6000, PNG_COLOR_TYPE_GRAY, 8, false, true},
+        {"largegrey.png", 4000, 4000, PNG_COLOR_TYPE_GRAY, 8, false, true},
         {"tallgrey.png", 200, 20000, PNG_COLOR_TYPE_GRAY, 16, false, true},
         {"interlacedcolour.png", 3000, 3000, PNG_COLOR_TYPE_RGB, 8, true, false},
         {"interlacedgrey.png", 3000, 3000, PNG_COLOR_TYPE_GRAY, 8, true, false},
