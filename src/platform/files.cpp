@@ -38,6 +38,10 @@ FailureHook& readFailureHook() {
     static FailureHook fn;
     return fn;
 }
+ErrorHook& readErrorHook() {
+    static ErrorHook fn;
+    return fn;
+}
 FailureHook& attributeFailureHook() {
     static FailureHook fn;
     return fn;
@@ -344,9 +348,18 @@ void setReadFailureHook(FailureHook hook) {
     readFailureHook() = std::move(hook);
 }
 
-bool readShouldFail(const fs::path& p) {
+bool readShouldFail(const fs::path& p) { return simulatedReadError(p) != 0; }
+
+void setReadErrorHook(ErrorHook hook) {
     std::lock_guard lock(hookMutex());
-    return readFailureHook() && readFailureHook()(p);
+    readErrorHook() = std::move(hook);
+}
+
+int simulatedReadError(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    if (readErrorHook())
+        if (const int error = readErrorHook()(p); error != 0) return error;
+    return readFailureHook() && readFailureHook()(p) ? EIO : 0;
 }
 
 void setAttributeWriteFailureHook(FailureHook hook) {
@@ -371,6 +384,21 @@ std::optional<std::string> readFile(const FolderItem& f) {
     while (in.read(block, sizeof block) || in.gcount() > 0) data.append(block, size_t(in.gcount()));
     if (in.bad()) return std::nullopt;
     return data;
+}
+
+int readFailure(const FolderItem& f) {
+    if (f.isNull()) return ENOENT;
+    if (const int simulated = simulatedReadError(f.path())) return simulated;
+    struct stat st {};
+    if (::stat(f.path().c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return 0;
+    const int fd = ::open(f.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    char byte = 0;
+    const int error = ::pread(fd, &byte, 1, 0) < 0 ? errno : 0;
+    ::close(fd);
+    return error;
 }
 
 bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error) {

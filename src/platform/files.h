@@ -119,6 +119,14 @@ void setBundleContentsOverride(const std::string& contentsPath);
 // Whole-file read; nothing when the file cannot be read.
 std::optional<std::string> readFile(const FolderItem& f);
 
+// Why the file cannot be read, as the system's error number (links
+// followed): 0 when it is a plain file whose first byte reads (an empty one
+// too) or when it is neither a plain file nor a folder (a device or a pipe
+// is never opened: its readers refuse it); EISDIR for a folder; otherwise
+// what finding, opening or reading it failed with (ENOENT for a file that
+// has gone, EACCES, EIO, ELOOP, ...). The read hooks below answer first.
+int readFailure(const FolderItem& f);
+
 // Replaces a file by writing a new file in its folder and renaming it over
 // the target once it is complete. A symbolic link stays in place: the file it
 // names (made when missing) is the one replaced, in that file's folder; a
@@ -219,6 +227,15 @@ bool writeShouldFail(const std::filesystem::path& p);
 // as if the disk could not read it.
 void setReadFailureHook(FailureHook hook);
 bool readShouldFail(const std::filesystem::path& p);
+// Test hook: when set and it answers an error number other than 0 for a
+// path, reads of that file fail with that error (readShouldFail answers true
+// for it too): a file the user may not read (EACCES), which the superuser
+// that tests run as could read.
+using ErrorHook = std::function<int(const std::filesystem::path&)>;
+void setReadErrorHook(ErrorHook hook);
+// The error the read hooks give reads of the file: the error hook's number,
+// else EIO when the failure hook names it, else 0.
+int simulatedReadError(const std::filesystem::path& p);
 // Test hook: when set and it answers true for a path, extended-attribute
 // writes to that path fail as on a file system that keeps none (ENOTSUP).
 void setAttributeWriteFailureHook(FailureHook hook);
