@@ -35,7 +35,7 @@ bool BoardDays::add(int64_t year, int64_t month, int64_t day, TextId id) {
     const size_t cell = size_t(BoardDay::Row(year)) * BoardDay::kCols + size_t(BoardDay::Col(month, day));
     std::vector<TextId>& texts = days_[cell];
     const bool listedOnly = texts.size() <= kListedOnly;
-    if (listedOnly ? std::find(texts.begin(), texts.end(), id) != texts.end() : seen_.count(key(cell, id)) != 0)
+    if (listedOnly ? std::find(texts.begin(), texts.end(), id) != texts.end() : seen_.contains(key(cell, id)))
         return true;
     // Counted as the board text writes it: a new day's date line, its text
     // and its blank line; a text joined to a day's earlier ones after the

@@ -17,8 +17,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include <QSet>
 
 #include "docshared/documenttext.h"
 #include "foundation/attributedstring.h"
@@ -68,7 +69,7 @@ private:
     std::unordered_map<std::string_view, TextId> ids_;     // views of texts_
     std::vector<std::vector<TextId>> days_;                // the texts of each day cell, in order
     std::vector<uint32_t> order_;                          // the day cells with a text, first one first
-    std::unordered_set<uint64_t> seen_;                    // (cell, id) of the days past kListedOnly
+    QSet<quint64> seen_;  // (cell, id) of the days past kListedOnly; Qt's open hashing is compact
     docshared::DocumentText count_{docshared::DocumentText::Keep::SizeOnly};
     mutable std::vector<AttributedString::Handle> styled_;  // by id, made when first given
 };
