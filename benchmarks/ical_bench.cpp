@@ -1,6 +1,8 @@
 // An iCalendar file of 10,000 events, half of them weekly series (a third
 // of those open-ended, the rest ended by COUNT or UNTIL), converted to a
-// board document and saved, options as stored (all years, no time line).
+// board document and saved, no time line, this year (2025) and the next.
+// (Over all years the texts of the open-ended series, joined on their
+// days, would pass the 64 MB text ceiling: the conversion is refused.)
 // The file is written once per run; with QM_ICAL_BENCH_FILE set it is
 // written there as well, so other parsers can be timed on the same bytes.
 //
@@ -70,6 +72,8 @@ void BM_IcsToBoard(benchmark::State& state) {
     if (const char* copy = std::getenv("QM_ICAL_BENCH_FILE"))
         platform::writeFileAtomic(platform::FolderItem(std::string(copy)), text);
     Globals::gCR = "\n";
+    Globals::gYY = 2025;
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
     for (auto _ : state) {
         const platform::FolderItem target(dir.path().toStdString() + "/events.qmbs");
         importer::iCal ical;
@@ -81,6 +85,7 @@ void BM_IcsToBoard(benchmark::State& state) {
         BoardDB board;
         board.InitAppBclassEx();
         importer::iCal ical;
+        ical.BeginRun(importer::IcsOptions::FromPrefs());
         ical.GetPutBoard(text, board);
         items = board.pRIcnt - 1;
     }
@@ -118,6 +123,7 @@ void runDaily(benchmark::State& state, bool repeating, importer::iCal::Outcome w
     const platform::FolderItem source(dir.path().toStdString() + "/daily.ics");
     platform::writeFileAtomic(source, dailyCalendar(repeating));
     Globals::gCR = "\n";
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;  // all years
     double peak = 0;
     for (auto _ : state) {
         const platform::FolderItem target(dir.path().toStdString() + "/daily.qmbs");
