@@ -2,7 +2,6 @@
 // block's lines become the item text, what a later block for the same day
 // does, the text ceiling and the cancel request.
 #include "boarddoc/boarddb.h"
-#include "docshared/documenttext.h"
 #include "doctext/doctext.h"
 #include "foundation/attributedstring.h"
 #include "foundation/dates.h"
@@ -10,6 +9,7 @@
 #include "importer/textreaders.h"
 #include "platform/yield.h"
 #include "support/boarditems.h"
+#include "support/loweredceiling.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -113,12 +113,8 @@ TEST(BoardTextReaderTest, JoinedTextsCountTowardTheTextCeiling) {
     const std::optional<std::string> shown = doctext::BoardTextOf(whole);
     ASSERT_TRUE(shown);
     EXPECT_EQ(*shown, "2024\t5\t3\nfirst\n\n二つ目\n\n2024\t12\t24\nb\n\n");
-    struct Lowered {
-        explicit Lowered(size_t bytes) { docshared::setDocumentTextCeilingOverride(bytes); }
-        ~Lowered() { docshared::setDocumentTextCeilingOverride(0); }
-    };
     for (const size_t ceiling : {shown->size(), shown->size() - 1}) {
-        const Lowered lowered(ceiling);
+        const testsupport::LoweredCeiling lowered(ceiling);
         BoardDB board;
         board.InitAppBclassEx();
         const bool fits = ceiling == shown->size();

@@ -14,6 +14,7 @@
 #include "docshared/documenttext.h"
 #include "foundation/attributedstring.h"
 #include "shell/app.h"
+#include "support/loweredceiling.h"
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 
@@ -242,10 +243,7 @@ TEST_F(ConverterTest, ADocumentWhoseTextWouldBeTooLargeToShowIsNotWritten) {
         Globals::gPrefEx[Globals::gPrefEx_IcsKind] = c.icsKind;
         Window2& w = open("source.txt", c.text);
         {
-            struct Lowered {
-                Lowered() { docshared::setDocumentTextCeilingOverride(1000); }
-                ~Lowered() { docshared::setDocumentTextCeilingOverride(0); }
-            } lowered;
+            const testsupport::LoweredCeiling lowered(1000);
             prompts_.answerSave(target(c.file));
             EXPECT_EQ(w.PutBin(w.text()), Result::Refused);
             EXPECT_EQ(prompts_.cautions().back(), "書類のテキストが大きすぎて表示できないため、保存しません。");

@@ -4,12 +4,12 @@
 #include <QDate>
 
 #include "boarddoc/boarddb.h"
-#include "docshared/documenttext.h"
 #include "doctext/doctext.h"
 #include "foundation/globals.h"
 #include "importer/ical.h"
 #include "platform/prompts.h"
 #include "support/boarditems.h"
+#include "support/loweredceiling.h"
 #include "support/runmeter.h"
 #include "support/temphome.h"
 
@@ -396,23 +396,16 @@ TEST_F(IcalBoardTest, EventsOnOneDayAllStayOnItInTheOrderRead) {
         event("DTSTART;VALUE=DATE:20240101", "RRULE:FREQ=WEEKLY;COUNT=6;BYDAY=MO,WE,FR\r\n", "朝会");
     const std::string wednesday = event("DTSTART;VALUE=DATE:20240103", "DESCRIPTION:議題\r\n", "予算会議");
     const std::string friday = event("DTSTART;VALUE=DATE:20240112", "", "歓迎会");
-    EXPECT_EQ(items(weekly + wednesday + friday), (std::vector<Item>{
-                                                      {2024, 1, 1, "朝会"},
-                                                      {2024, 1, 3, "朝会\n\n予算会議\n\n議題"},
-                                                      {2024, 1, 5, "朝会"},
-                                                      {2024, 1, 8, "朝会"},
-                                                      {2024, 1, 10, "朝会"},
-                                                      {2024, 1, 12, "朝会\n\n歓迎会"},
-                                                  }));
-    // The one-offs read first: their texts first, their days first.
-    EXPECT_EQ(items(friday + wednesday + weekly), (std::vector<Item>{
-                                                      {2024, 1, 12, "歓迎会\n\n朝会"},
-                                                      {2024, 1, 3, "予算会議\n\n議題\n\n朝会"},
-                                                      {2024, 1, 1, "朝会"},
-                                                      {2024, 1, 5, "朝会"},
-                                                      {2024, 1, 8, "朝会"},
-                                                      {2024, 1, 10, "朝会"},
-                                                  }));
+    const std::vector<std::pair<std::string, std::vector<Item>>> orders = {
+        {weekly + wednesday + friday,
+         {{2024, 1, 1, "朝会"}, {2024, 1, 3, "朝会\n\n予算会議\n\n議題"}, {2024, 1, 5, "朝会"},
+          {2024, 1, 8, "朝会"}, {2024, 1, 10, "朝会"}, {2024, 1, 12, "朝会\n\n歓迎会"}}},
+        // The one-offs read first: their texts first, their days first.
+        {friday + wednesday + weekly,
+         {{2024, 1, 12, "歓迎会\n\n朝会"}, {2024, 1, 3, "予算会議\n\n議題\n\n朝会"}, {2024, 1, 1, "朝会"},
+          {2024, 1, 5, "朝会"}, {2024, 1, 8, "朝会"}, {2024, 1, 10, "朝会"}}},
+    };
+    for (const auto& [text, want] : orders) EXPECT_EQ(items(text), want) << text;
     // The same text twice on a day (two calendars merged) is there once;
     // each text with its own time line is another text.
     const std::string twice = event("DTSTART;VALUE=DATE:20240103", "", "朝会") + weekly;
@@ -435,12 +428,8 @@ TEST_F(IcalBoardTest, JoinedTextsCountTowardTheTextCeiling) {
     ASSERT_EQ(ical.GetPutBoard(text, whole), iCal::ReadResult::Read);
     const std::optional<std::string> shown = doctext::BoardTextOf(whole);
     ASSERT_TRUE(shown);
-    struct Lowered {
-        explicit Lowered(size_t bytes) { docshared::setDocumentTextCeilingOverride(bytes); }
-        ~Lowered() { docshared::setDocumentTextCeilingOverride(0); }
-    };
     for (const size_t ceiling : {shown->size(), shown->size() - 1}) {
-        const Lowered lowered(ceiling);
+        const testsupport::LoweredCeiling lowered(ceiling);
         BoardDB board;
         board.InitAppBclassEx();
         const bool fits = ceiling == shown->size();
