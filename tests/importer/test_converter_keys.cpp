@@ -11,7 +11,6 @@
 #include "carddoc/carddb.h"
 #include "chrome/cocoatoolbar2.h"
 #include "chrome/toolbar.h"
-#include "docshared/documenttext.h"
 #include "foundation/attributedstring.h"
 #include "shell/app.h"
 #include "support/loweredceiling.h"
