@@ -129,8 +129,9 @@ std::optional<std::string> readFile(const FolderItem& f);
 // group (and, for the superuser, owner) and user attributes carry over; where
 // the user may not give the file that group, the mode's group bits are left
 // off rather than granted to the user's own group. A replaced file with
-// another name (a hard link) keeps the old contents. A file the user may not change (see
-// userMayWrite) is refused with EACCES. On failure the old file is untouched
+// another name (a hard link) keeps the old contents. A file the user may not
+// change (see userMayWrite) is refused with EACCES (EROFS on a disk mounted
+// read-only). On failure the old file is untouched
 // and false is returned; error, when given, receives the system's error
 // number of the step that failed (0 when the contents could not be made).
 bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error = nullptr);

@@ -274,7 +274,8 @@ TEST(FailureReason, EveryCauseASaveAnOpenOrACopyMeetsIsToldInJapanese) {
         SCOPED_TRACE(reason);
         EXPECT_NE(reason, std::strerror(error)) << error;
         ASSERT_FALSE(reason.empty());
-        EXPECT_TRUE(std::none_of(reason.begin(), reason.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }));
+        const auto latin = [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)) != 0; };
+        EXPECT_TRUE(std::none_of(reason.begin(), reason.end(), latin));
         EXPECT_EQ(failureNote(error), "（" + reason + "）");
     }
     // Anything else keeps the system's words; no cause, no note.
