@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -32,23 +31,26 @@ TypeFallback& typeFallback() {
     static TypeFallback fn;
     return fn;
 }
-// The test hooks, one slot each.
-enum class Hook { Write, Read, AttributeWrite, DiskFull, Ownership, Count };
-FailureHook& hookSlot(Hook which) {
-    static std::array<FailureHook, static_cast<size_t>(Hook::Count)> slots;
-    return slots[static_cast<size_t>(which)];
+FailureHook& failureHook() {
+    static FailureHook fn;
+    return fn;
 }
-void installHook(Hook which, FailureHook hook) {
-    std::lock_guard lock(hookMutex());
-    hookSlot(which) = std::move(hook);
+FailureHook& readFailureHook() {
+    static FailureHook fn;
+    return fn;
 }
-
-bool hookAnswers(Hook which, const fs::path& p) {
-    std::lock_guard lock(hookMutex());
-    const FailureHook& hook = hookSlot(which);
-    return hook && hook(p);
+FailureHook& attributeFailureHook() {
+    static FailureHook fn;
+    return fn;
 }
-
+FailureHook& diskFullHook() {
+    static FailureHook fn;
+    return fn;
+}
+FailureHook& ownershipFailureHook() {
+    static FailureHook fn;
+    return fn;
+}
 std::string& bundleOverride() {
     static std::string s;
     return s;
@@ -336,20 +338,55 @@ void setBundleContentsOverride(const std::string& contentsPath) {
     bundleOverride() = contentsPath;
 }
 
-void setWriteFailureHook(FailureHook hook) { installHook(Hook::Write, std::move(hook)); }
-bool writeShouldFail(const fs::path& p) { return hookAnswers(Hook::Write, p); }
+void setWriteFailureHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    failureHook() = std::move(hook);
+}
 
-void setReadFailureHook(FailureHook hook) { installHook(Hook::Read, std::move(hook)); }
-bool readShouldFail(const fs::path& p) { return hookAnswers(Hook::Read, p); }
+bool writeShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return failureHook() && failureHook()(p);
+}
 
-void setAttributeWriteFailureHook(FailureHook hook) { installHook(Hook::AttributeWrite, std::move(hook)); }
-bool attributeWriteShouldFail(const fs::path& p) { return hookAnswers(Hook::AttributeWrite, p); }
+void setReadFailureHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    readFailureHook() = std::move(hook);
+}
 
-void setDiskFullHook(FailureHook hook) { installHook(Hook::DiskFull, std::move(hook)); }
-bool diskFullShouldFail(const fs::path& p) { return hookAnswers(Hook::DiskFull, p); }
+bool readShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return readFailureHook() && readFailureHook()(p);
+}
 
-void setOwnershipFailureHook(FailureHook hook) { installHook(Hook::Ownership, std::move(hook)); }
-bool ownershipChangeShouldFail(const fs::path& p) { return hookAnswers(Hook::Ownership, p); }
+void setAttributeWriteFailureHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    attributeFailureHook() = std::move(hook);
+}
+
+bool attributeWriteShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return attributeFailureHook() && attributeFailureHook()(p);
+}
+
+void setDiskFullHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    diskFullHook() = std::move(hook);
+}
+
+bool diskFullShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return diskFullHook() && diskFullHook()(p);
+}
+
+void setOwnershipFailureHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    ownershipFailureHook() = std::move(hook);
+}
+
+bool ownershipChangeShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return ownershipFailureHook() && ownershipFailureHook()(p);
+}
 
 std::optional<std::string> readFile(const FolderItem& f) {
     if (f.isNull() || f.isFolder()) return std::nullopt;
