@@ -11,6 +11,7 @@
 #include <random>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -43,6 +44,14 @@ ErrorHook& readErrorHook() {
     return fn;
 }
 FailureHook& attributeFailureHook() {
+    static FailureHook fn;
+    return fn;
+}
+FailureHook& diskFullHook() {
+    static FailureHook fn;
+    return fn;
+}
+FailureHook& ownershipFailureHook() {
     static FailureHook fn;
     return fn;
 }
@@ -372,6 +381,26 @@ bool attributeWriteShouldFail(const fs::path& p) {
     return attributeFailureHook() && attributeFailureHook()(p);
 }
 
+void setDiskFullHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    diskFullHook() = std::move(hook);
+}
+
+bool diskFullShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return diskFullHook() && diskFullHook()(p);
+}
+
+void setOwnershipFailureHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    ownershipFailureHook() = std::move(hook);
+}
+
+bool ownershipChangeShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return ownershipFailureHook() && ownershipFailureHook()(p);
+}
+
 std::optional<std::string> readFile(const FolderItem& f) {
     if (f.isNull() || f.isFolder()) return std::nullopt;
     if (readShouldFail(f.path())) return std::nullopt;
@@ -505,6 +534,29 @@ bool writeAll(int fd, const char* p, size_t left, int& cause) {
     return true;
 }
 
+// Gives the new file open as `fd` the owner (for the superuser, whom alone
+// the system lets give files away) and group of the file `target` it
+// replaces, whose status is `old`, and answers the mode it may have: the old
+// one, or, where the group could not be given, the old one without the group
+// bits, which would otherwise grant the user's own group what the old group
+// had.
+mode_t carryOwnership(int fd, const fs::path& target, const struct stat& old) {
+    const mode_t mode = old.st_mode & 07777;
+    const bool superuser = ::geteuid() == 0;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_gid == old.st_gid && (!superuser || now.st_uid == old.st_uid)) return mode;
+    const uid_t owner = superuser ? old.st_uid : static_cast<uid_t>(-1);
+    if (!ownershipChangeShouldFail(target) && ::fchown(fd, owner, old.st_gid) == 0) return mode;
+    return mode & ~(S_IRWXG | S_ISGID);
+}
+
+// Why a file the user may not change is refused: a disk mounted read-only
+// says so; anything else is a matter of permission.
+int refusalCause(int dirFd) {
+    struct statvfs vfs {};
+    return ::fstatvfs(dirFd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) ? EROFS : EACCES;
+}
+
 class FdCloser {
 public:
     explicit FdCloser(int fd) : fd_(fd) {}
@@ -555,7 +607,7 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     if (replacing && S_ISDIR(old.st_mode)) return finish(fail(EISDIR));
     // A file marked read-only is refused, though the folder would let it be
     // replaced.
-    if (replacing && !userMayWrite(FolderItem(*target))) return finish(fail(EACCES));
+    if (replacing && !userMayWrite(FolderItem(*target))) return finish(fail(refusalCause(dirFd)));
 
     std::string tmpName;
     const int fd = createTemporary(dirFd, tmpName);
@@ -568,14 +620,17 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     bool ok = produce(write);
     if (!ok) fail(0);
     if (ok) {
-        // The replaced file's attributes (type and creator codes) and mode
-        // carry over.
+        // The replaced file's attributes (type and creator codes), owner,
+        // group and mode carry over; the mode last, as a change of owner
+        // clears its set-user and set-group bits.
+        mode_t mode = 0644;
         if (replacing) {
             forEachUserAttribute(*target, [fd](const char* nm, const char* val, size_t vl) {
                 ::fsetxattr(fd, nm, val, vl, 0);
             });
+            mode = carryOwnership(fd, *target, old);
         }
-        ::fchmod(fd, replacing ? (old.st_mode & 07777) : 0644);
+        ::fchmod(fd, mode);
         if (::fsync(fd) != 0) ok = fail(errno);
     }
     // Only a complete file gets a name; an unnamed one that never does
@@ -641,6 +696,8 @@ struct ErrorWords {
     int error;
     const char* words;
 };
+// Every cause a save, an open or a copy can meet. ENOTSUP and EOPNOTSUPP
+// are one number on Linux.
 constexpr ErrorWords kErrorWords[] = {
     {EACCES, "アクセス権がありません"},
     {EPERM, "アクセス権がありません"},
@@ -651,6 +708,21 @@ constexpr ErrorWords kErrorWords[] = {
     {ENOENT, "項目が見つかりません"},
     {ENOTSUP, "この操作はサポートされていません"},
     {EIO, "ディスクの読み書きでエラーが起きました"},
+    {ELOOP, "シンボリックリンクが循環しています"},
+    {ENAMETOOLONG, "名前が長すぎます"},
+    {EISDIR, "ファイルではなくフォルダです"},
+    {ENOTDIR, "パスの途中にフォルダではない項目があります"},
+    {EFBIG, "ファイルが大きすぎます"},
+    {EXDEV, "別のディスクへは移動できません"},
+    {EMFILE, "開いているファイルが多すぎます"},
+    {ENFILE, "開いているファイルが多すぎます"},
+    {ENOMEM, "メモリが足りません"},
+    {EBUSY, "項目が使用中です"},
+    {ETXTBSY, "ファイルが使用中です"},
+    {EINVAL, "このディスクでは使えない名前か操作です"},
+    {ENOTEMPTY, "フォルダが空ではありません"},
+    {EMLINK, "リンクまたは項目の数が上限に達しました"},
+    {ESTALE, "ネットワーク上の項目が見つからなくなりました"},
 };
 
 } // namespace

@@ -133,10 +133,13 @@ int readFailure(const FolderItem& f);
 // relative path is taken from the working folder. The new file has no name
 // until it is complete (where the file system allows; elsewhere it has a
 // short temporary one), so a process ended midway leaves nothing behind, and
-// every name the file system takes can be saved. The replaced file's mode and
-// user attributes carry over; a replaced file with another name (a hard
-// link) keeps the old contents. A file the user may not change (see
-// userMayWrite) is refused with EACCES. On failure the old file is untouched
+// every name the file system takes can be saved. The replaced file's mode,
+// group (and, for the superuser, owner) and user attributes carry over; where
+// the user may not give the file that group, the mode's group bits are left
+// off rather than granted to the user's own group. A replaced file with
+// another name (a hard link) keeps the old contents. A file the user may not
+// change (see userMayWrite) is refused with EACCES (EROFS on a disk mounted
+// read-only). On failure the old file is untouched
 // and false is returned; error, when given, receives the system's error
 // number of the step that failed (0 when the contents could not be made).
 bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error = nullptr);
@@ -177,8 +180,8 @@ private:
 };
 
 // A failed file operation's cause in the user's words, from the system's
-// error number: the causes met most have words of their own, any other keeps
-// the system's text.
+// error number: every cause a save, an open or a copy can meet has words of
+// its own, any other keeps the system's text.
 std::string failureReason(int error);
 // The same in parentheses, as a message adds it after the path that failed;
 // empty for 0 (no cause known).
@@ -240,6 +243,14 @@ int simulatedReadError(const std::filesystem::path& p);
 // writes to that path fail as on a file system that keeps none (ENOTSUP).
 void setAttributeWriteFailureHook(FailureHook hook);
 bool attributeWriteShouldFail(const std::filesystem::path& p);
+// Test hook: when set and it answers true for a path, a copy writing that
+// file finds the disk full (ENOSPC) once the file's first 4 KiB are written.
+void setDiskFullHook(FailureHook hook);
+bool diskFullShouldFail(const std::filesystem::path& p);
+// Test hook: when set and it answers true for a path, handing that file to
+// its owner and group fails as for a user who may not give them (EPERM).
+void setOwnershipFailureHook(FailureHook hook);
+bool ownershipChangeShouldFail(const std::filesystem::path& p);
 
 // Deletes a file, or a folder with everything in it; links are removed as
 // links and never followed.
