@@ -79,9 +79,9 @@ public:
     // system's error number (0 for a value that does not fit).
     bool SavePrefEx(int* error = nullptr);
     // The question for an own settings file that is damaged, or cannot be
-    // read (error: the system's error number): true to go on with the
-    // defaults, false to quit and leave the file as it is.
-    bool GoOnWithoutOwnPrefFile(const platform::FolderItem& file, bool damaged, int error);
+    // read: true to go on with the defaults, false to quit and leave the file
+    // as it is.
+    bool GoOnWithoutOwnPrefFile(const platform::FolderItem& file, bool damaged);
     // The program's own settings file ("prefEx3" in the preference folder).
     static platform::FolderItem PrefExFile();
 

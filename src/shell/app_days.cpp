@@ -10,7 +10,6 @@
 #include "platform/yield.h"
 #include "shell/prefrecords.h"
 
-#include <cerrno>
 #include <fstream>
 
 namespace shell {
@@ -29,20 +28,14 @@ void Application::OpenDays() {
     platform::FolderItem f = Globals::gGetDataFolder(kDayTableName);
     const std::string where = kMsgDayTable + (f.isNull() ? std::string(kDayTableName) : f.nativePath()) + "」";
     std::ifstream in;
-    int error = 0;
     // Only a plain file (or a link to one) is opened: a pipe or a device of
     // that name could block the start-up.
-    if (f.isRegularFile()) {
-        errno = 0;
-        if (platform::readShouldFail(f.path())) error = EIO;
-        else in.open(f.path(), std::ios::binary);
-        if (!in.is_open() && error == 0) error = errno != 0 ? errno : EIO;
-    }
+    if (f.isRegularFile() && !platform::readShouldFail(f.path())) in.open(f.path(), std::ios::binary);
     if (!in.is_open()) {
         // The table stays as it is.
         platform::prompts().messageBox(f.isNull()     ? where + kMsgNoDataFolder
                                        : !f.exists() ? where + kMsgMissing
-                                                     : where + kMsgUnreadable + ReadFailureNote(f, error) + "。");
+                                                     : where + kMsgUnreadable + ReadFailureNote(f) + "。");
         return;
     }
     // Nothing past the table is read; values a shorter file lacks are 0.

@@ -80,8 +80,8 @@ bool Application::LoadPrefEx() {
         InitPref();
         return true;
     }
-    int error = 0;
-    std::optional<std::string> data = file.isRegularFile() ? platform::readFile(file, &error) : std::nullopt;
+    // A pipe or a device of that name is never opened: it could block.
+    std::optional<std::string> data = file.isRegularFile() ? platform::readFile(file) : std::nullopt;
 
     PrefFileLayout layout;
     layout.blockSlots = {kDocFolderBlockSlot};
@@ -93,7 +93,7 @@ bool Application::LoadPrefEx() {
         return true;
     }
     // Unreadable or damaged: the user decides before anything replaces it.
-    if (!GoOnWithoutOwnPrefFile(file, data.has_value(), error)) {
+    if (!GoOnWithoutOwnPrefFile(file, data.has_value())) {
         keepOwnPrefFile_ = true;
         return false;
     }
@@ -104,12 +104,12 @@ bool Application::LoadPrefEx() {
     return true;
 }
 
-bool Application::GoOnWithoutOwnPrefFile(const platform::FolderItem& file, bool damaged, int error) {
+bool Application::GoOnWithoutOwnPrefFile(const platform::FolderItem& file, bool damaged) {
     platform::DialogSpec spec;
     spec.icon = platform::DialogIcon::Caution;
     const std::string where = "設定ファイル「" + file.nativePath() + "」";
     spec.message = damaged ? where + "は壊れています。"
-                           : where + "を読み込めませんでした" + ReadFailureNote(file, error) + "。";
+                           : where + "を読み込めませんでした" + ReadFailureNote(file) + "。";
     spec.explanation = kOwnPrefProblemExplanation;
     spec.actionButton = kGoOnWithDefaults;
     spec.cancelButton = kQuitLeavingTheFile;

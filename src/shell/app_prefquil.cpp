@@ -14,7 +14,6 @@
 #include "shell/filetypes.h"
 #include "shell/prefrecords.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -54,11 +53,11 @@ PrefReadResult readNotebookFile(const std::string& data, std::vector<std::string
 // message, with unreadable set, when it is there but cannot be read.
 std::optional<std::string> readIfPresent(const platform::FolderItem& f, bool& unreadable) {
     if (!f.exists()) return std::nullopt;  // a link that leads nowhere is there
-    int error = 0;
-    std::optional<std::string> data = f.isRegularFile() ? platform::readFile(f, &error) : std::nullopt;
+    // A pipe or a device of that name is never opened: it could block.
+    std::optional<std::string> data = f.isRegularFile() ? platform::readFile(f) : std::nullopt;
     if (!data) {
         platform::prompts().messageBox("Quilmeret初期設定ファイル「" + f.nativePath() + "」を読み込めませんでした" +
-                                       ReadFailureNote(f, error) + "。プログラムを終了します。");
+                                       ReadFailureNote(f) + "。プログラムを終了します。");
         unreadable = true;
     }
     return data;
@@ -240,10 +239,9 @@ PrefQuilRewrite Application::SavePrefQuil2(const std::string& docFolder,
         return res;
     }
     res.file = file.nativePath();
-    std::optional<std::string> data = file.isRegularFile() ? platform::readFile(file, &res.error) : std::nullopt;
+    std::optional<std::string> data = file.isRegularFile() ? platform::readFile(file) : std::nullopt;
     if (!data) {
-        std::error_code ec;
-        if (!std::filesystem::exists(file.path(), ec)) res.error = ENOENT;  // a link that leads nowhere
+        res.error = platform::readFailure(file);  // 0 for a pipe or a device, never opened
         res.outcome = Outcome::Unreadable;
         return res;
     }

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <filesystem>
 #include <cmath>
 #include <limits>
 
@@ -16,12 +15,10 @@ platform::FolderItem PrefFolder() {
     return platform::SpecialFolder::Preferences().child(kPrefFolderName);
 }
 
-std::string ReadFailureNote(const platform::FolderItem& f, int error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(f.path(), ec)) return platform::failureNote(ENOENT);  // links followed
-    if (f.isFolder()) return "（フォルダです）";
-    if (!f.isRegularFile()) return "（ファイルではありません）";
-    return platform::failureNote(error);
+std::string ReadFailureNote(const platform::FolderItem& f) {
+    if (const int error = platform::readFailure(f)) return platform::failureNote(error);
+    // A plain file that read at a second look failed at the first all the same.
+    return f.isRegularFile() ? platform::failureNote(EIO) : "（ファイルではありません）";
 }
 
 PrefRecordWriter::PrefRecordWriter(std::string key) : key_(std::move(key)) {}

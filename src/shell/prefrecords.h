@@ -28,10 +28,9 @@ namespace shell {
 platform::FolderItem PrefFolder();
 
 // Why an existing settings file could not be read, in parentheses as a
-// message adds it after the file's path: a folder or anything else that is no
-// plain file, a link that leads nowhere, else the cause of the system's error
-// number (the one cause table).
-std::string ReadFailureNote(const platform::FolderItem& f, int error);
+// message adds it after the file's path: the cause from the one table, or
+// that it is no plain file (a pipe, a device).
+std::string ReadFailureNote(const platform::FolderItem& f);
 
 // Largest values the two record forms hold.
 inline constexpr size_t kPrefItemMaxBytes = 127;

@@ -82,7 +82,7 @@ TEST_F(DayTableTest, AMissingOrUnreadableTableIsNamedAndTheTableKept) {
         {"missing", [] {}, "日付データファイル「" + days2 + "」が見つかりません。"},
         {"no data folder", [] { Globals::gPrefS[Globals::gPrefS_DataFolderPath] = ""; },
          "日付データファイル「days2」が見つかりません（Quilmeret IIのデータフォルダが分かりません）。"},
-        {"a folder", [&] { fs::create_directories(days2); }, unreadable + "（フォルダです）。"},
+        {"a folder", [&] { fs::create_directories(days2); }, unreadable + "（ファイルではなくフォルダです）。"},
         {"a link to nothing", [&] { fs::create_symlink(home.path() + "/nowhere", days2); },
          unreadable + "（項目が見つかりません）。"},
         // A pipe of that name is not waited on.

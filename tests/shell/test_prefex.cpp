@@ -264,7 +264,7 @@ TEST_F(PrefExTest, ADamagedOrUnreadableFileIsNamedAndKeptUntilTheUserAnswers) {
          },
          where + "を読み込めませんでした（ディスクの読み書きでエラーが起きました）。", 0, 1},
         {"a folder of that name", "", [this] { std::filesystem::create_directories(prefEx3().path()); },
-         where + "を読み込めませんでした（フォルダです）。", 0, 1},
+         where + "を読み込めませんでした（ファイルではなくフォルダです）。", 0, 1},
     };
     for (const auto& c : cases) {
         for (const DialogResult answer : {DialogResult::Cancel, DialogResult::Action}) {

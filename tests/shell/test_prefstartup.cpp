@@ -161,7 +161,7 @@ TEST_F(PrefStartUpTest, ANotebookFileThatCannotBeReadOrIsDamagedIsNamed) {
          "Quilmeret初期設定ファイル「" + pref3 +
              "」を読み込めませんでした（ディスクの読み書きでエラーが起きました）。プログラムを終了します。"},
         {"pref3 a folder", [&] { std::filesystem::create_directories(pref3); }, false,
-         "Quilmeret初期設定ファイル「" + pref3 + "」を読み込めませんでした（フォルダです）。プログラムを終了します。"},
+         "Quilmeret初期設定ファイル「" + pref3 + "」を読み込めませんでした（ファイルではなくフォルダです）。プログラムを終了します。"},
         {"pref3 a link to nothing", [&] { std::filesystem::create_symlink(pref3 + ".gone", pref3); }, false,
          "Quilmeret初期設定ファイル「" + pref3 +
              "」を読み込めませんでした（項目が見つかりません）。プログラムを終了します。"},
