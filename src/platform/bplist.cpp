@@ -343,12 +343,16 @@ public:
         m_top = top;
         m_state.assign(size_t(m_numObjects), 0);
         m_height.assign(size_t(m_numObjects), 0);
+        m_counted.assign(size_t(m_numObjects), false);
         markShared(top);
         return true;
     }
 
     std::uint64_t top() const { return m_top; }
     std::uint64_t objectCount() const { return m_numObjects; }
+    // The bytes of the distinct objects read so far, each counted once
+    // however often it is read again.
+    std::uint64_t reachedBytes() const { return m_reached; }
 
     // The object at index on its own (after open()); false when malformed.
     bool read(std::uint64_t index, PlistValue& out) { return object(index, 0, out); }
@@ -480,12 +484,27 @@ private:
         m_state[i] = Done;
         m_height[i] = height;
         if (m_slot[i]) m_cache[m_slot[i] - 1] = out;
+        if (!m_counted[i]) {
+            m_counted[i] = true;
+            m_reached += m_ownBytes;
+        }
         return true;
     }
 
+    // Sets m_ownBytes to the bytes of the object itself (marker, count and
+    // payload or references; not the objects it refers to) when it reads.
     bool parse(std::uint64_t index, int depth, PlistValue& out, int& height) {
         std::uint64_t pos;
         if (!offsetOf(index, pos)) return false;
+        const std::uint64_t start = pos;
+        // What the object's own bytes end at, once its count is read.
+        std::uint64_t end = pos;
+        if (!parseAt(pos, depth, out, height, end)) return false;
+        m_ownBytes = end - start;
+        return true;
+    }
+
+    bool parseAt(std::uint64_t pos, int depth, PlistValue& out, int& height, std::uint64_t& end) {
         const unsigned char* markerByte = at(pos, 1);
         if (!markerByte) return false;
         const unsigned char marker = *markerByte;
@@ -497,6 +516,7 @@ private:
             else if (marker == 0x08) out = PlistValue::boolean(false);
             else if (marker == 0x09) out = PlistValue::boolean(true);
             else return false;
+            end = pos;
             return true;
         case 0x1: {
             if (lo > 4) return false;
@@ -515,6 +535,7 @@ private:
                     out = PlistValue::integer(static_cast<std::int64_t>(low));
                 else return false;  // beyond 64 bits
             }
+            end = pos + width;
             return true;
         }
         case 0x2: {
@@ -535,6 +556,7 @@ private:
             } else {
                 return false;
             }
+            end = pos + (lo == 2 ? 4 : 8);
             return true;
         }
         case 0x3: {
@@ -544,6 +566,7 @@ private:
             double d;
             std::memcpy(&d, &bits, 8);
             out = PlistValue::date(d);
+            end = pos + 8;
             return true;
         }
         case 0x4:
@@ -554,6 +577,7 @@ private:
             if (!bytes) return false;
             if (hi == 0x4) out = PlistValue::data(QByteArray(bytes, qsizetype(n)));
             else out = PlistValue::string(QString::fromLatin1(bytes, qsizetype(n)));
+            end = pos + n;
             return true;
         }
         case 0x6: {
@@ -565,6 +589,7 @@ private:
             char16_t* units = reinterpret_cast<char16_t*>(s.data());
             for (std::uint64_t k = 0; k < n; ++k) units[k] = char16_t((u[2 * k] << 8) | u[2 * k + 1]);
             out = PlistValue::string(std::move(s));
+            end = pos + n * 2;
             return true;
         }
         case 0x8: {
@@ -572,6 +597,7 @@ private:
             const unsigned char* v = width <= 8 && fits(pos, width) ? at(pos, width) : nullptr;
             if (!v) return false;
             out = PlistValue::uid(be(v, width));
+            end = pos + width;
             return true;
         }
         case 0xA:
@@ -609,6 +635,7 @@ private:
                 out = PlistValue::dictionary(std::move(entries));
             }
             height = childHeight + 1;
+            end = pos + n * refs * m_refSize;
             return true;
         }
         default:
@@ -626,6 +653,9 @@ private:
     std::vector<int> m_height;
     std::vector<std::uint32_t> m_slot;
     std::vector<PlistValue> m_cache;
+    std::vector<bool> m_counted;  // objects whose bytes m_reached holds
+    std::uint64_t m_reached = 0;
+    std::uint64_t m_ownBytes = 0;  // of the object parse() read last
 };
 
 // ---------------------------------------------------------------------------
@@ -1324,6 +1354,7 @@ std::shared_ptr<LazyBinaryPlist> LazyBinaryPlist::openFile(const QString& path, 
 
 std::uint64_t LazyBinaryPlist::top() const { return d->reader.top(); }
 std::uint64_t LazyBinaryPlist::objectCount() const { return d->reader.objectCount(); }
+std::uint64_t LazyBinaryPlist::reachedBytes() const { return d->reader.reachedBytes(); }
 
 std::optional<PlistValue> LazyBinaryPlist::object(std::uint64_t index) {
     try {

@@ -56,6 +56,8 @@ platform::FolderItem fileAt(const std::string& path) {
 // Tells, as for a container that does not open, that the document at
 // `file` did not read (`read`, the reader's answer), and why.
 void tellUnreadable(const platform::FolderItem& file, int64_t read, const char* otherLayout) {
+    if (read == docshared::kSerialTooLarge)
+        return Globals::gCautionDlg1(nullptr, docshared::kTextTooLargeMessage, docshared::kTextTooLargeExplanation);
     const char* why = file.length() == 0                      ? kWhyEmpty
                       : read == docshared::kSerialNoArchive ? kWhyNoArchive
                                                               : otherLayout;
