@@ -442,6 +442,41 @@ TEST(KeyedArchive, ExpandedSizeCountsASharedContainerAtEveryReference) {
     const auto back = unarchive(*bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(expandedSize(*back, UINT64_MAX), kExpandedValueCost + 10000 * one);
+    // What it reaches counts the page once.
+    EXPECT_EQ(distinctSize(*back, UINT64_MAX), kExpandedValueCost + one);
+}
+
+// A lazily read archive reaches the objects its reading names, each once:
+// bytes that nothing names (a large data object beside the records) are
+// never reached, and lend its decoding no work.
+TEST(KeyedArchive, LazyReadingReachesOnlyWhatIsNamed) {
+    Items records;
+    for (int i = 0; i < 200; ++i) records.push_back(ArchiveValue::mutableDictionary({{str("0"), ArchiveValue::string(QString::number(i))}}));
+    const ArchiveValue root = ArchiveValue::mutableArray({str("ver2"), ArchiveValue::mutableArray(records)});
+    const auto plain = archivePlist(root);
+    ASSERT_TRUE(plain);
+    PlistValue::Dictionary top = plain->dictionaryEntries();
+    for (auto& [key, value] : top)
+        if (key == QLatin1String("$objects")) {
+            PlistValue::Array objects = value.arrayItems();
+            objects.push_back(PlistValue::data(QByteArray(1 << 20, 'p')));
+            value = PlistValue::array(std::move(objects));
+        }
+    const auto unpadded = writeBinaryPlist(*plain);
+    const auto padded = writeBinaryPlist(PlistValue::dictionary(std::move(top)));
+    ASSERT_TRUE(unpadded && padded);
+    std::uint64_t reached[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const auto lazy = unarchiveLazily(k ? *padded : *unpadded);
+        ASSERT_TRUE(lazy && lazy->isLazyArray());
+        const ArchiveValue list = lazy->at(1);
+        for (int again = 0; again < 2; ++again)  // read twice, counted once
+            for (qsizetype i = 0; i < list.count(); ++i) ASSERT_EQ(list.at(i), records[size_t(i)]);
+        reached[k] = lazyDecodingWork(list).reachedBytes;
+    }
+    EXPECT_GT(reached[0], 200u * 4);  // each record's list of references at least
+    EXPECT_LT(reached[0], std::uint64_t(unpadded->size()));
+    EXPECT_EQ(reached[1], reached[0]);
 }
 
 // Texts and data are values: the copies that one string or data object
