@@ -14,6 +14,8 @@
 //   carddoc_bench [benchmark options]
 //   carddoc_bench --open-once=PATH   opens the card once and prints
 //                                    "milliseconds peak-MB shown"
+//   carddoc_bench --write-cards=DIR  writes the opened cards to DIR as
+//                                    <name>.qmcs (to try them in the program)
 #include "benchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -213,11 +215,19 @@ BENCHMARK(BM_LoadContainer)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const char* once = "--open-once=";
-    for (int i = 1; i < argc; ++i)
+    const char* write = "--write-cards=";
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], once, std::strlen(once)) == 0) {
             std::cout << openOnce(argv[i] + std::strlen(once)) << "\n";
             return 0;
         }
+        if (std::strncmp(argv[i], write, std::strlen(write)) == 0) {
+            bool ok = true;
+            for (const OpenedCard& card : kOpenedCards)
+                ok = card.write(std::string(argv[i] + std::strlen(write)) + "/" + card.name + ".qmcs") && ok;
+            return ok ? 0 : 1;
+        }
+    }
     for (size_t card = 0; card < std::size(kOpenedCards); ++card)
         benchmark::RegisterBenchmark((std::string("BM_OpenCard/") + kOpenedCards[card].name).c_str(), BM_OpenCard, card)
             ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

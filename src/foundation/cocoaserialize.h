@@ -10,7 +10,7 @@
 //
 // Reading is safe on any input: a file that is missing, damaged, cyclic,
 // nested too deeply, not a keyed archive of an array, or one that would
-// decode to many times its size loads as a nil root,
+// decode to many times what it reaches loads as a nil root,
 // and a nil root reads as empty (no header name, no password, 0 and "" in
 // the caller's arrays, no pages or items). Inside a good archive an element
 // index beyond the root array, an element or item of the wrong kind, or a
@@ -311,7 +311,8 @@ private:
     // The archive with its root closed: the archive of nil before InitArray.
     const platform::KeyedArchiveWriter& closedArchive();
 
-
+    // What the restoring operations made of the root LoadData read, and its
+    // text ceiling (restoring is const to callers: they only read).
     mutable RestoreState m_restore;
 
     // Whether the save is to stop (the poll's answer kept).
