@@ -168,6 +168,8 @@ CocoaSerialize::AttrHandle CocoaSerialize::Value::attrText() const {
 }
 
 bool operator==(const CocoaSerialize::Value& a, const CocoaSerialize::Value& b) {
+    // Texts held in place and shared ones alike.
+    if (a.isText() || b.isText()) return a.isText() && b.isText() && *a.textIf() == *b.textIf();
     if (a.v_.index() != b.v_.index()) return false;
     if (a.isAttrText()) {
         const auto& x = std::get<CocoaSerialize::AttrHandle>(a.v_);
@@ -175,7 +177,6 @@ bool operator==(const CocoaSerialize::Value& a, const CocoaSerialize::Value& b) 
         if (!x || !y) return !x && !y;
         return *x == *y;
     }
-    if (a.isText()) return *a.textIf() == *b.textIf();
     return a.v_ == b.v_;
 }
 
@@ -569,8 +570,12 @@ public:
             return false;
         }
         state_.textShown += shownBytes;
-        const uint64_t limit = this->limit();
-        if (bytes > limit - std::min(limit, state_.restored)) return false;
+        // The bound of a lazy root only grows: it is asked again once the
+        // last one known is used up.
+        if (bytes > known_ - std::min(known_, state_.restored)) {
+            known_ = limit();
+            if (bytes > known_ - std::min(known_, state_.restored)) return false;
+        }
         state_.restored += bytes;
         return true;
     }
@@ -586,6 +591,7 @@ private:
 
     CocoaSerialize::RestoreState& state_;
     const ArchiveValue& element_;
+    uint64_t known_ = 0;
 };
 
 // What restoring one stored value made: the bytes the budget counts for it
@@ -630,20 +636,24 @@ public:
         return std::make_shared<platform::AttributedText>(text);
     }
 
-    std::shared_ptr<const std::string> plain(const QString& text, Restored& restored) {
-        if (text.isEmpty()) return empty_;
+    // A record's own text is held in place; one that several records name
+    // (met again by its buffer or characters) is shared from its second
+    // record on.
+    CocoaSerialize::Value plain(const QString& text, Restored& restored) {
+        if (text.isEmpty()) return CocoaSerialize::Value(std::string());
         for (KnownPlain& k : plain_)
-            if (k.bytes && k.text.size() == text.size() && (k.text.constData() == text.constData() || k.text == text)) {
+            if (k.text.size() == text.size() && (k.text.constData() == text.constData() || k.text == text)) {
                 k.text = text;  // the buffer met last stands for the characters
+                if (!k.bytes) k.bytes = std::make_shared<const std::string>(text.toStdString());
                 restored.shown += k.bytes->size();
-                return k.bytes;
+                return CocoaSerialize::Value(k.bytes);
             }
-        KnownPlain& made = plain_[nextPlain_];
+        plain_[nextPlain_] = KnownPlain{text, nullptr};
         nextPlain_ = (nextPlain_ + 1) % plain_.size();
-        made = KnownPlain{text, std::make_shared<const std::string>(text.toStdString())};
-        restored.bytes += made.bytes->size();
-        restored.shown += made.bytes->size();
-        return made.bytes;
+        std::string bytes = text.toStdString();
+        restored.bytes += bytes.size();
+        restored.shown += bytes.size();
+        return CocoaSerialize::Value(std::move(bytes));
     }
 
 private:
@@ -654,14 +664,13 @@ private:
     };
     struct KnownPlain {
         QString text;  // kept, so that its buffer is not another's
-        std::shared_ptr<const std::string> bytes;
+        std::shared_ptr<const std::string> bytes;  // once a second record names it
     };
     int64_t mode_;
     std::array<Known, 8> known_;
     size_t next_ = 0;
     std::array<KnownPlain, 8> plain_;
     size_t nextPlain_ = 0;
-    const std::shared_ptr<const std::string> empty_ = std::make_shared<const std::string>();
     // Character buffers counted so far, kept alive here so that no later
     // text can take the place of one that a record let go.
     std::unordered_map<const void*, QString> counted_;
@@ -678,7 +687,7 @@ Restored decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, 
         break;
     case KeyClass::Text:
         if (value.kind() == ArchiveValue::Kind::String)
-            record[key] = CocoaSerialize::Value(texts.plain(value.toString(), restored));
+            record[key] = texts.plain(value.toString(), restored);
         break;
     case KeyClass::Number:
         if (value.kind() != ArchiveValue::Kind::String) break;

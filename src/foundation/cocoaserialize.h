@@ -59,8 +59,8 @@ public:
 
     // One value of a card page or board item record: nothing, a 64-bit
     // integer, a double, a text (UTF-8 bytes) or an attributed-text handle.
-    // A text is a value whose copies share its bytes (they never change):
-    // records restored from one stored text share one.
+    // Records restored from one stored text share its bytes (which never
+    // change: a record given another text holds it alone).
     // The conversions follow the framework's variant rules as the archive
     // uses them:
     //   toInt64   integer as is; double truncated toward zero (clamped);
@@ -75,8 +75,8 @@ public:
         template <std::integral T>
         Value(T v) : v_(static_cast<int64_t>(v)) {}
         Value(double v) : v_(v) {}
-        Value(std::string v) : v_(std::make_shared<const std::string>(std::move(v))) {}
-        Value(const char* v) : Value(std::string(v ? v : "")) {}
+        Value(std::string v) : v_(std::move(v)) {}
+        Value(const char* v) : v_(std::string(v ? v : "")) {}
         Value(AttrHandle v) : v_(std::move(v)) {}
         // A text sharing the bytes of `text` (null: the empty text).
         explicit Value(std::shared_ptr<const std::string> text)
@@ -85,7 +85,7 @@ public:
         bool isNil() const { return std::holds_alternative<std::monostate>(v_); }
         bool isInteger() const { return std::holds_alternative<int64_t>(v_); }
         bool isDouble() const { return std::holds_alternative<double>(v_); }
-        bool isText() const { return std::holds_alternative<SharedText>(v_); }
+        bool isText() const { return std::holds_alternative<std::string>(v_) || std::holds_alternative<SharedText>(v_); }
         bool isAttrText() const { return std::holds_alternative<AttrHandle>(v_); }
 
         int64_t toInt64() const;
@@ -93,8 +93,8 @@ public:
         std::string toText() const;
         // The text held, without a copy (nullptr unless the value holds one).
         const std::string* textIf() const {
-            const SharedText* t = std::get_if<SharedText>(&v_);
-            return t ? t->get() : nullptr;
+            if (const SharedText* t = std::get_if<SharedText>(&v_)) return t->get();
+            return std::get_if<std::string>(&v_);
         }
         // The handle (null unless the value holds one).
         AttrHandle attrText() const;
@@ -103,8 +103,10 @@ public:
         friend bool operator==(const Value& a, const Value& b);
 
     private:
-        using SharedText = std::shared_ptr<const std::string>;  // never null
-        std::variant<std::monostate, int64_t, double, SharedText, AttrHandle> v_;
+        // A text is held in place, or shared (never null) with the values
+        // that name the same bytes.
+        using SharedText = std::shared_ptr<const std::string>;
+        std::variant<std::monostate, int64_t, double, std::string, SharedText, AttrHandle> v_;
     };
 
     // An integer-keyed dictionary: a card page or a board item. Entries sit

@@ -343,15 +343,16 @@ public:
         m_top = top;
         m_state.assign(size_t(m_numObjects), 0);
         m_height.assign(size_t(m_numObjects), 0);
-        m_counted.assign(size_t(m_numObjects), false);
         markShared(top);
         return true;
     }
 
     std::uint64_t top() const { return m_top; }
     std::uint64_t objectCount() const { return m_numObjects; }
-    // The bytes of the distinct objects read so far, each counted once
-    // however often it is read again.
+    // Counts from now on the bytes of the distinct objects read, each once
+    // however often it is read again: reachedBytes(). A reader of the
+    // whole plist reaches all it reads and counts nothing.
+    void countReached() { m_counted.assign(size_t((m_numObjects + 7) / 8), 0); }
     std::uint64_t reachedBytes() const { return m_reached; }
 
     // The object at index on its own (after open()); false when malformed.
@@ -484,27 +485,45 @@ private:
         m_state[i] = Done;
         m_height[i] = height;
         if (m_slot[i]) m_cache[m_slot[i] - 1] = out;
-        if (!m_counted[i]) {
-            m_counted[i] = true;
-            m_reached += m_ownBytes;
+        if (!m_counted.empty() && !(m_counted[i >> 3] & (1u << (i & 7)))) {
+            m_counted[i >> 3] |= (1u << (i & 7));
+            m_reached += ownBytes(index);
         }
         return true;
     }
 
-    // Sets m_ownBytes to the bytes of the object itself (marker, count and
-    // payload or references; not the objects it refers to) when it reads.
+    // The bytes of the object at index itself: marker, count and payload
+    // or references, not the objects it refers to (an object that parsed).
+    [[gnu::noinline]] std::uint64_t ownBytes(std::uint64_t index) const {
+        std::uint64_t pos;
+        if (!offsetOf(index, pos)) return 0;
+        const unsigned char* marker = at(pos, 1);
+        if (!marker) return 0;
+        const std::uint64_t start = pos++;
+        const unsigned hi = *marker >> 4, lo = *marker & 0x0F;
+        std::uint64_t n = 0;
+        switch (hi) {
+        case 0x0: return 1;
+        case 0x1:
+        case 0x2: return 1 + (std::uint64_t(1) << lo);
+        case 0x3: return 9;
+        case 0x8: return 2 + lo;
+        case 0x4:
+        case 0x5:
+        case 0x6:
+        case 0xA:
+        case 0xD: {
+            if (!count(lo, pos, n)) return 0;
+            const std::uint64_t unit = hi == 0x6 ? 2 : hi == 0xA ? m_refSize : hi == 0xD ? 2 * m_refSize : 1;
+            return pos - start + n * unit;
+        }
+        default: return 0;
+        }
+    }
+
     bool parse(std::uint64_t index, int depth, PlistValue& out, int& height) {
         std::uint64_t pos;
         if (!offsetOf(index, pos)) return false;
-        const std::uint64_t start = pos;
-        // What the object's own bytes end at, once its count is read.
-        std::uint64_t end = pos;
-        if (!parseAt(pos, depth, out, height, end)) return false;
-        m_ownBytes = end - start;
-        return true;
-    }
-
-    bool parseAt(std::uint64_t pos, int depth, PlistValue& out, int& height, std::uint64_t& end) {
         const unsigned char* markerByte = at(pos, 1);
         if (!markerByte) return false;
         const unsigned char marker = *markerByte;
@@ -516,7 +535,6 @@ private:
             else if (marker == 0x08) out = PlistValue::boolean(false);
             else if (marker == 0x09) out = PlistValue::boolean(true);
             else return false;
-            end = pos;
             return true;
         case 0x1: {
             if (lo > 4) return false;
@@ -535,7 +553,6 @@ private:
                     out = PlistValue::integer(static_cast<std::int64_t>(low));
                 else return false;  // beyond 64 bits
             }
-            end = pos + width;
             return true;
         }
         case 0x2: {
@@ -556,7 +573,6 @@ private:
             } else {
                 return false;
             }
-            end = pos + (lo == 2 ? 4 : 8);
             return true;
         }
         case 0x3: {
@@ -566,7 +582,6 @@ private:
             double d;
             std::memcpy(&d, &bits, 8);
             out = PlistValue::date(d);
-            end = pos + 8;
             return true;
         }
         case 0x4:
@@ -577,7 +592,6 @@ private:
             if (!bytes) return false;
             if (hi == 0x4) out = PlistValue::data(QByteArray(bytes, qsizetype(n)));
             else out = PlistValue::string(QString::fromLatin1(bytes, qsizetype(n)));
-            end = pos + n;
             return true;
         }
         case 0x6: {
@@ -589,7 +603,6 @@ private:
             char16_t* units = reinterpret_cast<char16_t*>(s.data());
             for (std::uint64_t k = 0; k < n; ++k) units[k] = char16_t((u[2 * k] << 8) | u[2 * k + 1]);
             out = PlistValue::string(std::move(s));
-            end = pos + n * 2;
             return true;
         }
         case 0x8: {
@@ -597,7 +610,6 @@ private:
             const unsigned char* v = width <= 8 && fits(pos, width) ? at(pos, width) : nullptr;
             if (!v) return false;
             out = PlistValue::uid(be(v, width));
-            end = pos + width;
             return true;
         }
         case 0xA:
@@ -635,7 +647,6 @@ private:
                 out = PlistValue::dictionary(std::move(entries));
             }
             height = childHeight + 1;
-            end = pos + n * refs * m_refSize;
             return true;
         }
         default:
@@ -653,9 +664,8 @@ private:
     std::vector<int> m_height;
     std::vector<std::uint32_t> m_slot;
     std::vector<PlistValue> m_cache;
-    std::vector<bool> m_counted;  // objects whose bytes m_reached holds
+    std::vector<unsigned char> m_counted;  // a bit for each object whose bytes m_reached holds; empty: no count
     std::uint64_t m_reached = 0;
-    std::uint64_t m_ownBytes = 0;  // of the object parse() read last
 };
 
 // ---------------------------------------------------------------------------
@@ -1328,6 +1338,7 @@ std::shared_ptr<LazyBinaryPlist> LazyBinaryPlist::open(QByteArray bytes) {
     try {
         auto impl = std::make_unique<Impl>(std::move(bytes));
         if (!impl->reader.open()) return nullptr;
+        impl->reader.countReached();
         return std::shared_ptr<LazyBinaryPlist>(new LazyBinaryPlist(std::move(impl)));
     } catch (const std::exception&) {  // out of memory
         return nullptr;
@@ -1346,6 +1357,7 @@ std::shared_ptr<LazyBinaryPlist> LazyBinaryPlist::openFile(const QString& path, 
         auto file = std::make_unique<FileWindows>(fd, std::uint64_t(st.st_size));
         auto impl = std::make_unique<Impl>(std::move(file));
         if (!impl->reader.open()) return nullptr;
+        impl->reader.countReached();
         return std::shared_ptr<LazyBinaryPlist>(new LazyBinaryPlist(std::move(impl)));
     } catch (const std::exception&) {
         return nullptr;

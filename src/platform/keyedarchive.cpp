@@ -800,14 +800,23 @@ struct DecodeWork {
                                                                        : kLazyWorkPerByte * bytes + kLazyWorkAllowance;
     }
     bool take(std::uint64_t units = 1) {
-        const std::uint64_t most = limit();
-        if (exhausted || done > most || units > most - done) {
+        // The bound only grows: it is asked again once the last one known
+        // is used up.
+        if (!exhausted && units <= known - done) {
+            done += units;
+            return true;
+        }
+        known = limit();
+        if (exhausted || done > known || units > known - done) {
             exhausted = true;
             return false;
         }
         done += units;
         return true;
     }
+
+private:
+    std::uint64_t known = 0;  // the bound last asked, at least done
 };
 
 // The work the decoders of an archive of `size` bytes, read whole, may do.

@@ -403,7 +403,7 @@ TEST_F(SerialTest, PagesThatAllNameOneSharedPageAreRefusedNotRepeated) {
 
 // Cards whose pages all name one long title, or whose list names one page
 // over and over beside bytes that nothing names: what is read is shown
-// whole, every page sharing the one title; pages whose texts would pass
+// whole, the pages sharing the one title; pages whose texts would pass
 // the document-text ceiling are not read at all, and the reader says they
 // are too large, whatever lies beside them.
 TEST_F(SerialTest, PagesNamingOneTitleShareItAndTooMuchTextIsToldTooLarge) {
@@ -440,10 +440,13 @@ TEST_F(SerialTest, PagesNamingOneTitleShareItAndTooMuchTextIsToldTooLarge) {
         EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(2) << 20);
         if (c.pages == 0) continue;
         ASSERT_EQ(doc.PagesToShow(), int64_t(c.pages));
+        // The first page's own, the one that every later page shares.
         const std::string* first = doc.pPage[0].at(pgTitle).textIf();
-        ASSERT_TRUE(first);
+        const std::string* shared = doc.pPage[1].at(pgTitle).textIf();
+        ASSERT_TRUE(first && shared);
         EXPECT_EQ(QString::fromStdString(*first), QString(3000, u'題'));
-        EXPECT_EQ(doc.pPage[c.pages - 1].at(pgTitle).textIf(), first);
+        EXPECT_EQ(*shared, *first);
+        EXPECT_EQ(doc.pPage[c.pages - 1].at(pgTitle).textIf(), shared);
         const std::string text = testsupport::CardText(doc);
         size_t titles = 0;
         for (size_t at = text.find(*first); at != std::string::npos; at = text.find(*first, at + 1)) ++titles;
