@@ -636,20 +636,23 @@ public:
         return std::make_shared<platform::AttributedText>(text);
     }
 
-    // A record's own text is held in place; one that several records name
-    // (met again by its buffer or characters) is shared from its second
-    // record on.
+    // A record's own text is held in place. One that others hold too (the
+    // archive's reader keeps a text that several records name) is looked up
+    // by its buffer or characters, and shared from the record that meets it
+    // again on.
     CocoaSerialize::Value plain(const QString& text, Restored& restored) {
         if (text.isEmpty()) return CocoaSerialize::Value(std::string());
-        for (KnownPlain& k : plain_)
-            if (k.text.size() == text.size() && (k.text.constData() == text.constData() || k.text == text)) {
-                k.text = text;  // the buffer met last stands for the characters
-                if (!k.bytes) k.bytes = std::make_shared<const std::string>(text.toStdString());
-                restored.shown += k.bytes->size();
-                return CocoaSerialize::Value(k.bytes);
-            }
-        plain_[nextPlain_] = KnownPlain{text, nullptr};
-        nextPlain_ = (nextPlain_ + 1) % plain_.size();
+        if (!text.isDetached()) {
+            for (KnownPlain& k : plain_)
+                if (k.text.size() == text.size() && (k.text.constData() == text.constData() || k.text == text)) {
+                    k.text = text;  // the buffer met last stands for the characters
+                    if (!k.bytes) k.bytes = std::make_shared<const std::string>(text.toStdString());
+                    restored.shown += k.bytes->size();
+                    return CocoaSerialize::Value(k.bytes);
+                }
+            plain_[nextPlain_] = KnownPlain{text, nullptr};
+            nextPlain_ = (nextPlain_ + 1) % plain_.size();
+        }
         std::string bytes = text.toStdString();
         restored.bytes += bytes.size();
         restored.shown += bytes.size();
@@ -687,7 +690,7 @@ Restored decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, 
         break;
     case KeyClass::Text:
         if (value.kind() == ArchiveValue::Kind::String)
-            record[key] = texts.plain(value.toString(), restored);
+            record[key] = texts.plain(value.stringRef(), restored);
         break;
     case KeyClass::Number:
         if (value.kind() != ArchiveValue::Kind::String) break;

@@ -476,6 +476,9 @@ private:
         }
         if (m_state[i] == InProgress) return false;  // a container reaching itself
         m_state[i] = InProgress;
+        // Measured before its children move a file's window away from it.
+        const bool uncounted = !m_counted.empty() && !(m_counted[i >> 3] & (1u << (i & 7)));
+        const std::uint64_t own = uncounted ? ownBytes(index) : 0;
         int height = 0;
         if (!parse(index, depth, out, height)) {
             // Read alone, an object may be asked for again.
@@ -485,15 +488,16 @@ private:
         m_state[i] = Done;
         m_height[i] = height;
         if (m_slot[i]) m_cache[m_slot[i] - 1] = out;
-        if (!m_counted.empty() && !(m_counted[i >> 3] & (1u << (i & 7)))) {
+        if (uncounted) {
             m_counted[i >> 3] |= (1u << (i & 7));
-            m_reached += ownBytes(index);
+            m_reached += own;
         }
         return true;
     }
 
     // The bytes of the object at index itself: marker, count and payload
-    // or references, not the objects it refers to (an object that parsed).
+    // or references, not the objects it refers to (0 when it cannot be
+    // read, as it then does not parse either).
     [[gnu::noinline]] std::uint64_t ownBytes(std::uint64_t index) const {
         std::uint64_t pos;
         if (!offsetOf(index, pos)) return 0;

@@ -109,6 +109,10 @@ public:
     std::int32_t toInt32() const;  // intValue: the low 32 bits of an integer
     double toReal() const;
     QString toString() const;      // String only, else empty
+    // The same without a copy: its buffer is shared with the values it was
+    // read or copied from (QString::isDetached tells whether any other
+    // holds it).
+    const QString& stringRef() const { return str(); }
     std::string toStdString() const;  // UTF-8 of toString()
     QByteArray toData() const;     // Data only, else empty
     double toDate() const;         // Date only, else 0

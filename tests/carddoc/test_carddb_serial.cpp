@@ -440,9 +440,10 @@ TEST_F(SerialTest, PagesNamingOneTitleShareItAndTooMuchTextIsToldTooLarge) {
         EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(2) << 20);
         if (c.pages == 0) continue;
         ASSERT_EQ(doc.PagesToShow(), int64_t(c.pages));
-        // The first page's own, the one that every later page shares.
+        // The first pages' own (read before the title was known to be
+        // shared), the one that every later page shares.
         const std::string* first = doc.pPage[0].at(pgTitle).textIf();
-        const std::string* shared = doc.pPage[1].at(pgTitle).textIf();
+        const std::string* shared = doc.pPage[2].at(pgTitle).textIf();
         ASSERT_TRUE(first && shared);
         EXPECT_EQ(QString::fromStdString(*first), QString(3000, u'題'));
         EXPECT_EQ(*shared, *first);
