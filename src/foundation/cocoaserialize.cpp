@@ -602,13 +602,14 @@ struct Restored {
 };
 
 // The texts of one element as they are restored. Records that name one
-// stored text share its characters: a plain text is converted once and its
-// bytes shared by every record (a value whose bytes never change), an
-// attributed text decoded once and each record given a handle of its own
-// (which it may change) on the same characters; the budget counts the
-// characters once. The stored texts met last are known by their buffer (a
-// shared value read once), else by their characters or bytes (the same
-// value read again); the few kept are let go with the element.
+// stored text share its characters: a plain text's bytes are shared by
+// every record from the one that meets it again on (a value whose bytes
+// never change), an attributed text is decoded once and each record given
+// a handle of its own (which it may change) on the same characters; the
+// budget counts the characters once. The stored texts met last are known
+// by their buffer (a shared value read once), else by their characters or
+// bytes (the same value read again); the few kept are let go with the
+// element.
 class TextDecodings {
 public:
     explicit TextDecodings(int64_t mode) : mode_(mode) {}

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/heapusage.h"
+#include "support/hostilecard.h"
 #include "support/styledcard.h"
 #include "support/temphome.h"
 
@@ -831,25 +832,6 @@ TEST(CocoaSerializeDamaged, RestoredPagesStayWithinAMultipleOfTheFileSize) {
     }
 }
 
-namespace {
-
-// The archive with a data object of `padding` bytes that nothing names
-// added to its objects.
-std::string padded(const std::string& archive, qsizetype padding) {
-    const std::optional<platform::PlistValue> plist = platform::readPlist(archive);
-    if (!plist) return {};
-    platform::PlistValue::Dictionary top = plist->dictionaryEntries();
-    for (auto& [key, value] : top)
-        if (key == QLatin1String("$objects")) {
-            platform::PlistValue::Array objects = value.arrayItems();
-            objects.push_back(platform::PlistValue::data(QByteArray(padding, 'p')));
-            value = platform::PlistValue::array(std::move(objects));
-        }
-    return bytesOf(*platform::writeBinaryPlist(platform::PlistValue::dictionary(std::move(top))));
-}
-
-} // namespace
-
 // Bytes that no object names lend a file's pages nothing: the budgets
 // follow what the reading reaches. Pages beyond the budget of their file
 // stay unread however much is added beside them, and pages within it read
@@ -892,7 +874,8 @@ TEST(CocoaSerializeDamaged, BytesNothingNamesLendThePagesNoBudget) {
     for (const auto& c : cases) {
         for (const qsizetype padding : {qsizetype(0), qsizetype(32) << 20}) {
             SCOPED_TRACE(std::string(c.what) + (padding ? ", padded" : ""));
-            const std::string bytes = padding ? padded(c.archive, padding) : c.archive;
+            const std::string bytes =
+                padding ? bytesOf(testsupport::WithUnnamedPadding(QByteArray::fromStdString(c.archive), padding)) : c.archive;
             ASSERT_GT(bytes.size(), size_t(padding));
             testsupport::writeTestFile(platform::FolderItem(path), bytes);
             CocoaSerialize r;

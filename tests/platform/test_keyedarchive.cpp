@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "support/damagedarchive.h"
 #include "support/heapusage.h"
+#include "support/hostilecard.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -453,21 +454,13 @@ TEST(KeyedArchive, LazyReadingReachesOnlyWhatIsNamed) {
     Items records;
     for (int i = 0; i < 200; ++i) records.push_back(ArchiveValue::mutableDictionary({{str("0"), ArchiveValue::string(QString::number(i))}}));
     const ArchiveValue root = ArchiveValue::mutableArray({str("ver2"), ArchiveValue::mutableArray(records)});
-    const auto plain = archivePlist(root);
-    ASSERT_TRUE(plain);
-    PlistValue::Dictionary top = plain->dictionaryEntries();
-    for (auto& [key, value] : top)
-        if (key == QLatin1String("$objects")) {
-            PlistValue::Array objects = value.arrayItems();
-            objects.push_back(PlistValue::data(QByteArray(1 << 20, 'p')));
-            value = PlistValue::array(std::move(objects));
-        }
-    const auto unpadded = writeBinaryPlist(*plain);
-    const auto padded = writeBinaryPlist(PlistValue::dictionary(std::move(top)));
-    ASSERT_TRUE(unpadded && padded);
+    const auto unpadded = archivedData(root);
+    ASSERT_TRUE(unpadded);
+    const QByteArray padded = testsupport::WithUnnamedPadding(*unpadded, 1 << 20);
+    ASSERT_GT(padded.size(), 1 << 20);
     std::uint64_t reached[2] = {};
     for (int k = 0; k < 2; ++k) {
-        const auto lazy = unarchiveLazily(k ? *padded : *unpadded);
+        const auto lazy = unarchiveLazily(k ? padded : *unpadded);
         ASSERT_TRUE(lazy && lazy->isLazyArray());
         const ArchiveValue list = lazy->at(1);
         for (int again = 0; again < 2; ++again)  // read twice, counted once

@@ -71,18 +71,24 @@ bool WriteRepeatedPageCard(const std::string& path, int64_t references, int64_t 
     if (card.count() <= kPagesElement) return false;
     const ArchiveValue page = titled(card.at(kPagesElement).at(0), ArchiveValue::string(title(titleChars)));
     // One dictionary, written once, named by every entry of the list.
-    const std::optional<platform::PlistValue> archive =
-        platform::archivePlist(withPages(card, ArchiveValue::Items(size_t(references), page), references));
+    const std::optional<QByteArray> archive =
+        platform::archivedData(withPages(card, ArchiveValue::Items(size_t(references), page), references));
     if (!archive) return false;
-    platform::PlistValue::Dictionary top = archive->dictionaryEntries();
+    const QByteArray bytes = WithUnnamedPadding(*archive, paddingBytes);
+    return !bytes.isEmpty() && platform::writeFileAtomic(platform::FolderItem(path), bytes.toStdString());
+}
+
+QByteArray WithUnnamedPadding(const QByteArray& archive, int64_t bytes) {
+    const std::optional<platform::PlistValue> plist = platform::readPlist(archive);
+    if (!plist || !plist->find(u"$objects")) return {};
+    platform::PlistValue::Dictionary top = plist->dictionaryEntries();
     for (auto& [key, value] : top)
         if (key == QLatin1String("$objects")) {
             platform::PlistValue::Array objects = value.arrayItems();
-            objects.push_back(platform::PlistValue::data(QByteArray(qsizetype(paddingBytes), 'p')));
+            objects.push_back(platform::PlistValue::data(QByteArray(qsizetype(bytes), 'p')));
             value = platform::PlistValue::array(std::move(objects));
         }
-    const std::optional<QByteArray> bytes = platform::writeBinaryPlist(platform::PlistValue::dictionary(std::move(top)));
-    return bytes && platform::writeFileAtomic(platform::FolderItem(path), bytes->toStdString());
+    return platform::writeBinaryPlist(platform::PlistValue::dictionary(std::move(top))).value_or(QByteArray());
 }
 
 } // namespace testsupport

@@ -3,6 +3,8 @@
 // copies what it reads would make of them: pages that all name one long
 // title, and one page named over and over beside bytes nothing names.
 // Both are well-formed archives in the program's own layout ("ver2").
+#include <QByteArray>
+
 #include <cstdint>
 #include <string>
 
@@ -19,5 +21,9 @@ bool WriteSharedTitleCard(const std::string& path, int64_t pages, int64_t titleC
 // `references`.
 bool WriteRepeatedPageCard(const std::string& path, int64_t references, int64_t titleChars,
                            int64_t paddingBytes);
+
+// The binary keyed archive `archive` with a data object of `bytes` bytes
+// added to its objects, which nothing names; empty when it is no archive.
+QByteArray WithUnnamedPadding(const QByteArray& archive, int64_t bytes);
 
 } // namespace testsupport
