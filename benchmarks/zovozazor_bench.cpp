@@ -15,10 +15,13 @@
 // alone (BM_ReferenceParseCardOuterOnly_FromMemory/<card>), both from the
 // file's bytes read beforehand; BM_ReadFileOnly/<card> is that read, which
 // our side makes inside its timing (a piece at a time, as it restores the
-// pages). Each pair runs alike (benchpairs.h). The
-// *_FreshProcess forms time the same once in a new process each (manual
-// time): a heap no earlier benchmark has shaped; the reference's process
-// reads the file before its clock starts. README.md says how to run them.
+// pages). Each of these four runs in a process of its own (manual time),
+// one untimed pass and then the pair's timed iterations there: in one
+// process, the side run second was charged for what the first left (the
+// reference some 40% after the selection). The *_FreshProcess forms time
+// the same once in a new process each (manual time), without the untimed
+// pass; the reference's process reads the file before its clock starts.
+// README.md says how to run them.
 // BM_LoadPeakMemory/<card> is the growth of the peak
 // resident size while a fresh process loads the card, over the file's size;
 // BM_SavePeakMemory/<card> the growth while it saves the loaded card anew,
@@ -284,19 +287,99 @@ void selectAndDraw(zovozazor::Window1& w, int64_t row) {
     w.EditField1()->viewport()->repaint();
 }
 
-void BM_SelectionToTextOnScreen(benchmark::State& state, size_t card) {
-    const std::string& path = cards().paths[card];
+// Each side of the selection pair runs in a process of its own: the
+// side's heap, caches and the program's state are then those its own work
+// left, never the other side's (run after the selection in one process,
+// libplist's parse took some 40% longer than alone). The child makes one
+// untimed pass, then the pair's timed iterations, and prints the
+// milliseconds of each; the parent reports them as its iterations.
+using PairSide = std::vector<double> (*)(const std::string& path);
+
+// work() once untimed, then timed kPairIterations times, each after an
+// untimed reset(); empty when any work() answered false.
+template <class Work, class Reset>
+std::vector<double> warmThenTimeMs(Work work, Reset reset) {
+    reset();
+    if (!work()) return {};
+    std::vector<double> ms;
+    for (int i = 0; i < qmbench::kPairIterations; ++i) {
+        reset();
+        const auto start = std::chrono::steady_clock::now();
+        if (!work()) return {};
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return ms;
+}
+
+template <class Work>
+std::vector<double> warmThenTimeMs(Work work) {
+    return warmThenTimeMs(work, [] {});
+}
+
+std::vector<double> selectionSide(const std::string& path) {
     zovozazor::Window1& w = windowListing(path);
     const int64_t row = rowOfPath(w, path);
-    selectAndDraw(w, 0);
-    selectAndDraw(w, row);  // untimed, as every pair's first pass
-    for (auto _ : state) {
-        state.PauseTiming();
-        selectAndDraw(w, 0);  // the folder's row: an empty view
-        state.ResumeTiming();
-        selectAndDraw(w, row);
+    return warmThenTimeMs(
+        [&] {
+            selectAndDraw(w, row);
+            return !w.EditField1()->document()->isEmpty();
+        },
+        [&] { selectAndDraw(w, 0); });  // the folder's row: an empty view
+}
+
+std::vector<double> readFileSide(const std::string& path) {
+    const platform::FolderItem file(path);
+    return warmThenTimeMs([&] {
+        const std::optional<std::string> bytes = platform::readFile(file);
+        benchmark::DoNotOptimize(bytes);
+        return bytes.has_value();
+    });
+}
+
+#ifdef QM_HAVE_LIBPLIST
+bool referenceParseAsText(const std::string& doc);
+
+std::vector<double> referenceAsTextSide(const std::string& path) {
+    const std::string doc = platform::readFile(platform::FolderItem(path)).value_or(std::string());
+    return warmThenTimeMs([&] { return referenceParseAsText(doc); });
+}
+
+std::vector<double> referenceOuterOnlySide(const std::string& path) {
+    const std::string doc = platform::readFile(platform::FolderItem(path)).value_or(std::string());
+    return warmThenTimeMs([&] { return referenceplist::parseOuterOnly(doc); });
+}
+#endif
+
+struct NamedSide {
+    const char* name;
+    PairSide run;
+};
+
+const NamedSide kPairSides[] = {
+    {"BM_SelectionToTextOnScreen", selectionSide},
+    {"BM_ReadFileOnly", readFileSide},
+#ifdef QM_HAVE_LIBPLIST
+    {"BM_ReferenceParseCardAsText_FromMemory", referenceAsTextSide},
+    {"BM_ReferenceParseCardOuterOnly_FromMemory", referenceOuterOnlySide},
+#endif
+};
+
+// One side of the pair for the card, run in a child process of its own.
+void BM_PairSideOwnProcess(benchmark::State& state, size_t side, size_t card) {
+    const std::string& path = cards().paths[card];
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--pair-side=%1:").arg(side) + QString::fromStdString(path)});
+    std::vector<double> ms;
+    if (child.waitForFinished(-1) && child.exitCode() == 0)
+        for (const QByteArray& figure : child.readAllStandardOutput().split(' '))
+            if (!figure.trimmed().isEmpty()) ms.push_back(figure.trimmed().toDouble());
+    if (ms.size() != size_t(qmbench::kPairIterations)) {
+        state.SkipWithError("the measuring process failed");
+        return;
     }
-    if (w.EditField1()->document()->isEmpty()) state.SkipWithError("no text shown");
+    size_t i = 0;
+    for (auto _ : state) state.SetIterationTime(ms[i++] / 1000.0);
     state.counters["file_MB"] = double(platform::FolderItem(path).length()) / 1e6;
 }
 
@@ -378,18 +461,6 @@ void BM_SavePeakMemory(benchmark::State& state, size_t card) {
     state.counters["peak_over_written"] = ratio;
 }
 
-// The card's file read whole into memory: what the references below are
-// given before their timing starts, while the selection reads the file
-// inside its own.
-void BM_ReadFileOnly(benchmark::State& state, size_t card) {
-    const platform::FolderItem file(cards().paths[card]);
-    qmbench::warmThenTime(state, "unreadable", [&] {
-        const std::optional<std::string> bytes = platform::readFile(file);
-        benchmark::DoNotOptimize(bytes);
-        return bytes.has_value();
-    });
-}
-
 #ifdef QM_HAVE_LIBPLIST
 // libplist's parse of the card's bytes (read beforehand) as a text reader
 // makes it (referenceplist::readAsText).
@@ -400,16 +471,6 @@ bool referenceParseAsText(const std::string& doc) {
     return ok;
 }
 
-void BM_ReferenceParseCardAsText_FromMemory(benchmark::State& state, size_t card) {
-    const std::string doc = platform::readFile(platform::FolderItem(cards().paths[card])).value_or(std::string());
-    qmbench::warmThenTime(state, "no root or wrong page count", [&] { return referenceParseAsText(doc); });
-}
-
-void BM_ReferenceParseCardOuterOnly_FromMemory(benchmark::State& state, size_t card) {
-    const std::string doc = platform::readFile(platform::FolderItem(cards().paths[card])).value_or(std::string());
-    qmbench::warmThenTime(state, "no root", [&] { return referenceplist::parseOuterOnly(doc); });
-}
-
 void BM_ReferenceParseCardAsText_FromMemory_FreshProcess(benchmark::State& state, size_t card) {
     timedInFreshProcesses(state, QStringLiteral("--reference-once="), card);
 }
@@ -418,18 +479,10 @@ void BM_ReferenceParseCardAsText_FromMemory_FreshProcess(benchmark::State& state
 void RegisterCardBenchmarks() {
     for (size_t card = 0; card < std::size(benchdocs::kDocuments); ++card) {
         const std::string name = benchdocs::kDocuments[card].name;
-        benchmark::RegisterBenchmark(("BM_SelectionToTextOnScreen/" + name).c_str(), BM_SelectionToTextOnScreen, card)
-            ->Apply(qmbench::pairSide);
-        benchmark::RegisterBenchmark(("BM_ReadFileOnly/" + name).c_str(), BM_ReadFileOnly, card)
-            ->Apply(qmbench::pairSide);
-#ifdef QM_HAVE_LIBPLIST
-        benchmark::RegisterBenchmark(("BM_ReferenceParseCardAsText_FromMemory/" + name).c_str(),
-                                     BM_ReferenceParseCardAsText_FromMemory, card)
-            ->Apply(qmbench::pairSide);
-        benchmark::RegisterBenchmark(("BM_ReferenceParseCardOuterOnly_FromMemory/" + name).c_str(),
-                                     BM_ReferenceParseCardOuterOnly_FromMemory, card)
-            ->Apply(qmbench::pairSide);
-#endif
+        for (size_t side = 0; side < std::size(kPairSides); ++side)
+            benchmark::RegisterBenchmark((std::string(kPairSides[side].name) + "/" + name).c_str(), BM_PairSideOwnProcess,
+                                         side, card)
+                ->UseManualTime()->Iterations(qmbench::kPairIterations)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_SelectionToTextOnScreen_FreshProcess/" + name).c_str(),
                                      BM_SelectionToTextOnScreen_FreshProcess, card)
             ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -454,6 +507,15 @@ std::optional<int> RunChildMode(int argc, char** argv) {
             return arg.substr(std::strlen(option));
         };
         double figure = -1;
+        if (auto sidePath = value("--pair-side=")) {
+            const size_t colon = sidePath->find(':');
+            const size_t side = colon == std::string::npos ? std::size(kPairSides) : std::stoul(sidePath->substr(0, colon));
+            if (side >= std::size(kPairSides)) return 1;
+            const std::vector<double> ms = kPairSides[side].run(sidePath->substr(colon + 1));
+            for (double m : ms) std::cout << m << " ";
+            std::cout << "\n";
+            return ms.empty() ? 1 : 0;
+        }
         if (auto path = value("--select-once=")) figure = selectOnceMs(*path);
         else if (auto path = value("--load-peak=")) figure = loadPeakOverFile(*path);
         else if (auto path = value("--save-peak=")) figure = savePeakOverWritten(*path);

@@ -3,6 +3,7 @@
 #include "boarddoc/boarddb.h"
 
 #include "boarddoc/boarddbinternal.h"
+#include "docshared/documenttext.h"
 #include "docshared/serialresult.h"
 #include "foundation/globals.h"
 #include "platform/text.h"
@@ -59,6 +60,8 @@ int64_t BoardDB::LoadContentSerial(bool) {
     CocoaSerialize cs;
     // The check before the load has parsed the file already.
     platform::ArchiveValue root = parsed_.take(pIdxPath, cs);
+    // Items whose texts could never be shown are not restored either.
+    cs.SetTextCeiling(docshared::DocumentTextCeiling());
     std::string name;
     cs.RestoreHeader(root, 0, name, pPass);
     if (root.isNil()) return docshared::kSerialNoArchive;
@@ -83,5 +86,6 @@ int64_t BoardDB::LoadContentSerial(bool) {
     const bool itemsRead = docshared::HoldsAnyRecord(items, 1);
     if (items.size() > 1) pRItem = std::move(items);
     pRIcnt = static_cast<int64_t>(pRItem.size());
-    return itemsRead || stored == 0 ? docshared::kSerialRead : docshared::kSerialOtherLayout;
+    if (itemsRead || stored == 0) return docshared::kSerialRead;
+    return cs.TextCeilingPassed() ? docshared::kSerialTooLarge : docshared::kSerialOtherLayout;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "carddoc/carddbinternal.h"
+#include "docshared/documenttext.h"
 #include "docshared/numbertext.h"
 #include "docshared/serialresult.h"
 #include "foundation/globals.h"
@@ -41,6 +42,8 @@ int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
     CocoaSerialize cs;
     // The check before the load has parsed the file already.
     platform::ArchiveValue root = parsed_.take(path, cs);
+    // Pages whose texts could never be shown are not restored either.
+    cs.SetTextCeiling(docshared::DocumentTextCeiling());
     int64_t result = root.isNil() ? docshared::kSerialNoArchive : docshared::kSerialOtherLayout;
     std::string version;
     cs.RestoreHeader(root, 0, version, pPass);
@@ -66,6 +69,7 @@ int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
         // read (PagesToShow). A document that stores no page keeps the page
         // list it had.
         if (stored == 0 || docshared::HoldsAnyRecord(pages)) result = docshared::kSerialRead;
+        else if (cs.TextCeilingPassed()) result = docshared::kSerialTooLarge;
         if (!pages.empty()) pPage = std::move(pages);
     }
     RepairDayInfo();

@@ -15,6 +15,9 @@ inline constexpr int64_t kSerialNoArchive = 1;
 // An archive, but not in this kind's layout: an unknown version, or pages or
 // items that do not read there (the other kind under this extension).
 inline constexpr int64_t kSerialOtherLayout = 2;
+// Pages or items whose texts would pass the document-text ceiling
+// (docshared/documenttext.h): too large to show, left unread.
+inline constexpr int64_t kSerialTooLarge = 3;
 
 // How many records (pages or items) element `index` of the root stores;
 // -1 when there is no such element or it is no array.

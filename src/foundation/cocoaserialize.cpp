@@ -140,19 +140,19 @@ const QStringList& mutableDictionaryChain() {
 int64_t CocoaSerialize::Value::toInt64() const {
     if (auto p = std::get_if<int64_t>(&v_)) return *p;
     if (auto p = std::get_if<double>(&v_)) return truncToInt64(*p);
-    if (auto p = std::get_if<std::string>(&v_)) return truncToInt64(leadingNumber(*p));
+    if (auto p = textIf()) return truncToInt64(leadingNumber(*p));
     return 0;
 }
 
 double CocoaSerialize::Value::toDouble() const {
     if (auto p = std::get_if<int64_t>(&v_)) return static_cast<double>(*p);
     if (auto p = std::get_if<double>(&v_)) return *p;
-    if (auto p = std::get_if<std::string>(&v_)) return leadingNumber(*p);
+    if (auto p = textIf()) return leadingNumber(*p);
     return 0.0;
 }
 
 std::string CocoaSerialize::Value::toText() const {
-    if (auto p = std::get_if<std::string>(&v_)) return *p;
+    if (auto p = textIf()) return *p;
     if (auto p = std::get_if<int64_t>(&v_)) return std::to_string(*p);
     if (auto p = std::get_if<double>(&v_)) {
         char buf[64];
@@ -168,6 +168,8 @@ CocoaSerialize::AttrHandle CocoaSerialize::Value::attrText() const {
 }
 
 bool operator==(const CocoaSerialize::Value& a, const CocoaSerialize::Value& b) {
+    // Texts held in place and shared ones alike.
+    if (a.isText() || b.isText()) return a.isText() && b.isText() && *a.textIf() == *b.textIf();
     if (a.v_.index() != b.v_.index()) return false;
     if (a.isAttrText()) {
         const auto& x = std::get<CocoaSerialize::AttrHandle>(a.v_);
@@ -326,16 +328,19 @@ ArchiveValue CocoaSerialize::ConvDateToNSDate(const QDateTime& date) {
 
 namespace {
 
-// The root of an archive read from `size` bytes, when it is a list.
-ArchiveValue checkedRoot(std::optional<ArchiveValue> root, uint64_t size) {
+// The root of an archive, when it is a list.
+ArchiveValue checkedRoot(std::optional<ArchiveValue> root) {
     if (!root || root->kind() != ArchiveValue::Kind::Array) return ArchiveValue();
     // A root read lazily is decoded one element at a time, the restoring
     // operations counting what they make against their budget.
     if (root->isLazyArray()) return std::move(*root);
     // Every page or item is restored into a record of its own, so an archive
     // whose elements all name one shared dictionary would become a copy of
-    // it per element: such a document is damaged.
-    const uint64_t budget = CocoaSerialize::kDecodedBytesPerByte * size + CocoaSerialize::kDecodedAllowance;
+    // it per element: such a document is damaged. What the root reaches sets
+    // the bound, not the bytes it was read from (which may hold objects no
+    // reference reaches).
+    const uint64_t reached = platform::distinctSize(*root, UINT64_MAX / CocoaSerialize::kDecodedBytesPerByte / 2);
+    const uint64_t budget = CocoaSerialize::kDecodedBytesPerByte * reached + CocoaSerialize::kDecodedAllowance;
     if (platform::expandedSize(*root, budget) >= budget) return ArchiveValue();
     return std::move(*root);
 }
@@ -346,15 +351,22 @@ ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
     if (path.empty()) return ArchiveValue();
     platform::FolderItem file(path);
     if (!file.isRegularFile() || file.length() > kMaxFileBytes) return ArchiveValue();
-    const uint64_t size = uint64_t(file.length());
-    m_restoreBudget = kRestoredBytesPerByte * size + kDecodedAllowance;
     // Pages and items are read from the file one at a time, as they are
     // restored: neither the whole file nor the whole archive is held at once.
-    return checkedRoot(platform::unarchiveFileLazily(QString::fromStdString(path), kMaxFileBytes), size);
+    ArchiveValue root = checkedRoot(platform::unarchiveFileLazily(QString::fromStdString(path), kMaxFileBytes));
+    const uint64_t ceiling = m_restore.textCeiling;
+    m_restore = RestoreState{};
+    m_restore.textCeiling = ceiling;
+    // A root read lazily counts what its reading reaches as it goes; one
+    // read whole (a file that is no binary plist) reaches what it holds.
+    if (!root.isLazyArray())
+        m_restore.limit = kRestoredBytesPerByte * platform::distinctSize(root, UINT64_MAX / kRestoredBytesPerByte / 2) +
+                          kDecodedAllowance;
+    return root;
 }
 
 ArchiveValue CocoaSerialize::LoadBytes(std::string_view bytes) {
-    return checkedRoot(platform::unarchive(bytes), bytes.size());
+    return checkedRoot(platform::unarchive(bytes));
 }
 
 // ---------------------------------------------------------------------------
@@ -529,35 +541,80 @@ Uid encodeEntry(KeyedArchiveWriter& w, KeyClass cls, const CocoaSerialize::Value
     return 0;
 }
 
-// What decoding may still make; false once it is used up.
+// The number of UTF-8 bytes of a text held as UTF-16.
+uint64_t utf8Bytes(const QString& text) {
+    uint64_t bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // A surrogate pair takes four bytes: two for each half.
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return bytes;
+}
+
+// What one element's restoring may still make, and the texts its records
+// show. Records count a fixed cost per entry, their runs and the
+// characters of each text they hold, those of a text that several records
+// share once; the budget is a multiple of what the archive reached (for a
+// root read lazily, what its reading has reached so far). Every record
+// also counts the UTF-8 bytes of each text it holds against the
+// document-text ceiling, a shared text once for each record: past the
+// ceiling the document's text could not be shown.
 class Budget {
 public:
-    explicit Budget(uint64_t& left) : left_(left) {}
-    bool take(uint64_t bytes) {
-        if (bytes > left_) {
-            left_ = 0;
+    Budget(CocoaSerialize::RestoreState& state, const ArchiveValue& element) : state_(state), element_(element) {}
+
+    bool take(uint64_t bytes, uint64_t shownBytes) {
+        if (shownBytes > state_.textCeiling - std::min(state_.textCeiling, state_.textShown)) {
+            state_.textPassed = true;
             return false;
         }
-        left_ -= bytes;
+        state_.textShown += shownBytes;
+        // The bound of a lazy root only grows: it is asked again once the
+        // last one known is used up.
+        if (bytes > known_ - std::min(known_, state_.restored)) {
+            known_ = limit();
+            if (bytes > known_ - std::min(known_, state_.restored)) return false;
+        }
+        state_.restored += bytes;
         return true;
     }
 
 private:
-    uint64_t& left_;
+    uint64_t limit() const {
+        if (!element_.isLazyArray()) return state_.limit;
+        const uint64_t reached = platform::lazyDecodingWork(element_).reachedBytes;
+        if (reached > (UINT64_MAX - CocoaSerialize::kDecodedAllowance) / CocoaSerialize::kRestoredBytesPerByte)
+            return UINT64_MAX;
+        return CocoaSerialize::kRestoredBytesPerByte * reached + CocoaSerialize::kDecodedAllowance;
+    }
+
+    CocoaSerialize::RestoreState& state_;
+    const ArchiveValue& element_;
+    uint64_t known_ = 0;
 };
 
-// The attributed texts of one element as they are restored. Records that
-// name one stored text share its characters (each record still gets a
-// handle of its own, which it may change): the text is decoded once, and
-// the budget counts its characters once. The stored texts met last are
-// known by their buffer (a shared data value read once), else by their
+// What restoring one stored value made: the bytes the budget counts for it
+// and the bytes it adds to the document's text.
+struct Restored {
+    uint64_t bytes = platform::kExpandedValueCost;
+    uint64_t shown = 0;
+};
+
+// The texts of one element as they are restored. Records that name one
+// stored text share its characters: a plain text's bytes are shared by
+// every record from the one that meets it again on (a value whose bytes
+// never change), an attributed text is decoded once and each record given
+// a handle of its own (which it may change) on the same characters; the
+// budget counts the characters once. The stored texts met last are known
+// by their buffer (a shared value read once), else by their characters or
 // bytes (the same value read again); the few kept are let go with the
 // element.
 class TextDecodings {
 public:
     explicit TextDecodings(int64_t mode) : mode_(mode) {}
 
-    CocoaSerialize::AttrHandle of(const QByteArray& data) {
+    CocoaSerialize::AttrHandle of(const QByteArray& data, Restored& restored) {
         Known* found = nullptr;
         for (Known& k : known_)
             if (k.data.size() == data.size() && (k.data.constData() == data.constData() || k.data == data)) {
@@ -567,58 +624,83 @@ public:
         if (!found) {
             found = &known_[next_];
             next_ = (next_ + 1) % known_.size();
-            *found = Known{data, CocoaSerialize::DecodeNSData(data, mode_)};
+            *found = Known{data, CocoaSerialize::DecodeNSData(data, mode_), 0};
+            if (found->text) found->utf8 = utf8Bytes(found->text->text());
         }
         found->data = data;  // the buffer met last stands for the bytes
         if (!found->text) return nullptr;
-        return std::make_shared<platform::AttributedText>(*found->text);
+        const platform::AttributedText& text = *found->text;
+        restored.bytes += sizeof(platform::TextRun) * text.runs().size();
+        if (!text.isEmpty() && counted_.try_emplace(text.text().constData(), text.text()).second)
+            restored.bytes += 2 * uint64_t(text.length());
+        restored.shown += found->utf8;
+        return std::make_shared<platform::AttributedText>(text);
     }
 
-    // What a restored value holds, as the budget counts it: the characters
-    // of an attributed text once per buffer however many records share it,
-    // its runs (every record's own) each time.
-    uint64_t restoredSize(const CocoaSerialize::Value& value) {
-        uint64_t size = platform::kExpandedValueCost;
-        if (value.isText()) size += value.toText().size();
-        if (const auto& text = value.attrText()) {
-            size += sizeof(platform::TextRun) * text->runs().size();
-            if (!text->isEmpty() && counted_.try_emplace(text->text().constData(), text->text()).second)
-                size += 2 * uint64_t(text->length());
+    // A record's own text is held in place. One that others hold too (the
+    // archive's reader keeps a text that several records name) is looked up
+    // by its buffer or characters, and shared from the record that meets it
+    // again on.
+    CocoaSerialize::Value plain(const QString& text, Restored& restored) {
+        if (text.isEmpty()) return CocoaSerialize::Value(std::string());
+        if (!text.isDetached()) {
+            for (KnownPlain& k : plain_)
+                if (k.text.size() == text.size() && (k.text.constData() == text.constData() || k.text == text)) {
+                    k.text = text;  // the buffer met last stands for the characters
+                    if (!k.bytes) k.bytes = std::make_shared<const std::string>(text.toStdString());
+                    restored.shown += k.bytes->size();
+                    return CocoaSerialize::Value(k.bytes);
+                }
+            plain_[nextPlain_] = KnownPlain{text, nullptr};
+            nextPlain_ = (nextPlain_ + 1) % plain_.size();
         }
-        return size;
+        std::string bytes = text.toStdString();
+        restored.bytes += bytes.size();
+        restored.shown += bytes.size();
+        return CocoaSerialize::Value(std::move(bytes));
     }
 
 private:
     struct Known {
         QByteArray data;
         CocoaSerialize::AttrHandle text;
+        uint64_t utf8 = 0;  // the text's UTF-8 bytes
+    };
+    struct KnownPlain {
+        QString text;  // kept, so that its buffer is not another's
+        std::shared_ptr<const std::string> bytes;  // once a second record names it
     };
     int64_t mode_;
     std::array<Known, 8> known_;
     size_t next_ = 0;
+    std::array<KnownPlain, 8> plain_;
+    size_t nextPlain_ = 0;
     // Character buffers counted so far, kept alive here so that no later
     // text can take the place of one that a record let go.
     std::unordered_map<const void*, QString> counted_;
 };
 
 // One stored entry back into the record; entries of the wrong kind are
-// skipped.
-void decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, const ArchiveValue& value,
-                 int64_t mode, TextDecodings& texts) {
+// skipped (and cost nothing but the entry).
+Restored decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, const ArchiveValue& value,
+                     int64_t mode, TextDecodings& texts) {
+    Restored restored;
     switch (cls) {
     case KeyClass::AttrText:
-        if (value.kind() == ArchiveValue::Kind::Data) record[key] = texts.of(value.toData());
-        return;
+        if (value.kind() == ArchiveValue::Kind::Data) record[key] = texts.of(value.toData(), restored);
+        break;
     case KeyClass::Text:
-        if (value.kind() == ArchiveValue::Kind::String) record[key] = value.toStdString();
-        return;
+        if (value.kind() == ArchiveValue::Kind::String)
+            record[key] = texts.plain(value.stringRef(), restored);
+        break;
     case KeyClass::Number:
-        if (value.kind() != ArchiveValue::Kind::String) return;
+        if (value.kind() != ArchiveValue::Kind::String) break;
         // Clear texts are read where they stand; enciphered ones as bytes.
         record[key] = mode == 0 ? leadingNumber(value.toString())
                                 : leadingNumber(CocoaSerialize::DecodeString(value.toStdString(), mode));
-        return;
+        break;
     }
+    return restored;
 }
 
 // A record as an NSMutableDictionary of the keys it holds up to lastKey,
@@ -644,7 +726,8 @@ Uid encodeRecord(KeyedArchiveWriter& w, const CocoaSerialize::Record& record, in
     return uid;
 }
 
-// The record stored in dict; false when the budget runs out on the way.
+// The record stored in dict; false when the budget runs out or the texts
+// pass the ceiling on the way.
 template <typename Classify>
 bool decodeRecord(const ArchiveValue& dict, int64_t mode, Classify classify, CocoaSerialize::Record& record,
                   Budget& budget, TextDecodings& texts) {
@@ -653,9 +736,8 @@ bool decodeRecord(const ArchiveValue& dict, int64_t mode, Classify classify, Coc
     for (const auto& [key, value] : dict.entries()) {
         if (key.kind() != ArchiveValue::Kind::String) continue;
         const int64_t k = truncToInt64(leadingNumber(key.toString()));
-        decodeEntry(record, k, classify(k), value, mode, texts);
-        if (auto it = record.find(k); it != record.end() && !budget.take(texts.restoredSize(it->second)))
-            return false;
+        const Restored restored = decodeEntry(record, k, classify(k), value, mode, texts);
+        if (!budget.take(restored.bytes, restored.shown)) return false;
         platform::Yield();
     }
     return true;
@@ -696,8 +778,8 @@ namespace {
 
 // Fills `out` from position `first` on with the records stored in `element`
 // (card pages from 0, board items from 1). An element that is no array, an
-// empty one, or one whose records would use up the budget leaves `out` as
-// it was.
+// empty one, or one whose records would use up the budget or pass the
+// document-text ceiling (state.textPassed tells) leaves `out` as it was.
 // Each stored record is let go once read: where nothing else holds it,
 // its memory goes back as the restored record takes its place.
 // A lazy element is decoded record by record; a record that cannot be
@@ -706,12 +788,12 @@ namespace {
 // it was.
 template <typename Classify>
 void restoreRecords(ArchiveValue element, std::vector<CocoaSerialize::Record>& out, size_t first,
-                    int64_t cipherMode, Classify classify, uint64_t& budgetLeft) {
+                    int64_t cipherMode, Classify classify, CocoaSerialize::RestoreState& state) {
     if (element.kind() != ArchiveValue::Kind::Array || element.count() == 0) return;
     const bool lazy = element.isLazyArray();
     ArchiveValue::Items stored = lazy ? ArchiveValue::Items() : element.takeItems();
     const size_t count = lazy ? size_t(element.count()) : stored.size();
-    Budget budget(budgetLeft);
+    Budget budget(state, element);
     TextDecodings texts(cipherMode);
     std::vector<CocoaSerialize::Record> records(count);
     for (size_t i = 0; i < count; ++i) {
@@ -732,7 +814,7 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(const
                                                                            int64_t index,
                                                                            std::vector<Record>& pages,
                                                                            int64_t cipherMode) const {
-    restoreRecords(elementAt(root, index), pages, 0, cipherMode, cardKeyClass, m_restoreBudget);
+    restoreRecords(elementAt(root, index), pages, 0, cipherMode, cardKeyClass, m_restore);
     return pages;
 }
 
@@ -751,7 +833,7 @@ ArchiveValue takeElement(ArchiveValue&& root, int64_t index) {
 std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(ArchiveValue&& root, int64_t index,
                                                                            std::vector<Record>& pages,
                                                                            int64_t cipherMode) const {
-    restoreRecords(takeElement(std::move(root), index), pages, 0, cipherMode, cardKeyClass, m_restoreBudget);
+    restoreRecords(takeElement(std::move(root), index), pages, 0, cipherMode, cardKeyClass, m_restore);
     return pages;
 }
 
@@ -768,14 +850,14 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(cons
                                                                             int64_t index,
                                                                             std::vector<Record>& items,
                                                                             int64_t cipherMode) const {
-    restoreRecords(elementAt(root, index), items, 1, cipherMode, boardKeyClass, m_restoreBudget);
+    restoreRecords(elementAt(root, index), items, 1, cipherMode, boardKeyClass, m_restore);
     return items;
 }
 
 std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(ArchiveValue&& root, int64_t index,
                                                                             std::vector<Record>& items,
                                                                             int64_t cipherMode) const {
-    restoreRecords(takeElement(std::move(root), index), items, 1, cipherMode, boardKeyClass, m_restoreBudget);
+    restoreRecords(takeElement(std::move(root), index), items, 1, cipherMode, boardKeyClass, m_restore);
     return items;
 }
 

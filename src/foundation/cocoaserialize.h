@@ -10,7 +10,7 @@
 //
 // Reading is safe on any input: a file that is missing, damaged, cyclic,
 // nested too deeply, not a keyed archive of an array, or one that would
-// decode to many times its size loads as a nil root,
+// decode to many times what it reaches loads as a nil root,
 // and a nil root reads as empty (no header name, no password, 0 and "" in
 // the caller's arrays, no pages or items). Inside a good archive an element
 // index beyond the root array, an element or item of the wrong kind, or a
@@ -59,6 +59,8 @@ public:
 
     // One value of a card page or board item record: nothing, a 64-bit
     // integer, a double, a text (UTF-8 bytes) or an attributed-text handle.
+    // Records restored from one stored text share its bytes (which never
+    // change: a record given another text holds it alone).
     // The conversions follow the framework's variant rules as the archive
     // uses them:
     //   toInt64   integer as is; double truncated toward zero (clamped);
@@ -76,18 +78,24 @@ public:
         Value(std::string v) : v_(std::move(v)) {}
         Value(const char* v) : v_(std::string(v ? v : "")) {}
         Value(AttrHandle v) : v_(std::move(v)) {}
+        // A text sharing the bytes of `text` (null: the empty text).
+        explicit Value(std::shared_ptr<const std::string> text)
+            : v_(text ? std::move(text) : std::make_shared<const std::string>()) {}
 
         bool isNil() const { return std::holds_alternative<std::monostate>(v_); }
         bool isInteger() const { return std::holds_alternative<int64_t>(v_); }
         bool isDouble() const { return std::holds_alternative<double>(v_); }
-        bool isText() const { return std::holds_alternative<std::string>(v_); }
+        bool isText() const { return std::holds_alternative<std::string>(v_) || std::holds_alternative<SharedText>(v_); }
         bool isAttrText() const { return std::holds_alternative<AttrHandle>(v_); }
 
         int64_t toInt64() const;
         double toDouble() const;
         std::string toText() const;
         // The text held, without a copy (nullptr unless the value holds one).
-        const std::string* textIf() const { return std::get_if<std::string>(&v_); }
+        const std::string* textIf() const {
+            if (const SharedText* t = std::get_if<SharedText>(&v_)) return t->get();
+            return std::get_if<std::string>(&v_);
+        }
         // The handle (null unless the value holds one).
         AttrHandle attrText() const;
 
@@ -95,7 +103,10 @@ public:
         friend bool operator==(const Value& a, const Value& b);
 
     private:
-        std::variant<std::monostate, int64_t, double, std::string, AttrHandle> v_;
+        // A text is held in place, or shared (never null) with the values
+        // that name the same bytes.
+        using SharedText = std::shared_ptr<const std::string>;
+        std::variant<std::monostate, int64_t, double, std::string, SharedText, AttrHandle> v_;
     };
 
     // An integer-keyed dictionary: a card page or a board item. Entries sit
@@ -148,15 +159,19 @@ public:
 
     // Files larger than this are not read.
     static constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
-    // An archive decodes to less than this many bytes per byte of it (plus a
-    // small allowance), counted as platform::expandedSize counts; a larger
-    // one is damaged and loads as a nil root.
+    // An archive read whole decodes to less than this many bytes, counted as
+    // platform::expandedSize counts, per byte of what its root reaches
+    // (platform::distinctSize), plus a small allowance; a larger one is
+    // damaged and loads as a nil root.
     static constexpr uint64_t kDecodedBytesPerByte = 64;
     static constexpr uint64_t kDecodedAllowance = 65536;
     // The records restored from a file that LoadData read hold less than
-    // this many bytes per byte of the file (plus the allowance): texts,
-    // attributed texts with their runs, and a fixed cost per entry. The
-    // records that name one stored attributed text share its characters,
+    // this many bytes per byte of the archive that was reached (plus the
+    // allowance): for a root read lazily, the bytes its reading has reached
+    // so far (platform::lazyDecodingWork), never bytes that nothing names;
+    // for one read whole, what its root reaches. Texts, attributed texts
+    // with their runs, and a fixed cost per entry count. The records that
+    // name one stored text, plain or attributed, share its characters,
     // which count once. The page or item element that would go beyond is
     // left unread.
     static constexpr uint64_t kRestoredBytesPerByte = 256;
@@ -218,12 +233,21 @@ public:
     DayCells& RestoreIndexTable(const platform::ArchiveValue& root, int64_t index,
                                 DayCells& cells) const;
 
+    // The most UTF-8 bytes that the texts of the restored pages or items
+    // may hold, each text counted for every record that holds it (as a
+    // document's text writes each record's texts out): an element whose
+    // records would pass it is left unread, and TextCeilingPassed() tells
+    // so. No ceiling unless set; LoadData keeps it.
+    void SetTextCeiling(uint64_t bytes) { m_restore.textCeiling = bytes; }
+    bool TextCeilingPassed() const { return m_restore.textPassed; }
+
     // Card pages: pages 0 to the last; keys 0 to 61, and 62 to 61 + n when
     // key 61 holds n > 0. Key 44 is the page's attributed text.
     void AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode);
     // Resizes pages to the stored page count and fills each with a new
     // record; an element with no pages, or with more than the budget of
-    // kRestoredBytesPerByte allows, leaves the array untouched.
+    // kRestoredBytesPerByte or the text ceiling allows, leaves the array
+    // untouched.
     std::vector<Record>& RestoreDictionaryCard(const platform::ArchiveValue& root, int64_t index,
                                                std::vector<Record>& pages, int64_t cipherMode) const;
     // The same as the last read of a root: the root is given up, and each
@@ -237,7 +261,8 @@ public:
     void AddDictionaryBoard(const std::vector<Record>& items, int64_t cipherMode);
     // Resizes items to (stored item count + 1) entries and fills items 1
     // onward with new records; item 0 stays. An element with no items, or
-    // with more than the budget allows, leaves the array untouched.
+    // with more than the budget or the text ceiling allows, leaves the
+    // array untouched.
     std::vector<Record>& RestoreDictionaryBoard(const platform::ArchiveValue& root, int64_t index,
                                                 std::vector<Record>& items, int64_t cipherMode) const;
     // As the last read of a root, giving it up as RestoreDictionaryCard does.
@@ -253,6 +278,19 @@ public:
     // A new handle for the attributed text archived in data; null when the
     // bytes are no archive of an attributed string.
     static AttrHandle DecodeNSData(const QByteArray& data, int64_t cipherMode);
+
+    // What the restoring operations have made and may still make, across
+    // the elements of one root.
+    struct RestoreState {
+        // The bytes restored records may hold for a root read whole
+        // (LoadData sets it; unlimited for roots loaded otherwise). A root
+        // read lazily takes its bound from what its reading reached.
+        uint64_t limit = UINT64_MAX;
+        uint64_t restored = 0;
+        uint64_t textCeiling = UINT64_MAX;
+        uint64_t textShown = 0;
+        bool textPassed = false;
+    };
 
 private:
     // The root array being collected for writing: none until InitArray. Its
@@ -275,9 +313,9 @@ private:
     // The archive with its root closed: the archive of nil before InitArray.
     const platform::KeyedArchiveWriter& closedArchive();
 
-    // What the restoring operations may still decode: set by LoadData,
-    // unlimited for roots loaded otherwise.
-    mutable uint64_t m_restoreBudget = UINT64_MAX;
+    // What the restoring operations made of the root LoadData read, and its
+    // text ceiling (restoring is const to callers: they only read).
+    mutable RestoreState m_restore;
 
     // Whether the save is to stop (the poll's answer kept).
     bool stopRequested();

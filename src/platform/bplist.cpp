@@ -349,6 +349,11 @@ public:
 
     std::uint64_t top() const { return m_top; }
     std::uint64_t objectCount() const { return m_numObjects; }
+    // Counts from now on the bytes of the distinct objects read, each once
+    // however often it is read again: reachedBytes(). A reader of the
+    // whole plist reaches all it reads and counts nothing.
+    void countReached() { m_counted.assign(size_t((m_numObjects + 7) / 8), 0); }
+    std::uint64_t reachedBytes() const { return m_reached; }
 
     // The object at index on its own (after open()); false when malformed.
     bool read(std::uint64_t index, PlistValue& out) { return object(index, 0, out); }
@@ -471,6 +476,9 @@ private:
         }
         if (m_state[i] == InProgress) return false;  // a container reaching itself
         m_state[i] = InProgress;
+        // Measured before its children move a file's window away from it.
+        const bool uncounted = !m_counted.empty() && !(m_counted[i >> 3] & (1u << (i & 7)));
+        const std::uint64_t own = uncounted ? ownBytes(index) : 0;
         int height = 0;
         if (!parse(index, depth, out, height)) {
             // Read alone, an object may be asked for again.
@@ -480,7 +488,41 @@ private:
         m_state[i] = Done;
         m_height[i] = height;
         if (m_slot[i]) m_cache[m_slot[i] - 1] = out;
+        if (uncounted) {
+            m_counted[i >> 3] |= (1u << (i & 7));
+            m_reached += own;
+        }
         return true;
+    }
+
+    // The bytes of the object at index itself: marker, count and payload
+    // or references, not the objects it refers to (0 when it cannot be
+    // read, as it then does not parse either).
+    [[gnu::noinline]] std::uint64_t ownBytes(std::uint64_t index) const {
+        std::uint64_t pos;
+        if (!offsetOf(index, pos)) return 0;
+        const unsigned char* marker = at(pos, 1);
+        if (!marker) return 0;
+        const std::uint64_t start = pos++;
+        const unsigned hi = *marker >> 4, lo = *marker & 0x0F;
+        std::uint64_t n = 0;
+        switch (hi) {
+        case 0x0: return 1;
+        case 0x1:
+        case 0x2: return 1 + (std::uint64_t(1) << lo);
+        case 0x3: return 9;
+        case 0x8: return 2 + lo;
+        case 0x4:
+        case 0x5:
+        case 0x6:
+        case 0xA:
+        case 0xD: {
+            if (!count(lo, pos, n)) return 0;
+            const std::uint64_t unit = hi == 0x6 ? 2 : hi == 0xA ? m_refSize : hi == 0xD ? 2 * m_refSize : 1;
+            return pos - start + n * unit;
+        }
+        default: return 0;
+        }
     }
 
     bool parse(std::uint64_t index, int depth, PlistValue& out, int& height) {
@@ -626,6 +668,8 @@ private:
     std::vector<int> m_height;
     std::vector<std::uint32_t> m_slot;
     std::vector<PlistValue> m_cache;
+    std::vector<unsigned char> m_counted;  // a bit for each object whose bytes m_reached holds; empty: no count
+    std::uint64_t m_reached = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -1298,6 +1342,7 @@ std::shared_ptr<LazyBinaryPlist> LazyBinaryPlist::open(QByteArray bytes) {
     try {
         auto impl = std::make_unique<Impl>(std::move(bytes));
         if (!impl->reader.open()) return nullptr;
+        impl->reader.countReached();
         return std::shared_ptr<LazyBinaryPlist>(new LazyBinaryPlist(std::move(impl)));
     } catch (const std::exception&) {  // out of memory
         return nullptr;
@@ -1316,6 +1361,7 @@ std::shared_ptr<LazyBinaryPlist> LazyBinaryPlist::openFile(const QString& path, 
         auto file = std::make_unique<FileWindows>(fd, std::uint64_t(st.st_size));
         auto impl = std::make_unique<Impl>(std::move(file));
         if (!impl->reader.open()) return nullptr;
+        impl->reader.countReached();
         return std::shared_ptr<LazyBinaryPlist>(new LazyBinaryPlist(std::move(impl)));
     } catch (const std::exception&) {
         return nullptr;
@@ -1324,6 +1370,7 @@ std::shared_ptr<LazyBinaryPlist> LazyBinaryPlist::openFile(const QString& path, 
 
 std::uint64_t LazyBinaryPlist::top() const { return d->reader.top(); }
 std::uint64_t LazyBinaryPlist::objectCount() const { return d->reader.objectCount(); }
+std::uint64_t LazyBinaryPlist::reachedBytes() const { return d->reader.reachedBytes(); }
 
 std::optional<PlistValue> LazyBinaryPlist::object(std::uint64_t index) {
     try {

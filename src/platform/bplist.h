@@ -152,6 +152,11 @@ public:
     std::uint64_t objectCount() const;
     // The object at index in full; std::nullopt when it is malformed.
     std::optional<PlistValue> object(std::uint64_t index);
+    // The bytes of the distinct objects read through object() so far (each
+    // object's marker, count and payload or references, counted once
+    // however often it is read): what the reader has reached of the file,
+    // never the bytes that nothing read names.
+    std::uint64_t reachedBytes() const;
     // The references of an array, or a dictionary's keys then its values,
     // each below objectCount(); std::nullopt for any other object.
     struct Container {

@@ -755,6 +755,7 @@ class LazyTable final : public ObjectTable {
 public:
     LazyTable(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs)
         : m_plist(std::move(plist)), m_refs(std::move(refs)), m_decodedBefore(m_refs.size(), false) {}
+    const LazyBinaryPlist& plist() const { return *m_plist; }
     size_t size() const override { return m_refs.size(); }
     const PlistValue* at(size_t i) override {
         if (auto it = m_parsed.find(i); it != m_parsed.end()) return &it->second;
@@ -782,25 +783,55 @@ private:
 
 // What the decoders of one archive may still do, one unit per reference
 // or element decoded, counted across every decoder that reads from it.
+// The bound is fixed (an archive read whole: from the size of its bytes) or
+// grows with what a lazily read plist has reached, so that bytes no object
+// names lend no work to the objects that are named.
 struct DecodeWork {
-    std::uint64_t left = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t done = 0;
     bool exhausted = false;
+    std::uint64_t fixedLimit = std::numeric_limits<std::uint64_t>::max();
+    const LazyBinaryPlist* reached = nullptr;
+
+    std::uint64_t limit() const {
+        if (!reached) return fixedLimit;
+        const std::uint64_t bytes = reached->reachedBytes();
+        const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+        return bytes > (most - kLazyWorkAllowance) / kLazyWorkPerByte ? most
+                                                                       : kLazyWorkPerByte * bytes + kLazyWorkAllowance;
+    }
     bool take(std::uint64_t units = 1) {
-        if (exhausted || units > left) {
+        // The bound only grows: it is asked again once the last one known
+        // is used up.
+        if (!exhausted && units <= known - done) {
+            done += units;
+            return true;
+        }
+        known = limit();
+        if (exhausted || done > known || units > known - done) {
             exhausted = true;
             return false;
         }
-        left -= units;
         done += units;
         return true;
     }
+
+private:
+    std::uint64_t known = 0;  // the bound last asked, at least done
 };
 
-// The work the decoders of an archive of `size` bytes may do.
+// The work the decoders of an archive of `size` bytes, read whole, may do.
 DecodeWork workFor(std::uint64_t size) {
     DecodeWork work;
-    if (size <= (work.left - kLazyWorkAllowance) / kLazyWorkPerByte) work.left = kLazyWorkPerByte * size + kLazyWorkAllowance;
+    if (size <= (work.fixedLimit - kLazyWorkAllowance) / kLazyWorkPerByte)
+        work.fixedLimit = kLazyWorkPerByte * size + kLazyWorkAllowance;
+    return work;
+}
+
+// The work of the decoders of a lazily read plist: bounded by what it has
+// reached.
+DecodeWork workOfReached(const LazyBinaryPlist& plist) {
+    DecodeWork work;
+    work.reached = &plist;
     return work;
 }
 
@@ -1293,12 +1324,13 @@ namespace {
 
 class ExpandedSize {
 public:
-    explicit ExpandedSize(std::uint64_t limit) : m_limit(limit) {}
+    // distinct: a container met again counts nothing the second time.
+    ExpandedSize(std::uint64_t limit, bool distinct) : m_limit(limit), m_distinct(distinct) {}
 
     std::uint64_t of(const ArchiveValue& v) {
         const void* id = v.identity();
         if (id) {
-            if (auto known = m_known.find(id); known != m_known.end()) return known->second;
+            if (auto known = m_known.find(id); known != m_known.end()) return m_distinct ? 0 : known->second;
         }
         std::uint64_t size = kExpandedValueCost;
         switch (v.kind()) {
@@ -1335,13 +1367,16 @@ private:
     }
 
     std::uint64_t m_limit;
+    bool m_distinct;
     std::unordered_map<const void*, std::uint64_t> m_known;
     std::unordered_set<TextBuffer, TextBufferHash> m_texts;
 };
 
 }  // namespace
 
-std::uint64_t expandedSize(const ArchiveValue& value, std::uint64_t limit) { return ExpandedSize(limit).of(value); }
+std::uint64_t expandedSize(const ArchiveValue& value, std::uint64_t limit) { return ExpandedSize(limit, false).of(value); }
+
+std::uint64_t distinctSize(const ArchiveValue& value, std::uint64_t limit) { return ExpandedSize(limit, true).of(value); }
 
 std::optional<ArchiveValue> unarchive(const QByteArray& bytes) {
     const auto unarchiver = KeyedUnarchiver::open(bytes);
@@ -1361,20 +1396,21 @@ std::optional<ArchiveValue> unarchive(std::string_view bytes) {
 // far, shared by every lazy array read from it.
 //
 // Every reference and element decoded counts against one bound for the
-// whole archive, kLazyWorkPerByte units per byte of it: records that all
+// whole archive, kLazyWorkPerByte units per byte of it that the decoders
+// have reached (bytes nothing names lend none): records that all
 // name one large value or list share it (SharedObjects) instead of
 // decoding it again, and an archive that would make its decoders walk more
 // than that (records whose lists are one list of the binary plist, a
 // record named over and over) is refused as one too large to read.
 class LazyArchive {
 public:
-    LazyArchive(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs, std::uint64_t size)
-        : m_table(std::move(plist), std::move(refs)), m_work(workFor(size)), m_shared(m_table.size()) {}
+    LazyArchive(std::shared_ptr<LazyBinaryPlist> plist, std::vector<std::uint64_t> refs)
+        : m_table(std::move(plist), std::move(refs)), m_work(workOfReached(m_table.plist())), m_shared(m_table.size()) {}
 
     static LazyDecodingWork workOf(const ArchiveValue& value) {
         if (!value.isLazyArray()) return {};
-        const DecodeWork& work = value.node()->lazy->source->m_work;
-        return {work.done, work.exhausted};
+        const LazyArchive& source = *value.node()->lazy->source;
+        return {source.m_work.done, source.m_work.exhausted, source.m_table.plist().reachedBytes()};
     }
 
     // The value at uid, an element of the lazy arrays `open` (none for the
@@ -1469,7 +1505,7 @@ void ArchiveValue::Node::materialize() {
 
 namespace {
 
-std::optional<ArchiveValue> lazyRoot(std::shared_ptr<LazyBinaryPlist> plist, std::uint64_t size, int levels) {
+std::optional<ArchiveValue> lazyRoot(std::shared_ptr<LazyBinaryPlist> plist, int levels) {
     try {
         if (!plist) return std::nullopt;
         // The top dictionary, without its $objects.
@@ -1497,7 +1533,7 @@ std::optional<ArchiveValue> lazyRoot(std::shared_ptr<LazyBinaryPlist> plist, std
         if (!objects || objects->empty() || !KeyedUnarchiver::fromPlist(topDict)) return std::nullopt;
         const PlistValue* root = topDict.find(u"$top")->find(u"root");
         if (!root || root->isArray() || root->isDictionary() || root->isNull()) return std::nullopt;
-        auto source = std::make_shared<LazyArchive>(std::move(plist), std::move(*objects), size);
+        auto source = std::make_shared<LazyArchive>(std::move(plist), std::move(*objects));
         if (!root->isUid()) return source->decodeInline(*root);
         if (root->toUid() == 0) return ArchiveValue();
         ArchiveValue out = LazyArchive::decode(source, root->toUid(), levels, {});
@@ -1513,8 +1549,7 @@ std::optional<ArchiveValue> lazyRoot(std::shared_ptr<LazyBinaryPlist> plist, std
 std::optional<ArchiveValue> unarchiveLazily(QByteArray bytes, int levels) {
     if (bytes.size() < 7 || std::memcmp(bytes.constData(), "bplist0", 7) != 0)
         return unarchive(std::move(bytes));  // XML: read as a whole
-    const auto size = std::uint64_t(bytes.size());
-    return lazyRoot(LazyBinaryPlist::open(std::move(bytes)), size, levels);
+    return lazyRoot(LazyBinaryPlist::open(std::move(bytes)), levels);
 }
 
 std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64_t maxBytes, int levels) {
@@ -1526,9 +1561,8 @@ std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64
         if (file.error() != QFileDevice::NoError || std::uint64_t(bytes.size()) > maxBytes) return std::nullopt;
         return unarchive(std::move(bytes));
     }
-    const auto size = std::uint64_t(file.size());
     file.close();
-    return lazyRoot(LazyBinaryPlist::openFile(path, maxBytes), size, levels);
+    return lazyRoot(LazyBinaryPlist::openFile(path, maxBytes), levels);
 }
 
 std::optional<ArchiveValue> unarchive(QByteArray&& bytes) {

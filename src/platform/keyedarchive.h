@@ -109,6 +109,10 @@ public:
     std::int32_t toInt32() const;  // intValue: the low 32 bits of an integer
     double toReal() const;
     QString toString() const;      // String only, else empty
+    // The same without a copy: its buffer is shared with the values it was
+    // read or copied from (QString::isDetached tells whether any other
+    // holds it).
+    const QString& stringRef() const { return str(); }
     std::string toStdString() const;  // UTF-8 of toString()
     QByteArray toData() const;     // Data only, else empty
     double toDate() const;         // Date only, else 0
@@ -249,16 +253,19 @@ std::optional<ArchiveValue> unarchiveFileLazily(const QString& path, std::uint64
 // The decoding work of the archive that a lazy array was read from: one
 // unit for every reference and element decoded, an object that several
 // records share decoded at most twice and its value shared from then on
-// (the same value for every later record). It is bounded by kLazyWorkPerByte units per
-// byte of the archive plus kLazyWorkAllowance; past that the archive is
-// exhausted, and every element of its lazy arrays reads as Nil from then
-// on, as for an archive too large to read. Zero and not exhausted for any
-// other value.
+// (the same value for every later record). It is bounded by kLazyWorkPerByte
+// units per byte of the archive that the decoding has reached
+// (LazyBinaryPlist::reachedBytes: the objects read, each once; never the
+// bytes that no object read names) plus kLazyWorkAllowance; past that the
+// archive is exhausted, and every element of its lazy arrays reads as Nil
+// from then on, as for an archive too large to read. Zero and not exhausted
+// for any other value.
 inline constexpr std::uint64_t kLazyWorkPerByte = 8;
 inline constexpr std::uint64_t kLazyWorkAllowance = std::uint64_t(1) << 20;
 struct LazyDecodingWork {
     std::uint64_t done = 0;
     bool exhausted = false;
+    std::uint64_t reachedBytes = 0;
 };
 LazyDecodingWork lazyDecodingWork(const ArchiveValue& lazyArray);
 
@@ -274,6 +281,11 @@ LazyDecodingWork lazyDecodingWork(const ArchiveValue& lazyArray);
 // limit and answers limit; the work is one visit per distinct container.
 inline constexpr std::uint64_t kExpandedValueCost = 16;
 std::uint64_t expandedSize(const ArchiveValue& value, std::uint64_t limit);
+// The same with every container counted once, however many values share
+// it: what a decoded archive holds, the objects its root reaches. The
+// measure readers of archives read whole set their budgets against, so
+// that objects no reference reaches lend them nothing.
+std::uint64_t distinctSize(const ArchiveValue& value, std::uint64_t limit);
 
 // Lower-level reading: other top keys (nibs use "IB.objectdata"), and
 // single objects of an archive whose whole graph need not be decodable.

@@ -58,6 +58,8 @@ platform::FolderItem fileAt(const std::string& path) {
 // could no longer be read (gone, or its permissions changed, since the
 // password check) is not called damaged.
 void tellUnreadable(const platform::FolderItem& file, int64_t read, const char* otherLayout) {
+    if (read == docshared::kSerialTooLarge)
+        return Globals::gCautionDlg1(nullptr, docshared::kTextTooLargeMessage, docshared::kTextTooLargeExplanation);
     if (docshared::TellIfUnreadable(file)) return;
     const char* why = file.length() == 0                      ? kWhyEmpty
                       : read == docshared::kSerialNoArchive ? kWhyNoArchive

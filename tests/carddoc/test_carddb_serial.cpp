@@ -1,6 +1,7 @@
 // The serialized variant: save, load, layouts "ver1" and "ver2", the
 // password rule, the cipher mode and the date repair.
 #include "carddoc/carddb.h"
+#include "docshared/documenttext.h"
 #include "docshared/serialresult.h"
 #include "foundation/attributedstring.h"
 #include "foundation/cocoaserialize.h"
@@ -10,10 +11,13 @@
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
 #include "support/damagedarchive.h"
+#include "support/heapusage.h"
+#include "support/hostilecard.h"
 #include "support/plainarchiver.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <random>
 
 using namespace CardPage;
@@ -394,6 +398,60 @@ TEST_F(SerialTest, PagesThatAllNameOneSharedPageAreRefusedNotRepeated) {
             EXPECT_LE(doc.pPage.size(), 1u);
             EXPECT_LT(text.size(), size_t(bytes->size()));
         }
+    }
+}
+
+// Cards whose pages all name one long title, or whose list names one page
+// over and over beside bytes that nothing names: what is read is shown
+// whole, the pages sharing the one title; pages whose texts would pass
+// the document-text ceiling are not read at all, and the reader says they
+// are too large, whatever lies beside them.
+TEST_F(SerialTest, PagesNamingOneTitleShareItAndTooMuchTextIsToldTooLarge) {
+    struct Ceiling {
+        Ceiling() { docshared::setDocumentTextCeilingOverride(size_t(1) << 20); }
+        ~Ceiling() { docshared::setDocumentTextCeilingOverride(0); }
+    } ceiling;
+    const std::string path = file("hostile.qmcs").nativePath();
+    struct {
+        const char* what;
+        std::function<bool()> write;
+        int64_t result;
+        size_t pages;
+    } cases[] = {
+        {"20 pages naming one title of 3,000 characters",
+         [&] { return testsupport::WriteSharedTitleCard(path, 20, 3000); }, docshared::kSerialRead, 20},
+        {"1,000 pages naming it", [&] { return testsupport::WriteSharedTitleCard(path, 1000, 3000); },
+         docshared::kSerialTooLarge, 0},
+        {"one such page named 20 times beside 8 MB nothing names",
+         [&] { return testsupport::WriteRepeatedPageCard(path, 20, 3000, int64_t(8) << 20); }, docshared::kSerialRead, 20},
+        {"one such page named 1,000 times beside 8 MB nothing names",
+         [&] { return testsupport::WriteRepeatedPageCard(path, 1000, 3000, int64_t(8) << 20); },
+         docshared::kSerialTooLarge, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.write());
+        const size_t before = testsupport::HeapBytesInUse();
+        CardDB doc;
+        doc.pPath = path;
+        ASSERT_TRUE(doc.CheckPasswd());
+        EXPECT_EQ(doc.InitAppClass(true, false), c.result);
+        // Copies of the title for every page read would take 9 MB.
+        EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(2) << 20);
+        if (c.pages == 0) continue;
+        ASSERT_EQ(doc.PagesToShow(), int64_t(c.pages));
+        // The first pages' own (read before the title was known to be
+        // shared), the one that every later page shares.
+        const std::string* first = doc.pPage[0].at(pgTitle).textIf();
+        const std::string* shared = doc.pPage[2].at(pgTitle).textIf();
+        ASSERT_TRUE(first && shared);
+        EXPECT_EQ(QString::fromStdString(*first), QString(3000, u'題'));
+        EXPECT_EQ(*shared, *first);
+        EXPECT_EQ(doc.pPage[c.pages - 1].at(pgTitle).textIf(), shared);
+        const std::string text = testsupport::CardText(doc);
+        size_t titles = 0;
+        for (size_t at = text.find(*first); at != std::string::npos; at = text.find(*first, at + 1)) ++titles;
+        EXPECT_EQ(titles, c.pages);
     }
 }
 

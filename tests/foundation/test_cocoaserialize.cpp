@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/heapusage.h"
+#include "support/hostilecard.h"
 #include "support/styledcard.h"
 #include "support/temphome.h"
 
@@ -512,28 +513,54 @@ TEST(CocoaSerializeBoard, ItemsHoldingOneLongTextStoreItOnceAndShareItWhenRead) 
     }
 }
 
-// A plain text is copied into every record that names it, so it counts at
-// every reference: a long tag named by hundreds of items is beyond the
-// budget of its file, and the items are left unread.
-TEST(CocoaSerializeBoard, APlainTextNamedByEveryItemStillCountsForEachItem) {
+// The items of an element naming one stored tag: its bytes are made once
+// and shared, and count once against the budget; against the text ceiling
+// they count for every item, as the document's text holds them once per
+// item. Past the ceiling the items are left unread, and the reader says so.
+TEST(CocoaSerializeBoard, APlainTextNamedByEveryItemIsSharedAndCountsForEachItemAgainstTheCeiling) {
     TempFolder folder;
     CocoaSerialize header;
     header.AddHeader("ver1", "");
-    for (const int tagUnits : {100, 64000}) {
-        SCOPED_TRACE(tagUnits);
-        const ArchiveValue tag = ArchiveValue::string(QString(tagUnits, u't'));
-        ArchiveValue::Items stored;
-        for (int i = 1; i <= 600; ++i)
-            stored.push_back(ArchiveValue::mutableDictionary({{ArchiveValue::string(QStringLiteral("13")),
-                                                               ArchiveValue::string(QString::number(i))},
-                                                              {ArchiveValue::string(QStringLiteral("31")), tag}}));
-        const auto bytes = platform::archivedData(
-            ArchiveValue::mutableArray({collected(header).at(0), ArchiveValue::mutableArray(std::move(stored))}));
-        ASSERT_TRUE(platform::writeFileAtomic(platform::FolderItem(folder.file("tags.qmbs")), bytesOf(*bytes)));
+    constexpr int kItems = 600;
+    constexpr int kTagUnits = 64000;
+    const ArchiveValue tag = ArchiveValue::string(QString(kTagUnits, u't'));
+    ArchiveValue::Items stored;
+    for (int i = 1; i <= kItems; ++i)
+        stored.push_back(ArchiveValue::mutableDictionary(
+            {{ArchiveValue::string(QStringLiteral("13")), ArchiveValue::string(QString::number(i))},
+             {ArchiveValue::string(QStringLiteral("31")), tag}}));
+    const auto bytes = platform::archivedData(
+        ArchiveValue::mutableArray({collected(header).at(0), ArchiveValue::mutableArray(std::move(stored))}));
+    ASSERT_TRUE(platform::writeFileAtomic(platform::FolderItem(folder.file("tags.qmbs")), bytesOf(*bytes)));
+    ASSERT_LT(bytes->size(), 200000);
+
+    struct {
+        uint64_t ceiling;
+        bool read;
+    } cases[] = {{UINT64_MAX, true}, {uint64_t(kItems) * kTagUnits, true}, {uint64_t(kItems) * kTagUnits - 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ceiling);
+        const size_t before = testsupport::HeapBytesInUse();
         std::vector<Record> back(1);
         CocoaSerialize r;
+        r.SetTextCeiling(c.ceiling);
         r.RestoreDictionaryBoard(r.LoadData(folder.file("tags.qmbs")), 1, back, 0);
-        EXPECT_EQ(back.size(), tagUnits == 100 ? 601u : 1u);
+        EXPECT_EQ(r.TextCeilingPassed(), !c.read);
+        if (!c.read) {
+            EXPECT_EQ(back.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(back.size(), size_t(kItems) + 1);
+        // Copies of their own would hold 38 MB.
+        EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(8) << 20);
+        EXPECT_EQ(back[kItems].at(13).toInt64(), kItems);
+        EXPECT_EQ(back[kItems].at(31).toText(), std::string(kTagUnits, 't'));
+        // The items after the first two (read before the tag was known to
+        // be shared) share the bytes.
+        EXPECT_EQ(back[3].at(31).textIf(), back[kItems].at(31).textIf());
+        // A value of its own: the record that takes another text has it alone.
+        back[3][31] = std::string("other");
+        EXPECT_EQ(back[4].at(31).toText(), std::string(kTagUnits, 't'));
     }
 }
 
@@ -802,6 +829,63 @@ TEST(CocoaSerializeDamaged, RestoredPagesStayWithinAMultipleOfTheFileSize) {
         std::vector<Record> pages;
         r.RestoreDictionaryCard(root, 1, pages, 0);
         EXPECT_EQ(pages.size(), count == 3 ? 3u : 0u);
+    }
+}
+
+// Bytes that no object names lend a file's pages nothing: the budgets
+// follow what the reading reaches. Pages beyond the budget of their file
+// stay unread however much is added beside them, and pages within it read
+// as they do without it.
+TEST(CocoaSerializeDamaged, BytesNothingNamesLendThePagesNoBudget) {
+    auto body = std::make_shared<platform::AttributedText>();
+    for (int i = 0; i < 1000; ++i)
+        body->append(platform::AttributedText(QStringLiteral("x"), TextStyle("Osaka", 12, i % 2 == 1)));
+    CocoaSerialize w;
+    w.AddHeader("ver2", "");
+    w.AddDictionaryCard({cardPage(1)}, 0);
+    const ArchiveValue header = collected(w).at(0), page = collected(w).at(1).at(0);
+    ArchiveValue large = page;
+    for (int k = 100; k < 400; ++k) large.insert(ArchiveValue::integer(k), ArchiveValue::string(QStringLiteral("x")));
+    auto pagesNaming = [&](size_t count) {
+        std::vector<Record> stored(count);
+        for (size_t i = 0; i < count; ++i) {
+            stored[i][44] = body;  // one stored body of 1,000 runs
+            stored[i][61] = int64_t(i);
+        }
+        CocoaSerialize pages;
+        pages.AddHeader("ver2", "");
+        pages.AddDictionaryCard(stored, 0);
+        return bytesOf(*pages.ArchiveData());
+    };
+    struct {
+        const char* what;
+        std::string archive;
+        size_t pages;  // read; 0 when left unread
+    } cases[] = {
+        {"3 pages naming one body of 1,000 runs", pagesNaming(3), 3},
+        {"60 pages naming it", pagesNaming(60), 0},
+        {"one page of 300 more entries named 5,000 times",
+         bytesOf(*platform::archivedData(
+             ArchiveValue::mutableArray({header, ArchiveValue::mutableArray(ArchiveValue::Items(5000, large))}))),
+         0},
+    };
+    TempFolder folder;
+    const std::string path = folder.file("padded.qmcs");
+    for (const auto& c : cases) {
+        for (const qsizetype padding : {qsizetype(0), qsizetype(32) << 20}) {
+            SCOPED_TRACE(std::string(c.what) + (padding ? ", padded" : ""));
+            const std::string bytes =
+                padding ? bytesOf(testsupport::WithUnnamedPadding(QByteArray::fromStdString(c.archive), padding)) : c.archive;
+            ASSERT_GT(bytes.size(), size_t(padding));
+            testsupport::writeTestFile(platform::FolderItem(path), bytes);
+            CocoaSerialize r;
+            const ArchiveValue root = r.LoadData(path);
+            ASSERT_TRUE(root.isLazyArray());
+            std::vector<Record> pages;
+            r.RestoreDictionaryCard(root, 1, pages, 0);
+            EXPECT_EQ(pages.size(), c.pages);
+            EXPECT_LT(platform::lazyDecodingWork(root).reachedBytes, c.archive.size());
+        }
     }
 }
 

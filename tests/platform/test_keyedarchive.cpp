@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "support/damagedarchive.h"
 #include "support/heapusage.h"
+#include "support/hostilecard.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -442,6 +443,33 @@ TEST(KeyedArchive, ExpandedSizeCountsASharedContainerAtEveryReference) {
     const auto back = unarchive(*bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(expandedSize(*back, UINT64_MAX), kExpandedValueCost + 10000 * one);
+    // What it reaches counts the page once.
+    EXPECT_EQ(distinctSize(*back, UINT64_MAX), kExpandedValueCost + one);
+}
+
+// A lazily read archive reaches the objects its reading names, each once:
+// bytes that nothing names (a large data object beside the records) are
+// never reached, and lend its decoding no work.
+TEST(KeyedArchive, LazyReadingReachesOnlyWhatIsNamed) {
+    Items records;
+    for (int i = 0; i < 200; ++i) records.push_back(ArchiveValue::mutableDictionary({{str("0"), ArchiveValue::string(QString::number(i))}}));
+    const ArchiveValue root = ArchiveValue::mutableArray({str("ver2"), ArchiveValue::mutableArray(records)});
+    const auto unpadded = archivedData(root);
+    ASSERT_TRUE(unpadded);
+    const QByteArray padded = testsupport::WithUnnamedPadding(*unpadded, 1 << 20);
+    ASSERT_GT(padded.size(), 1 << 20);
+    std::uint64_t reached[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const auto lazy = unarchiveLazily(k ? padded : *unpadded);
+        ASSERT_TRUE(lazy && lazy->isLazyArray());
+        const ArchiveValue list = lazy->at(1);
+        for (int again = 0; again < 2; ++again)  // read twice, counted once
+            for (qsizetype i = 0; i < list.count(); ++i) ASSERT_EQ(list.at(i), records[size_t(i)]);
+        reached[k] = lazyDecodingWork(list).reachedBytes;
+    }
+    EXPECT_GT(reached[0], 200u * 4);  // each record's list of references at least
+    EXPECT_LT(reached[0], std::uint64_t(unpadded->size()));
+    EXPECT_EQ(reached[1], reached[0]);
 }
 
 // Texts and data are values: the copies that one string or data object
