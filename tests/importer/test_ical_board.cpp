@@ -87,29 +87,31 @@ TEST_F(IcalBoardTest, RulesStepAsTheirFrequencyAndIntervalSay) {
             if (fifth.month() == m) fifthFridays.push_back({y, m, fifth.day()});
             if (m % 2 == 1) twoMonthly.push_back({y, m, 15});
         }
+    std::vector<Day> everyOtherYear;
+    for (int y = 2024; y <= 2039; y += 2) everyOtherYear.push_back({y, 1, 15});
     const std::vector<Case> cases = {
         {"DTSTART;VALUE=DATE:20240130", "", {{2024, 1, 30}}},
-        {"DTSTART;VALUE=DATE:20240130", "FREQ=DAILY", {{2024, 1, 30}}},
-        {"DTSTART;VALUE=DATE:20240130", "FREQ=HOURLY;INTERVAL=1", {{2024, 1, 30}}},
+        {"DTSTART;VALUE=DATE:20240130", "FREQ=DAILY", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 1)},
+        // Many times a day: one item a day.
+        {"DTSTART;VALUE=DATE:20240130", "FREQ=HOURLY;INTERVAL=1", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 1)},
+        {"DTSTART:20240130T090000", "FREQ=MINUTELY;INTERVAL=30;BYHOUR=9", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 1)},
         {"DTSTART;VALUE=DATE:20240130", "FREQ=WEEKLY", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 7)},
         {"DTSTART;VALUE=DATE:20240130", "FREQ=WEEKLY;INTERVAL=2", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 14)},
         {"DTSTART;VALUE=DATE:20240115", "FREQ=MONTHLY;INTERVAL=2", twoMonthly},
-        {"DTSTART;VALUE=DATE:20240115", "FREQ=YEARLY;INTERVAL=2", {{2024, 1, 15}}},
-        {"DTSTART;VALUE=DATE:20240115", "FREQ=WEEKLY;INTERVAL=3", {{2024, 1, 15}}},
+        {"DTSTART;VALUE=DATE:20240115", "FREQ=YEARLY;INTERVAL=2", everyOtherYear},
+        {"DTSTART;VALUE=DATE:20240115", "FREQ=WEEKLY;INTERVAL=3", everyNthDay({2024, 1, 15}, {2039, 12, 31}, 21)},
         {"DTSTART;VALUE=DATE:20240109", "FREQ=MONTHLY;BYDAY=2TU", secondTuesdays},
         {"DTSTART;VALUE=DATE:20240105", "FREQ=MONTHLY;BYDAY=5FR", fifthFridays},
         {"DTSTART;VALUE=DATE:20240131", "FREQ=MONTHLY", monthly31},
         {"DTSTART;VALUE=DATE:20240229", "FREQ=YEARLY", leapDays},
-        // An ordinal weekday on a weekly rule: the first Monday, then seven
-        // days on from the day code (33 + 7 - 31 = 9 February).
-        {"DTSTART;VALUE=DATE:20240101", "FREQ=WEEKLY;BYDAY=1MO;COUNT=3", {{2024, 1, 1}, {2024, 2, 9}, {2024, 2, 16}}},
+        // An ordinal weekday on a weekly rule names the weekday alone.
+        {"DTSTART;VALUE=DATE:20240101", "FREQ=WEEKLY;BYDAY=1MO;COUNT=3", {{2024, 1, 1}, {2024, 1, 8}, {2024, 1, 15}}},
+        // An interval before the frequency counts all the same.
+        {"DTSTART;VALUE=DATE:20240115", "INTERVAL=2;FREQ=YEARLY", everyOtherYear},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(days(event(c.start, c.rrule.empty() ? "" : "RRULE:" + c.rrule + "\r\n")), c.want) << c.rrule;
     }
-    // An interval before the frequency is lost: a yearly repeat.
-    const auto yearly = days(event("DTSTART;VALUE=DATE:20240115", "RRULE:INTERVAL=2;FREQ=YEARLY\r\n"));
-    EXPECT_EQ(yearly.size(), 16u);
 }
 
 TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
@@ -140,7 +142,8 @@ TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
          {{2024, 1, 2}, {2024, 1, 16}}},
         // COUNT counts from DTSTART, also dates before the window.
         {"DTSTART;VALUE=DATE:19940101", "RRULE:FREQ=YEARLY;COUNT=3\r\n", {{1995, 1, 1}, {1996, 1, 1}}},
-        {"DTSTART;VALUE=DATE:20240131", "RRULE:FREQ=MONTHLY;COUNT=2\r\n", {{2024, 1, 31}, {2024, 2, 31}}},
+        // A day the month lacks keeps its cell but is no date to count.
+        {"DTSTART;VALUE=DATE:20240131", "RRULE:FREQ=MONTHLY;COUNT=2\r\n", {{2024, 1, 31}, {2024, 2, 31}, {2024, 3, 31}}},
     };
     Globals::gZuru = 9;
     for (const Case& c : cases) EXPECT_EQ(days(event(c.start, c.more)), c.want) << c.more;
@@ -175,10 +178,10 @@ TEST_F(IcalBoardTest, WeeklyRulesOverAListOfWeekdaysPlaceEveryListedDay) {
          {{2024, 1, 1}, {2024, 1, 14}, {2024, 1, 15}, {2024, 1, 28}}},
         // A start on a day the list lacks: the listed days from it on.
         {"20240102", "RRULE:FREQ=WEEKLY;BYDAY=mo,we;COUNT=3\r\n", {{2024, 1, 3}, {2024, 1, 8}, {2024, 1, 10}}},
-        // Ordinals and other frequencies keep their reading: weekly from the
-        // start, monthly on the start's day.
-        {"20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,2TU;COUNT=2\r\n", {{2024, 1, 1}, {2024, 1, 8}}},
-        {"20240101", "RRULE:FREQ=MONTHLY;BYDAY=MO,WE;COUNT=2\r\n", {{2024, 1, 1}, {2024, 2, 1}}},
+        // An ordinal in a weekly list names its weekday; a monthly list
+        // holds every such weekday of the month.
+        {"20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,2TU;COUNT=2\r\n", {{2024, 1, 1}, {2024, 1, 2}}},
+        {"20240101", "RRULE:FREQ=MONTHLY;BYDAY=MO,WE;COUNT=2\r\n", {{2024, 1, 1}, {2024, 1, 3}}},
     };
     for (const Case& c : cases) EXPECT_EQ(days(event("DTSTART;VALUE=DATE:" + c.start, c.more)), c.want) << c.more;
 
@@ -213,8 +216,8 @@ TEST_F(IcalBoardTest, ExdateAndChangedInstancesRemoveASingleItemToo) {
     const std::vector<Case> cases = {
         {"EXDATE;VALUE=DATE:20240604\r\n", {}},
         {"EXDATE;VALUE=DATE:20240605\r\n", {{2024, 6, 4}}},
-        {"RRULE:FREQ=DAILY;COUNT=5\r\nEXDATE;VALUE=DATE:20240604\r\n", {}},
-        {"RRULE:FREQ=DAILY\r\nEXDATE;VALUE=DATE:20240605,20240606\r\n", {{2024, 6, 4}}},
+        {"RRULE:FREQ=DAILY;COUNT=2\r\nEXDATE;VALUE=DATE:20240604\r\n", {{2024, 6, 5}}},
+        {"RRULE:FREQ=DAILY;UNTIL=20240607\r\nEXDATE;VALUE=DATE:20240605,20240606\r\n", {{2024, 6, 4}, {2024, 6, 7}}},
     };
     for (const Case& c : cases) EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240604", c.more)), c.want) << c.more;
     // A zoned start, an EXDATE in UTC: 2024-06-04T01:00Z is 10:00 in Tokyo.
@@ -265,9 +268,21 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
         }
         return all;
     };
+    // The fifth Friday of every year, at the end of January or in February.
+    std::vector<QDate> fifthFridaysOfYears, thirtyFirsts;
+    for (int y = 1; y <= 2039; ++y) {
+        const QDate jan1(y, 1, 1);
+        fifthFridaysOfYears.push_back(jan1.addDays((5 - jan1.dayOfWeek() + 7) % 7 + 28));
+        for (int m = 1; m <= 12; ++m)
+            if (QDate(y, m, 1).daysInMonth() == 31) thirtyFirsts.push_back(QDate(y, m, 31));
+    }
     struct Case {
         std::string rrule;
-        std::vector<QDate> all;  // 0 months: every week
+        std::vector<QDate> all;
+        std::string start = "00010101";
+        // The board's cells where they differ from the dates: a day some
+        // months lack keeps a cell of its own in them, though not counted.
+        std::vector<Day> cells = {};
     };
     std::vector<QDate> weeks, mondaysAndFridays;
     for (QDate d(1, 1, 1); d.year() <= 2039; d = d.addDays(7)) {
@@ -280,7 +295,9 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
         {"FREQ=WEEKLY;BYDAY=MO,FR", mondaysAndFridays},
         {"FREQ=MONTHLY;BYDAY=5FR", datesFromYear1(1, 5, 5)},
         {"FREQ=MONTHLY;INTERVAL=2;BYDAY=1SU", datesFromYear1(2, 7, 1)},
-        {"FREQ=YEARLY;BYDAY=5FR", datesFromYear1(12, 5, 5)},
+        {"FREQ=YEARLY;BYDAY=5FR", fifthFridaysOfYears},
+        {"FREQ=MONTHLY", thirtyFirsts, "00010131",
+         {{1995, 1, 31}, {1995, 2, 31}, {1995, 3, 31}, {1995, 4, 31}, {1995, 5, 31}}},
     };
     for (const Case& c : cases) {
         const auto firstIn1995 = std::find_if(c.all.begin(), c.all.end(), [](QDate d) { return d.year() >= 1995; });
@@ -293,16 +310,18 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
         iCal counted(nullptr, meter.control());
         BoardDB board;
         board.InitAppBclassEx();
-        EXPECT_EQ(counted.GetPutBoard(event("DTSTART;VALUE=DATE:00010101", "RRULE:" + rrule + "\r\n"), board),
+        EXPECT_EQ(counted.GetPutBoard(event("DTSTART;VALUE=DATE:" + c.start, "RRULE:" + rrule + "\r\n"), board),
                   iCal::ReadResult::Read);
         std::vector<Day> got;
         for (const Item& i : testsupport::ItemsOnDays(board)) got.push_back({i.year, i.month, i.day});
-        EXPECT_EQ(got, want) << rrule;
+        EXPECT_EQ(got, c.cells.empty() ? want : c.cells) << rrule;
         // Whole steps at once up to the window: the work is that of the
         // dates placed, not of the thousands of steps since year 1 (fewer
         // than 400 years of months are left to step one by one where some
-        // months lack the weekday).
-        EXPECT_LT(meter.polls(), c.rrule.find("BYDAY=5") != std::string::npos ? 12 * 400 + 100 : 100) << rrule;
+        // months lack the day; a rule beyond the repeat codes counts its
+        // dates one by one, a few thousand here).
+        const bool someMonthsLack = c.rrule.find("BYDAY=5") != std::string::npos || !c.cells.empty();
+        EXPECT_LT(meter.polls(), someMonthsLack ? 12 * 400 + 100 : 100) << rrule;
         EXPECT_LT(meter.peakBytes(), size_t(1) << 20) << rrule;
     }
 }
@@ -363,7 +382,7 @@ TEST_F(IcalBoardTest, YearOptionsStartAtTheFirstRuleDateInTheWindow) {
 TEST_F(IcalBoardTest, DatesWithoutACellAreDroppedAndCellsForShortMonthsAreUsed) {
     const std::vector<std::pair<std::string, std::vector<Day>>> cases = {
         {"20241301", {}}, {"20240001", {}}, {"20240132", {}}, {"20240100", {}}, {"2024", {}}, {"x", {}},
-        {"20240230", {{2024, 2, 30}, {2024, 3, 30}}},
+        {"20240230", {{2024, 2, 30}, {2024, 3, 30}, {2024, 4, 30}}},
     };
     for (const auto& [start, want] : cases)
         EXPECT_EQ(days(event("DTSTART;VALUE=DATE:" + start, "RRULE:FREQ=MONTHLY;COUNT=2\r\n")), want) << start;
