@@ -195,6 +195,9 @@ public:
         // its dates are those RFC 5545 gives (another frequency or interval,
         // other BY-parts, ordinals other than one n-th weekday a month).
         bool full = false;
+        // A full rule over a weekday list (weekly, any interval, no other
+        // BY-part): the weeks it steps, stepped as a weekly list; else 0.
+        int64_t weeks = 0;
         // A weekly or fortnightly rule that repeats on its listed weekdays.
         bool onWeekdays() const { return weekdays != 0 && (repeat == 1 || repeat == 2); }
     };

@@ -131,6 +131,23 @@ bool needsFullReading(std::string_view rrule) {
     return !ics::EqualsNoCase(freq, "YEARLY") || byday;
 }
 
+// A weekly rule over a list of plain weekdays with any interval and no
+// other BY-part: its interval in weeks, 0 for any other rule.
+int64_t weeksOfDayList(std::string_view rrule) {
+    bool weekly = false, other = false;
+    unsigned days = 0;
+    int64_t interval = 1;
+    forEachRulePart(rrule, [&](std::string_view name, std::string_view value) {
+        if (ics::EqualsNoCase(name, "FREQ")) weekly = ics::EqualsNoCase(value, "WEEKLY");
+        else if (ics::EqualsNoCase(name, "INTERVAL")) interval = ics::Number(value);
+        else if (ics::EqualsNoCase(name, "BYDAY")) days = plainWeekdays(value);
+        else if (!name.empty() && !ics::EqualsNoCase(name, "COUNT") && !ics::EqualsNoCase(name, "UNTIL") &&
+                 !ics::EqualsNoCase(name, "WKST"))
+            other = true;
+    });
+    return weekly && days != 0 && !other && interval >= 1 ? interval : 0;
+}
+
 // The rule as read from the rule parts, starting from DTSTART.
 iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
     iCal::Rule r;
@@ -161,6 +178,7 @@ iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
     r.month = start.month;
     r.day = r.nth == 1 ? 32 + r.n : start.day;
     r.full = needsFullReading(rrule);
+    if (r.full) r.weeks = weeksOfDayList(rrule);
     return r;
 }
 
@@ -568,7 +586,7 @@ void iCal::expand(const Series& s, Placement& item) {
 void iCal::expandWeekdays(const Series& s, Placement& item) {
     const std::vector<int64_t> offsets = weekdayOffsets(s.rule);
     const int64_t from = ics::DayNumber(s.rule.year, s.rule.month, s.rule.day);
-    const int64_t span = s.rule.repeat == 1 ? 7 : 14;
+    const int64_t span = s.rule.weeks != 0 ? 7 * s.rule.weeks : s.rule.repeat == 1 ? 7 : 14;
     const int64_t window = ics::DayNumber(s.firstYear - 1, 1, 1);
     int64_t produced = 0;
     for (int64_t week = weekOf(s.rule, from);; week += span) {
@@ -634,7 +652,9 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& d
     const size_t zone = findZone(event.tzid);
     const Series series = seriesOf(event, rule, start, zone);
     Placement item{event, start, zone, text, doc, {}, coveredDays(event, start), series.extra, 0, 0};
-    if (rule.full && expandFull(series, item)) {
+    if (rule.weeks != 0) {
+        expandWeekdays(series, item);
+    } else if (rule.full && expandFull(series, item)) {
     } else if (rule.onWeekdays()) {
         expandWeekdays(series, item);
     } else if (rule.repeat != 0) {

@@ -98,11 +98,82 @@ bool realDate(int64_t year, int64_t month, int64_t day) {
 
 } // namespace
 
+// A BY-part that limits the dates of a rule (rather than adding dates to
+// each step): its values, taken out of what libical steps and checked here.
+// libical 3.0 reads some of these wrongly for daily and finer rules (a
+// negative BYMONTHDAY never matches, BYHOUR on an hourly rule adds hours
+// whatever the interval) and refuses BYMONTH beside BYYEARDAY.
+struct Limit {
+    std::vector<int> values;
+    bool on() const { return !values.empty(); }
+    // Takes the part's values out of the rule when told to.
+    void take(short* part, int size, bool when) {
+        if (!when) return;
+        for (int i = 0; i < size && part[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) values.push_back(part[i]);
+        part[0] = ICAL_RECURRENCE_ARRAY_MAX;
+    }
+    // Whether value (of a range of last) is one of the values; a negative
+    // one counts from the end (-1 the last).
+    bool holds(int value, int last = 0) const {
+        if (!on()) return true;
+        for (const int v : values)
+            if (v == value || (v < 0 && last + v + 1 == value)) return true;
+        return false;
+    }
+};
+
 struct FullRule::Impl {
     icalrecurrencetype rule;
     Stamp start;
     bool isDate = false;
     icalrecur_iterator* it = nullptr;
+    Limit months, monthDays, yearDays, weekdays, hours, minutes, seconds;
+
+    // What RFC 5545 implies but libical 3.0 does not read into a yearly
+    // rule: month days are days of every month, week numbers hold every day
+    // of their weeks.
+    void spellOutYearly() {
+        icalrecurrencetype& r = rule;
+        auto none = [](const short* part) { return part[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+        if (r.freq != ICAL_YEARLY_RECURRENCE || !none(r.by_year_day)) return;
+        bool ordinals = false;  // weekdays counted in the year, which months would change
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            ordinals |= icalrecurrencetype_day_position(r.by_day[i]) != 0;
+        if (!none(r.by_month_day) && none(r.by_month) && none(r.by_week_no) && !ordinals) {
+            for (short m = 1; m <= 12; ++m) r.by_month[m - 1] = m;
+            r.by_month[12] = ICAL_RECURRENCE_ARRAY_MAX;
+        }
+        if (!none(r.by_week_no) && none(r.by_day) && none(r.by_month_day)) {
+            for (short d = 1; d <= 7; ++d) r.by_day[d - 1] = d;  // Sunday to Saturday, no ordinal
+            r.by_day[7] = ICAL_RECURRENCE_ARRAY_MAX;
+        }
+    }
+
+    void takeLimits() {
+        icalrecurrencetype& r = rule;
+        if (r.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX) return;  // the limits choose the set it counts in
+        const bool daily = r.freq <= ICAL_DAILY_RECURRENCE;
+        const bool yearDaysToo = r.freq == ICAL_YEARLY_RECURRENCE && r.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
+        months.take(r.by_month, ICAL_BY_MONTH_SIZE, daily || yearDaysToo);
+        monthDays.take(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, daily);
+        yearDays.take(r.by_year_day, ICAL_BY_YEARDAY_SIZE, daily);
+        hours.take(r.by_hour, ICAL_BY_HOUR_SIZE, r.freq <= ICAL_HOURLY_RECURRENCE);
+        minutes.take(r.by_minute, ICAL_BY_MINUTE_SIZE, r.freq <= ICAL_MINUTELY_RECURRENCE);
+        seconds.take(r.by_second, ICAL_BY_SECOND_SIZE, r.freq == ICAL_SECONDLY_RECURRENCE);
+        if (daily) {
+            // Weekdays as 0 Sunday to 6 Saturday (ordinals are gone by now).
+            for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+                weekdays.values.push_back(int(icalrecurrencetype_day_day_of_week(r.by_day[i])) - 1);
+            r.by_day[0] = ICAL_RECURRENCE_ARRAY_MAX;
+        }
+    }
+    bool withinLimits(const icaltimetype& t) const {
+        const int64_t dn = DayNumber(t.year, t.month, t.day);
+        return months.holds(t.month) && monthDays.holds(t.day, int(Globals::gDayCount(t.year, t.month))) &&
+               yearDays.holds(int(dn - DayNumber(t.year, 1, 1) + 1), int(DayNumber(t.year + 1, 1, 1) - DayNumber(t.year, 1, 1))) &&
+               weekdays.holds(int(((dn + 3) % 7 + 7) % 7)) && hours.holds(t.hour) && minutes.holds(t.minute) &&
+               seconds.holds(t.second);
+    }
 
     void begin(const Stamp& from) {
         if (it) icalrecur_iterator_free(it);
@@ -123,12 +194,14 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
     icalerror_clear_errno();
     impl->rule = icalrecurrencetype_from_string(ruleForLibical(rrule).c_str());
     if (impl->rule.freq == ICAL_NO_RECURRENCE || impl->rule.interval < 1) return nullptr;
+    impl->spellOutYearly();
+    impl->takeLimits();
     // A date start of a rule finer than a day steps from its midnight.
     impl->isDate = !start.hasTime && impl->rule.freq > ICAL_HOURLY_RECURRENCE;
+    // A year's margin: libical leaves out dates of a week that UNTIL cuts.
     Stamp end;
-    end.year = endYear + 1;
-    end.month = 1;
-    end.day = 2;
+    end.year = endYear + 2;
+    end.month = end.day = 1;
     impl->rule.count = 0;
     impl->rule.until = timeOf(end, impl->isDate);
     Stamp from = start;
@@ -140,8 +213,11 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
 
 bool FullRule::next(Stamp& date) {
     if (!impl_->it) return false;
-    const icaltimetype t = icalrecur_iterator_next(impl_->it);
-    if (icaltime_is_null_time(t)) return false;
+    icaltimetype t;
+    do {
+        t = icalrecur_iterator_next(impl_->it);
+        if (icaltime_is_null_time(t)) return false;
+    } while (!impl_->withinLimits(t));
     date = Stamp();
     date.year = t.year;
     date.month = t.month;
