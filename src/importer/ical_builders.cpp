@@ -207,8 +207,9 @@ private:
     AttributedString::Handle handle_;
 };
 
-// The whole days of a duration ("P3D", "P1W", "P2DT0H0M0S"); 0 for any
-// other duration, one with hours, minutes or seconds or a negative one.
+// The whole days of a duration ("P3D", "P1W", "P2DT0H0M0S"), each number
+// clamped as Number does; 0 for any other duration, one with hours, minutes
+// or seconds or a negative one.
 int64_t wholeDays(std::string_view duration) {
     if (!duration.empty() && duration.front() == '+') duration.remove_prefix(1);
     if (duration.empty() || (duration.front() != 'P' && duration.front() != 'p')) return 0;
@@ -222,7 +223,7 @@ int64_t wholeDays(std::string_view duration) {
         }
         size_t end = at;
         while (end < duration.size() && duration[end] >= '0' && duration[end] <= '9') ++end;
-        if (end == at || end == duration.size() || end - at > 6) return 0;
+        if (end == at || end == duration.size()) return 0;
         const int64_t n = ics::Number(duration.substr(at, end - at));
         const char unit = char(duration[end] & ~0x20);
         if (inTime) {

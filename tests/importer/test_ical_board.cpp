@@ -434,3 +434,83 @@ TEST_F(IcalBoardTest, OptionsAreReadFromTheStoredPreferences) {
     ical.run().options = IcsOptions::FromPrefs();
     EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20390601", "RRULE:FREQ=MONTHLY\r\n")).size(), 7u);
 }
+
+TEST_F(IcalBoardTest, CountSpendsOnlyDatesThatExistAndCancelledOrSpannedDaysAreRightOnTheBoard) {
+    std::vector<Day> monthly31, leapDays;
+    for (int m = 1; m <= 10; ++m) monthly31.push_back({2024, m, 31});  // 2, 4, 6, 9: cells of their own
+    for (int y = 2024; y <= 2032; ++y) leapDays.push_back({y, 2, 29});
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240131", "RRULE:FREQ=MONTHLY;COUNT=6\r\n")), monthly31);
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240229", "RRULE:FREQ=YEARLY;COUNT=3\r\n")), leapDays);
+
+    // A cancelled instance leaves its date out and places nothing; a whole
+    // cancelled event keeps its item.
+    const std::string series = event("DTSTART;VALUE=DATE:20240102", "UID:w\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n", "weekly");
+    const std::string cancelled = event("DTSTART;VALUE=DATE:20240109",
+                                        "UID:w\r\nRECURRENCE-ID;VALUE=DATE:20240109\r\nSTATUS:CANCELLED\r\n", "gone");
+    EXPECT_EQ(items(cancelled + series), (std::vector<Item>{{2024, 1, 2, "weekly"}, {2024, 1, 16, "weekly"}}));
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240109", "STATUS:CANCELLED\r\n")), (std::vector<Day>{{2024, 1, 9}}));
+
+    // All-day events over several days; a repeat's spans that meet place
+    // each day once; timed events and ends that are no whole days keep the
+    // start day.
+    const std::vector<std::pair<std::string, std::vector<Day>>> spans = {
+        {"DTSTART;VALUE=DATE:20240730\r\nDTEND;VALUE=DATE:20240802\r\n", {{2024, 7, 30}, {2024, 7, 31}, {2024, 8, 1}}},
+        {"DTSTART;VALUE=DATE:20241230\r\nDURATION:P3D\r\n", {{2024, 12, 30}, {2024, 12, 31}, {2025, 1, 1}}},
+        {"DTSTART;VALUE=DATE:20240101\r\nDURATION:P2D\r\nRRULE:FREQ=DAILY;COUNT=3\r\n",
+         {{2024, 1, 1}, {2024, 1, 2}, {2024, 1, 3}, {2024, 1, 4}}},
+        {"DTSTART;VALUE=DATE:20240101\r\nDURATION:P1W\r\nEXDATE;VALUE=DATE:20240101\r\n", {}},
+        {"DTSTART:20240101T220000\r\nDTEND:20240103T080000\r\n", {{2024, 1, 1}}},
+        {"DTSTART;VALUE=DATE:20240101\r\nDURATION:PT36H\r\n", {{2024, 1, 1}}},
+        {"DTSTART;VALUE=DATE:20240101\r\nDTEND;VALUE=DATE:20231231\r\n", {{2024, 1, 1}}},
+        {"DTSTART;VALUE=DATE:20391230\r\nDURATION:P9999999D\r\n", {{2039, 12, 30}, {2039, 12, 31}}},
+    };
+    for (const auto& [lines, want] : spans) EXPECT_EQ(days(event(lines)), want) << lines;
+}
+
+TEST_F(IcalBoardTest, ExtraDatesArePlacedInOrderWithTheRulesDatesOnce) {
+    // A date listed twice, one the rule gives too, one left out again, one
+    // outside the year window.
+    ical.run().options = IcsOptions{false, false, false, 2};
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20250106",
+                         "RRULE:FREQ=WEEKLY;COUNT=2\r\nRDATE;VALUE=DATE:20250110,20250113,20250108\r\n"
+                         "RDATE;VALUE=DATE:20250110,20270101,20260301\r\nEXDATE;VALUE=DATE:20250108\r\n")),
+              (std::vector<Day>{{2025, 1, 6}, {2025, 1, 10}, {2025, 1, 13}, {2026, 3, 1}}));
+}
+
+TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStopOnEscape) {
+    // This year only: about 730 dates (the window and the year before it)
+    // whatever the rule steps since year 1, also many times a day.
+    ical.run().options = IcsOptions{false, false, false, 1};
+    const std::vector<std::string> rules = {
+        "FREQ=DAILY", "FREQ=HOURLY", "FREQ=MINUTELY;INTERVAL=7", "FREQ=SECONDLY;INTERVAL=13",
+        "FREQ=WEEKLY;INTERVAL=3;BYDAY=TU,SA", "FREQ=MONTHLY;BYDAY=-1FR", "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU",
+        "FREQ=DAILY;INTERVAL=7;BYHOUR=9,17",
+    };
+    for (const std::string& rule : rules) {
+        testsupport::RunMeter meter;
+        iCal counted(nullptr, meter.control());
+        counted.BeginRun(IcsOptions{false, false, false, 1});
+        BoardDB board;
+        board.InitAppBclassEx();
+        ASSERT_EQ(counted.GetPutBoard(event("DTSTART:00010101T000000", "RRULE:" + rule + "\r\n"), board),
+                  iCal::ReadResult::Read);
+        const std::vector<Item> got = testsupport::ItemsOnDays(board);
+        ASSERT_FALSE(got.empty()) << rule;
+        EXPECT_EQ(got.front().year, 2025) << rule;
+        EXPECT_EQ(got.back().year, 2025) << rule;
+        EXPECT_LT(meter.polls(), 4 * 366) << rule;
+    }
+    EXPECT_EQ(days(event("DTSTART:00010101T000000", "RRULE:FREQ=DAILY\r\n")).size(), 365u);
+
+    // Escape during a long expansion: the run stops at the next date.
+    platform::CancelToken escape;
+    int64_t polls = 0;
+    iCal stopping(nullptr, importer::RunControl(&escape, [&] {
+                      if (++polls == 100) escape.cancel();
+                  }));
+    BoardDB board;
+    board.InitAppBclassEx();
+    EXPECT_EQ(stopping.GetPutBoard(event("DTSTART:00010101T000000", "RRULE:FREQ=HOURLY;BYHOUR=3\r\n"), board),
+              iCal::ReadResult::Stopped);
+    EXPECT_LT(polls, 110);
+}
