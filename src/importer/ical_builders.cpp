@@ -617,15 +617,13 @@ void iCal::expandWeekdays(const Series& s, Placement& item) {
 // a day starts again at the next day after each date placed. With COUNT
 // every date from the start is counted, so the work is at most COUNT dates.
 bool iCal::expandFull(const Series& s, Placement& item) {
-    const std::unique_ptr<ics::FullRule> rule = ics::FullRule::Read(item.event.rrule, s.start, s.lastYear);
-    if (!rule) return false;
     const bool counted = s.rule.count >= 0;
-    if (!counted) {
-        ics::Stamp before;
-        before.year = s.firstYear - 1;
-        before.month = before.day = 1;
-        rule->restartNear(before);
-    }
+    ics::Stamp before;
+    before.year = s.firstYear - 1;
+    before.month = before.day = 1;
+    const std::unique_ptr<ics::FullRule> rule =
+        ics::FullRule::Read(item.event.rrule, s.start, s.lastYear, counted ? nullptr : &before);
+    if (!rule) return false;
     int64_t produced = 0, restartedAfter = 0;
     for (ics::Stamp d; rule->next(d);) {
         if (d.year > s.lastYear || (counted && produced >= s.rule.count)) break;

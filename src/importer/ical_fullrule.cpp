@@ -3,6 +3,7 @@
 
 #include <libical/ical.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,10 @@ struct FullRule::Impl {
             r.by_day[0] = ICAL_RECURRENCE_ARRAY_MAX;
         }
     }
+    // The start moved on by whole steps to at or before target (see
+    // restartNear); nothing when no whole step fits.
+    std::optional<Stamp> movedNear(const Stamp& target) const;
+
     bool withinLimits(const icaltimetype& t) const {
         const int64_t dn = DayNumber(t.year, t.month, t.day);
         return months.holds(t.month) && monthDays.holds(t.day, int(Globals::gDayCount(t.year, t.month))) &&
@@ -188,7 +193,8 @@ struct FullRule::Impl {
 FullRule::FullRule(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FullRule::~FullRule() = default;
 
-std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& start, int64_t endYear) {
+std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& start, int64_t endYear,
+                                         const Stamp* near) {
     if (!realDate(start.year, start.month, start.day)) return nullptr;
     auto impl = std::make_unique<Impl>();
     icalerror_clear_errno();
@@ -204,8 +210,12 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
     end.month = end.day = 1;
     impl->rule.count = 0;
     impl->rule.until = timeOf(end, impl->isDate);
+    // One iterator made: a rule set up with libical's calendars costs more
+    // than many of its dates.
     Stamp from = start;
     if (!start.hasTime) from.hour = from.minute = from.second = 0;
+    impl->start = from;
+    if (near) from = impl->movedNear(*near).value_or(from);
     impl->begin(from);
     if (!impl->it) return nullptr;
     return std::unique_ptr<FullRule>(new FullRule(std::move(impl)));
@@ -234,27 +244,31 @@ bool FullRule::next(Stamp& date) {
 bool FullRule::subDaily() const { return impl_->rule.freq <= ICAL_HOURLY_RECURRENCE; }
 
 void FullRule::restartNear(const Stamp& target) {
-    const Stamp& s = impl_->start;
-    const int64_t interval = impl_->rule.interval;
+    if (const std::optional<Stamp> from = impl_->movedNear(target)) impl_->begin(*from);
+}
+
+std::optional<Stamp> FullRule::Impl::movedNear(const Stamp& target) const {
+    const Stamp& s = start;
+    const int64_t interval = rule.interval;
     Stamp from = s;
-    switch (impl_->rule.freq) {
+    switch (rule.freq) {
     case ICAL_SECONDLY_RECURRENCE:
     case ICAL_MINUTELY_RECURRENCE:
     case ICAL_HOURLY_RECURRENCE: {
-        const int64_t unit = interval * (impl_->rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
-                                         : impl_->rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
+        const int64_t unit = interval * (rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
+                                         : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
                                                                                         : 3600);
         const int64_t gap = secondsOf(target) - secondsOf(s);
-        if (gap < unit) return;
+        if (gap < unit) return std::nullopt;
         from = stampOfSeconds(secondsOf(s) + gap / unit * unit, s);
         break;
     }
     case ICAL_DAILY_RECURRENCE:
     case ICAL_WEEKLY_RECURRENCE: {
-        const int64_t unit = interval * (impl_->rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
+        const int64_t unit = interval * (rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
         const int64_t dn = DayNumber(s.year, s.month, s.day);
         const int64_t gap = DayNumber(target.year, target.month, target.day) - dn;
-        if (gap < unit) return;
+        if (gap < unit) return std::nullopt;
         FromDayNumber(dn + gap / unit * unit, from.year, from.month, from.day);
         break;
     }
@@ -263,25 +277,25 @@ void FullRule::restartNear(const Stamp& target) {
         // Whole steps to a month or year that has the start's day (a start
         // on the 31st or on 29 February); a leap day comes back within
         // eight years, a 31st within two months.
-        const bool yearly = impl_->rule.freq == ICAL_YEARLY_RECURRENCE;
+        const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
         const int64_t unit = interval * (yearly ? 12 : 1);
         const int64_t index = s.year * 12 + s.month - 1;
         const int64_t gap = target.year * 12 + target.month - 1 - index;
         int64_t steps = gap / unit;
         for (int tries = 0; steps > 0; --steps, ++tries) {
-            if (tries > 400) return;
+            if (tries > 400) return std::nullopt;
             const int64_t moved = index + steps * unit;
             if (realDate(moved / 12, moved % 12 + 1, s.day)) break;
         }
-        if (steps <= 0) return;
+        if (steps <= 0) return std::nullopt;
         const int64_t moved = index + steps * unit;
         from.year = moved / 12;
         from.month = moved % 12 + 1;
         break;
     }
-    default: return;
+    default: return std::nullopt;
     }
-    impl_->begin(from);
+    return from;
 }
 
 } // namespace importer::ics

@@ -15,9 +15,11 @@ class FullRule {
 public:
     // The rule without its COUNT and UNTIL parts, from start (a real
     // calendar date; a date without a time is an all-day start), stepped no
-    // further than the first days of endYear + 1. Null when libical cannot
-    // read the rule.
-    static std::unique_ptr<FullRule> Read(std::string_view rrule, const Stamp& start, int64_t endYear);
+    // further than the first days of endYear + 1; when near is given,
+    // started as restartNear(*near) would. Null when libical cannot read
+    // the rule.
+    static std::unique_ptr<FullRule> Read(std::string_view rrule, const Stamp& start, int64_t endYear,
+                                          const Stamp* near = nullptr);
     ~FullRule();
     FullRule(const FullRule&) = delete;
     FullRule& operator=(const FullRule&) = delete;
