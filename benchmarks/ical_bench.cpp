@@ -1,6 +1,8 @@
 // An iCalendar file of 10,000 events, half of them repeating (a third of
 // those open-ended, the rest ended by COUNT or UNTIL), converted to a board
-// document and saved, options as stored (all years, no time line).
+// document and saved, no time line, this year (2025) and the next. (Over
+// all years the texts of the open-ended series, joined on their days, would
+// pass the 64 MB text ceiling: the conversion is refused.)
 // BM_IcsToBoard repeats weekly, the reference; BM_IcsRulesToBoard repeats
 // by the rules calendar programs write beyond the repeat codes (daily for
 // three days, every third week on two days, the 2nd and 4th Tuesday, the
@@ -16,6 +18,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -86,6 +89,8 @@ void convertToBoard(benchmark::State& state, bool rules) {
     if (const char* copy = std::getenv("QM_ICAL_BENCH_FILE"); copy && !rules)
         platform::writeFileAtomic(platform::FolderItem(std::string(copy)), text);
     Globals::gCR = "\n";
+    Globals::gYY = 2025;
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
     double peakMB = 0;
     for (auto _ : state) {
         const platform::FolderItem target(dir.path().toStdString() + "/events.qmbs");
@@ -100,6 +105,7 @@ void convertToBoard(benchmark::State& state, bool rules) {
         BoardDB board;
         board.InitAppBclassEx();
         importer::iCal ical;
+        ical.BeginRun(importer::IcsOptions::FromPrefs());
         ical.GetPutBoard(text, board);
         items = board.pRIcnt - 1;
     }
@@ -113,6 +119,53 @@ void BM_IcsToBoard(benchmark::State& state) { convertToBoard(state, false); }
 void BM_IcsRulesToBoard(benchmark::State& state) { convertToBoard(state, true); }
 BENCHMARK(BM_IcsToBoard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcsRulesToBoard)->Unit(benchmark::kMillisecond);
+
+// 5,000 events that repeat on every day of the week from year 1 without
+// end, each with a text of its own, into a board over all years: joined
+// day by day, their text would pass the document-text ceiling (64 MB)
+// many times over, so the conversion must stop there, refused, without
+// building the rest. peak_MB is the growth of the resident size during the
+// run. The floor, BM_DailyEventsOnceEach, reads the same events without
+// their rule (one item each): the reading and the save alone.
+std::string dailyCalendar(bool repeating) {
+    std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
+    for (int i = 0; i < 5000; ++i) {
+        s += "BEGIN:VEVENT\r\nUID:daily-" + std::to_string(i) + "@bench.example\r\n";
+        if (repeating) {
+            s += "DTSTART;VALUE=DATE:00010101\r\nRRULE:FREQ=WEEKLY;BYDAY=SU,MO,TU,WE,TH,FR,SA\r\n";
+        } else {  // a day of its own for each
+            s += "DTSTART;VALUE=DATE:" + std::to_string(2000 + i / 336) + two(1 + i / 28 % 12) + two(1 + i % 28) +
+                 "\r\n";
+        }
+        s += "SUMMARY:毎日の予定 " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    }
+    return s + "END:VCALENDAR\r\n";
+}
+
+void runDaily(benchmark::State& state, bool repeating, importer::iCal::Outcome want) {
+    QTemporaryDir dir;
+    const platform::FolderItem source(dir.path().toStdString() + "/daily.ics");
+    platform::writeFileAtomic(source, dailyCalendar(repeating));
+    Globals::gCR = "\n";
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;  // all years
+    double peak = 0;
+    for (auto _ : state) {
+        const platform::FolderItem target(dir.path().toStdString() + "/daily.qmbs");
+        const double before = benchmemory::resetPeakRssKB();
+        importer::iCal ical;
+        if (ical.Execute(source, target, false) != want) state.SkipWithError("not the outcome expected");
+        peak = std::max(peak, benchmemory::peakRssKB() - before);
+    }
+    state.counters["peak_MB"] = peak / 1024.0;
+}
+
+void BM_DailyEventsStopAtTheTextCeiling(benchmark::State& state) {
+    runDaily(state, true, importer::iCal::Outcome::TooLarge);
+}
+BENCHMARK(BM_DailyEventsStopAtTheTextCeiling)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DailyEventsOnceEach(benchmark::State& state) { runDaily(state, false, importer::iCal::Outcome::Saved); }
+BENCHMARK(BM_DailyEventsOnceEach)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

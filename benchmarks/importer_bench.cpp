@@ -214,7 +214,7 @@ int convertOnce(bool card, const std::string& textPath, const std::string& targe
     } else {
         BoardDB b;
         b.InitAppBclassEx();
-        ok = importer::PutBoardText(*text, b);
+        ok = importer::PutBoardText(*text, b) == importer::BoardTextResult::Read;
         b.pDoc = target;
         ok = ok && save([&] { return b.SaveBDBclass(); });
     }

@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::ensureDocumentApp();
     BoardDB board;
     board.InitAppBclassEx();
-    // Nothing cancels here.
-    if (!importer::PutBoardText(fuzzing::converterText(fuzzing::bytes(data, size)), board)) std::abort();
+    // Nothing cancels here, and no input comes near the text ceiling.
+    if (importer::PutBoardText(fuzzing::converterText(fuzzing::bytes(data, size)), board) !=
+        importer::BoardTextResult::Read)
+        std::abort();
     const std::string path = fuzzing::writeScratch("converted.qmbs", "");
     board.pDoc = platform::FolderItem(path);
     if (!board.SaveBDBclass()) {

@@ -1,6 +1,7 @@
 #include "dataeditor/btagtextfolder.h"
 
 #include "dataeditor/datafile.h"
+#include "dataeditor/pngscaled.h"
 #include "dataeditor/textforms.h"
 
 #include <QBuffer>
@@ -83,7 +84,7 @@ QSize sizeToRead(QSize size) {
     return size.scaled(kBtagIconWidth, kBtagIconHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-enum class Refusal { None, Unreadable, TooLarge, OverBudget };
+enum class Refusal { None, NotAFile, Unreadable, TooLarge, OverBudget };
 
 struct PictureRead {
     std::optional<QImage> picture;
@@ -100,7 +101,14 @@ int64_t decodedBytes(QSize size, QImage::Format format) {
     return int64_t(size.width()) * size.height() * bits / 8;
 }
 
-// The picture in the file, its decoding paid from the import's budget.
+// Whether Qt's reader decodes the picture whole before it scales it: all
+// PNG pictures but those of 8-bit colour, which it reads scaled.
+bool decodedWholeByQt(QImageReader& reader, QImage::Format format) {
+    return reader.format() == "png" && format != QImage::Format_RGB32 && format != QImage::Format_ARGB32;
+}
+
+// The picture in the file, its decoding paid from the import's budget; a
+// picture that gives nothing gives back what it was charged.
 PictureRead readPicture(const platform::FolderItem& file, BtagFolderPictures& cost) {
     const std::optional<std::string> bytes = platform::readFile(file);
     if (!bytes) return refused(Refusal::Unreadable);
@@ -118,12 +126,22 @@ PictureRead readPicture(const platform::FolderItem& file, BtagFolderPictures& co
     // spent, such a picture is not tried.
     const QSize size = reader.size();
     const QImage::Format format = reader.imageFormat();
+    int64_t charged = 0;
     if (size.isValid()) {
         const int64_t pixels = int64_t(size.width()) * size.height();
         if (pixels > kBtagFolderDecodingBudget) return refused(Refusal::TooLarge);
         if (pixels > cost.budget) return refused(Refusal::OverBudget);
-        cost.budget -= pixels;
-        if (sizeToRead(size) != size) reader.setScaledSize(sizeToRead(size));
+        cost.budget -= charged = pixels;
+        if (const QSize target = sizeToRead(size); target != size) {
+            // Decoded a row at a time where Qt would hold the whole picture;
+            // what this cannot read (an interlaced picture) is left to Qt.
+            if (decodedWholeByQt(reader, format)) {
+                ++cost.decoded;
+                if (std::optional<QImage> scaled = ReadPngScaled(*bytes, target)) return {std::move(*scaled), Refusal::None};
+                --cost.decoded;
+            }
+            reader.setScaledSize(target);
+        }
     } else if (cost.budget <= 0) {
         return refused(Refusal::OverBudget);
     }
@@ -131,6 +149,7 @@ PictureRead readPicture(const platform::FolderItem& file, BtagFolderPictures& co
     QImage picture = reader.read();
     if (!size.isValid()) cost.budget -= std::min(cost.budget, int64_t(picture.width()) * picture.height());
     if (picture.isNull()) {
+        cost.budget += charged;
         const bool tooLarge = size.isValid() && decodedBytes(size, format) > int64_t(kLargestDecodingMB) << 20;
         return refused(tooLarge ? Refusal::TooLarge : Refusal::Unreadable);
     }
@@ -142,6 +161,7 @@ PictureRead readPicture(const platform::FolderItem& file, BtagFolderPictures& co
 void listLeftOut(BtagFolderPictures& pictures, Refusal why, size_t line) {
     switch (why) {
     case Refusal::None: break;
+    case Refusal::NotAFile: pictures.notAFile.push_back(line); break;
     case Refusal::Unreadable: pictures.unreadable.push_back(line); break;
     case Refusal::TooLarge: pictures.tooLarge.push_back(line); break;
     case Refusal::OverBudget: pictures.overBudget.push_back(line); break;
@@ -174,6 +194,7 @@ BtagFolderWrite WriteBtagTextFolder(const platform::FolderItem& folder, const Bt
 
 std::string LeftOutPicturesExplanation(const BtagFolderPictures& pictures) {
     const std::pair<const std::vector<size_t>*, const char*> causes[] = {
+        {&pictures.notAFile, "フォルダ内のファイルを指していないため"},
         {&pictures.unreadable, "画像として読み込めないため"},
         {&pictures.tooLarge, "画像が大きすぎるため"},
         {&pictures.overBudget, "読み込む画像の合計が大きすぎるため"},
@@ -208,15 +229,22 @@ BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std:
         WordRow fields = SplitWordRecord((*lines)[n]);
         if (IsBtagTextMarker(fields.tag)) {
             rows.push_back({std::move(fields.item), kBtagTextMarker});
-        } else if (const platform::FolderItem file = folder.child(fields.tag); const auto key = platform::plainFileIdentity(file)) {
+        } else if (!fields.tag.empty()) {
             // folder.child is null for names that would leave the folder.
-            auto [at, isNew] = read.try_emplace(*key);
-            if (isNew) at->second = readPicture(file, cost);
-            if (at->second.picture) {
-                rows.push_back({"", std::to_string(model.pictures.size() + taken.size())});
-                taken.push_back(*at->second.picture);
+            const platform::FolderItem file = folder.child(fields.tag);
+            const auto key = platform::plainFileIdentity(file);
+            if (!key) {
+                // A missing file (or a link to none) is skipped without a word.
+                if (file.isNull() || file.status(true)) listLeftOut(cost, Refusal::NotAFile, n);
             } else {
-                listLeftOut(cost, at->second.refusal, n);
+                auto [at, isNew] = read.try_emplace(*key);
+                if (isNew) at->second = readPicture(file, cost);
+                if (at->second.picture) {
+                    rows.push_back({"", std::to_string(model.pictures.size() + taken.size())});
+                    taken.push_back(*at->second.picture);
+                } else {
+                    listLeftOut(cost, at->second.refusal, n);
+                }
             }
         }
         platform::Yield();

@@ -50,10 +50,11 @@ inline constexpr int64_t kBtagFolderDecodingBudget = int64_t(8) * 4096 * 4096;
 struct BtagFolderPictures {
     int64_t budget = kBtagFolderDecodingBudget;  // the pixels the import may still decode
     int64_t decoded = 0;                         // picture files handed to the picture reader
+    std::vector<size_t> notAFile;                // no plain file inside the folder
     std::vector<size_t> unreadable;              // no picture the reader can open
     std::vector<size_t> tooLarge;                // too large to decode by itself
     std::vector<size_t> overBudget;              // past what the import may decode
-    bool anyLeftOut() const { return !unreadable.empty() || !tooLarge.empty() || !overBudget.empty(); }
+    bool anyLeftOut() const { return !notAFile.empty() || !unreadable.empty() || !tooLarge.empty() || !overBudget.empty(); }
 };
 
 // What the window tells of such lines, under IconsNotReadMessage: for each
@@ -65,15 +66,19 @@ std::string LeftOutPicturesExplanation(const BtagFolderPictures& pictures);
 // "text" (letter case ignored) is a text row of the first field. Any other
 // line names a picture in the folder by its second field; the picture is
 // appended to the model's pictures and an icon row with an empty text refers
-// to it. A line naming no plain file of the folder (an empty name, ".",
-// "..", a name holding "/" or NUL, a missing file) adds no row. Neither does
-// one whose file is no readable picture, one whose reader would need more
-// than 32 MB to decode it, or one whose picture is larger than what is left
-// of pictures->budget (from its header, charged before it is decoded): those
-// lines are listed in pictures. Each picture file (by device and inode, so
+// to it. A line naming no plain file of the folder adds no row: an empty
+// name or a missing file silently; a name that would leave the folder (".",
+// "..", one holding "/" or NUL) or names anything else (a folder, a FIFO, a
+// device, a link to one) is listed in pictures. Neither does a line whose
+// file is no readable picture, one whose reader would need more than 32 MB
+// to decode it, or one whose picture is larger than what is left of
+// pictures->budget (from its header, charged before it is decoded; a
+// picture that then gives nothing gives its charge back): those lines are
+// listed in pictures too. Each picture file (by device and inode, so
 // links to one file count once) is decoded once, however many lines name it;
 // a picture more than four times an icon's width or height is read scaled
-// down to fit the icon (its aspect ratio kept), the rest at their own size.
+// down to fit the icon (its aspect ratio kept; a PNG of any kind of pixel a
+// row at a time, see ReadPngScaled), the rest at their own size.
 // Without pictures, the import has kBtagFolderDecodingBudget. Loaded and
 // Cancelled replace the rows.
 BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std::string& encoding, BtagModel& model,

@@ -9,7 +9,7 @@
 namespace dataeditor {
 
 TagListDelegate::TagListDelegate(const std::vector<QImage>* pictures, QObject* parent)
-    : QStyledItemDelegate(parent), pictures_(pictures) {}
+    : CellDelegate(DataKind::Btag, parent), pictures_(pictures) {}
 
 void TagListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);

@@ -1,6 +1,7 @@
 // The data editor's form, window events, changed mark and close question.
 #include "dataeditor/window6.h"
 
+#include "dataeditor/celllist.h"
 #include "dataeditor/taglistdelegate.h"
 
 #include "foundation/caution.h"
@@ -120,7 +121,8 @@ void Window6::_CreateControls0() {
 }
 
 QTreeWidget* Window6::makeList(int page, const QStringList& headings) {
-    auto* list = new QTreeWidget(pagePanel1_->widget(page));
+    auto* list = new CellList(pagePanel1_->widget(page));
+    list->setItemDelegate(new CellDelegate(kAllKinds[page - 1], list));
     list->setObjectName(QStringLiteral("Listbox%1").arg(page));
     list->setColumnCount(int(headings.size()));
     list->setHeaderLabels(headings);

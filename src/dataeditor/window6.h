@@ -239,6 +239,17 @@ private:
     // A writer's answer for the window: its message when it wrote nothing;
     // true when it wrote.
     bool tookWrite(const WriteResult& r, const platform::FolderItem& file);
+    // The file just read becomes the current file, remembered as it was
+    // on disk before the read.
+    void bindToFile(const platform::FolderItem& file);
+    // Before "save" writes over the current file: when the file on disk is
+    // no longer the one read or last saved (another program wrote it or put
+    // another file in its place), whether to overwrite it, save under
+    // another name ("saveAs") or do nothing ("").
+    std::string modeForChangedFile();
+    // False, after its message naming the folder, when the folder a save
+    // to target in mode writes its new file into cannot take one.
+    bool folderTakesSave(const platform::FolderItem& target, const std::string& mode);
 
     QWidget* content_ = nullptr;
     QStackedWidget* pagePanel1_ = nullptr;
@@ -246,6 +257,9 @@ private:
     std::array<QPushButton*, 5> bevel_{};
     bool pMinimize_ = false;
     bool filling_ = false;  // lists filled from a file: no edit
+    // The current file as it was on disk when read or last saved, and the
+    // file last read as it was before the read.
+    std::optional<platform::FileStamp> pFIStamp_, openedStamp_;
 };
 
 // The factory main.cpp installs for the shell's Window6 accessor: the window

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <filesystem>
+
 namespace dataeditor {
 
 namespace {
@@ -42,6 +44,10 @@ void openInFileManager(const std::string& path) {
 }
 
 std::string quoted(const std::string& name) { return "「" + name + "」"; }
+
+const char* const kChangedOnDisk = "は、開いたあとまたは保存したあとに、ほかのアプリケーションによって変更されています。上書きしますか？";
+const char* const kChangedOnDiskExplanation =
+    "上書きすると、ほかのアプリケーションによる変更は失われます。別名で保存すると、そのファイルはそのまま残ります。";
 
 } // namespace
 
@@ -86,6 +92,8 @@ platform::FolderItem Window6::GetDataFolder() { return UserDataFolder(); }
 
 bool Window6::openOnPage(DataKind kind, const platform::FolderItem& file) {
     const int before = page();
+    // Taken before the read: a change made while reading shows at the save.
+    openedStamp_ = platform::fileStamp(file);
     pagePanel1_->setCurrentIndex(KindPage(kind));
     bool taken = false;
     switch (kind) {
@@ -116,7 +124,7 @@ void Window6::OpenAsup(const std::string& kind) {
     const std::optional<DataKind> k = KindFromName(kind);
     if (file.isNull() || !k || !openOnPage(*k, file)) return;
     setTitle(file.name());
-    pFI = file;
+    bindToFile(file);
     ToolbarItemEnabled(true, true, true);
 }
 
@@ -132,8 +140,13 @@ void Window6::OpenFileDoc(int tag) {
     std::string body, extension;
     Globals::gExtractBodyAndExtn(file.name(), body, extension);
     setTitle(body);
-    pFI = file;
+    bindToFile(file);
     ToolbarItemEnabled(true, true, true);
+}
+
+void Window6::bindToFile(const platform::FolderItem& file) {
+    pFI = file;
+    pFIStamp_ = openedStamp_;
 }
 
 void Window6::ShowQuilDataFolder() {
@@ -161,19 +174,68 @@ bool Window6::SaveFile(const std::string& mode) {
     if (page() == kPageEmpty) return false;
     // Without a current file (an item put back into the toolbar arrives
     // enabled) "save" asks for a file as "saveAs" does.
-    const std::string how = (mode == "save" && pFI.isNull()) ? "saveAs" : mode;
+    std::string how = (mode == "save" && pFI.isNull()) ? "saveAs" : mode;
+    if (how == "save") how = modeForChangedFile();
+    if (how.empty()) return false;
     platform::FolderItem target = pFI;
     if (how != "save") {
         std::optional<platform::FolderItem> chosen = askSaveTarget(how);
         if (!chosen) return false;
         target = *chosen;
     }
+    if (!folderTakesSave(target, how)) return false;
     if (how == "text") return WriteText(target, page());
     if (!writePage(target, how)) return false;
+    // What is on disk now is what was written: the next "save" asks only
+    // when it changes again.
+    if (target == pFI) pFIStamp_ = platform::fileStamp(pFI);
     // Only a file the list can be opened from again holds the edits: the
     // text export leaves the mark as it was.
     wChanged(false);
     return true;
+}
+
+std::string Window6::modeForChangedFile() {
+    const std::optional<platform::FileStamp> now = platform::fileStamp(pFI);
+    // A file gone from its place is not overwritten: the save makes it anew.
+    if (!now || now == pFIStamp_) return "save";
+    const std::string message = quoted(pFI.name()) + kChangedOnDisk;
+    switch (Globals::gCautionDlg(this, 3, "別名で保存", "キャンセル", "上書き", message, kChangedOnDiskExplanation)) {
+    case 0: return "saveAs";
+    case 2: return "save";
+    default: return "";
+    }
+}
+
+namespace {
+
+// The folder in which a save to target writes its new file: a link's file's
+// own folder, or for the tag folder's export the folder itself when it is
+// there already.
+platform::FolderItem folderOfNewFile(const platform::FolderItem& target, const std::string& mode) {
+    if (mode == "text" && target.isFolder()) return target;
+    std::error_code ec;
+    if (target.isLink()) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(target.path(), ec);
+        if (!ec) return platform::FolderItem(resolved).parent();
+    }
+    return target.parent();
+}
+
+} // namespace
+
+// Told before anything is written: a save needs a new file beside the one
+// it replaces, so a folder refusing one refuses the save, however writable
+// the file itself is.
+bool Window6::folderTakesSave(const platform::FolderItem& target, const std::string& mode) {
+    const platform::FolderItem folder = folderOfNewFile(target, mode);
+    const int refusal = platform::newFileRefusal(folder);
+    // A folder that is not there is told by the write itself.
+    if (refusal == 0 || !folder.isFolder()) return true;
+    Globals::gCautionDlg1(this, quoted(target.name()) + "を保存できませんでした。",
+                          "フォルダ" + quoted(folder.name()) + "に新しいファイルを作成できません" +
+                              platform::failureNote(refusal) + "。");
+    return false;
 }
 
 bool Window6::writePage(const platform::FolderItem& file, const std::string& mode) {

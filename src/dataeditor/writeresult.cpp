@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kGraphemesBetweenBreaks = 16;
 
-std::string quoted(const std::string& text) { return "「" + WithBreakPoints(text) + "」"; }
+std::string quoted(const std::string& text) { return "「" + WithBreakPoints(ElidedStart(text)) + "」"; }
 
 std::string fieldWords(const WriteResult& r) {
     const std::string answer = "設問の答え" + std::to_string(r.answer);
@@ -28,6 +28,15 @@ std::string fieldWords(const WriteResult& r) {
 
 std::string TooLongMessage(const WriteResult& r) {
     return std::to_string(r.row + 1) + "行目の" + fieldWords(r) + "が長すぎるため、保存できませんでした。";
+}
+
+std::string ElidedStart(const std::string& text) {
+    const QString in = QString::fromStdString(text);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, in);
+    qsizetype end = 0;
+    for (size_t n = 0; n < kQuotedGraphemes && end >= 0 && end < in.size(); ++n) end = graphemes.toNextBoundary();
+    if (end < 0 || end >= in.size()) return text;
+    return in.left(end).toStdString() + "…";
 }
 
 std::string WithBreakPoints(const std::string& text) {

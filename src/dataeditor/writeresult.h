@@ -49,10 +49,18 @@ struct WriteResult {
 
 // "2行目の項目「…」が長すぎるため、保存できませんでした。" naming the field
 // (for a word row with both an item and a tag, both; for a wizard answer,
-// "設問の答え2の本文"). A long run of the quoted text without a space gets
-// invisible break points (U+200B), so that a message box can wrap it.
+// "設問の答え2の本文"). Each text is quoted by its start (ElidedStart), and a
+// long run of it without a space gets invisible break points (U+200B), so
+// that a message box can wrap it.
 std::string TooLongMessage(const WriteResult& r);
 inline constexpr const char* kTooLongExplanation = "1行に書ける長さは127バイトまでです。";
+
+// The most characters (grapheme clusters) a message quotes of a text.
+inline constexpr size_t kQuotedGraphemes = 24;
+// The text's first kQuotedGraphemes characters followed by "…" when it is
+// longer, else the whole text: a message stays a few lines high, whatever
+// the row it names holds.
+std::string ElidedStart(const std::string& text);
 
 // The text with a break point (U+200B) after every 16th character of each
 // run of characters that holds no space.

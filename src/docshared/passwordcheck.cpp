@@ -50,17 +50,21 @@ platform::ArchiveValue ParsedSerial::take(const std::string& wanted, CocoaSerial
     return kept;
 }
 
+bool TellIfUnreadable(const platform::FolderItem& file) {
+    const int error = platform::readFailure(file);
+    if (error == 0) return false;
+    Globals::gCautionDlg1(nullptr, kUnreadableMessage, platform::failureReason(error) + "。");
+    return true;
+}
+
 bool CheckPasswd(const std::string& path, const DocumentKind& kind, ParsedSerial* parsed) {
     platform::FolderItem file(path);
-    int64_t r = kRefused;
-    if (IsSerialFile(file, kind)) {
-        r = CheckSerialPassword(file, parsed);
-    } else if (platform::EqualsCI(FolderItemEx::gGetType(file), kind.containerType)) {
-        // Only read: the file's modification date stays as it was.
-        r = CheckContainerPassword(file, kind);
-    } else {
-        return false;
-    }
+    const bool serial = IsSerialFile(file, kind);
+    if (!serial && !platform::EqualsCI(FolderItemEx::gGetType(file), kind.containerType)) return false;
+    // A file the reader cannot get at is no damaged document.
+    if (TellIfUnreadable(file)) return false;
+    // Only read: a container's modification date stays as it was.
+    const int64_t r = serial ? CheckSerialPassword(file, parsed) : CheckContainerPassword(file, kind);
     return r != kRefused;
 }
 

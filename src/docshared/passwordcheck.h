@@ -54,11 +54,19 @@ struct ParsedSerial {
 // Whether the file's extension names the kind's serialized variant.
 bool IsSerialFile(const platform::FolderItem& file, const DocumentKind& kind);
 
+// When the file cannot be read at all (platform::readFailure: the user may
+// not read it, the disk fails, it is a folder or has gone), tells so with the
+// unreadable message and the cause in the user's words, and answers true. A
+// file that reads is left to its reader, which tells damaged contents.
+bool TellIfUnreadable(const platform::FolderItem& file);
+
 // The gate before a read of the document at the native path: true when it
 // may be read. A file that is neither of the kind's serialized extension nor
-// an existing file of its container type is refused without a message; the
-// container check leaves the file's modification date as it was. When
-// `parsed` is given, a serialized file's parse is kept there for the read.
+// an existing file of its container type is refused without a message; one
+// of the kind that cannot be read is refused with its cause
+// (TellIfUnreadable); the container check leaves the file's modification
+// date as it was. When `parsed` is given, a serialized file's parse is kept
+// there for the read.
 bool CheckPasswd(const std::string& path, const DocumentKind& kind, ParsedSerial* parsed = nullptr);
 
 // The container variant through its "header" entry: 0 when the entry does

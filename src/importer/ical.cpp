@@ -9,6 +9,7 @@
 #include "carddoc/carddb.h"
 #include "doctext/doctext.h"
 #include "foundation/globals.h"
+#include "importer/boarddays.h"
 #include "importer/icaltext.h"
 #include "importer/textreaders.h"
 
@@ -96,6 +97,9 @@ IcsOptions IcsOptions::FromPrefs() {
 bool IcsOptions::BoardKindFromPrefs() { return prefEx(Globals::gPrefEx_IcsKind) != 0; }
 
 bool iCal::stopped() {
+    // A board whose text passed the ceiling takes nothing more: the
+    // reading ends there.
+    if (boardDays_ && boardDays_->passed()) return true;
     if (!run_.stopped && control_.stopped()) run_.stopped = true;
     return run_.stopped;
 }
@@ -184,10 +188,18 @@ iCal::ReadResult iCal::GetPutCard(std::string_view text, CardDB& doc) {
 
 iCal::ReadResult iCal::GetPutBoard(std::string_view text, BoardDB& doc) {
     const std::string eol = LineEnd();
-    return readEvents(text, [&](IcsEvent& e) {
+    // The texts of one day are kept apart by an empty line, as the summary
+    // and the description are.
+    BoardDays days(eol + eol);
+    boardDays_ = &days;
+    const ReadResult read = readEvents(text, [&](IcsEvent& e) {
         const std::string itemText = e.description.empty() ? e.summary : e.summary + eol + eol + e.description;
         SetBoardDB(e, itemText, doc);
     });
+    boardDays_ = nullptr;
+    if (days.passed()) return ReadResult::TooLarge;
+    if (read != ReadResult::Read) return read;
+    return days.putOn(doc, control_) ? ReadResult::Read : ReadResult::Stopped;
 }
 
 namespace {
@@ -196,6 +208,7 @@ iCal::Outcome outcomeOf(iCal::ReadResult read) {
     switch (read) {
     case iCal::ReadResult::Abandoned: return iCal::Outcome::Abandoned;
     case iCal::ReadResult::TooManyCards: return iCal::Outcome::TooManyCards;
+    case iCal::ReadResult::TooLarge: return iCal::Outcome::TooLarge;
     default: return iCal::Outcome::Stopped;
     }
 }

@@ -31,6 +31,8 @@ class BoardDB;
 
 namespace importer {
 
+class BoardDays;
+
 namespace ics {
 struct Stamp;
 }
@@ -137,7 +139,7 @@ public:
         WriteFailed  // the target could not be written
     };
     // How a reading of events ended.
-    enum class ReadResult { Read, Abandoned, Stopped, TooManyCards };
+    enum class ReadResult { Read, Abandoned, Stopped, TooManyCards, TooLarge };
 
     // pMain owns the run's cautions; control is polled at the yield points.
     explicit iCal(platform::WindowRef pMain = nullptr, RunControl control = {})
@@ -160,7 +162,10 @@ public:
     // InitAppClassEx or InitAppBclassEx, within the run in hand. Neither
     // saves; the document should not be saved unless the answer is Read.
     // The card reading ends with TooManyCards as soon as the events ask for
-    // more pages than a card document holds (CardDB::kMaxPages).
+    // more pages than a card document holds (CardDB::kMaxPages); the board
+    // reading with TooLarge as soon as the board's text would pass the
+    // document-text ceiling. A board day that several events reach holds
+    // all their texts, in the order the events are read (see BoardDays).
     ReadResult GetPutCard(std::string_view text, CardDB& doc);
     ReadResult GetPutBoard(std::string_view text, BoardDB& doc);
 
@@ -178,6 +183,8 @@ public:
     // The event header line; year, month and day of DTSTART by reference.
     static std::string SetCardDB2(std::string_view dtstart, std::string_view rrule, int64_t& year,
                                   int64_t& month, int64_t& day);
+    // Places the event's dates within GetPutBoard's reading: the board gets
+    // its items when the reading ends.
     void SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& doc);
 
     // The repetition of an event as read from DTSTART and RRULE.
@@ -279,6 +286,8 @@ private:
     platform::WindowRef pMain_ = nullptr;
     RunControl control_;
     IcsRun run_;
+    // The days of the board GetPutBoard reads into, while it reads.
+    BoardDays* boardDays_ = nullptr;
 };
 
 } // namespace importer

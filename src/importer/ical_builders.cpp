@@ -9,9 +9,9 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
-#include "foundation/attributedstring.h"
 #include "foundation/dates.h"
 #include "foundation/globals.h"
+#include "importer/boarddays.h"
 #include "importer/ical_fullrule.h"
 #include "importer/icaltext.h"
 #include "importer/textreaders.h"
@@ -189,22 +189,21 @@ bool hasCell(const iCal::Rule& r) {
     return r.year >= 1 && r.year <= kLastYear;
 }
 
-// The styled text of an item, made once for each distinct text: the items
-// of an event's dates mostly share one (the board never changes an item's
-// text in place).
+// The text of an item as the board's days know it, looked up once for each
+// change: the items of an event's dates mostly share one text.
 class ItemText {
 public:
-    const AttributedString::Handle& of(const std::string& text) {
+    BoardDays::TextId of(const std::string& text, BoardDays& days) {
         if (text_ != text) {
-            handle_ = AttributedString::gAttrStringGetPtr(HandOverText(text));
+            id_ = days.idOf(text);
             text_ = text;
         }
-        return handle_;
+        return id_;
     }
 
 private:
     std::optional<std::string> text_;
-    AttributedString::Handle handle_;
+    BoardDays::TextId id_ = BoardDays::kEmpty;
 };
 
 // The whole days of a duration ("P3D", "P1W", "P2DT0H0M0S"), each number
@@ -489,8 +488,9 @@ void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day) {
     const bool timed = run_.options.timeInBody;
     const std::string text =
         timed ? timeLineBody(item.start, item.event.tzid, item.zone, year, month, day, item.text) : std::string();
-    if (!BoardDay::InTable(year, month, day)) return;
-    item.doc.AddRDB2(year, month, day, item.area.of(timed ? text : item.text), std::string());
+    if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
+    // Past the ceiling the reading stops (stopped() tells).
+    boardDays_->add(year, month, day, item.area.of(timed ? text : item.text, *boardDays_));
 }
 
 void iCal::placeDate(Placement& item, int64_t year, int64_t month, int64_t day) {

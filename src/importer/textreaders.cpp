@@ -6,6 +6,7 @@
 #include "carddoc/carddb.h"
 #include "docshared/numbertext.h"
 #include "foundation/globals.h"
+#include "importer/boarddays.h"
 #include "platform/yield.h"
 
 namespace importer {
@@ -139,24 +140,29 @@ CardTextResult PutCardText(std::string_view text, CardDB& doc, const RunControl&
     return CardTextResult::Read;
 }
 
-bool PutBoardText(std::string_view text, BoardDB& board, const RunControl& control) {
+BoardTextResult PutBoardText(std::string_view text, BoardDB& board, const RunControl& control) {
     const std::string eol = LineEnd();
+    BoardDays days(eol + eol);
     DayFields previous{std::string_view()};  // 0, 0, 0 until a day line is met
     Lines collected;
 
-    // The lines after a day line, less the closing line, are the day's item;
-    // AddRDB ignores 0, 0, 0 and an empty text for a free day.
+    // The lines after a day line, less the closing line, are the day's text;
+    // the days ignore 0, 0, 0 and an empty text.
     auto finishDay = [&] {
         const std::string block = joinLines(collected, 0, linesBeforeClosing(collected), eol);
-        board.AddRDB(previous.year, previous.month, previous.day, HandOverText(block), std::string());
+        return days.add(previous.year, previous.month, previous.day, days.idOf(block));
     };
 
+    bool tooLarge = false;
     const bool finished = forEachLine(text, eol, [&](std::string_view line) {
         if (control.stopped()) return false;
         const DayFields day(line);
         if (day.isDayLine()) {
             // Lines before the first day line never reach the board.
-            if (previous.isDayLine()) finishDay();
+            if (previous.isDayLine() && !finishDay()) {
+                tooLarge = true;
+                return false;
+            }
             previous = day;
             collected.clear();
         } else {
@@ -164,9 +170,9 @@ bool PutBoardText(std::string_view text, BoardDB& board, const RunControl& contr
         }
         return true;
     });
-    if (!finished) return false;
-    finishDay();
-    return true;
+    if (tooLarge || (finished && !finishDay())) return BoardTextResult::TooLarge;
+    if (!finished || !days.putOn(board, control)) return BoardTextResult::Stopped;
+    return BoardTextResult::Read;
 }
 
 } // namespace importer

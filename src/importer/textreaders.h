@@ -21,7 +21,8 @@
 // Board text: a day line (year 1995-2039, month 1-12, day 1-31 in its first
 // three TAB fields, each read as its leading number) starts a day block;
 // the lines up to the next day line, less the closing line, are that day's
-// item text. Lines before the first day line are dropped.
+// item text (the texts of all blocks of one day, joined). Lines before the
+// first day line are dropped.
 #include <string>
 #include <string_view>
 
@@ -56,12 +57,19 @@ enum class CardTextResult {
 // holds (CardDB::kMaxPages). Polls control before every line.
 CardTextResult PutCardText(std::string_view text, CardDB& doc, const RunControl& control = {});
 
+// How a reading of board text ended.
+enum class BoardTextResult {
+    Read,      // every day was added
+    TooLarge,  // the board's text would pass the document-text ceiling
+    Stopped,   // the run was stopped
+};
+
 // Adds the day blocks of board text to board (set up with InitAppBclassEx),
-// one BoardDB::AddRDB call per day line with the empty tag, so a later block
-// for the same day replaces (or, when empty, removes) the earlier item.
-// Polls control before every line: false when the run was stopped (the
-// board then holds the blocks read so far and should not be saved), true
-// when it read the whole text.
-bool PutBoardText(std::string_view text, BoardDB& board, const RunControl& control = {});
+// one item per day, in the order of the days' first blocks. A later block
+// for a day already met adds its text to that day's item after one empty
+// line (see BoardDays); an empty block, or one whose text the day holds
+// already, adds nothing. Polls control before every line. The board should
+// be saved only when the answer is Read.
+BoardTextResult PutBoardText(std::string_view text, BoardDB& board, const RunControl& control = {});
 
 } // namespace importer

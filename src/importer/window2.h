@@ -42,9 +42,12 @@ public:
         Refused,     // the text is of no known kind, card text of more cards than a
                      // document holds, or a document whose text would be too large
                      // to show (the caution was shown)
-        Cancelled,   // the user cancelled a dialog or stopped the conversion: nothing written
+        Cancelled,   // the user cancelled a dialog: nothing written, nothing said
+        Stopped,     // the user stopped the conversion (Escape): nothing written, and
+                     // the caution said so
         Failed,      // reading or writing failed (a caution was shown)
-        Busy,        // another conversion is running; nothing was done
+        Busy,        // another conversion is running: nothing was done but the
+                     // caution that says why
         NotWritten,  // iCalendar text: the reader wrote nothing (its message was shown)
     };
 
@@ -93,7 +96,8 @@ public:
     static TextKind ClassifyText(const std::string& text);
     // Classifies text, asks for the target file and writes the document.
     // One conversion runs at a time in the whole program: a call while
-    // another runs does nothing and answers Busy.
+    // another runs only tells the user so and answers Busy. While it runs
+    // the window refuses to close, saying why.
     PutBinResult PutBin(const std::string& text);
     PutBinResult PutBin_Card(const platform::FolderItem& file, const std::string& text);
     PutBinResult PutBin_Board(const platform::FolderItem& file, const std::string& text);
@@ -145,6 +149,8 @@ private:
     PutBinResult finished(SaveOutcome outcome, const platform::FolderItem& file);
     PutBinResult tooLarge();
     PutBinResult tooManyCards();
+    // A conversion stopped with Escape, told: nothing was written to file.
+    PutBinResult stopped(const platform::FolderItem& file);
 
     QPlainTextEdit* editField1_ = nullptr;
     std::string title_ = "Untitled";

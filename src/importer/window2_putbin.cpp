@@ -15,6 +15,7 @@
 #include "importer/textreaders.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "shell/converterwindows.h"
 #include "shell/filetypes.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,11 @@ constexpr const char* kMsgNotSaved = "ファイルを書き出せませんでし
 constexpr const char* kMsgTooManyCards = "カードが多すぎるため、変換できません。";
 constexpr const char* kMsgTooManyCardsHint = "1つの書類に入るカードは65535枚までです。テキストを分けて変換して下さい。";
 constexpr const char* kMsgTooLarge = "書類のテキストが大きすぎて表示できないため、保存しません。";
+constexpr const char* kMsgBusy = "書類に変換している途中のため、変換できません。";
+constexpr const char* kMsgNoClose = "書類に変換している途中のため、ウインドウを閉じられません。";
+constexpr const char* kMsgStopped = "変換を中止しました。";
+constexpr const char* kMsgStoppedNothing = "書類は書き出していません。";
+constexpr const char* kMsgStoppedKept = "」は元のままです。";
 constexpr const char* kConvFolder = "Conv Test";
 
 constexpr int64_t kPollsPerClockRead = 32;
@@ -39,14 +45,15 @@ constexpr qint64 kEventsIntervalMs = 40;
 
 bool gRunning = false;
 
-// Refuses every close of the window it watches (the close box, Command-W,
-// a quit): the window stays while its conversion runs, and Escape stops
-// the conversion first.
+// Refuses every close of the window it watches (the close box, Command-W),
+// saying why: the window stays while its conversion runs, and Escape stops
+// the conversion first. (A quit is refused before any window closes.)
 class KeepOpen : public QObject {
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::Close) return false;
         e->ignore();
+        Globals::gCautionDlg1(qobject_cast<QWidget*>(watched), kMsgNoClose, shell::kConvertingHint);
         return true;
     }
 };
@@ -141,8 +148,11 @@ Window2::TextKind Window2::ClassifyText(const std::string& text) {
 
 Window2::PutBinResult Window2::PutBin(const std::string& text) {
     // A second conversion (another window's button, a close question, a
-    // command) while one runs inside its dialogs does nothing.
-    if (gRunning) return PutBinResult::Busy;
+    // command) while one runs, also inside its dialogs, is refused.
+    if (gRunning) {
+        Globals::gCautionDlg1(this, kMsgBusy, shell::kConvertingHint);
+        return PutBinResult::Busy;
+    }
     Conversion conversion;
     const RunGuard running(*this, conversion_, conversion);
 
@@ -193,7 +203,7 @@ Window2::PutBinResult Window2::finished(SaveOutcome outcome, const platform::Fol
     switch (outcome) {
     case SaveOutcome::Saved: return PutBinResult::Written;
     case SaveOutcome::TooLarge: return tooLarge();
-    case SaveOutcome::Stopped: return PutBinResult::Cancelled;
+    case SaveOutcome::Stopped: return stopped(file);
     case SaveOutcome::WriteFailed: break;
     }
     return writeFailed(file);
@@ -203,6 +213,14 @@ Window2::PutBinResult Window2::finished(SaveOutcome outcome, const platform::Fol
 Window2::PutBinResult Window2::tooLarge() {
     Globals::gCautionDlg1(this, kMsgTooLarge, docshared::kTextTooLargeExplanation);
     return PutBinResult::Refused;
+}
+
+// The target is as it was: a save that is stopped writes nothing, and an
+// earlier file there is kept.
+Window2::PutBinResult Window2::stopped(const platform::FolderItem& file) {
+    Globals::gCautionDlg1(this, kMsgStopped,
+                          file.exists() ? "「" + file.name() + kMsgStoppedKept : std::string(kMsgStoppedNothing));
+    return PutBinResult::Stopped;
 }
 
 // More cards than a card document holds, from card text or from events.
@@ -217,7 +235,7 @@ Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, con
     const RunControl run = control();
     switch (PutCardText(text, doc, run)) {
     case CardTextResult::TooManyPages: return tooManyCards();
-    case CardTextResult::Stopped: return PutBinResult::Cancelled;
+    case CardTextResult::Stopped: return stopped(file);
     case CardTextResult::Read: break;
     }
     doc.pDoc = file;
@@ -231,7 +249,11 @@ Window2::PutBinResult Window2::PutBin_Board(const platform::FolderItem& file, co
     BoardDB board;
     board.InitAppBclassEx();
     const RunControl run = control();
-    if (!PutBoardText(text, board, run)) return PutBinResult::Cancelled;
+    switch (PutBoardText(text, board, run)) {
+    case BoardTextResult::TooLarge: return tooLarge();
+    case BoardTextResult::Stopped: return stopped(file);
+    case BoardTextResult::Read: break;
+    }
     board.pDoc = file;
     return finished(CheckAndSave(
                         run, [&](const std::function<bool()>& stop) { return doctext::TextFits(board, stop); },
@@ -246,14 +268,14 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
         return PutBinResult::Failed;
     }
     // A large text takes a while to hand over: an Escape meanwhile stops here.
-    if (control().stopped()) return PutBinResult::Cancelled;
+    if (control().stopped()) return stopped(file);
     // The reader shows its own messages (a document too large to show is told
     // here); the scratch file goes with `scratch`.
     iCal reader(this, control());
     switch (reader.Execute(scratch.file(), file, isCard)) {
     case iCal::Outcome::Saved: return PutBinResult::Written;
     case iCal::Outcome::WriteFailed: return writeFailed(file);
-    case iCal::Outcome::Stopped: return PutBinResult::Cancelled;
+    case iCal::Outcome::Stopped: return stopped(file);
     case iCal::Outcome::TooLarge: return tooLarge();
     case iCal::Outcome::TooManyCards: return tooManyCards();
     default: return PutBinResult::NotWritten;

@@ -11,6 +11,7 @@
 #include <random>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -38,7 +39,19 @@ FailureHook& readFailureHook() {
     static FailureHook fn;
     return fn;
 }
+ErrorHook& readErrorHook() {
+    static ErrorHook fn;
+    return fn;
+}
 FailureHook& attributeFailureHook() {
+    static FailureHook fn;
+    return fn;
+}
+FailureHook& diskFullHook() {
+    static FailureHook fn;
+    return fn;
+}
+FailureHook& ownershipFailureHook() {
     static FailureHook fn;
     return fn;
 }
@@ -344,9 +357,18 @@ void setReadFailureHook(FailureHook hook) {
     readFailureHook() = std::move(hook);
 }
 
-bool readShouldFail(const fs::path& p) {
+bool readShouldFail(const fs::path& p) { return simulatedReadError(p) != 0; }
+
+void setReadErrorHook(ErrorHook hook) {
     std::lock_guard lock(hookMutex());
-    return readFailureHook() && readFailureHook()(p);
+    readErrorHook() = std::move(hook);
+}
+
+int simulatedReadError(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    if (readErrorHook())
+        if (const int error = readErrorHook()(p); error != 0) return error;
+    return readFailureHook() && readFailureHook()(p) ? EIO : 0;
 }
 
 void setAttributeWriteFailureHook(FailureHook hook) {
@@ -357,6 +379,26 @@ void setAttributeWriteFailureHook(FailureHook hook) {
 bool attributeWriteShouldFail(const fs::path& p) {
     std::lock_guard lock(hookMutex());
     return attributeFailureHook() && attributeFailureHook()(p);
+}
+
+void setDiskFullHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    diskFullHook() = std::move(hook);
+}
+
+bool diskFullShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return diskFullHook() && diskFullHook()(p);
+}
+
+void setOwnershipFailureHook(FailureHook hook) {
+    std::lock_guard lock(hookMutex());
+    ownershipFailureHook() = std::move(hook);
+}
+
+bool ownershipChangeShouldFail(const fs::path& p) {
+    std::lock_guard lock(hookMutex());
+    return ownershipFailureHook() && ownershipFailureHook()(p);
 }
 
 std::optional<std::string> readFile(const FolderItem& f) {
@@ -371,6 +413,21 @@ std::optional<std::string> readFile(const FolderItem& f) {
     while (in.read(block, sizeof block) || in.gcount() > 0) data.append(block, size_t(in.gcount()));
     if (in.bad()) return std::nullopt;
     return data;
+}
+
+int readFailure(const FolderItem& f) {
+    if (f.isNull()) return ENOENT;
+    if (const int simulated = simulatedReadError(f.path())) return simulated;
+    struct stat st {};
+    if (::stat(f.path().c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return 0;
+    const int fd = ::open(f.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    char byte = 0;
+    const int error = ::pread(fd, &byte, 1, 0) < 0 ? errno : 0;
+    ::close(fd);
+    return error;
 }
 
 bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error) {
@@ -477,6 +534,29 @@ bool writeAll(int fd, const char* p, size_t left, int& cause) {
     return true;
 }
 
+// Gives the new file open as `fd` the owner (for the superuser, whom alone
+// the system lets give files away) and group of the file `target` it
+// replaces, whose status is `old`, and answers the mode it may have: the old
+// one, or, where the group could not be given, the old one without the group
+// bits, which would otherwise grant the user's own group what the old group
+// had.
+mode_t carryOwnership(int fd, const fs::path& target, const struct stat& old) {
+    const mode_t mode = old.st_mode & 07777;
+    const bool superuser = ::geteuid() == 0;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_gid == old.st_gid && (!superuser || now.st_uid == old.st_uid)) return mode;
+    const uid_t owner = superuser ? old.st_uid : static_cast<uid_t>(-1);
+    if (!ownershipChangeShouldFail(target) && ::fchown(fd, owner, old.st_gid) == 0) return mode;
+    return mode & ~(S_IRWXG | S_ISGID);
+}
+
+// Why a file the user may not change is refused: a disk mounted read-only
+// says so; anything else is a matter of permission.
+int refusalCause(int dirFd) {
+    struct statvfs vfs {};
+    return ::fstatvfs(dirFd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) ? EROFS : EACCES;
+}
+
 class FdCloser {
 public:
     explicit FdCloser(int fd) : fd_(fd) {}
@@ -527,7 +607,7 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     if (replacing && S_ISDIR(old.st_mode)) return finish(fail(EISDIR));
     // A file marked read-only is refused, though the folder would let it be
     // replaced.
-    if (replacing && !userMayWrite(FolderItem(*target))) return finish(fail(EACCES));
+    if (replacing && !userMayWrite(FolderItem(*target))) return finish(fail(refusalCause(dirFd)));
 
     std::string tmpName;
     const int fd = createTemporary(dirFd, tmpName);
@@ -540,14 +620,17 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     bool ok = produce(write);
     if (!ok) fail(0);
     if (ok) {
-        // The replaced file's attributes (type and creator codes) and mode
-        // carry over.
+        // The replaced file's attributes (type and creator codes), owner,
+        // group and mode carry over; the mode last, as a change of owner
+        // clears its set-user and set-group bits.
+        mode_t mode = 0644;
         if (replacing) {
             forEachUserAttribute(*target, [fd](const char* nm, const char* val, size_t vl) {
                 ::fsetxattr(fd, nm, val, vl, 0);
             });
+            mode = carryOwnership(fd, *target, old);
         }
-        ::fchmod(fd, replacing ? (old.st_mode & 07777) : 0644);
+        ::fchmod(fd, mode);
         if (::fsync(fd) != 0) ok = fail(errno);
     }
     // Only a complete file gets a name; an unnamed one that never does
@@ -613,6 +696,8 @@ struct ErrorWords {
     int error;
     const char* words;
 };
+// Every cause a save, an open or a copy can meet. ENOTSUP and EOPNOTSUPP
+// are one number on Linux.
 constexpr ErrorWords kErrorWords[] = {
     {EACCES, "アクセス権がありません"},
     {EPERM, "アクセス権がありません"},
@@ -623,6 +708,21 @@ constexpr ErrorWords kErrorWords[] = {
     {ENOENT, "項目が見つかりません"},
     {ENOTSUP, "この操作はサポートされていません"},
     {EIO, "ディスクの読み書きでエラーが起きました"},
+    {ELOOP, "シンボリックリンクが循環しています"},
+    {ENAMETOOLONG, "名前が長すぎます"},
+    {EISDIR, "ファイルではなくフォルダです"},
+    {ENOTDIR, "パスの途中にフォルダではない項目があります"},
+    {EFBIG, "ファイルが大きすぎます"},
+    {EXDEV, "別のディスクへは移動できません"},
+    {EMFILE, "開いているファイルが多すぎます"},
+    {ENFILE, "開いているファイルが多すぎます"},
+    {ENOMEM, "メモリが足りません"},
+    {EBUSY, "項目が使用中です"},
+    {ETXTBSY, "ファイルが使用中です"},
+    {EINVAL, "このディスクでは使えない名前か操作です"},
+    {ENOTEMPTY, "フォルダが空ではありません"},
+    {EMLINK, "リンクまたは項目の数が上限に達しました"},
+    {ESTALE, "ネットワーク上の項目が見つからなくなりました"},
 };
 
 } // namespace
@@ -639,6 +739,41 @@ std::optional<FileIdentity> plainFileIdentity(const FolderItem& f) {
     struct stat st {};
     if (f.isNull() || ::stat(f.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return FileIdentity{st.st_dev, st.st_ino};
+}
+
+std::optional<FileStamp> fileStamp(const FolderItem& f) {
+    struct stat st {};
+    if (f.isNull() || ::stat(f.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+namespace {
+RefusalHook& refusalHook() {
+    static RefusalHook hook;
+    return hook;
+}
+} // namespace
+
+void setNewFileRefusalHook(RefusalHook hook) {
+    std::lock_guard lock(hookMutex());
+    refusalHook() = std::move(hook);
+}
+
+int newFileRefusal(const FolderItem& folder) {
+    {
+        std::lock_guard lock(hookMutex());
+        if (refusalHook()) return refusalHook()(folder.path());
+    }
+    if (folder.isNull()) return ENOENT;
+    struct stat st {};
+    if (::stat(folder.path().c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    // W_OK and X_OK: a new entry needs both. The superuser is granted them
+    // anyway, but a read-only file system still refuses.
+    if (::access(folder.path().c_str(), W_OK | X_OK) != 0) return errno;
+    if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    return 0;
 }
 
 bool userMayWrite(const FolderItem& f) {

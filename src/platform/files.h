@@ -119,16 +119,27 @@ void setBundleContentsOverride(const std::string& contentsPath);
 // Whole-file read; nothing when the file cannot be read.
 std::optional<std::string> readFile(const FolderItem& f);
 
+// Why the file cannot be read, as the system's error number (links
+// followed): 0 when it is a plain file whose first byte reads (an empty one
+// too) or when it is neither a plain file nor a folder (a device or a pipe
+// is never opened: its readers refuse it); EISDIR for a folder; otherwise
+// what finding, opening or reading it failed with (ENOENT for a file that
+// has gone, EACCES, EIO, ELOOP, ...). The read hooks below answer first.
+int readFailure(const FolderItem& f);
+
 // Replaces a file by writing a new file in its folder and renaming it over
 // the target once it is complete. A symbolic link stays in place: the file it
 // names (made when missing) is the one replaced, in that file's folder; a
 // relative path is taken from the working folder. The new file has no name
 // until it is complete (where the file system allows; elsewhere it has a
 // short temporary one), so a process ended midway leaves nothing behind, and
-// every name the file system takes can be saved. The replaced file's mode and
-// user attributes carry over; a replaced file with another name (a hard
-// link) keeps the old contents. A file the user may not change (see
-// userMayWrite) is refused with EACCES. On failure the old file is untouched
+// every name the file system takes can be saved. The replaced file's mode,
+// group (and, for the superuser, owner) and user attributes carry over; where
+// the user may not give the file that group, the mode's group bits are left
+// off rather than granted to the user's own group. A replaced file with
+// another name (a hard link) keeps the old contents. A file the user may not
+// change (see userMayWrite) is refused with EACCES (EROFS on a disk mounted
+// read-only). On failure the old file is untouched
 // and false is returned; error, when given, receives the system's error
 // number of the step that failed (0 when the contents could not be made).
 bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error = nullptr);
@@ -169,8 +180,8 @@ private:
 };
 
 // A failed file operation's cause in the user's words, from the system's
-// error number: the causes met most have words of their own, any other keeps
-// the system's text.
+// error number: every cause a save, an open or a copy can meet has words of
+// its own, any other keeps the system's text.
 std::string failureReason(int error);
 // The same in parentheses, as a message adds it after the path that failed;
 // empty for 0 (no cause known).
@@ -181,6 +192,28 @@ std::string failureNote(int error);
 // else that is no plain file.
 using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
 std::optional<FileIdentity> plainFileIdentity(const FolderItem& f);
+
+// What tells whether a file changed on disk between two looks at it: which
+// file it is (device and inode), its length and its modification time, links
+// followed. Nothing when there is no plain file there.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t length = 0;
+    std::int64_t modifiedNs = 0;  // nanoseconds since the epoch
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> fileStamp(const FolderItem& f);
+
+// Why the folder cannot take a new file (a replacing write makes its new
+// file beside the old one), as a system error number; 0 when nothing the
+// system tells beforehand stands in the way. A folder nobody may write into
+// (no write permission bit, as userMayWrite judges files for the superuser)
+// gives EACCES.
+int newFileRefusal(const FolderItem& folder);
+// Test hook: when set, it answers newFileRefusal for every folder (0: the
+// folder takes new files).
+using RefusalHook = std::function<int(const std::filesystem::path&)>;
+void setNewFileRefusalHook(RefusalHook hook);
 
 // Whether the user may change the existing file (links followed): what the
 // system grants an ordinary user; for the superuser, whom the system lets
@@ -197,10 +230,27 @@ bool writeShouldFail(const std::filesystem::path& p);
 // as if the disk could not read it.
 void setReadFailureHook(FailureHook hook);
 bool readShouldFail(const std::filesystem::path& p);
+// Test hook: when set and it answers an error number other than 0 for a
+// path, reads of that file fail with that error (readShouldFail answers true
+// for it too): a file the user may not read (EACCES), which the superuser
+// that tests run as could read.
+using ErrorHook = std::function<int(const std::filesystem::path&)>;
+void setReadErrorHook(ErrorHook hook);
+// The error the read hooks give reads of the file: the error hook's number,
+// else EIO when the failure hook names it, else 0.
+int simulatedReadError(const std::filesystem::path& p);
 // Test hook: when set and it answers true for a path, extended-attribute
 // writes to that path fail as on a file system that keeps none (ENOTSUP).
 void setAttributeWriteFailureHook(FailureHook hook);
 bool attributeWriteShouldFail(const std::filesystem::path& p);
+// Test hook: when set and it answers true for a path, a copy writing that
+// file finds the disk full (ENOSPC) once the file's first 4 KiB are written.
+void setDiskFullHook(FailureHook hook);
+bool diskFullShouldFail(const std::filesystem::path& p);
+// Test hook: when set and it answers true for a path, handing that file to
+// its owner and group fails as for a user who may not give them (EPERM).
+void setOwnershipFailureHook(FailureHook hook);
+bool ownershipChangeShouldFail(const std::filesystem::path& p);
 
 // Deletes a file, or a folder with everything in it; links are removed as
 // links and never followed.

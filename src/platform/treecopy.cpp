@@ -1,8 +1,11 @@
 #include "platform/treecopy.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -40,6 +43,9 @@ public:
 private:
     int fd_;
 };
+
+// What a disk that fills up midway (the disk-full hook) takes of a file.
+constexpr size_t kBytesBeforeFull = 4096;
 
 class TreeCopier {
 public:
@@ -98,8 +104,18 @@ private:
         if (writeShouldFail(to)) return failSimulated(to);
         Fd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!dst.valid()) return fail(to);
-        if (!copyBytes(src.get(), from, dst.get(), to)) return false;
-        if (!copyAttributes(src.get(), from, dst.get(), to)) return false;
+        if (fillFile(src.get(), from, dst, to, st)) return true;
+        // Made by this copy (O_EXCL), so it is this copy's to remove.
+        dst.close();
+        if (writeShouldFail(to) || ::unlink(to.c_str()) != 0) result.incompleteLeft = to;
+        return false;
+    }
+
+    // Everything of the file after its creation: bytes, attributes, mode,
+    // times, and the close that may report late write errors.
+    bool fillFile(int src, const fs::path& from, Fd& dst, const fs::path& to, const struct stat& st) {
+        if (!copyBytes(src, from, dst.get(), to)) return false;
+        if (!copyAttributes(src, from, dst.get(), to)) return false;
         if (::fchmod(dst.get(), st.st_mode & 07777) != 0) return fail(to);
         if (!copyTimes(dst.get(), to, st)) return false;
         if (!dst.close()) return fail(to);
@@ -107,9 +123,13 @@ private:
     }
 
     bool copyBytes(int src, const fs::path& from, int dst, const fs::path& to) {
+        // A disk that fills up midway (the test hook) takes the first bytes
+        // only; the plain writes below count them.
+        std::optional<size_t> room;
+        if (diskFullShouldFail(to)) room = kBytesBeforeFull;
         // The kernel copies (or shares blocks) where it can; plain reads and
         // writes where it cannot.
-        for (;;) {
+        while (!room) {
             ssize_t n = ::copy_file_range(src, nullptr, dst, nullptr, size_t(1) << 30, 0);
             if (n == 0) return true;
             if (n > 0) continue;
@@ -125,10 +145,13 @@ private:
             if (n < 0) return fail(from);
             if (n == 0) return true;
             for (ssize_t done = 0; done < n;) {
-                ssize_t w = ::write(dst, buf.data() + done, static_cast<size_t>(n - done));
+                if (room && *room == 0) return fail(to, ENOSPC);
+                const size_t want = std::min(static_cast<size_t>(n - done), room.value_or(SIZE_MAX));
+                ssize_t w = ::write(dst, buf.data() + done, want);
                 if (w < 0 && errno == EINTR) continue;
                 if (w <= 0) return fail(to, w < 0 ? errno : ENOSPC);
                 done += w;
+                if (room) *room -= static_cast<size_t>(w);
             }
         }
     }

@@ -16,6 +16,10 @@ struct CopyTreeResult {
     // path) when the copy stopped, and the system's error number for it.
     std::filesystem::path failedPath;
     int error = 0;
+    // A file whose copy did not end is removed, so that the partial copy
+    // holds whole files only; where even that failed, the cut-off file
+    // left in the partial copy (a target path), else empty.
+    std::filesystem::path incompleteLeft;
     // Source entries that are neither file, folder nor link (pipes, sockets,
     // devices): never opened, not copied.
     std::vector<std::filesystem::path> skipped;
@@ -34,9 +38,11 @@ struct CopyTreeResult {
 // user.* attributes and times; symbolic links are
 // copied as links and never followed. Source files are opened read-only and
 // without touching their access times where the system allows it: the source
-// is never changed. On failure the partial copy stays where it is.
-// Reads fail where the read-failure hook says so, writes where the
-// write-failure hook does, attribute writes where the attribute hook does.
+// is never changed. On failure the partial copy stays where it is, without
+// the file being written when the copy stopped.
+// Reads fail where the read-failure hook says so, writes (and the removal of
+// a cut-off file) where the write-failure hook does, a file's contents where
+// the disk-full hook does, attribute writes where the attribute hook does.
 CopyTreeResult copyTree(const FolderItem& from, const FolderItem& to);
 
 enum class RenameResult { Renamed, Exists, Failed };

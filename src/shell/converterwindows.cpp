@@ -7,7 +7,6 @@ namespace shell {
 namespace {
 
 constexpr const char* kMsgConverting = "書類に変換している途中のため、終了できません。";
-constexpr const char* kMsgConvertingHint = "変換を中止するには、変換中のウインドウでescキーを押して下さい。";
 
 Window2Factory& factory() {
     static Window2Factory f;
@@ -48,7 +47,7 @@ bool RefuseQuitWhileConverting() {
         auto* converter = dynamic_cast<ConverterWindowIface*>(w);
         if (!converter || !converter->converting()) continue;
         converter->showWindow();
-        Globals::gCautionDlg1(w, kMsgConverting, kMsgConvertingHint);
+        Globals::gCautionDlg1(w, kMsgConverting, kConvertingHint);
         return true;
     }
     return false;

@@ -38,6 +38,9 @@ public:
     virtual bool converting() const { return false; }
 };
 
+// How to stop a conversion: the explanation of every refusal while one runs.
+inline constexpr const char* kConvertingHint = "変換を中止するには、変換中のウインドウでescキーを押して下さい。";
+
 using Window2Factory = std::function<ConverterWindowIface*()>;
 void installWindow2Factory(Window2Factory f);
 // A new converter window, hidden; nullptr when no factory is installed.

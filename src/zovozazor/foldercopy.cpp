@@ -229,6 +229,7 @@ Result CopyToCloud1(const Request& request) {
     const fs::path staging = freeStagingPath(folder, request.started);
     platform::CopyTreeResult copied = platform::copyTree(platform::FolderItem(source), platform::FolderItem(staging));
     if (copied.madeTarget) r.stagingFolder = staging.string();
+    r.incompleteFile = copied.incompleteLeft.string();
     r.skipped = relativeTo(source, copied.skipped);
     // Where not even the staging folder could be made (a read-only disk, a
     // folder the user may not write), the failure is told by the destination

@@ -9,7 +9,8 @@
 // digits of local time (with "-2", "-3", ... when that name is taken) in the
 // destination's folder, and only a complete copy is renamed to the
 // destination's name; after a failure the partial copy stays under the
-// staging name, which the result gives. As the staging folder becomes the
+// staging name, which the result gives, without the file that was being
+// written when the copy stopped. As the staging folder becomes the
 // copy and nothing is removed afterwards, no entry needs unlocking: locked
 // (read-only) documents stay locked in the copy as in the source. A
 // destination whose file system keeps no extended attributes gets the copy
@@ -57,6 +58,10 @@ struct Result {
     // 0 where the step itself is the reason.
     int error = 0;
     std::string stagingFolder;  // once made; after a failure the partial copy is here
+    // After a failure the partial copy holds whole files only: the file being
+    // written when the copy stopped is removed. Where that removal failed, the
+    // cut-off file (native path) it still holds; else empty.
+    std::string incompleteFile;
     std::string copy;           // the finished copy (the destination) when ok()
     // Board files the walk gave ".qmb", by their names before the rename.
     std::vector<std::string> renamedBoards;

@@ -176,7 +176,13 @@ public:
     // Shows the document's text; when the file is gone or gives no text
     // (password refused, unreadable, too large) the view is left empty.
     void CngBinToText(const std::string& path, int64_t kind);
+    // Shows text in the view and keeps it as it is: the view's plain text
+    // is Qt's rewrite of it (no-break spaces as spaces, CR, CR LF, U+2028,
+    // U+2029 and U+FDD0 as LF), so the export and the double click hand
+    // over the kept text, character for character.
     void SetText(const std::string& name, const std::string& text);
+    // The text SetText showed last; empty once the view was emptied.
+    const std::string& ShownText() const { return shownText_; }
     void PutText(const std::string& text);
     void OpenFileDoc();
     // The text shown for a selected document: "" when its password check
@@ -270,6 +276,8 @@ private:
     void fitHeightToScreen();
     QRect availableArea() const;
     int64_t kindOfRow(int64_t row) const;
+    // Empties the view and the text kept with it; export is then off.
+    void clearShownText();
 
     QWidget* content_ = nullptr;
     DocList* listbox1_ = nullptr;
@@ -285,6 +293,7 @@ private:
     bool copying_ = false;
     // The text view holds the text of the selected document: export is on.
     bool docTextShown_ = false;
+    std::string shownText_;  // what the view shows, as SetText got it
     bool closeAfterCopy_ = false;
 };
 

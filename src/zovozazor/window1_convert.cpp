@@ -54,8 +54,11 @@ platform::FolderItem fileAt(const std::string& path) {
 }
 
 // Tells, as for a container that does not open, that the document at
-// `file` did not read (`read`, the reader's answer), and why.
+// `file` did not read (`read`, the reader's answer), and why: a file that
+// could no longer be read (gone, or its permissions changed, since the
+// password check) is not called damaged.
 void tellUnreadable(const platform::FolderItem& file, int64_t read, const char* otherLayout) {
+    if (docshared::TellIfUnreadable(file)) return;
     const char* why = file.length() == 0                      ? kWhyEmpty
                       : read == docshared::kSerialNoArchive ? kWhyNoArchive
                                                               : otherLayout;
@@ -93,21 +96,38 @@ std::optional<std::string> boardText(const platform::FolderItem& file) {
     return shownOrTold(doctext::BoardTextOf(doc));
 }
 
+// "入力ファイルを取得できませんでした。" for a file that is not there, with the
+// system's cause (gone, a folder on its path the user may not enter, ...).
+void tellNoInputFile(const platform::FolderItem& file) {
+    const int error = platform::readFailure(file);
+    platform::prompts().messageBox(kMsgNoInputFile + (error != 0 ? "\n" + platform::failureNote(error) : std::string()));
+}
+
 } // namespace
 
 int64_t Window1::kindOfRow(int64_t row) const { return leadingNumber(listbox1_->Cell(row, kColKind)); }
 
 void Window1::Listbox1_Change() {
-    // Whatever the view showed belongs to the row left: it goes before the
-    // new row's document is read (or asks for its password), and export
-    // stays off unless that document's text is shown.
-    editField1_->setPlainText(QString());
-    docTextShown_ = false;
+    // Whatever the view showed belongs to the row left: it goes, and export
+    // is off, before the new row's document is read (or asks for its
+    // password, or tells why it does not read); export comes back only once
+    // that document's text is shown.
+    clearShownText();
+    ToolbarItemEnabled(true, true, false, true);
+    Event_EnableMenuItems();
     const int64_t r = listbox1_->ListIndex();
     const int64_t kind = r < 0 ? 0 : kindOfRow(r);
-    if (isBoardKind(kind) || isCardKind(kind)) CngBinToText(listbox1_->Cell(r, kColPath).toStdString(), kind);
-    ToolbarItemEnabled(true, true, docTextShown_, true);
+    if (!isBoardKind(kind) && !isCardKind(kind)) return;
+    CngBinToText(listbox1_->Cell(r, kColPath).toStdString(), kind);
+    if (!docTextShown_) return;
+    ToolbarItemEnabled(true, true, true, true);
     Event_EnableMenuItems();
+}
+
+void Window1::clearShownText() {
+    editField1_->setPlainText(QString());
+    shownText_.clear();
+    docTextShown_ = false;
 }
 
 void Window1::CngBinToText(const std::string& path, int64_t kind) {
@@ -115,9 +135,8 @@ void Window1::CngBinToText(const std::string& path, int64_t kind) {
     const platform::FolderItem f = fileAt(path);
     if (!f.exists()) {
         // No other document's text stays to be exported under this name.
-        editField1_->setPlainText(QString());
-        docTextShown_ = false;
-        platform::prompts().messageBox(kMsgNoInputFile);
+        clearShownText();
+        tellNoInputFile(f);
         return;
     }
     std::optional<std::string> text;
@@ -130,12 +149,13 @@ void Window1::CngBinToText(const std::string& path, int64_t kind) {
 
 void Window1::SetText(const std::string& /*name*/, const std::string& text) {
     editField1_->setPlainText(QString::fromStdString(text));
+    shownText_ = text;
 }
 
 void Window1::Listbox1_DoubleClick() {
     const int64_t r = listbox1_->ListIndex();
     if (r < 0 || kindOfRow(r) <= 0) return;
-    GenEditWin(listbox1_->Cell(r, kColName).toStdString(), editField1_->toPlainText().toStdString());
+    GenEditWin(listbox1_->Cell(r, kColName).toStdString(), shownText_);
 }
 
 void Window1::PutText(const std::string& text) {
@@ -164,7 +184,7 @@ void Window1::OpenFileDoc() {
     if (!choice || choice->path.empty()) return;
     const platform::FolderItem f = fileAt(choice->path);
     if (!f.exists()) {
-        platform::prompts().messageBox(kMsgNoInputFile);
+        tellNoInputFile(f);
         return;
     }
     const int64_t kind = MakeListKind(f);

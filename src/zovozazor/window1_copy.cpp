@@ -31,6 +31,9 @@ namespace {
 constexpr const char* kMsgCopyDone = "コピーが終了しました。";
 constexpr const char* kMsgCopyFailed = "コピーできませんでした。";
 constexpr const char* kMsgPartialCopy = "途中までのコピーは次のフォルダに残してあります：";
+constexpr const char* kMsgPartialWhole = "このフォルダには、コピーし終えたファイルだけが入っています。";
+constexpr const char* kMsgPartialCut =
+    "このフォルダの次のファイルは、途中までしかコピーされていません（削除できませんでした）：";
 constexpr const char* kMsgClashes = "次の書類は、拡張子を付けた名前が既にあるため、名前を変えていません：";
 constexpr const char* kMsgRenameFailures = "次の書類は、拡張子を付けられませんでした：";
 constexpr const char* kMsgSkipped = "次の項目は、ファイルでもフォルダでもないため、コピーしていません：";
@@ -87,6 +90,12 @@ std::pair<std::string, std::string> Window1::CopyEndNotice(const FolderCopy::Res
             explanation += "\n";
             appendLine(explanation, kMsgPartialCopy);
             appendLine(explanation, copy.stagingFolder);
+            if (copy.incompleteFile.empty()) {
+                appendLine(explanation, kMsgPartialWhole);
+            } else {
+                appendLine(explanation, kMsgPartialCut);
+                appendLine(explanation, copy.incompleteFile);
+            }
         }
         return {kMsgCopyFailed, explanation};
     }

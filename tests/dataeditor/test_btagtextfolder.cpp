@@ -16,6 +16,8 @@
 #include <QImageReader>
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
 
 using namespace dataeditor;
 
@@ -27,6 +29,35 @@ QImage Filled(QRgb colour, int width = kBtagIconWidth) {
     QImage img(width, kBtagIconHeight, QImage::Format_RGB32);
     img.fill(colour);
     return img;
+}
+
+// A PNG of one shade (every sample `value`), written a row at a time by the
+// PNG library, so that pictures of any size and kind of pixel cost a test
+// little: palette pictures get one palette entry; interlaced ones are Adam7.
+std::string PlainPng(int width, int height, int colourType, int depth, bool interlaced, png_byte value = 0x50) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out, [](png_structp p, png_bytep data, size_t n) { static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n); },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color entry{value, value, value};
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, &entry, 1);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    std::vector<png_byte> row(png_get_rowbytes(png, info), colourType == PNG_COLOR_TYPE_PALETTE ? 0 : value);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 bool SamePixels(const QImage& a, const QImage& b) {
@@ -248,16 +279,12 @@ TEST_F(BtagTextFolderTest, APictureNamedByManyLinesIsReadOnceAndOneFarLargerThan
     EXPECT_LT(held, size_t(1) << 20);
 }
 
-// A 16-bit picture is decoded whole before it is scaled: one that would
-// take more than 32 MB so (2100 x 2100 x 8 bytes, a few KB as a file) is
-// refused as too large, without being decoded, and the lines around it
-// still make their rows.
+// An interlaced picture is decoded whole before it is scaled (its rows come
+// in passes): one that would take more than 32 MB so (3000 x 3000 x 4
+// bytes, a few KB as a file) is refused as too large, without being
+// decoded, and the lines around it still make their rows.
 TEST_F(BtagTextFolderTest, APictureTooLargeToDecodeMakesNoRowAndIsNeverDecoded) {
-    {
-        QImage deep(2100, 2100, QImage::Format_RGBA64);
-        deep.fill(qRgb(0, 0, 200));
-        putPicture(folder().child("deep.png"), deep);
-    }
+    put("deep.png", PlainPng(3000, 3000, PNG_COLOR_TYPE_RGB, 8, true));
     putPicture(folder().child("icon.png"), Filled(qRgb(0, 200, 0), kBtagIconWidth));
     put(kBtagTextFileName, "first\ttext\n\tdeep.png\n\tdeep.png\n\ticon.png\n");
 
@@ -327,38 +354,75 @@ TEST_F(BtagTextFolderTest, APictureReachedUnderManyNamesIsDecodedOnce) {
 }
 
 // The whole import has one decoding budget, paid from each picture's header
-// before it is decoded. Pictures of 2048 x 2048 whose pixels are missing (a
-// header alone) each cost their size and decode to nothing: 32 of them spend
-// the budget, and every picture after them is left out unread, however
-// small. A header larger than the whole budget is too large by itself.
+// before it is decoded (here a small one of its own). Pictures whose pixels
+// are missing (a header alone) decode to nothing and give their cost back:
+// however many of them there are, a picture after them is still read.
+// Pictures that are taken spend the budget, and every picture after them is
+// left out unread, however small. A header larger than the import's whole
+// budget is too large by itself.
 TEST_F(BtagTextFolderTest, TheImportStopsDecodingOnceItsBudgetIsSpentAndTellsWhichLinesItLeftOut) {
     ASSERT_EQ(kBtagFolderDecodingBudget, int64_t(32) * 2048 * 2048);
+    constexpr int64_t kSide = 256;
+    constexpr int64_t kBudget = 8 * kSide * kSide;
     put("huge.ppm", "P6\n20000 20000\n255\n");
     std::string lines = "A\ttext\n\thuge.ppm\n";
     for (int i = 0; i <= 32; ++i) {
-        put("cut" + std::to_string(i) + ".ppm", "P6\n2048 2048\n255\n");
+        put("cut" + std::to_string(i) + ".ppm", "P6\n256 256\n255\n");
         lines += "\tcut" + std::to_string(i) + ".ppm\n";
     }
     putPicture(folder().child("icon.png"), Filled(qRgb(0, 200, 0)));
-    put(kBtagTextFileName, lines + "\ticon.png\nB\ttext\n\tcut0.ppm\n");
+    lines += "\ticon.png\nB\ttext\n\tcut0.ppm\n";
+    const std::string large = PlainPng(kSide, kSide, PNG_COLOR_TYPE_RGB, 8, false);
+    for (int i = 0; i < 8; ++i) {
+        put("large" + std::to_string(i) + ".png", large);
+        lines += "\tlarge" + std::to_string(i) + ".png\n";
+    }
+    put(kBtagTextFileName, lines + "\ticon.png\n");
 
     BtagModel m;
     BtagFolderPictures pictures;
+    pictures.budget = kBudget;
     ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m, nullptr, &pictures), BtagFolderLoad::Loaded);
-    EXPECT_EQ(m.rows, (Rows{{"A", "text"}, {"B", "text"}}));
-    EXPECT_TRUE(m.pictures.empty());
-    EXPECT_EQ(pictures.decoded, 32);
-    EXPECT_EQ(pictures.budget, 0);
+    // The icon after the 33 refused pictures is taken; then seven of the
+    // large ones, the eighth being over what the icon left of the budget;
+    // the icon named again is the file read before, at no further cost.
+    Rows rows = {{"A", "text"}, {"", "0"}, {"B", "text"}};
+    for (int i = 1; i <= 8; ++i) rows.push_back({"", std::to_string(i)});
+    EXPECT_EQ(m.rows, rows);
+    EXPECT_EQ(m.pictures.size(), 9u);
+    EXPECT_EQ(pictures.decoded, 33 + 1 + 7);
+    EXPECT_EQ(pictures.budget, kBudget - 7 * kSide * kSide - kBtagIconWidth * kBtagIconHeight);
     EXPECT_EQ(pictures.tooLarge, std::vector<size_t>{1});
     std::vector<size_t> unreadable;
-    for (size_t line = 2; line < 34; ++line) unreadable.push_back(line);
+    for (size_t line = 2; line <= 34; ++line) unreadable.push_back(line);
     unreadable.push_back(37);  // cut0.ppm named again: its answer is kept
     EXPECT_EQ(pictures.unreadable, unreadable);
-    EXPECT_EQ(pictures.overBudget, (std::vector<size_t>{34, 35}));
+    EXPECT_EQ(pictures.overBudget, std::vector<size_t>{45});
     EXPECT_EQ(LeftOutPicturesExplanation(pictures),
-              "画像として読み込めないため、btag.txtの3行目、4行目、5行目、6行目、7行目ほか28行のアイコンは取り込みませんでした。\n"
+              "画像として読み込めないため、btag.txtの3行目、4行目、5行目、6行目、7行目ほか29行のアイコンは取り込みませんでした。\n"
               "画像が大きすぎるため、btag.txtの2行目のアイコンは取り込みませんでした。\n"
-              "読み込む画像の合計が大きすぎるため、btag.txtの35行目、36行目のアイコンは取り込みませんでした。");
+              "読み込む画像の合計が大きすぎるため、btag.txtの46行目のアイコンは取り込みませんでした。");
+
+    // With the budget spent by pictures taken, a new small one is left out.
+    putPicture(folder().child("other.png"), Filled(qRgb(0, 0, 200)));
+    std::string spend;
+    for (int i = 0; i < 8; ++i) spend += "\tlarge" + std::to_string(i) + ".png\n";
+    put(kBtagTextFileName, spend + "\tother.png\n");
+    BtagModel full;
+    BtagFolderPictures after;
+    after.budget = kBudget;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", full, nullptr, &after), BtagFolderLoad::Loaded);
+    EXPECT_EQ(full.rows.size(), 8u);
+    EXPECT_EQ(after.budget, 0);
+    EXPECT_EQ(after.overBudget, std::vector<size_t>{8});
+    EXPECT_EQ(LeftOutPicturesExplanation(after),
+              "読み込む画像の合計が大きすぎるため、btag.txtの9行目のアイコンは取り込みませんでした。");
+
+    // Without a budget of its own, the import has the whole one.
+    BtagModel whole;
+    BtagFolderPictures fresh;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", whole, nullptr, &fresh), BtagFolderLoad::Loaded);
+    EXPECT_EQ(fresh.budget, kBtagFolderDecodingBudget - kBudget - kBtagIconWidth * kBtagIconHeight);
 
     // A budget of its own, left over from earlier work, is what it has.
     put(kBtagTextFileName, "\ticon.png\n");
@@ -369,4 +433,100 @@ TEST_F(BtagTextFolderTest, TheImportStopsDecodingOnceItsBudgetIsSpentAndTellsWhi
     EXPECT_TRUE(again.rows.empty());
     EXPECT_EQ(spent.overBudget, std::vector<size_t>{0});
     EXPECT_EQ(spent.decoded, 0);
+}
+
+// Every kind of PNG pixel is read scaled while it is decoded, as 8-bit
+// colour is: none is refused as too large where a colour picture of its size
+// is taken, and none needs more than Qt's allocation limit (lowered here to
+// 8 MB: pictures of 1500 x 1500 would need 9 MB decoded whole). Interlaced
+// pictures are decoded whole by Qt, colour or not: one needing more than
+// 32 MB so is too large.
+TEST_F(BtagTextFolderTest, GreyPaletteAndDeepPicturesAreReadScaledLikeColourOnes) {
+    const struct {
+        const char* name;
+        int width, height, colourType, depth;
+        bool interlaced;
+        bool taken;
+    } cases[] = {
+        {"colour.png", 1500, 1500, PNG_COLOR_TYPE_RGB, 8, false, true},
+        {"grey.png", 1500, 1500, PNG_COLOR_TYPE_GRAY, 8, false, true},
+        {"palette.png", 1500, 1500, PNG_COLOR_TYPE_PALETTE, 8, false, true},
+        {"grey4.png", 1500, 1500, PNG_COLOR_TYPE_GRAY, 4, false, true},
+        {"greyalpha.png", 1500, 1500, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, true},
+        {"deep.png", 1500, 1500, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, true},
+        {"largegrey.png", 4000, 4000, PNG_COLOR_TYPE_GRAY, 8, false, true},
+        {"tallgrey.png", 200, 20000, PNG_COLOR_TYPE_GRAY, 16, false, true},
+        {"interlacedcolour.png", 3000, 3000, PNG_COLOR_TYPE_RGB, 8, true, false},
+        {"interlacedgrey.png", 3000, 3000, PNG_COLOR_TYPE_GRAY, 8, true, false},
+        {"smallgrey.png", 100, 40, PNG_COLOR_TYPE_GRAY, 8, true, true},
+    };
+    const int allocationLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.name, PlainPng(c.width, c.height, c.colourType, c.depth, c.interlaced));
+        put(kBtagTextFileName, std::string("\t") + c.name + "\n");
+        const size_t before = testsupport::HeapBytesInUse();
+        BtagModel m;
+        BtagFolderPictures pictures;
+        ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m, nullptr, &pictures), BtagFolderLoad::Loaded);
+        EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(1) << 20);
+        ASSERT_EQ(m.pictures.size(), c.taken ? 1u : 0u);
+        if (!c.taken) {
+            EXPECT_EQ(pictures.tooLarge, std::vector<size_t>{0});
+            EXPECT_EQ(pictures.budget, kBtagFolderDecodingBudget);  // given back
+            continue;
+        }
+        const QSize expected = QSize(c.width, c.height).width() <= 4 * kBtagIconWidth && c.height <= 4 * kBtagIconHeight
+                                   ? QSize(c.width, c.height)
+                                   : QSize(c.width, c.height).scaled(kBtagIconWidth, kBtagIconHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        EXPECT_EQ(m.pictures[0].size(), expected);
+        // One shade in, the same shade out (4-bit samples of 0x50 alternate
+        // 5 and 0; a translucent one comes back within rounding).
+        if (c.depth != 4) {
+            const QRgb pixel = m.pictures[0].pixel(0, 0);
+            EXPECT_NEAR(qRed(pixel), 0x50, 1);
+            EXPECT_EQ(qRed(pixel), qGreen(pixel));
+            EXPECT_EQ(qRed(pixel), qBlue(pixel));
+        }
+        EXPECT_EQ(pictures.budget, kBtagFolderDecodingBudget - int64_t(c.width) * c.height);
+    }
+    QImageReader::setAllocationLimit(allocationLimit);
+}
+
+// A line that names something other than a plain file inside the folder is
+// told with the other refused lines; a missing file, a link to nothing and
+// an empty name add no row without a word.
+TEST_F(BtagTextFolderTest, LinesNamingNoPlainFileOfTheFolderAreToldAndMissingFilesAreNot) {
+    putPicture(folder().child("icon.png"), Filled(qRgb(0, 200, 0)));
+    putPicture(home_.home().child("outside.png"), Filled(qRgb(0, 0, 200)));
+    const std::filesystem::path dir = folder().path();
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
+    std::filesystem::create_symlink("nothing.png", dir / "dangling.png");
+    std::filesystem::create_directory(dir / "sub.png");
+    const struct {
+        std::string name;
+        bool told;
+    } cases[] = {
+        {"fifo", true},          {"zero.png", true},      {"../outside.png", true}, {"..", true},
+        {".", true},             {"sub.png", true},       {"sub.png/../icon.png", true},
+        {"gone.png", false},     {"dangling.png", false}, {"", false},
+    };
+    std::string lines = "A\ttext\n";
+    for (const auto& c : cases) lines += "\t" + c.name + "\n";
+    put(kBtagTextFileName, lines + "\ticon.png\n");
+
+    BtagModel m;
+    BtagFolderPictures pictures;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m, nullptr, &pictures), BtagFolderLoad::Loaded);
+    EXPECT_EQ(m.rows, (Rows{{"A", "text"}, {"", "0"}}));
+    std::vector<size_t> told;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].told) told.push_back(i + 1);
+    EXPECT_EQ(pictures.notAFile, told);
+    EXPECT_TRUE(pictures.unreadable.empty() && pictures.tooLarge.empty() && pictures.overBudget.empty());
+    EXPECT_EQ(pictures.decoded, 1);
+    EXPECT_EQ(LeftOutPicturesExplanation(pictures),
+              "フォルダ内のファイルを指していないため、btag.txtの2行目、3行目、4行目、5行目、6行目ほか2行のアイコンは取り込みませんでした。");
 }

@@ -365,7 +365,7 @@ TEST_F(Window6Test, AFailedOrRefusedSaveIsReportedAndKeepsTheEditsMarkedChanged)
         {"tags exported where a file is in the way", 636, 604, inTheWay, "短い", None,
          {"「in the way」を保存できませんでした。"}, "同じ名前の項目が既にあります。"},
         {"row over 127 bytes", 637, 602, {}, tooLong, None,
-         {"2行目の項目「" + tooLong + "」が長すぎるため、保存できませんでした。"}, "1行に書ける長さは127バイトまでです。"},
+         {"2行目の項目「" + std::string(24, 'x') + "…」が長すぎるため、保存できませんでした。"}, "1行に書ける長さは127バイトまでです。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -200,11 +200,13 @@ TEST_F(Window6TextImportTest, ATagFolderAddsOnlyReadablePicturesOfItsOwn) {
     EXPECT_EQ(pixelsOf(w.pPict[0]), pixelsOf(filled(qRgb(0, 0, 255))));
     EXPECT_EQ(w.Title(), "tags");
     EXPECT_TRUE(prompts_.messageBoxes().empty());
-    // The picture file that is no picture is told; missing names and names
-    // outside the folder are skipped without a word.
+    // Names outside the folder or of no plain file, and the picture file
+    // that is no picture, are told; a missing name is skipped without a word.
     ASSERT_EQ(shownCount(Kind::Dialog), 1u);
     EXPECT_EQ(prompts_.shown.back().text, "「tags」のアイコンを読み込めませんでした。");
-    EXPECT_EQ(prompts_.shown.back().explanation, "画像として読み込めないため、btag.txtの8行目のアイコンは取り込みませんでした。");
+    EXPECT_EQ(prompts_.shown.back().explanation,
+              "フォルダ内のファイルを指していないため、btag.txtの2行目、3行目、4行目、5行目、6行目ほか1行のアイコンは取り込みませんでした。\n"
+              "画像として読み込めないため、btag.txtの8行目のアイコンは取り込みませんでした。");
 }
 
 TEST_F(Window6TextImportTest, WhatCannotBeReadIsReportedAndChangesNothing) {

@@ -24,6 +24,8 @@ using namespace dataeditor;
 namespace {
 
 const std::string kLong(128, 'x');
+// How a message quotes kLong: its start.
+const std::string kLongQuoted = std::string(24, 'x') + "…";
 
 std::string withoutBreakPoints(const std::string& s) { return QString::fromStdString(s).remove(QChar(0x200B)).toStdString(); }
 
@@ -46,25 +48,25 @@ TEST(TooLongText, EachWriterNamesTheFieldThatHoldsIt) {
         std::string message;
     } cases[] = {
         {"item list", [&] { return WriteCkid(f, {"a", "", kLong}, "saveAs"); },
-         "3行目の項目「" + kLong + "」が長すぎるため、保存できませんでした。"},
+         "3行目の項目「" + kLongQuoted + "」が長すぎるため、保存できませんでした。"},
         {"tag list", [&] { return WriteBtag(f, BtagModel{{{"a", "text"}, {kLong, "text"}}, {}, 0}, "saveAs"); },
-         "2行目の項目「" + kLong + "」が長すぎるため、保存できませんでした。"},
+         "2行目の項目「" + kLongQuoted + "」が長すぎるため、保存できませんでした。"},
         {"word with a long tag", [&] { return WriteWord(f, {{"語", std::string(125, 't')}}, "saveAs"); },
-         "1行目の項目「語」とタグ「" + std::string(125, 't') + "」が長すぎるため、保存できませんでした。"},
+         "1行目の項目「語」とタグ「" + std::string(24, 't') + "…」が長すぎるため、保存できませんでした。"},
         {"word without an item", [&] { return WriteWord(f, {{"a", "b"}, {"", kLong}}, "saveAs"); },
-         "2行目のタグ「" + kLong + "」が長すぎるため、保存できませんでした。"},
+         "2行目のタグ「" + kLongQuoted + "」が長すぎるため、保存できませんでした。"},
         {"word without a tag", [&] { return WriteWord(f, {{kLong, ""}}, "saveAs"); },
-         "1行目の項目「" + kLong + "」が長すぎるため、保存できませんでした。"},
+         "1行目の項目「" + kLongQuoted + "」が長すぎるため、保存できませんでした。"},
         {"wizard question", [&] { return WriteWizd(f, wizard({{kLong, {{"ok", "ok"}}}}), WizdInitListBox(wizard({{kLong, {}}})), "saveAs"); },
-         "1行目の設問「" + kLong + "」が長すぎるため、保存できませんでした。"},
+         "1行目の設問「" + kLongQuoted + "」が長すぎるため、保存できませんでした。"},
         {"wizard answer body", [&] { return WriteWizd(f, answers, WizdInitListBox(answers), "saveAs"); },
-         "2行目の設問の答え2の本文「" + kLong + "」が長すぎるため、保存できませんでした。"},
+         "2行目の設問の答え2の本文「" + kLongQuoted + "」が長すぎるため、保存できませんでした。"},
         {"wizard choice text",
          [&] {
              const WizdModel m = wizard({{"Q0", {}}, {"Q1", {{kLong, "ok"}}}});
              return WriteWizd(f, m, WizdInitListBox(m), "saveAs");
          },
-         "2行目の設問の答え1の選択肢文「" + kLong + "」が長すぎるため、保存できませんでした。"},
+         "2行目の設問の答え1の選択肢文「" + kLongQuoted + "」が長すぎるため、保存できませんでした。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,4 +111,25 @@ TEST(TooLongText, TheMessageWrapsInsideARealMessageBox) {
     platform::setPrompts(nullptr);
     EXPECT_EQ(cut, QStringList());
     EXPECT_LE(width, QApplication::primaryScreen()->availableGeometry().width());
+}
+
+// A message quotes at most the start of a text: a row of 100,000 characters
+// gives a message of a few lines, not a box taller than the screen.
+TEST(TooLongText, AMessageQuotesOnlyTheStartOfAText) {
+    std::string row;
+    for (int i = 0; i < 100000; ++i) row += "あ";
+    std::string start;
+    for (int i = 0; i < 24; ++i) start += "あ";
+    const struct {
+        std::string text, quoted;
+    } cases[] = {
+        {row, start + "…"},
+        {start, start},
+        {std::string(25, 'x'), std::string(24, 'x') + "…"},
+        // A character made of several code units is never cut.
+        {std::string(23, 'e') + "e\u0301" + "tail", std::string(23, 'e') + "e\u0301" + "…"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ElidedStart(c.text), c.quoted);
+    const std::string message = TooLongMessage(WriteResult::tooLong(0, TooLongField::Item, row));
+    EXPECT_EQ(withoutBreakPoints(message), "1行目の項目「" + start + "…」が長すぎるため、保存できませんでした。");
 }

@@ -1,13 +1,15 @@
 // Board text back into board items: which lines are day lines, how a day
 // block's lines become the item text, what a later block for the same day
-// does, and the cancel request.
+// does, the text ceiling and the cancel request.
 #include "boarddoc/boarddb.h"
+#include "doctext/doctext.h"
 #include "foundation/attributedstring.h"
 #include "foundation/dates.h"
 #include "foundation/globals.h"
 #include "importer/textreaders.h"
 #include "platform/yield.h"
 #include "support/boarditems.h"
+#include "support/loweredceiling.h"
 #include "support/temphome.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ using Item = testsupport::BoardItemOnDay;
 std::vector<Item> read(const std::string& text) {
     BoardDB board;
     board.InitAppBclassEx();
-    EXPECT_TRUE(importer::PutBoardText(text, board));
+    EXPECT_EQ(importer::PutBoardText(text, board), importer::BoardTextResult::Read);
     return testsupport::ItemsOnDays(board);
 }
 
@@ -69,20 +71,64 @@ TEST(BoardTextReaderTest, DayBlocksBecomeItemsLessTheirClosingBlankLine) {
         {"2024\t5\t3\n2040\t1\t1\n2024 5 3\n\n", {{2024, 5, 3, "2040\t1\t1\n2024 5 3"}}},
         // Text before the first day line never reaches an item.
         {"intro\nlines\n2024\t5\t3\nx\n\n", {{2024, 5, 3, "x"}}},
-        // A later block for the same day replaces the item, or removes it when empty.
-        {"2024\t5\t3\nfirst\n\n2024\t5\t3\nsecond\n\n", {{2024, 5, 3, "second"}}},
-        {"2024\t5\t3\nfirst\n\n2024\t5\t3\n\n", {}},
         {"", {}},
         {"no day\nhere\n", {}},
     };
     for (const auto& [text, items] : cases) EXPECT_EQ(read(text), items) << text;
 }
 
+// A day that several blocks name keeps every text, in the order of the
+// blocks, each after an empty line, in one item at the place of its first
+// block. A text the day holds already, or an empty one, adds nothing and
+// never takes the day's item away.
+TEST(BoardTextReaderTest, LaterBlocksOfADayAddTheirTextToItsItem) {
+    testsupport::TempHome home;
+    const std::vector<std::pair<std::string, std::vector<Item>>> cases = {
+        {"2024\t5\t3\nfirst\n\n2024\t5\t3\nsecond\n\n", {{2024, 5, 3, "first\n\nsecond"}}},
+        {"2024\t5\t3\na\n\n2024\t5\t4\nb\n\n2024\t5\t3\nc\nd\n\n2024\t5\t3\ne\n\n",
+         {{2024, 5, 3, "a\n\nc\nd\n\ne"}, {2024, 5, 4, "b"}}},
+        // Identical texts once; a text that only begins like one is another.
+        {"2024\t5\t3\nsame\n\n2024\t5\t3\nsame\n\n2024\t5\t3\nsame more\n\n2024\t5\t3\nsame\n\n",
+         {{2024, 5, 3, "same\n\nsame more"}}},
+        // The same text on two days is on both.
+        {"2024\t5\t3\nx\n\n2024\t5\t4\nx\n\n", {{2024, 5, 3, "x"}, {2024, 5, 4, "x"}}},
+        // Empty blocks before and after a text.
+        {"2024\t5\t3\nfirst\n\n2024\t5\t3\n\n", {{2024, 5, 3, "first"}}},
+        {"2024\t5\t3\n\n2024\t5\t4\nb\n\n2024\t5\t3\nlater\n\n", {{2024, 5, 4, "b"}, {2024, 5, 3, "later"}}},
+        // A blank line inside a joined text stays one.
+        {"2024\t5\t3\na\n\nb\n\n2024\t5\t3\nc\n\n", {{2024, 5, 3, "a\n\nb\n\nc"}}},
+    };
+    for (const auto& [text, items] : cases) EXPECT_EQ(read(text), items) << text;
+}
+
+// The board's text is counted as the texts are read, joined ones included,
+// as the main window would show it: a text exactly at the ceiling is read,
+// one byte more is refused with nothing placed.
+TEST(BoardTextReaderTest, JoinedTextsCountTowardTheTextCeiling) {
+    testsupport::TempHome home;
+    const std::string text = "2024\t5\t3\nfirst\n\n2024\t12\t24\nb\n\n2024\t5\t3\n二つ目\n\n2024\t5\t3\nfirst\n\n";
+    BoardDB whole;
+    whole.InitAppBclassEx();
+    ASSERT_EQ(importer::PutBoardText(text, whole), importer::BoardTextResult::Read);
+    const std::optional<std::string> shown = doctext::BoardTextOf(whole);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, "2024\t5\t3\nfirst\n\n二つ目\n\n2024\t12\t24\nb\n\n");
+    for (const size_t ceiling : {shown->size(), shown->size() - 1}) {
+        const testsupport::LoweredCeiling lowered(ceiling);
+        BoardDB board;
+        board.InitAppBclassEx();
+        const bool fits = ceiling == shown->size();
+        EXPECT_EQ(importer::PutBoardText(text, board),
+                  fits ? importer::BoardTextResult::Read : importer::BoardTextResult::TooLarge);
+        EXPECT_EQ(board.pRIcnt, fits ? 3 : 1);
+    }
+}
+
 TEST(BoardTextReaderTest, EveryItemTakesTheHandOverStyleAndTheEmptyTag) {
     testsupport::TempHome home;
     BoardDB board;
     board.InitAppBclassEx();
-    ASSERT_TRUE(importer::PutBoardText("2024\t5\t3\nline one\nline two\n\n", board));
+    ASSERT_EQ(importer::PutBoardText("2024\t5\t3\nline one\nline two\n\n", board), importer::BoardTextResult::Read);
     ASSERT_EQ(board.pRIcnt, 2);
     EXPECT_EQ(*board.item(1)->at(riAttrText).attrText(), importer::HandOverText("line one\nline two"));
     EXPECT_EQ(board.item(1)->at(riTag).toText(), "");
@@ -94,13 +140,13 @@ TEST(BoardTextReaderTest, ACancelledRunStopsAndSaysSo) {
     const importer::RunControl control(&token, nullptr);
     BoardDB board;
     board.InitAppBclassEx();
-    ASSERT_TRUE(importer::PutBoardText("2024\t5\t3\na\n\n", board, control));
+    ASSERT_EQ(importer::PutBoardText("2024\t5\t3\na\n\n", board, control), importer::BoardTextResult::Read);
     EXPECT_EQ(board.pRIcnt, 2);
 
     token.cancel();
     BoardDB cancelled;
     cancelled.InitAppBclassEx();
-    EXPECT_FALSE(importer::PutBoardText("2024\t5\t3\na\n\n", cancelled, control));
+    EXPECT_EQ(importer::PutBoardText("2024\t5\t3\na\n\n", cancelled, control), importer::BoardTextResult::Stopped);
     EXPECT_EQ(cancelled.pRIcnt, 1);
 }
 
@@ -108,4 +154,5 @@ TEST(BoardTextReaderTest, TheLineEndIsThePlatformLineEnd) {
     testsupport::TempHome home;
     Globals::gCR = "\r";
     EXPECT_EQ(read("2024\t5\t3\ra\rb\r\r"), (std::vector<Item>{{2024, 5, 3, "a\rb"}}));
+    EXPECT_EQ(read("2024\t5\t3\ra\r\r2024\t5\t3\rb\r\r"), (std::vector<Item>{{2024, 5, 3, "a\r\rb"}}));
 }

@@ -1,7 +1,8 @@
 // The converter window driven from the keyboard and while it converts:
 // Escape stops only a conversion that is running, and stops it with nothing
 // written while the window goes on handling its events, in every phase of
-// the conversion; a quit asked for meanwhile stops before any window closes;
+// the conversion, and says so; another conversion, a close and a quit asked
+// for meanwhile are refused with the reason;
 // a line break typed with Shift+Return is a line end for the readers; a
 // text of more cards than a document holds, or of a document whose text
 // would be too large to show, is refused.
@@ -10,9 +11,9 @@
 #include "carddoc/carddb.h"
 #include "chrome/cocoatoolbar2.h"
 #include "chrome/toolbar.h"
-#include "docshared/documenttext.h"
 #include "foundation/attributedstring.h"
 #include "shell/app.h"
+#include "support/loweredceiling.h"
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 
@@ -29,6 +30,34 @@ namespace {
 constexpr const char* kBoardText = "2024\t3\t3\nひな祭り。\n\n";
 constexpr const char* kICalEvent =
     "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240503\r\nSUMMARY:会議\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+constexpr const char* kNoTimeZones = "タイムゾーンファイルが見つかりませんでした。";
+constexpr const char* kBusy = "書類に変換している途中のため、変換できません。";
+constexpr const char* kNoClose = "書類に変換している途中のため、ウインドウを閉じられません。";
+constexpr const char* kStopHint = "変換を中止するには、変換中のウインドウでescキーを押して下さい。";
+constexpr const char* kStopped = "変換を中止しました。";
+constexpr const char* kNothingWritten = "書類は書き出していません。";
+
+// A caution as the user met it: over which window, saying what.
+struct Caution {
+    QWidget* parent;
+    std::string text, explanation;
+    friend bool operator==(const Caution&, const Caution&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const Caution& c) {
+        return os << c.parent << " " << c.text << " / " << c.explanation;
+    }
+};
+
+// The cautions shown from index `from` on, less the missing time-zone
+// table's (every calendar conversion here runs without one).
+std::vector<Caution> cautionsSince(const convtest::RecordingPrompts& prompts, size_t from) {
+    std::vector<Caution> out;
+    for (size_t i = from; i < prompts.shown.size(); ++i) {
+        const auto& s = prompts.shown[i];
+        if (s.kind == platform::ScriptedPrompts::Kind::Dialog && s.text != kNoTimeZones)
+            out.push_back({static_cast<QWidget*>(s.parent), s.text, s.explanation});
+    }
+    return out;
+}
 
 // The window's one toolbar button, clicked.
 void clickConvert(Window2& w) {
@@ -130,18 +159,20 @@ TEST_F(ConverterTest, EscapeStopsARunningConversionWhileTheWindowKeepsHandlingIt
     for (const auto& c : conversions) {
         Window2& w = open("long.txt", c.text);
         SCOPED_TRACE(c.file);
-        w.showWindow();
+        ASSERT_TRUE(testsupport::showActive(&w));
         w.EditField1()->setFocus();
         PaintsDuringConversion paints;
         w.EditField1()->viewport()->installEventFilter(&paints);
         w.EditField1()->viewport()->update();
         const size_t savesBefore = prompts_.saveSpecs.size();
+        const size_t shownBefore = prompts_.shown.size();
         // What a user does while it runs: the other window's button, this
-        // window's close box, then Escape.
+        // window's close box and Ctrl+W, then Escape.
         QTimer::singleShot(0, [&] {
             ASSERT_TRUE(Window2::conversionRunning());
             clickConvert(other);
             w.close();
+            QTest::keyClick(w.EditField1(), Qt::Key_W, Qt::ControlModifier);
             QTest::keyClick(w.EditField1(), Qt::Key_Escape);
         });
         const std::string file = target(c.file);
@@ -149,17 +180,25 @@ TEST_F(ConverterTest, EscapeStopsARunningConversionWhileTheWindowKeepsHandlingIt
         clickConvert(w);
         EXPECT_FALSE(Window2::conversionRunning());
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_EQ(prompts_.saveSpecs.size(), savesBefore + 1);  // the other button did nothing
-        EXPECT_TRUE(w.isVisible());                             // nor did the close box
+        EXPECT_EQ(prompts_.saveSpecs.size(), savesBefore + 1);  // the other button converted nothing
+        EXPECT_TRUE(w.isVisible());                             // nor did the close box close
         EXPECT_GT(paints.count, 0);
         EXPECT_TRUE(prompts_.messageBoxes().empty());
+        // Each refusal said why, and the stop said that nothing was written.
+        EXPECT_EQ(cautionsSince(prompts_, shownBefore), (std::vector<Caution>{
+                                                             {&other, kBusy, kStopHint},
+                                                             {&w, kNoClose, kStopHint},
+                                                             {&w, kNoClose, kStopHint},
+                                                             {&w, kStopped, kNothingWritten},
+                                                         }));
 
-        // The next conversion runs whole.
+        // The next conversion runs whole, without a word.
+        const size_t wholeFrom = prompts_.shown.size();
         prompts_.answerSave(file);
         clickConvert(w);
         EXPECT_TRUE(fs::exists(file));
+        EXPECT_TRUE(cautionsSince(prompts_, wholeFrom).empty());
     }
-    for (const std::string& c : prompts_.cautions()) EXPECT_EQ(c, "タイムゾーンファイルが見つかりませんでした。");
 }
 
 TEST_F(ConverterTest, CardTextOfMoreCardsThanADocumentHoldsIsRefusedWithAMessage) {
@@ -203,10 +242,7 @@ TEST_F(ConverterTest, ADocumentWhoseTextWouldBeTooLargeToShowIsNotWritten) {
         Globals::gPrefEx[Globals::gPrefEx_IcsKind] = c.icsKind;
         Window2& w = open("source.txt", c.text);
         {
-            struct Lowered {
-                Lowered() { docshared::setDocumentTextCeilingOverride(1000); }
-                ~Lowered() { docshared::setDocumentTextCeilingOverride(0); }
-            } lowered;
+            const testsupport::LoweredCeiling lowered(1000);
             prompts_.answerSave(target(c.file));
             EXPECT_EQ(w.PutBin(w.text()), Result::Refused);
             EXPECT_EQ(prompts_.cautions().back(), "書類のテキストが大きすぎて表示できないため、保存しません。");
@@ -341,8 +377,8 @@ private:
 
 // The size check of the new document's text and its save handle the
 // window's events as the reading does: Escape in either stops the
-// conversion, the earlier file at the target stays as it was and nothing
-// is said.
+// conversion, the earlier file at the target stays as it was and the
+// caution says so.
 TEST_F(ConverterTest, EscapeInTheSizeCheckOrTheSaveStopsWithTheOldFileKept) {
     home_.notebookPrefFolder(true);  // where the scratch file goes
     answerICalDlg(pressing(&importer::iCalDlg::PushButton2));
@@ -365,15 +401,17 @@ TEST_F(ConverterTest, EscapeInTheSizeCheckOrTheSaveStopsWithTheOldFileKept) {
             const std::string file = target(k.file);
             convtest::writeOld(file);
             EscapeInPhase escape(w, phase);
+            const size_t shownBefore = prompts_.shown.size();
             prompts_.answerSave(file);
             clickConvert(w);
             EXPECT_TRUE(escape.seen);
             EXPECT_FALSE(Window2::conversionRunning());
             EXPECT_EQ(convtest::readAll(file), "old");
             EXPECT_TRUE(prompts_.messageBoxes().empty());
+            EXPECT_EQ(cautionsSince(prompts_, shownBefore),
+                      (std::vector<Caution>{{&w, kStopped, "「" + std::string(k.file) + "」は元のままです。"}}));
         }
     }
-    for (const std::string& c : prompts_.cautions()) EXPECT_EQ(c, "タイムゾーンファイルが見つかりませんでした。");
     for (const fs::directory_entry& e : fs::directory_iterator(out_))  // no temporary file left beside
         EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }

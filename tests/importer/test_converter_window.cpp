@@ -318,6 +318,79 @@ TEST_F(ConverterTest, ANameTypedWithReturnIsCompletedBeforeTheReplaceQuestion) {
     EXPECT_TRUE(prompts_.shown.empty());
 }
 
+// A calendar of a weekly event on MO,WE,FR and one-off events on two of its
+// days, and board text that names one day in two blocks (the second typed
+// in), converted through the toolbar button and a name typed into the real
+// save dialog: read back as the main window reads a board, every text of
+// a day is on it, in the order read, each after an empty line.
+TEST_F(ConverterTest, EveryTextOfADayReachesTheBoardThroughTheWindow) {
+    using testsupport::Replace;
+    testsupport::clearPendingQuit();
+    const fs::path conv = fs::path(home_.path()) / "Conv Test";  // where the dialog starts
+    fs::create_directories(conv);
+    home_.notebookPrefFolder(true);  // where the scratch file goes
+    // A time-zone table, so that no caution interrupts the run.
+    Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+    const platform::FolderItem data =
+        platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data");
+    fs::create_directories(data.nativePath());
+    ASSERT_TRUE(platform::writeFileAtomic(data.child("tzone.txt"), "Asia/Tokyo,9\n"));
+    answerICalDlg(pressing(&importer::iCalDlg::PushButton2));  // "実行" on the stored kind
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 1;
+
+    // 2024-01-01 is a Monday.
+    const std::string calendar =
+        "BEGIN:VCALENDAR\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=WEEKLY;COUNT=5;BYDAY=MO,WE,FR\r\n"
+        "SUMMARY:朝会\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240103\r\nSUMMARY:予算会議\r\nDESCRIPTION:資料持参\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240108\r\nSUMMARY:歓迎会\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240108\r\nSUMMARY:朝会\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    const std::string board = "2024\t5\t3\n朝会\n\n2024\t5\t4\nb\n\n2024\t5\t3\n";
+    // What the user types at the end of the board text: the second block's text.
+    const auto typeLater = [](QPlainTextEdit* e) {
+        QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(e, "party");
+        QTest::keyClick(e, Qt::Key_Return);
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::function<void(QPlainTextEdit*)> keys;
+        const char* file;
+        std::string readBack;
+    } cases[] = {
+        {"calendar.ics", calendar, [](QPlainTextEdit*) {}, "calendar.qmbs",
+         "2024\t1\t1\n朝会\n\n"
+         "2024\t1\t3\n朝会\n\n予算会議\n\n資料持参\n\n"
+         "2024\t1\t5\n朝会\n\n"
+         "2024\t1\t8\n朝会\n\n歓迎会\n\n"
+         "2024\t1\t10\n朝会\n\n"},
+        {"board.txt", board, typeLater, "board.qmbs", "2024\t5\t3\n朝会\n\nparty\n\n2024\t5\t4\nb\n\n"},
+    };
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    QTranslator* japanese = platform::InstallQtJapanese(qApp);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window2& w = open(c.name, c.text);
+        ASSERT_TRUE(testsupport::showActive(&w));
+        w.EditField1()->setFocus();
+        c.keys(w.EditField1());
+        testsupport::SaveDialogKeys keys;
+        const std::string typed = fs::path(c.file).stem().string();
+        testsupport::typeIntoNextSaveDialog(QString::fromStdString(typed), Replace::NotAsked, keys);
+        QTest::mouseClick(convertButton(w), Qt::LeftButton);
+        ASSERT_TRUE(keys.dialogShown);
+        EXPECT_EQ(zovozazor::Window1::GetBin_Board(platform::FolderItem((conv / c.file).string())), c.readBack);
+    }
+    platform::setPrompts(&prompts_);
+    delete japanese;
+    EXPECT_TRUE(prompts_.shown.empty());
+}
+
 TEST_F(ConverterTest, OnlyOneConversionRunsAtATime) {
     Window2& a = open("a.txt", kCardText);
     Window2& b = open("b.txt", kBoardText);
@@ -331,7 +404,12 @@ TEST_F(ConverterTest, OnlyOneConversionRunsAtATime) {
     prompts_.answerSave(target("a.qmcs"));
     EXPECT_EQ(a.PutBin(a.text()), Result::Written);
     EXPECT_EQ(nested, Result::Busy);
-    EXPECT_EQ(prompts_.shown.size(), shownBefore + 1);  // only the outer save dialog
+    // The refusal over the other window, inside the outer save dialog.
+    ASSERT_EQ(prompts_.shown.size(), shownBefore + 2);
+    const platform::ScriptedPrompts::Shown& refusal = prompts_.shown[shownBefore];
+    EXPECT_EQ(refusal.text, "書類に変換している途中のため、変換できません。");
+    EXPECT_EQ(refusal.explanation, "変換を中止するには、変換中のウインドウでescキーを押して下さい。");
+    EXPECT_EQ(refusal.parent, &b);
     EXPECT_FALSE(Window2::conversionRunning());
 
     prompts_.answerSave(target("b.qmbs"));

@@ -4,10 +4,12 @@
 #include <QDate>
 
 #include "boarddoc/boarddb.h"
+#include "doctext/doctext.h"
 #include "foundation/globals.h"
 #include "importer/ical.h"
 #include "platform/prompts.h"
 #include "support/boarditems.h"
+#include "support/loweredceiling.h"
 #include "support/runmeter.h"
 #include "support/temphome.h"
 
@@ -328,7 +330,7 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
 
 TEST_F(IcalBoardTest, ManyWeeklySeriesShareTheirTextsAcrossTheirDates) {
     // 14 weekly series over every year, each with a text of 200 bytes: 32,872
-    // dates on 16,427 days, the later series' text on each day.
+    // dates on 16,427 days, two series' texts joined on each day.
     const std::string more(200, 'x');
     std::string text;
     for (int i = 0; i < 14; ++i)
@@ -341,8 +343,8 @@ TEST_F(IcalBoardTest, ManyWeeklySeriesShareTheirTextsAcrossTheirDates) {
     ASSERT_EQ(counted.GetPutBoard(text, board), iCal::ReadResult::Read);
     const std::vector<Item> got = testsupport::ItemsOnDays(board);
     ASSERT_EQ(got.size(), 16436u - 9);  // every day from 10 January 1995
-    EXPECT_EQ(got.front(), (Item{1995, 1, 10, "7" + more}));
-    // One styled text per series, not one per date.
+    EXPECT_EQ(got.front(), (Item{1995, 1, 10, "0" + more + "\n\n7" + more}));
+    // One styled text per pair of series, not one per date.
     EXPECT_LT(meter.peakBytes(), size_t(8) << 20);
 }
 
@@ -389,10 +391,10 @@ TEST_F(IcalBoardTest, DatesWithoutACellAreDroppedAndCellsForShortMonthsAreUsed) 
     EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST_F(IcalBoardTest, LaterEventsOverwriteADaysTextAndTimesMoveWithTheStep) {
+TEST_F(IcalBoardTest, LaterEventsJoinADaysTextAndTimesMoveWithTheStep) {
     const auto same = items(event("DTSTART;VALUE=DATE:20240105", "", "first") +
                             event("DTSTART;VALUE=DATE:20240105", "DESCRIPTION:more\r\n", "second"));
-    EXPECT_EQ(same, (std::vector<Item>{{2024, 1, 5, "second\n\nmore"}}));
+    EXPECT_EQ(same, (std::vector<Item>{{2024, 1, 5, "first\n\nsecond\n\nmore"}}));
 
     newYorkTable("");
     ical.run().options = IcsOptions{true, true, false, 0};
@@ -401,6 +403,58 @@ TEST_F(IcalBoardTest, LaterEventsOverwriteADaysTextAndTimesMoveWithTheStep) {
     EXPECT_EQ(moved, (std::vector<Item>{{2024, 1, 31, "10:00:00\ncall"}, {2024, 2, 7, "10:00:00\ncall"}}));
     // 23:00 on the last day of the table moves past it: no item.
     EXPECT_TRUE(items(event("DTSTART;TZID=America/New_York:20391231T230000", "", "late")).empty());
+}
+
+// A weekly event on three weekdays and one-off events on two of its days:
+// every text stays on its day, in the order the events are read, each
+// after an empty line. A text a day holds already is not added again, also
+// when the time line makes it.
+TEST_F(IcalBoardTest, EventsOnOneDayAllStayOnItInTheOrderRead) {
+    // 2024-01-01 is a Monday.
+    const std::string weekly =
+        event("DTSTART;VALUE=DATE:20240101", "RRULE:FREQ=WEEKLY;COUNT=6;BYDAY=MO,WE,FR\r\n", "朝会");
+    const std::string wednesday = event("DTSTART;VALUE=DATE:20240103", "DESCRIPTION:議題\r\n", "予算会議");
+    const std::string friday = event("DTSTART;VALUE=DATE:20240112", "", "歓迎会");
+    const std::vector<std::pair<std::string, std::vector<Item>>> orders = {
+        {weekly + wednesday + friday,
+         {{2024, 1, 1, "朝会"}, {2024, 1, 3, "朝会\n\n予算会議\n\n議題"}, {2024, 1, 5, "朝会"},
+          {2024, 1, 8, "朝会"}, {2024, 1, 10, "朝会"}, {2024, 1, 12, "朝会\n\n歓迎会"}}},
+        // The one-offs read first: their texts first, their days first.
+        {friday + wednesday + weekly,
+         {{2024, 1, 12, "歓迎会\n\n朝会"}, {2024, 1, 3, "予算会議\n\n議題\n\n朝会"}, {2024, 1, 1, "朝会"},
+          {2024, 1, 5, "朝会"}, {2024, 1, 8, "朝会"}, {2024, 1, 10, "朝会"}}},
+    };
+    for (const auto& [text, want] : orders) EXPECT_EQ(items(text), want) << text;
+    // The same text twice on a day (two calendars merged) is there once;
+    // each text with its own time line is another text.
+    const std::string twice = event("DTSTART;VALUE=DATE:20240103", "", "朝会") + weekly;
+    EXPECT_EQ(items(twice).at(0), (Item{2024, 1, 3, "朝会"}));
+    ical.run().options = IcsOptions{true, false, false, 0};
+    const auto timed = items(event("DTSTART:20240103T090000", "", "朝会") + event("DTSTART:20240103T090000", "", "朝会") +
+                             event("DTSTART:20240103T170000", "", "朝会"));
+    EXPECT_EQ(timed, (std::vector<Item>{{2024, 1, 3, "09:00:00\n朝会\n\n17:00:00\n朝会"}}));
+}
+
+// The board's text counts as the events are placed, joined texts included:
+// at exactly its size the calendar is read, a byte less and the reading
+// ends with TooLarge, nothing on the board.
+TEST_F(IcalBoardTest, JoinedTextsCountTowardTheTextCeiling) {
+    const std::string text =
+        event("DTSTART;VALUE=DATE:20240101", "RRULE:FREQ=WEEKLY;COUNT=6;BYDAY=MO,WE,FR\r\n", "朝会") +
+        event("DTSTART;VALUE=DATE:20240103", "DESCRIPTION:議題\r\n", "予算会議");
+    BoardDB whole;
+    whole.InitAppBclassEx();
+    ASSERT_EQ(ical.GetPutBoard(text, whole), iCal::ReadResult::Read);
+    const std::optional<std::string> shown = doctext::BoardTextOf(whole);
+    ASSERT_TRUE(shown);
+    for (const size_t ceiling : {shown->size(), shown->size() - 1}) {
+        const testsupport::LoweredCeiling lowered(ceiling);
+        BoardDB board;
+        board.InitAppBclassEx();
+        const bool fits = ceiling == shown->size();
+        EXPECT_EQ(ical.GetPutBoard(text, board), fits ? iCal::ReadResult::Read : iCal::ReadResult::TooLarge);
+        EXPECT_EQ(board.pRIcnt, fits ? 7 : 1);
+    }
 }
 
 TEST_F(IcalBoardTest, AChangedInstanceReplacesItsSeriesDate) {
@@ -478,8 +532,8 @@ TEST_F(IcalBoardTest, ExtraDatesArePlacedInOrderWithTheRulesDatesOnce) {
 }
 
 TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStopOnEscape) {
-    // This year only: about 730 dates (the window and the year before it)
-    // whatever the rule steps since year 1, also many times a day.
+    // This year only: the work of about 730 days (the window and the year
+    // before it) whatever the rule steps since year 1, also many times a day.
     ical.run().options = IcsOptions{false, false, false, 1};
     const std::vector<std::string> rules = {
         "FREQ=DAILY", "FREQ=HOURLY", "FREQ=MINUTELY;INTERVAL=7", "FREQ=SECONDLY;INTERVAL=13",
@@ -498,7 +552,7 @@ TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStop
         ASSERT_FALSE(got.empty()) << rule;
         EXPECT_EQ(got.front().year, 2025) << rule;
         EXPECT_EQ(got.back().year, 2025) << rule;
-        EXPECT_LT(meter.polls(), 4 * 366) << rule;
+        EXPECT_LT(meter.polls(), 8 * 366) << rule;  // a few a day, not a step since year 1
     }
     EXPECT_EQ(days(event("DTSTART:00010101T000000", "RRULE:FREQ=DAILY\r\n")).size(), 365u);
 

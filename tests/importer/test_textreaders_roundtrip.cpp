@@ -50,7 +50,7 @@ protected:
     std::string boardTextThroughReader(const std::string& text) {
         BoardDB board;
         board.InitAppBclassEx();
-        EXPECT_TRUE(importer::PutBoardText(text, board));
+        EXPECT_EQ(importer::PutBoardText(text, board), importer::BoardTextResult::Read);
         const fs::path out = fs::path(home.path()) / "converted.qmbs";
         board.pDoc = FolderItem(out);
         EXPECT_TRUE(board.SaveBDBclass());

@@ -1,10 +1,14 @@
 // The one atomic write every save goes through: links kept, files marked
-// read-only refused, every legal name, relative paths, nothing left behind by
-// a process killed midway; and the nameless file.
+// read-only refused, owner, group and mode kept, every legal name, relative
+// paths, nothing left behind by a process killed midway; the nameless file;
+// the causes told for failures.
 #include "platform/files.h"
 #include "support/temphome.h"
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -200,4 +204,100 @@ TEST(UnnamedFile, HoldsItsDataWithoutANameAndLeavesNothingBehind) {
     EXPECT_FALSE(missing.make(FolderItem(folder / "gone"), "x", &error));
     EXPECT_EQ(error, ENOENT);
     EXPECT_TRUE(missing.file().isNull());
+}
+
+TEST(WriteFileAtomic, ASaveKeepsTheReplacedFilesOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner and group needs the superuser";
+    testsupport::TempHome home;
+    constexpr uid_t kOwner = 4321;
+    constexpr gid_t kShare = 4242;  // a group the saving user is not in
+    const fs::path file = home.path() + "/shared.txt", link = home.path() + "/link.txt";
+    fs::create_symlink(file, link);
+    const struct {
+        const char* label;
+        mode_t mode;
+        bool groupGiven;  // false: the system refuses to give the group
+        mode_t kept;
+    } cases[] = {
+        {"shared with the group", 0664, true, 0664},
+        {"set-group and executable", 02775, true, 02775},
+        {"group refused: its bits stay off", 0664, false, 0604},
+        {"group refused, set-group", 02775, false, 0705},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(writeFileAtomic(FolderItem(file), "old"));
+        ASSERT_EQ(::chown(file.c_str(), kOwner, kShare), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        setOwnershipFailureHook([&](const fs::path& p) { return !c.groupGiven && p == file; });
+        const bool saved = writeFileAtomic(FolderItem(link), "new");
+        setOwnershipFailureHook(nullptr);
+        ASSERT_TRUE(saved);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(readFile(FolderItem(file)).value(), "new");
+        EXPECT_EQ(st.st_mode & 07777, c.kept);
+        if (c.groupGiven) {
+            EXPECT_EQ(st.st_gid, kShare);
+            EXPECT_EQ(st.st_uid, kOwner);
+        } else {
+            EXPECT_NE(st.st_gid, kShare);
+        }
+        ASSERT_TRUE(fs::remove(file));
+    }
+    // A new file is the saving user's, as before.
+    ASSERT_TRUE(writeFileAtomic(FolderItem(file), "made"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(FailureReason, EveryCauseASaveAnOpenOrACopyMeetsIsToldInJapanese) {
+    // The texts told before stay as they were.
+    const std::pair<int, const char*> kept[] = {
+        {EACCES, "アクセス権がありません"},
+        {EPERM, "アクセス権がありません"},
+        {ENOSPC, "ディスクの空き容量が足りません"},
+        {EDQUOT, "使用できるディスク容量の上限に達しました"},
+        {EROFS, "読み出し専用のディスクです"},
+        {EEXIST, "同じ名前の項目が既にあります"},
+        {ENOENT, "項目が見つかりません"},
+        {EOPNOTSUPP, "この操作はサポートされていません"},
+        {EIO, "ディスクの読み書きでエラーが起きました"},
+    };
+    for (const auto& [error, words] : kept) EXPECT_EQ(failureReason(error), words) << error;
+    const int causes[] = {ELOOP,  ENAMETOOLONG, EISDIR, ENOTDIR, EFBIG,     EXDEV, EMFILE, ENFILE,
+                          ENOMEM, EBUSY,        ETXTBSY, EINVAL, ENOTEMPTY, EMLINK, ESTALE};
+    for (int error : causes) {
+        const std::string reason = failureReason(error);
+        SCOPED_TRACE(reason);
+        EXPECT_NE(reason, std::strerror(error)) << error;
+        ASSERT_FALSE(reason.empty());
+        const auto latin = [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)) != 0; };
+        EXPECT_TRUE(std::none_of(reason.begin(), reason.end(), latin));
+        EXPECT_EQ(failureNote(error), "（" + reason + "）");
+    }
+    // Anything else keeps the system's words; no cause, no note.
+    EXPECT_EQ(failureReason(EDOM), std::strerror(EDOM));
+    EXPECT_EQ(failureNote(0), "");
+
+    // The causes as the saves meet them.
+    testsupport::TempHome home;
+    const fs::path root(home.path());
+    fs::create_directories(root / "folder");
+    ASSERT_TRUE(writeFileAtomic(FolderItem(root / "file"), "x"));
+    fs::create_symlink("loop", root / "loop");
+    const std::pair<fs::path, const char*> met[] = {
+        {root / "folder", "ファイルではなくフォルダです"},
+        {root / "file" / "inside", "パスの途中にフォルダではない項目があります"},
+        {root / "loop", "シンボリックリンクが循環しています"},
+        {root / std::string(256, 'n'), "名前が長すぎます"},
+        {root / "missing" / "file", "項目が見つかりません"},
+    };
+    for (const auto& [path, words] : met) {
+        int error = 0;
+        EXPECT_FALSE(writeFileAtomic(FolderItem(path), "x", &error)) << path;
+        EXPECT_EQ(failureReason(error), words) << path;
+    }
 }

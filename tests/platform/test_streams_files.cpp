@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 using namespace platform;
@@ -194,6 +196,48 @@ TEST(UserMayWrite, FollowsTheFilesWritePermission) {
     }
     EXPECT_FALSE(userMayWrite(home.home().child("missing")));
     EXPECT_FALSE(userMayWrite(FolderItem()));
+}
+
+// Why a file cannot be read, as its opener would meet it; a pipe is never
+// opened (that would wait for a writer) and reads as nothing to say.
+TEST(ReadFailure, GivesTheSystemsCauseAndOpensOnlyPlainFiles) {
+    testsupport::TempHome home;
+    namespace fs = std::filesystem;
+    const FolderItem plain = home.home().child("plain");
+    ASSERT_TRUE(writeFileAtomic(plain, "x"));
+    const FolderItem empty = home.home().child("empty");
+    ASSERT_TRUE(writeFileAtomic(empty, ""));
+    const FolderItem pipe = home.home().child("pipe");
+    ASSERT_EQ(::mkfifo(pipe.path().c_str(), 0600), 0);
+    const FolderItem loop = home.home().child("loop");
+    fs::create_symlink("loop", loop.path());
+    const FolderItem simulated = home.home().child("simulated");
+    ASSERT_TRUE(writeFileAtomic(simulated, "x"));
+    const FolderItem failing = home.home().child("failing");
+    ASSERT_TRUE(writeFileAtomic(failing, "x"));
+    setReadErrorHook([&](const fs::path& p) { return p == simulated.path() ? EACCES : 0; });
+    setReadFailureHook([&](const fs::path& p) { return p == failing.path(); });
+    const struct {
+        FolderItem file;
+        int error;
+    } cases[] = {
+        {plain, 0},
+        {empty, 0},
+        {pipe, 0},
+        {home.home(), EISDIR},
+        {home.home().child("missing"), ENOENT},
+        {plain.child("below"), ENOTDIR},
+        {loop, ELOOP},
+        {FolderItem(), ENOENT},
+        {simulated, EACCES},
+        {failing, EIO},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readFailure(c.file), c.error) << c.file.nativePath();
+    EXPECT_TRUE(readShouldFail(simulated.path()));
+    EXPECT_FALSE(readFile(simulated));
+    setReadErrorHook(nullptr);
+    setReadFailureHook(nullptr);
+    EXPECT_EQ(readFailure(simulated), 0);
 }
 
 TEST(WriteFileAtomic, ReplacesOrLeavesTheOldFileWhole) {

@@ -153,3 +153,38 @@ TEST(FolderItemVisibility, DotNamesAndTheFinderFlagHideAnEntry) {
     EXPECT_FALSE(FolderItem(root / ".dot").isVisible());
     EXPECT_FALSE(FolderItem(root / "flagged").isVisible());
 }
+
+TEST(TreeCopy, AFileCutOffByAFullDiskIsRemovedFromThePartialCopy) {
+    testsupport::TempHome home;
+    const fs::path root(home.path());
+    const fs::path from = root / "from", to = root / "to";
+    const std::string big(102'400 * 2, 'c');
+    write(from / "大量のカード.qmcs", big);
+    write(from / "sub" / "whole", "whole");
+    const fs::path cut = to / "大量のカード.qmcs";
+    setDiskFullHook([&](const fs::path& p) { return p == cut; });
+
+    CopyTreeResult r = copyTree(FolderItem(from), FolderItem(to));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.madeTarget);
+    EXPECT_EQ(r.failedPath, cut);
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_TRUE(r.incompleteLeft.empty());
+    EXPECT_FALSE(fs::exists(cut));
+    // Whatever else the partial copy holds is whole.
+    for (const auto& e : fs::recursive_directory_iterator(to))
+        if (e.is_regular_file()) EXPECT_EQ(readAll(e.path()), readAll(from / e.path().lexically_relative(to)));
+
+    // Where the cut-off file cannot be removed either, the result names it.
+    fs::remove_all(to);
+    int writes = 0;
+    setWriteFailureHook([&](const fs::path& p) { return p == cut && ++writes > 1; });  // made, then not removed
+    r = copyTree(FolderItem(from), FolderItem(to));
+    setWriteFailureHook(nullptr);
+    setDiskFullHook(nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_EQ(r.incompleteLeft, cut);
+    EXPECT_EQ(fs::file_size(cut), 4096u);
+    EXPECT_EQ(readAll(from / "大量のカード.qmcs"), big);
+}

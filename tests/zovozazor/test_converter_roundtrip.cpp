@@ -163,3 +163,31 @@ TEST_F(RoundTripTest, ANulInsideABodyKeepsTheRestOfTheText) {
     }
     EXPECT_TRUE(prompts_.cautions().empty());
 }
+
+// A card's odd characters on their whole road: the main window hands the
+// document's own text to the converter window; there, what shows as it is
+// (a no-break space) stays, and what shows as a line break (CR, CR LF,
+// U+2028, U+2029, U+FDD0) becomes the line end of the document it writes.
+TEST_F(RoundTripTest, ANoBreakSpaceReachesTheConvertersDocumentAndLineBreaksItsLineEnds) {
+    const std::string header = "メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t";
+    const std::string body = "no\u00A0break\rCR\r\nCRLF\u2028LS\u2029PS\uFDD0end";
+    ASSERT_TRUE(testsupport::WriteSerialCardDoc(
+        platform::FolderItem(target("odd.qmcs")),
+        {testsupport::CardTextPage{header, "題\u00A0名", platform::AttributedText(QString::fromStdString(body))}}));
+    const std::string inConverter = header + "\n題\u00A0名\nno\u00A0break\nCR\nCRLF\nLS\nPS\nend\n\n";
+
+    Window1& w = main();
+    w.Listbox1()->setListIndex(rowNamed(w, "odd.qmcs"));
+    ASSERT_EQ(w.ShownText(), header + "\n題\u00A0名\n" + body + "\n\n");
+    w.Listbox1_DoubleClick();
+    auto* conv = static_cast<importer::Window2*>(shell::ConverterWindows().back());
+    EXPECT_EQ(conv->text(), inConverter);
+
+    const std::string saved = target("back.qmcs");
+    prompts_.answerSave(saved);
+    qobject_cast<chrome::SegmentedControl*>(chrome::toolbarOf(conv)->items().first()->view())->click();
+    ASSERT_TRUE(fs::exists(saved));
+    w.CngBinToText(saved, Window1::MakeListKind(platform::FolderItem(saved)));
+    EXPECT_EQ(w.ShownText(), inConverter);
+    EXPECT_TRUE(prompts_.cautions().empty());
+}

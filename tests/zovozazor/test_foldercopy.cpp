@@ -101,6 +101,7 @@ protected:
         platform::setWriteFailureHook(nullptr);
         platform::setReadFailureHook(nullptr);
         platform::setAttributeWriteFailureHook(nullptr);
+        platform::setDiskFullHook(nullptr);
         Globals::setAbsPathResolver(nullptr);
     }
 
@@ -368,6 +369,33 @@ TEST_F(FolderCopyTest, AFailedRenameLeavesTheDocumentAndTheWalkGoesOn) {
     EXPECT_EQ(describe(destination / "Memo"), describe(source / "Memo"));
     EXPECT_TRUE(fs::exists(destination / "Plan.qmb"));
     EXPECT_TRUE(fs::exists(destination / "Secret.qmb"));
+}
+
+TEST_F(FolderCopyTest, ACopyOntoAFullDiskLeavesNoCutOffDocument) {
+    const std::string big(300'000, 'k');
+    std::ofstream(source / samplenotebook::kSubFolder / "大量のカード.qmcs", std::ios::binary) << big;
+    const Listing sourceBefore = listing(source);
+    platform::setDiskFullHook([](const fs::path& p) { return p.filename() == "大量のカード.qmcs"; });
+    const FolderCopy::Result r = copy(destination);
+    platform::setDiskFullHook(nullptr);
+
+    const fs::path staging = cloud / FolderCopy::StagingName(started);
+    ASSERT_EQ(r.step, FolderCopy::Step::Copy);
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_EQ(r.failedPath, (staging / samplenotebook::kSubFolder / "大量のカード.qmcs").string());
+    EXPECT_EQ(r.stagingFolder, staging.string());
+    EXPECT_TRUE(r.incompleteFile.empty());
+    // The partial copy holds whole files only, and not the one cut off.
+    EXPECT_FALSE(fs::exists(r.failedPath));
+    size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(staging)) {
+        if (e.is_symlink() || !e.is_regular_file()) continue;
+        ++files;
+        EXPECT_EQ(readAll(e.path()), readAll(source / e.path().lexically_relative(staging))) << e.path();
+    }
+    EXPECT_GT(files, 0u);
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_EQ(listing(source), sourceBefore);
 }
 
 TEST_F(FolderCopyTest, LaterCopiesNeitherReuseNorRemoveALeftStagingFolder) {

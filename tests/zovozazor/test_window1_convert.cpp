@@ -11,6 +11,7 @@
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 #include "platformui/qtprompts.h"
+#include "shell/passdlg.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDate>
@@ -21,6 +22,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <unistd.h>
 
 using w1test::RecordingWindow1;
 using w1test::Window1Test;
@@ -230,7 +236,7 @@ TEST_F(ConvertTest, ARowThatGivesNoTextEmptiesTheViewAndTurnsExportOff) {
         std::function<void()> arrange;
         std::string told;
     } cases[] = {
-        {"board.qmb", [&] { fs::remove(root_ / "board.qmb"); }, kNoInput},
+        {"board.qmb", [&] { fs::remove(root_ / "board.qmb"); }, kNoInput + "\n" + platform::failureNote(ENOENT)},
         {"empty.qmc", [] {}, unreadable},
         {"empty.qmbs", [] {}, unreadable},
         {"locked.qmcs", [] {}, kRefused},  // the password prompt cancelled
@@ -276,7 +282,7 @@ TEST_F(ConvertTest, ARowThatGivesNoTextEmptiesTheViewAndTurnsExportOff) {
     w.CngBinToText("", 32);
     EXPECT_EQ(shownText(w), kSerialBoardText);
     w.CngBinToText("card.qmcs", 32);
-    EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{kNoInput});
+    EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{kNoInput + "\n" + platform::failureNote(ENOENT)});
     EXPECT_EQ(shownText(w), "");
 }
 
@@ -326,6 +332,179 @@ TEST_F(ConvertTest, SerializedDocumentsThatDoNotReadAreToldNotShownAsEmpty) {
         ASSERT_EQ(prompts_.shown.size(), 1u);
         EXPECT_EQ(prompts_.shown[0].text, "この書類は読み込めません。");
         EXPECT_EQ(prompts_.shown[0].explanation, c.why);
+    }
+}
+
+// A document the program cannot get at is told why, in the cause table's
+// words, and is not called damaged: the user must not take a good file for
+// a bad one. Root (which tests run as) reads anything: a file the user may
+// not read is simulated through the platform's read hook, and a real one
+// is tried as well where the tests run as another user.
+TEST_F(ConvertTest, ADocumentThatCannotBeReadIsToldWhyNotCalledDamaged) {
+    const std::string good = w1test::readAll(root_ / "card.qmcs");
+    w1test::writeFile(root_ / "private.qmcs", good);
+    RecordingWindow1& w = openShown();
+
+    std::map<fs::path, int> simulated;  // read errors the platform simulates, by file
+    platform::setReadErrorHook([&](const fs::path& p) {
+        const auto found = simulated.find(p);
+        return found == simulated.end() ? 0 : found->second;
+    });
+    const std::string unreadable = "この書類は読み込めません。";
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        int error;
+        bool messageBox;  // the list's own "no input file" message box, else a caution
+    } cases[] = {
+        {"card.qmcs", [&] { simulated[root_ / "card.qmcs"] = EACCES; }, EACCES, false},
+        {"card.qmc", [&] { simulated[root_ / "card.qmc"] = EACCES; }, EACCES, false},
+        {"board.qmb", [&] { simulated[root_ / "board.qmb"] = EIO; }, EIO, false},
+        {"board.qmbs", [&] { simulated[root_ / "board.qmbs"] = EIO; }, EIO, false},
+        {"board.qmbs", [&] { fs::remove(root_ / "board.qmbs"); fs::create_directory(root_ / "board.qmbs"); }, EISDIR,
+         false},
+        {"card.qmcs", [&] { fs::remove(root_ / "card.qmcs"); fs::create_symlink("card.qmcs", root_ / "card.qmcs"); },
+         ELOOP, false},
+        {"board.qmb", [&] { fs::remove(root_ / "board.qmb"); fs::create_symlink("nowhere", root_ / "board.qmb"); },
+         ENOENT, false},
+        {"card.qmc", [&] { fs::remove(root_ / "card.qmc"); }, ENOENT, true},
+        // Mode 000: the real thing, where the user is not root.
+        {"private.qmcs", [&] { fs::permissions(root_ / "private.qmcs", fs::perms::none); },
+         ::geteuid() == 0 ? 0 : EACCES, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.error));
+        clickRow(w, "locked.qmcs");  // a row whose prompt is cancelled: nothing shown
+        simulated.clear();
+        prompts_.shown.clear();
+        c.arrange();
+        clickRow(w, c.name);
+        EXPECT_EQ(shownText(w), c.error == 0 ? kSerialCardText : "");
+        EXPECT_EQ(w.pEnabled[5], c.error == 0);
+        if (c.error == 0) continue;  // root reads a file of mode 000
+        ASSERT_EQ(prompts_.shown.size(), 1u);
+        const auto& told = prompts_.shown[0];
+        if (c.messageBox) {
+            EXPECT_EQ(told.kind, platform::ScriptedPrompts::Kind::MessageBox);
+            EXPECT_EQ(told.text, kNoInput + "\n" + platform::failureNote(c.error));
+        } else {
+            EXPECT_EQ(told.kind, platform::ScriptedPrompts::Kind::Dialog);
+            EXPECT_EQ(told.text, unreadable);
+            EXPECT_EQ(told.explanation, platform::failureReason(c.error) + "。");
+        }
+    }
+    platform::setReadErrorHook(nullptr);
+    fs::permissions(root_ / "private.qmcs", fs::perms::owner_read | fs::perms::owner_write);
+
+    // The open-document command tells the same.
+    simulated.clear();
+    platform::setReadErrorHook([&](const fs::path& p) { return p == root_ / "private.qmcs" ? EACCES : 0; });
+    prompts_.shown.clear();
+    prompts_.answerFile(platform::FileChoice{(root_ / "private.qmcs").string(), 0});
+    w.OpenFileDoc();
+    platform::setReadErrorHook(nullptr);
+    ASSERT_EQ(prompts_.shown.size(), 2u);
+    EXPECT_EQ(prompts_.shown[1].text, unreadable);
+    EXPECT_EQ(prompts_.shown[1].explanation, platform::failureReason(EACCES) + "。");
+}
+
+// The view's plain text is Qt's rewrite of what it shows (a no-break space
+// as a space; CR, CR LF, U+2028, U+2029 and U+FDD0 as LF): the export, from
+// the keyboard and from the toolbar, and the double click hand over the
+// document's own text, byte for byte.
+TEST_F(ConvertTest, ExportAndDoubleClickHandOverTheDocumentsOwnText) {
+    const std::string header = "メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t";
+    const std::string body = "no\u00A0break\rCR\r\nCRLF\u2028LS\u2029PS\uFDD0end";
+    ASSERT_TRUE(testsupport::WriteSerialCardDoc(
+        platform::FolderItem(root_ / "odd.qmcs"),
+        {testsupport::CardTextPage{header, "題\u00A0名", platform::AttributedText(QString::fromStdString(body))}}));
+    const std::string text = header + "\n題\u00A0名\n" + body + "\n\n";
+    RecordingWindow1& w = openShown();
+    clickRow(w, "odd.qmcs");
+    ASSERT_NE(shownText(w), text);  // what the view's plain text would have given
+    EXPECT_EQ(w.ShownText(), text);
+    ASSERT_TRUE(testsupport::showActive(&w));
+
+    const fs::path out = root_ / "out.txt";
+    for (const bool fromToolbar : {false, true}) {
+        SCOPED_TRACE(fromToolbar ? "toolbar" : "Ctrl+T");
+        prompts_.answerFile(platform::FileChoice{out.string(), 0});
+        if (fromToolbar) QTest::mouseClick(w.ToolbarItemGetButton(105), Qt::LeftButton);
+        else QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+        EXPECT_EQ(w1test::readAll(out), text);
+        fs::remove(out);
+    }
+
+    QTreeWidgetItem* row = w.Listbox1()->rowItem(rowNamed(w, "odd.qmcs"));
+    QTest::mouseDClick(w.Listbox1()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       w.Listbox1()->visualItemRect(row).center());
+    ASSERT_EQ(w.opened.size(), 1u);
+    EXPECT_EQ(w.opened[0].name, "odd.qmcs");
+    EXPECT_EQ(w.opened[0].text, text);
+}
+
+// From the moment another row is picked (by mouse or key), the export
+// command is off: also while that row's password prompt or message is up,
+// so that nothing invites saving the text of the row left (the prompts are
+// the program's own dialogs, answered from the keyboard).
+TEST_F(ConvertTest, ExportIsOffWhileTheNextRowsPromptOrMessageIsUp) {
+    testsupport::clearPendingQuit();
+    fs::copy_file(root_ / "card.qmcs", root_ / "zz1.qmcs");
+    w1test::writeFile(root_ / "zz2.qmcs", "");  // told: the file is empty
+    RecordingWindow1& w = openShown();
+    ASSERT_EQ(rowNamed(w, "zz2.qmcs"), rowNamed(w, "zz1.qmcs") + 1);
+    shell::PassDlgPrompts real;
+    platform::setPrompts(&real);
+
+    struct Seen {
+        bool prompt = false, exportOn = true, buttonOn = true, menuOn = true;
+        std::string view = "?";
+    };
+    // Notes the window's state once the modal dialog is up, then answers it
+    // with keys.
+    const auto whileUp = [&w](Seen& seen, const QString& typed) {
+        QTimer::singleShot(0, [&w, &seen, typed] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            seen.prompt = true;
+            seen.exportOn = w.pEnabled[5];
+            seen.buttonOn = w.ToolbarItemGetButton(105)->isEnabledForSegment(0);
+            shell::MenuBar1::Instance().EnableMenuItems(&w);
+            seen.menuOn = w.FileSaveText()->Enabled();
+            seen.view = shownText(w);
+            if (auto* d = qobject_cast<shell::PassDlg*>(modal)) QTest::keyClicks(d->Word(), typed);
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Return);
+        });
+    };
+
+    // A click on a row with a password: the password typed shows its text,
+    // and export is back.
+    clickRow(w, "card.qmcs");
+    ASSERT_TRUE(w.pEnabled[5]);
+    Seen atPassword;
+    whileUp(atPassword, "kagi");
+    clickRow(w, "locked.qmcs");
+    EXPECT_EQ(shownText(w), "メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t\n秘密\n中身\n\n");
+    EXPECT_TRUE(w.pEnabled[5]);
+    EXPECT_TRUE(w.ToolbarItemGetButton(105)->isEnabledForSegment(0));
+
+    // A key down to a row whose document is told not to read: export stays off.
+    clickRow(w, "zz1.qmcs");
+    ASSERT_TRUE(w.pEnabled[5]);
+    Seen atMessage;
+    whileUp(atMessage, "");
+    QTest::keyClick(w.Listbox1(), Qt::Key_Down);
+    EXPECT_EQ(w.Listbox1()->ListIndex(), rowNamed(w, "zz2.qmcs"));
+    EXPECT_FALSE(w.pEnabled[5]);
+    platform::setPrompts(&prompts_);
+
+    for (const Seen* seen : {&atPassword, &atMessage}) {
+        SCOPED_TRACE(seen == &atPassword ? "password prompt" : "message");
+        EXPECT_TRUE(seen->prompt);
+        EXPECT_FALSE(seen->exportOn);
+        EXPECT_FALSE(seen->buttonOn);
+        EXPECT_FALSE(seen->menuOn);
+        EXPECT_EQ(seen->view, "");
     }
 }
 

@@ -101,6 +101,7 @@ protected:
         platform::setWriteFailureHook(nullptr);
         platform::setReadFailureHook(nullptr);
         platform::setAttributeWriteFailureHook(nullptr);
+        platform::setDiskFullHook(nullptr);
         if (shell::Window1Exists()) delete shell::Window1()->widget();
         shell::ResetApp();
         shell::installWindow1Factory(nullptr);
@@ -241,6 +242,14 @@ TEST_F(CopyWindowTest, EachFailureIsToldWithItsStepAndPathAndNothingOfTheSourceC
          "コピー元のフォルダの中にはコピーできません：\n" + inside.string(), false},
         {"the destination is the source", [] {}, source, "コピー元のフォルダの中にはコピーできません：\n" + source.string(),
          false},
+        // Told by the file cut off in the partial copy, which is no longer there.
+        {"the disk fills up",
+         [&] {
+             std::ofstream(source / "大量のカード.qmcs", std::ios::binary) << std::string(102'400 * 2, 'k');
+             before = testsupport::listTree(source);
+             platform::setDiskFullHook([](const fs::path& p) { return p.filename() == "大量のカード.qmcs"; });
+         },
+         destination, "ファイルをコピーできませんでした：\n" + (cloud / "QuilII").string(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,6 +260,7 @@ TEST_F(CopyWindowTest, EachFailureIsToldWithItsStepAndPathAndNothingOfTheSourceC
         copyTo(c.asked);
         platform::setWriteFailureHook(nullptr);
         platform::setReadFailureHook(nullptr);
+        platform::setDiskFullHook(nullptr);
 
         const auto told = notices();
         ASSERT_EQ(told.size(), 1u);
@@ -259,8 +269,18 @@ TEST_F(CopyWindowTest, EachFailureIsToldWithItsStepAndPathAndNothingOfTheSourceC
         EXPECT_EQ(told[0].explanation.find("途中までのコピーは次のフォルダに残してあります：") != std::string::npos,
                   c.partialCopyTold)
             << told[0].explanation;
-        // The staging folder is named only where the partial copy stays in it.
+        // The staging folder is named only where the partial copy stays in
+        // it, and holds whole files only, as the notice says.
         EXPECT_EQ(told[0].explanation.find("QuilII") != std::string::npos, c.partialCopyTold) << told[0].explanation;
+        EXPECT_EQ(told[0].explanation.find("このフォルダには、コピーし終えたファイルだけが入っています。") !=
+                      std::string::npos,
+                  c.partialCopyTold)
+            << told[0].explanation;
+        for (const auto& left : fs::directory_iterator(cloud))
+            for (const auto& e : fs::recursive_directory_iterator(left.path()))
+                if (e.is_regular_file() && !e.is_symlink())
+                    EXPECT_EQ(readAll(e.path()), readAll(source / e.path().lexically_relative(left.path())))
+                        << e.path();
         EXPECT_EQ(testsupport::listTree(source), before);
         EXPECT_FALSE(fs::exists(inside));
         EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], source.string());
@@ -446,7 +466,8 @@ TEST(CopyEndNotice, CommonCausesAreToldInJapaneseOthersInTheSystemsWords) {
         {ENOSPC, "\n（ディスクの空き容量が足りません）"},
         {EROFS, "\n（読み出し専用のディスクです）"},
         {EOPNOTSUPP, "\n（この操作はサポートされていません）"},
-        {ELOOP, "\n（" + std::string(std::strerror(ELOOP)) + "）"},
+        {ELOOP, "\n（シンボリックリンクが循環しています）"},
+        {EDOM, "\n（" + std::string(std::strerror(EDOM)) + "）"},
         {0, ""},  // the step says it all
     };
     for (const auto& c : cases) {
@@ -455,6 +476,25 @@ TEST(CopyEndNotice, CommonCausesAreToldInJapaneseOthersInTheSystemsWords) {
         EXPECT_EQ(message, kFailed);
         EXPECT_EQ(explanation, "ファイルをコピーできませんでした：\n/書類/メモ" + c.told) << c.error;
     }
+}
+
+TEST(CopyEndNotice, APartialCopyIsToldWithWhatItHolds) {
+    zovozazor::FolderCopy::Result failed;
+    failed.step = zovozazor::FolderCopy::Step::Copy;
+    failed.failedPath = "/クラウド/QuilII20240102030405/大量のカード.qmcs";
+    failed.error = ENOSPC;
+    failed.stagingFolder = "/クラウド/QuilII20240102030405";
+    const std::string head = "ファイルをコピーできませんでした：\n/クラウド/QuilII20240102030405/大量のカード.qmcs\n"
+                             "（ディスクの空き容量が足りません）\n\n"
+                             "途中までのコピーは次のフォルダに残してあります：\n/クラウド/QuilII20240102030405\n";
+    EXPECT_EQ(Window1::CopyEndNotice(failed, zovozazor::FolderCopy::Rewrite::NotAsked).second,
+              head + "このフォルダには、コピーし終えたファイルだけが入っています。");
+    // The cut-off file could not be removed: it is named.
+    failed.incompleteFile = failed.failedPath;
+    EXPECT_EQ(Window1::CopyEndNotice(failed, zovozazor::FolderCopy::Rewrite::NotAsked).second,
+              head +
+                  "このフォルダの次のファイルは、途中までしかコピーされていません（削除できませんでした）：\n"
+                  "/クラウド/QuilII20240102030405/大量のカード.qmcs");
 }
 
 TEST(CopyDialogs, EveryTextIsWholeAndResizingMovesNothing) {

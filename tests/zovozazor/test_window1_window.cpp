@@ -297,7 +297,7 @@ TEST_F(Window1Test, ToolbarStartsWithExportDisabled) {
 TEST_F(Window1Test, ToolbarClicksRunTheCommandsByTag) {
     listFolder(root_);
     auto& w = openShown();
-    w.EditField1()->setPlainText("shown text");
+    w.SetText("notes.qmcs", "shown text");
 
     // A disabled item sends nothing.
     w.ToolbarItemGetButton(105)->click();

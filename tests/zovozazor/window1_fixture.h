@@ -68,6 +68,7 @@ protected:
         shell::MenuBar1::Reset();
         platform::setBundleContentsOverride("");
         platform::setWriteFailureHook(nullptr);
+        platform::setReadErrorHook(nullptr);
     }
 
     // The window, set up now (the preferences are complete in the test).

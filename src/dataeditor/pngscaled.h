@@ -1,0 +1,24 @@
+#pragma once
+// A PNG picture decoded straight into a small size, a row at a time. Qt's
+// reader does this only for 8-bit colour pictures; grey, palette and 16-bit
+// ones it decodes whole first, so a large one is refused at the allocation
+// limit where a colour one of the same size is taken.
+#include <QImage>
+#include <QSize>
+
+#include <optional>
+#include <string_view>
+
+namespace dataeditor {
+
+// The most bytes one decoded row of the picture may take (at 4 bytes a
+// pixel): besides the result, the one row is all the decoding holds.
+inline constexpr size_t kLargestPngRowBytes = size_t(32) << 20;
+
+// The picture in bytes (a PNG file) scaled to size, each pixel the average
+// of the pixels it covers. Nothing when the bytes are no PNG, are damaged,
+// are interlaced (its rows come in passes, so it cannot be read a row at a
+// time) or have rows over kLargestPngRowBytes; size must be positive.
+std::optional<QImage> ReadPngScaled(std::string_view bytes, QSize size);
+
+} // namespace dataeditor

@@ -1,0 +1,77 @@
+#pragma once
+// The texts a conversion puts on the days of a new board, gathered before
+// the board gets them. A board holds one item a day, so a day that several
+// texts reach (two events on one date, two blocks of board text with one
+// date) keeps them all in one item: in the order they came, each after the
+// one before it and one empty line (the separator given). A text already
+// on the day is not added again; an empty text adds nothing.
+//
+// The board's text as the main window would show it (docshared's ceiling)
+// is counted as the texts come, so a conversion whose board would pass the
+// ceiling ends at the text that passes it, not after building it all.
+//
+// Each distinct text is kept once, however many days carry it, and days
+// that hold the same texts share one styled text.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <QSet>
+
+#include "docshared/documenttext.h"
+#include "foundation/attributedstring.h"
+#include "importer/runcontrol.h"
+
+class BoardDB;
+
+namespace importer {
+
+class BoardDays {
+public:
+    // A distinct text of the run; kEmpty is the empty text.
+    using TextId = uint32_t;
+    static constexpr TextId kEmpty = 0;
+
+    // separator: what stands between two texts of one day.
+    explicit BoardDays(std::string separator);
+
+    // The id of text, which is kept from now on.
+    TextId idOf(const std::string& text);
+
+    // Adds text id to the day (year 1995-2039, month 1-12, day 1-31; other
+    // dates add nothing). False once the board's text would pass the
+    // ceiling: that text and every later one are left off.
+    bool add(int64_t year, int64_t month, int64_t day, TextId id);
+    bool passed() const { return count_.passed(); }
+
+    // Gives board (new, set up with InitAppBclassEx) one item per day that
+    // has a text, in the order the days got their first text, with the
+    // empty tag. Polls control before every day: false when the run was
+    // stopped (the board then holds the days given so far). Once only: the
+    // days are emptied as they are given.
+    bool putOn(BoardDB& board, const RunControl& control);
+
+private:
+    // A day with more texts than this finds a text already on it through
+    // seen_ rather than by looking through its list.
+    static constexpr size_t kListedOnly = 8;
+
+    static uint64_t key(size_t cell, TextId id) { return (uint64_t(cell) << 32) | id; }
+    AttributedString::Handle styled(TextId id) const;
+    // The texts with the separator between them.
+    std::string join(const std::vector<TextId>& texts) const;
+
+    std::string separator_;
+    std::deque<std::string> texts_;                        // by id; deque: the views below stay put
+    std::unordered_map<std::string_view, TextId> ids_;     // views of texts_
+    std::vector<std::vector<TextId>> days_;                // the texts of each day cell, in order
+    std::vector<uint32_t> order_;                          // the day cells with a text, first one first
+    QSet<quint64> seen_;  // (cell, id) of the days past kListedOnly; Qt's open hashing is compact
+    docshared::DocumentText count_{docshared::DocumentText::Keep::SizeOnly};
+    mutable std::vector<AttributedString::Handle> styled_;  // by id, made when first given
+};
+
+} // namespace importer
