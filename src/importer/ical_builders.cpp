@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <optional>
 #include <set>
 
@@ -380,6 +381,7 @@ struct iCal::Placement {
     std::vector<int64_t> extra;   // the extra dates, in order
     size_t nextExtra = 0;         // the first extra date not placed yet
     int64_t lastKey = 0;          // the last day placed
+    int64_t lastDay = INT64_MIN;  // its day number, when a calendar date
 };
 
 iCal::Rule iCal::i_SetDays(std::string_view dtstart, std::string_view rrule) {
@@ -516,12 +518,16 @@ void iCal::placeExtraDates(Placement& item) {
 void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day) {
     const bool real = day >= 1 && day <= Globals::gDayCount(year, month);
     const int64_t first = ics::DayNumber(year, month, day);
-    for (int64_t i = 0; i < (real ? item.span : 1); ++i) {
+    // Days an earlier span covered are passed over at once.
+    const int64_t from = real && item.lastDay >= first ? item.lastDay - first + 1 : 0;
+    for (int64_t i = from; i < (real ? item.span : 1); ++i) {
         if (i > 0) ics::FromDayNumber(first + i, year, month, day);
         const int64_t key = dateKey(year, month, day);
         if (key <= item.lastKey) continue;
         item.lastKey = key;
+        if (real) item.lastDay = first + i;
         placeOn(item, year, month, day);
+        if (i > 0 && stopped()) return;
     }
 }
 
@@ -650,7 +656,7 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& d
     if (!hasCell(rule)) return;
     const size_t zone = findZone(event.tzid);
     const Series series = seriesOf(event, rule, start, zone);
-    Placement item{event, start, zone, text, doc, {}, coveredDays(event, start), series.extra, 0, 0};
+    Placement item{event, start, zone, text, doc, {}, coveredDays(event, start), series.extra, 0, 0, INT64_MIN};
     if (rule.weeks != 0) {
         expandWeekdays(series, item);
     } else if (rule.full && expandFull(series, item)) {
