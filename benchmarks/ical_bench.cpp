@@ -1,18 +1,22 @@
-// An iCalendar file of 10,000 events, half of them weekly series (a third
-// of those open-ended, the rest ended by COUNT or UNTIL), converted to a
-// board document and saved, no time line, this year (2025) and the next.
-// (Over all years the texts of the open-ended series, joined on their
-// days, would pass the 64 MB text ceiling: the conversion is refused.)
-// The file is written once per run; with QM_ICAL_BENCH_FILE set it is
-// written there as well, so other parsers can be timed on the same bytes.
+// An iCalendar file of 10,000 events, half of them repeating (a third of
+// those open-ended, the rest ended by COUNT or UNTIL), converted to a board
+// document and saved, no time line, this year (2025) and the next. (Over
+// all years the texts of the open-ended series, joined on their days, would
+// pass the 64 MB text ceiling: the conversion is refused.)
+// BM_IcsToBoard repeats weekly, the reference; BM_IcsRulesToBoard repeats
+// by the rules calendar programs write beyond the repeat codes (daily for
+// three days, every third week on two days, the 2nd and 4th Tuesday, the
+// 1st and 15th, the last working day, the last Sunday of March or of every
+// month), a tenth of them with extra dates (RDATE) and a tenth of the
+// all-day ones over three days. The file is written once per run; with
+// QM_ICAL_BENCH_FILE set the weekly one is written there as well, so other
+// parsers can be timed on the same bytes.
 //
-// peak_rss_MB is the process's peak resident size (ru_maxrss) after the
-// benchmark, items the board's item count.
+// peak_rss_MB is the process's peak resident size during a conversion (from
+// the size before it), items the board's item count.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,7 +39,20 @@ std::string two(int v) {
     return b;
 }
 
-std::string makeCalendar() {
+constexpr const char* kRules[] = {
+    "FREQ=DAILY;COUNT=3",
+    "FREQ=WEEKLY;INTERVAL=3;BYDAY=TU,SA",
+    "FREQ=MONTHLY;BYDAY=2TU,4TU",
+    "FREQ=MONTHLY;BYMONTHDAY=1,15",
+    "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1",
+    "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU",
+    "FREQ=MONTHLY;BYDAY=-1SU",
+};
+
+// The repeat of event i: weekly, or one of the rules above in turn.
+std::string repeatOf(int i, bool rules) { return rules ? kRules[(i / 2) % std::size(kRules)] : "FREQ=WEEKLY"; }
+
+std::string makeCalendar(bool rules) {
     std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
     for (int i = 0; i < kEvents; ++i) {
         const int year = 2024 + i % 3, month = 1 + i % 12, day = 1 + i % 28, hour = 8 + i % 10;
@@ -43,10 +60,16 @@ std::string makeCalendar() {
         s += "BEGIN:VEVENT\r\nUID:event-" + std::to_string(i) + "@bench.example\r\nDTSTAMP:20240101T000000Z\r\n";
         if (i % 4 == 0) s += "DTSTART;VALUE=DATE:" + date + "\r\n";
         else s += "DTSTART;TZID=Asia/Tokyo:" + date + "T" + two(hour) + "0000\r\n";
+        if (rules && i % 40 == 0) s += "DURATION:P3D\r\n";
+        if (rules && i % 10 == 3)
+            s += "RDATE;TZID=Asia/Tokyo:" + std::to_string(year) + "1224T" + two(hour) + "0000," +
+                 std::to_string(year + 1) + "0105T" + two(hour) + "0000\r\n";
+        const std::string repeat = repeatOf(i, rules);
         if (i % 2 == 1) {
-            s += "RRULE:FREQ=WEEKLY";
-            if (i % 6 == 1) s += ";COUNT=" + std::to_string(4 + i % 20);
-            else if (i % 6 == 3) s += ";UNTIL=" + std::to_string(year + 1) + two(month) + two(day) + "T000000Z";
+            s += "RRULE:" + repeat;
+            const bool ended = repeat.find("COUNT") != std::string::npos;
+            if (!ended && i % 6 == 1) s += ";COUNT=" + std::to_string(4 + i % 20);
+            else if (!ended && i % 6 == 3) s += ";UNTIL=" + std::to_string(year + 1) + two(month) + two(day) + "T000000Z";
             s += "\r\n";
         }
         s += "SUMMARY:打ち合わせ " + std::to_string(i) + " \\, 会議室A\r\n";
@@ -58,26 +81,23 @@ std::string makeCalendar() {
     return s + "END:VCALENDAR\r\n";
 }
 
-double peakRssMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-void BM_IcsToBoard(benchmark::State& state) {
+void convertToBoard(benchmark::State& state, bool rules) {
     QTemporaryDir dir;
     const platform::FolderItem source(dir.path().toStdString() + "/events.ics");
-    const std::string text = makeCalendar();
+    const std::string text = makeCalendar(rules);
     platform::writeFileAtomic(source, text);
-    if (const char* copy = std::getenv("QM_ICAL_BENCH_FILE"))
+    if (const char* copy = std::getenv("QM_ICAL_BENCH_FILE"); copy && !rules)
         platform::writeFileAtomic(platform::FolderItem(std::string(copy)), text);
     Globals::gCR = "\n";
     Globals::gYY = 2025;
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
+    double peakMB = 0;
     for (auto _ : state) {
         const platform::FolderItem target(dir.path().toStdString() + "/events.qmbs");
+        const double before = benchmemory::resetPeakRssKB();
         importer::iCal ical;
         if (ical.Execute(source, target, false) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
+        peakMB = std::max(peakMB, (benchmemory::peakRssKB() - before) / 1024.0);
     }
     // Items placed, counted once outside the timing.
     int64_t items = 0;
@@ -92,9 +112,13 @@ void BM_IcsToBoard(benchmark::State& state) {
     state.counters["events"] = kEvents;
     state.counters["file_MB"] = double(text.size()) / (1024.0 * 1024.0);
     state.counters["items"] = double(items);
-    state.counters["peak_rss_MB"] = peakRssMB();
+    state.counters["peak_rss_MB"] = peakMB;
 }
+
+void BM_IcsToBoard(benchmark::State& state) { convertToBoard(state, false); }
+void BM_IcsRulesToBoard(benchmark::State& state) { convertToBoard(state, true); }
 BENCHMARK(BM_IcsToBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcsRulesToBoard)->Unit(benchmark::kMillisecond);
 
 // 5,000 events that repeat on every day of the week from year 1 without
 // end, each with a text of its own, into a board over all years: joined

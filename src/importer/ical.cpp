@@ -63,6 +63,8 @@ constexpr Field kFields[] = {
     {"SUMMARY", &IcsEvent::summary, true}, {"DESCRIPTION", &IcsEvent::description, true},
     {"DTSTAMP", &IcsEvent::dtstamp, false}, {"RRULE", &IcsEvent::rrule, false},
     {"UID", &IcsEvent::uid, false},         {"RECURRENCE-ID", &IcsEvent::recurrenceId, false},
+    {"STATUS", &IcsEvent::status, false},   {"DTEND", &IcsEvent::dtend, false},
+    {"DURATION", &IcsEvent::duration, false},
 };
 
 void readProperty(const IcsContentLine& line, IcsEvent& event) {
@@ -75,6 +77,7 @@ void readProperty(const IcsContentLine& line, IcsEvent& event) {
         }
     }
     if (ics::EqualsNoCase(p.name, "EXDATE")) appendValues(event.exdates, p.value);
+    else if (ics::EqualsNoCase(p.name, "RDATE")) appendValues(event.rdates, p.value);
     else if (ics::EqualsNoCase(p.name, "DTSTART")) readStartLine(p, event);
 }
 
@@ -160,7 +163,9 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
                 const auto it = overridden.find(e.uid);
                 if (it != overridden.end()) e.recurrenceIds = it->second;
             }
-            if (!e.dtstart.empty() && !e.summary.empty()) judge(e);
+            // A cancelled instance of a series only leaves its date out.
+            const bool cancelled = !e.recurrenceId.empty() && ics::EqualsNoCase(e.status, "CANCELLED");
+            if (!e.dtstart.empty() && !e.summary.empty() && !cancelled) judge(e);
         });
     } catch (const ics::Abandon&) {
         return ReadResult::Abandoned;
@@ -229,9 +234,11 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
             return Outcome::NoEvents;
         }
         doc.pDoc = target;
-        return checkAndSave(
+        const Outcome saved = checkAndSave(
             [&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
             [&](const std::function<bool()>& stop) { return doc.SaveFileClass(stop); });
+        if (saved == Outcome::Saved) tellUncarried();
+        return saved;
     }
     BoardDB doc;
     doc.pIdxPath = target.nativePath();

@@ -99,7 +99,10 @@ private:
 struct IcsEvent {
     std::string dtstart, rrule, tzid, summary, description, dtstamp;
     std::string uid, recurrenceId;
+    std::string status;                      // STATUS, as written
+    std::string dtend, duration;             // DTEND and DURATION values, as written
     std::vector<std::string> exdates;        // every EXDATE value, in order
+    std::vector<std::string> rdates;         // every RDATE value, in order
     std::vector<std::string> recurrenceIds;  // RECURRENCE-ID values of other events with this UID
 };
 
@@ -117,6 +120,10 @@ struct IcsRun {
     // The dates an n-th weekday rule holds in 400 years, by day code,
     // weekday, repeat and starting month.
     std::map<std::array<int64_t, 4>, int64_t> cycleDates;
+    // Events whose repeat a card page cannot carry (a rule beyond the repeat
+    // codes, extra dates): the first few summaries and how many in all.
+    std::vector<std::string> uncarried;
+    int64_t uncarriedCount = 0;
 };
 
 class iCal {
@@ -191,6 +198,13 @@ public:
         // (0 Sunday to 6 Saturday); 0 for any other BYDAY or none.
         unsigned weekdays = 0;
         int64_t weekStart = 1;  // WKST, the weekday a week begins on (Monday unless given)
+        // The rule says more than the repeat code and the fields above:
+        // its dates are those RFC 5545 gives (another frequency or interval,
+        // other BY-parts, ordinals other than one n-th weekday a month).
+        bool full = false;
+        // A full rule over a weekday list (weekly, any interval, no other
+        // BY-part): the weeks it steps, stepped as a weekly list; else 0.
+        int64_t weeks = 0;
         // A weekly or fortnightly rule that repeats on its listed weekdays.
         bool onWeekdays() const { return weekdays != 0 && (repeat == 1 || repeat == 2); }
     };
@@ -237,8 +251,20 @@ private:
 
     Series seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
     void placeOn(Placement& item, int64_t year, int64_t month, int64_t day);
+    // One date of the series, after the event's extra dates (RDATE) that
+    // come before it; each day once, an all-day event on every day it spans.
+    void placeDate(Placement& item, int64_t year, int64_t month, int64_t day);
+    void placeSpan(Placement& item, int64_t year, int64_t month, int64_t day);
+    // The extra dates not placed yet.
+    void placeExtraDates(Placement& item);
     void expand(const Series& series, Placement& item);
     void expandWeekdays(const Series& series, Placement& item);
+    // A rule beyond the repeat codes, stepped as RFC 5545 says; false when
+    // the rule cannot be read so.
+    bool expandFull(const Series& series, Placement& item);
+    // Tells, once after a card document is saved, the events whose repeat
+    // its pages do not carry.
+    void tellUncarried();
     int64_t skipToWindow(const Series& series, RuleDate& rule);
     int64_t datesPerCycle(const Series& series, int64_t month);
 

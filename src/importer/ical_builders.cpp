@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <optional>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "foundation/dates.h"
 #include "foundation/globals.h"
 #include "importer/boarddays.h"
+#include "importer/ical_fullrule.h"
 #include "importer/icaltext.h"
 #include "importer/textreaders.h"
 
@@ -100,6 +102,53 @@ int64_t weekOf(const iCal::Rule& r, int64_t dayNumber) {
     return dayNumber - (weekdayOf(dayNumber) - r.weekStart + 7) % 7;
 }
 
+// An n-th weekday of a month as one entry ("2TU"): the one ordinal
+// reading the day code keeps.
+bool oneNthWeekday(std::string_view value) {
+    return value.size() == 3 && value[0] >= '1' && value[0] <= '5' && weekdayCode(value.substr(1)) >= 0;
+}
+
+// Whether a rule says more than its repeat code (with COUNT, UNTIL, WKST, a
+// weekly rule's weekday list or a monthly rule's n-th weekday) expresses:
+// another frequency or interval, an interval before the frequency, other
+// BY-parts or weekday ordinals.
+bool needsFullReading(std::string_view rrule) {
+    if (rrule.empty()) return false;
+    std::string_view freq;
+    std::optional<std::string_view> byday;
+    bool more = false;
+    forEachRulePart(rrule, [&](std::string_view name, std::string_view value) {
+        if (ics::EqualsNoCase(name, "FREQ")) freq = value;
+        else if (ics::EqualsNoCase(name, "INTERVAL"))
+            more |= value != "1" && !(value == "2" && (ics::EqualsNoCase(freq, "WEEKLY") || ics::EqualsNoCase(freq, "MONTHLY")));
+        else if (ics::EqualsNoCase(name, "BYDAY")) byday = value;
+        else if (!name.empty() && !ics::EqualsNoCase(name, "COUNT") && !ics::EqualsNoCase(name, "UNTIL") &&
+                 !ics::EqualsNoCase(name, "WKST"))
+            more = true;
+    });
+    if (more) return true;
+    if (ics::EqualsNoCase(freq, "WEEKLY")) return byday && plainWeekdays(*byday) == 0;
+    if (ics::EqualsNoCase(freq, "MONTHLY")) return byday && !oneNthWeekday(*byday);
+    return !ics::EqualsNoCase(freq, "YEARLY") || byday;
+}
+
+// A weekly rule over a list of plain weekdays with any interval and no
+// other BY-part: its interval in weeks, 0 for any other rule.
+int64_t weeksOfDayList(std::string_view rrule) {
+    bool weekly = false, other = false;
+    unsigned days = 0;
+    int64_t interval = 1;
+    forEachRulePart(rrule, [&](std::string_view name, std::string_view value) {
+        if (ics::EqualsNoCase(name, "FREQ")) weekly = ics::EqualsNoCase(value, "WEEKLY");
+        else if (ics::EqualsNoCase(name, "INTERVAL")) interval = ics::Number(value);
+        else if (ics::EqualsNoCase(name, "BYDAY")) days = plainWeekdays(value);
+        else if (!name.empty() && !ics::EqualsNoCase(name, "COUNT") && !ics::EqualsNoCase(name, "UNTIL") &&
+                 !ics::EqualsNoCase(name, "WKST"))
+            other = true;
+    });
+    return weekly && days != 0 && !other && interval >= 1 ? interval : 0;
+}
+
 // The rule as read from the rule parts, starting from DTSTART.
 iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
     iCal::Rule r;
@@ -129,6 +178,8 @@ iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
     r.year = start.year;
     r.month = start.month;
     r.day = r.nth == 1 ? 32 + r.n : start.day;
+    r.full = needsFullReading(rrule);
+    if (r.full) r.weeks = weeksOfDayList(rrule);
     return r;
 }
 
@@ -155,6 +206,68 @@ private:
     std::optional<std::string> text_;
     BoardDays::TextId id_ = BoardDays::kEmpty;
 };
+
+// The whole days of a duration ("P3D", "P1W", "P2DT0H0M0S"), each number
+// clamped as Number does; 0 for any other duration, one with hours, minutes
+// or seconds or a negative one.
+int64_t wholeDays(std::string_view duration) {
+    if (!duration.empty() && duration.front() == '+') duration.remove_prefix(1);
+    if (duration.empty() || (duration.front() != 'P' && duration.front() != 'p')) return 0;
+    int64_t days = 0;
+    bool inTime = false;
+    for (size_t at = 1; at < duration.size();) {
+        if (duration[at] == 'T' || duration[at] == 't') {
+            inTime = true;
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < duration.size() && duration[end] >= '0' && duration[end] <= '9') ++end;
+        if (end == at || end == duration.size()) return 0;
+        const int64_t n = ics::Number(duration.substr(at, end - at));
+        const char unit = char(duration[end] & ~0x20);
+        if (inTime) {
+            if (n != 0 || (unit != 'H' && unit != 'M' && unit != 'S')) return 0;
+        } else if (unit == 'W' || unit == 'D') {
+            days += unit == 'W' ? 7 * n : n;
+        } else {
+            return 0;
+        }
+        at = end + 1;
+    }
+    return days;
+}
+
+// The days an all-day event covers: from its start up to its DTEND date
+// (not included), or its DURATION in whole days; a timed event, and any
+// other end, one day. Never more days than a board has.
+int64_t coveredDays(const IcsEvent& event, const ics::Stamp& start) {
+    constexpr int64_t kBoardDays = 366 * (kLastYear - kFirstYear + 1);
+    if (start.hasTime || start.month < 1 || start.month > 12 || start.day < 1 ||
+        start.day > Globals::gDayCount(start.year, start.month))
+        return 1;
+    int64_t days = 1;
+    if (!event.dtend.empty()) {
+        const ics::Stamp end = ics::Stamp::Parse(event.dtend);
+        if (!end.hasTime && end.month >= 1 && end.month <= 12 && end.day >= 1 &&
+            end.day <= Globals::gDayCount(end.year, end.month))
+            days = ics::DayNumber(end.year, end.month, end.day) - ics::DayNumber(start.year, start.month, start.day);
+    } else if (!event.duration.empty()) {
+        days = wholeDays(event.duration);
+    }
+    return std::clamp<int64_t>(days, 1, kBoardDays);
+}
+
+// The first line of a summary, cut to a few dozen bytes on a character
+// boundary, for a list in a message.
+std::string shortSummary(std::string_view summary) {
+    constexpr size_t kMost = 60;
+    std::string_view line = summary.substr(0, summary.find_first_of("\r\n"));
+    if (line.size() <= kMost) return std::string(line);
+    size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(line.substr(0, cut)) + "…";
+}
 
 } // namespace
 
@@ -229,6 +342,8 @@ struct iCal::Series {
     std::optional<ics::Stamp> until;
     bool untilByDate = false;  // UNTIL or the start has no time: dates compare alone
     std::set<int64_t> leftOut;
+    // The extra dates (RDATE) in the window and not left out, in order.
+    std::vector<int64_t> extra;
 
     int64_t occurrenceDay(int64_t year, int64_t month, int64_t dayCode) const {
         return rule.nth == 1 ? Globals::gDayWeekDow(year, month, dayCode, rule.weekday) : dayCode;
@@ -236,11 +351,20 @@ struct iCal::Series {
     bool isLeftOut(int64_t year, int64_t month, int64_t day) const {
         return leftOut.count(dateKey(year, month, day)) != 0;
     }
+    // Whether a date (at the start's time, or at time) lies after UNTIL.
     bool afterUntil(int64_t year, int64_t month, int64_t day) const {
+        return afterUntil(year, month, day, timeKey(start));
+    }
+    bool afterUntil(int64_t year, int64_t month, int64_t day, int64_t time) const {
         if (!until) return false;
         const int64_t key = dateKey(year, month, day), end = dateKey(until->year, until->month, until->day);
         if (untilByDate || key != end) return key > end;
-        return timeKey(start) > timeKey(*until);
+        return time > timeKey(*until);
+    }
+    // Whether the rule's day (or day code) is a date of that month.
+    bool exists(int64_t year, int64_t month, int64_t dayCode) const {
+        const int64_t day = occurrenceDay(year, month, dayCode);
+        return day >= 1 && day <= Globals::gDayCount(year, month);
     }
 };
 
@@ -253,6 +377,11 @@ struct iCal::Placement {
     const std::string& text;
     BoardDB& doc;
     ItemText area;
+    int64_t span = 1;             // the days an all-day occurrence covers
+    std::vector<int64_t> extra;   // the extra dates, in order
+    size_t nextExtra = 0;         // the first extra date not placed yet
+    int64_t lastKey = 0;          // the last day placed
+    int64_t lastDay = INT64_MIN;  // its day number, when a calendar date
 };
 
 iCal::Rule iCal::i_SetDays(std::string_view dtstart, std::string_view rrule) {
@@ -272,6 +401,12 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     const size_t zone = findZone(event.tzid);
+    // A page repeats by its one repeat code: the rest is told after the save.
+    if (rule.full || !event.rdates.empty()) {
+        constexpr size_t kNamed = 5;
+        if (run_.uncarried.size() < kNamed) run_.uncarried.push_back(shortSummary(event.summary));
+        ++run_.uncarriedCount;
+    }
     if (!rule.onWeekdays() || !hasCell(rule)) {
         // The page carries the real start date, also for an n-th weekday
         // rule: the page record keeps no weekday beside a day code.
@@ -337,6 +472,15 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
             const ics::Stamp d = asStartWrites(v);
             s.leftOut.insert(dateKey(d.year, d.month, d.day));
         }
+    for (const std::string& v : event.rdates) {
+        const ics::Stamp d = asStartWrites(v);
+        const int64_t key = dateKey(d.year, d.month, d.day);
+        if (d.year >= s.firstYear && d.year <= s.lastYear && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+            d.day <= 31 && !s.leftOut.count(key))
+            s.extra.push_back(key);
+    }
+    std::sort(s.extra.begin(), s.extra.end());
+    s.extra.erase(std::unique(s.extra.begin(), s.extra.end()), s.extra.end());
     return s;
 }
 
@@ -351,9 +495,46 @@ void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day) {
     boardDays_->add(year, month, day, item.area.of(timed ? text : item.text, *boardDays_));
 }
 
-// The dates an n-th weekday rule of monthly or yearly steps holds in 400
-// years, from a start in month: the calendar repeats after them, weekdays
-// and leap years alike. Counted once per kind of rule in a run.
+void iCal::placeDate(Placement& item, int64_t year, int64_t month, int64_t day) {
+    const int64_t key = dateKey(year, month, day);
+    for (; item.nextExtra < item.extra.size() && item.extra[item.nextExtra] <= key; ++item.nextExtra) {
+        const int64_t extra = item.extra[item.nextExtra];
+        placeSpan(item, extra / 10000, extra / 100 % 100, extra % 100);
+    }
+    placeSpan(item, year, month, day);
+}
+
+void iCal::placeExtraDates(Placement& item) {
+    for (; item.nextExtra < item.extra.size(); ++item.nextExtra) {
+        const int64_t extra = item.extra[item.nextExtra];
+        placeSpan(item, extra / 10000, extra / 100 % 100, extra % 100);
+        if (stopped()) return;
+    }
+}
+
+// The dates come in order, so a day already placed is the last one or
+// before it. A day a month lacks (a repeat from the 31st) has its own cell
+// and no days after it.
+void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day) {
+    const bool real = day >= 1 && day <= Globals::gDayCount(year, month);
+    const int64_t first = ics::DayNumber(year, month, day);
+    // Days an earlier span covered are passed over at once.
+    const int64_t from = real && item.lastDay >= first ? item.lastDay - first + 1 : 0;
+    for (int64_t i = from; i < (real ? item.span : 1); ++i) {
+        if (i > 0) ics::FromDayNumber(first + i, year, month, day);
+        const int64_t key = dateKey(year, month, day);
+        if (key <= item.lastKey) continue;
+        item.lastKey = key;
+        if (real) item.lastDay = first + i;
+        placeOn(item, year, month, day);
+        if (i > 0 && stopped()) return;
+    }
+}
+
+// The dates a monthly or yearly rule on an n-th weekday or on a day some
+// months lack holds in 400 years, from a start in month: the calendar
+// repeats after them, weekdays and leap years alike. Counted once per kind
+// of rule in a run.
 int64_t iCal::datesPerCycle(const Series& s, int64_t month) {
     const std::array<int64_t, 4> kind{s.rule.day, s.rule.weekday, s.rule.repeat, month};
     const auto known = run_.cycleDates.find(kind);
@@ -361,7 +542,7 @@ int64_t iCal::datesPerCycle(const Series& s, int64_t month) {
     int64_t dates = 0;
     RuleDate probe{2000, month, s.rule.day};
     for (int64_t i = stepsPerCycle(s.rule.repeat); i > 0; --i, probe.step(s.rule.repeat))
-        dates += s.occurrenceDay(probe.year, probe.month, probe.day) >= 1;
+        dates += s.exists(probe.year, probe.month, probe.day);
     run_.cycleDates.emplace(kind, dates);
     return dates;
 }
@@ -370,10 +551,10 @@ int64_t iCal::datesPerCycle(const Series& s, int64_t month) {
 // window in whole steps; answers how many dates of the series those steps
 // held, so COUNT still counts from DTSTART.
 int64_t iCal::skipToWindow(const Series& s, RuleDate& rule) {
-    // Weekly steps and plain days have a date at every step.
-    const bool everyStep = s.rule.nth == 0 || s.rule.repeat <= 2;
+    // Weekly steps and days every month has hold a date at every step.
+    const bool everyStep = (s.rule.nth == 0 && s.rule.day <= 28) || s.rule.repeat <= 2;
     if (everyStep || s.rule.count < 0) return rule.skipBefore(s.rule.repeat, s.firstYear);
-    // An n-th weekday that some months lack: whole cycles counted at once,
+    // A day or n-th weekday that some months lack: whole cycles counted at once,
     // the years left (fewer than 400) step by step, unless every step of a
     // cycle holds a date or none does.
     const int64_t perCycle = datesPerCycle(s, rule.month);
@@ -396,9 +577,10 @@ void iCal::expand(const Series& s, Placement& item) {
         if (day >= 1) {
             if (s.rule.count >= 0 && produced >= s.rule.count) return;
             if (s.afterUntil(rule.year, rule.month, day)) return;
-            ++produced;
+            // A day the month lacks keeps its cell but is no date to count.
+            produced += day <= Globals::gDayCount(rule.year, rule.month);
             if (rule.year >= s.firstYear && !s.isLeftOut(rule.year, rule.month, day))
-                placeOn(item, rule.year, rule.month, day);
+                placeDate(item, rule.year, rule.month, day);
         }
         if (stopped()) return;
         rule.step(s.rule.repeat);
@@ -411,7 +593,7 @@ void iCal::expand(const Series& s, Placement& item) {
 void iCal::expandWeekdays(const Series& s, Placement& item) {
     const std::vector<int64_t> offsets = weekdayOffsets(s.rule);
     const int64_t from = ics::DayNumber(s.rule.year, s.rule.month, s.rule.day);
-    const int64_t span = s.rule.repeat == 1 ? 7 : 14;
+    const int64_t span = s.rule.weeks != 0 ? 7 * s.rule.weeks : s.rule.repeat == 1 ? 7 : 14;
     const int64_t window = ics::DayNumber(s.firstYear - 1, 1, 1);
     int64_t produced = 0;
     for (int64_t week = weekOf(s.rule, from);; week += span) {
@@ -430,10 +612,41 @@ void iCal::expandWeekdays(const Series& s, Placement& item) {
             if (s.rule.count >= 0 && produced >= s.rule.count) return;
             if (s.afterUntil(year, month, day)) return;
             ++produced;
-            if (year >= s.firstYear && !s.isLeftOut(year, month, day)) placeOn(item, year, month, day);
+            if (year >= s.firstYear && !s.isLeftOut(year, month, day)) placeDate(item, year, month, day);
         }
         if (stopped()) return;
     }
+}
+
+// Without COUNT the rule starts again just before the window, so a rule
+// from year 1 costs what its dates in the window cost; a rule of many dates
+// a day starts again at the next day after each date placed. With COUNT
+// every date from the start is counted, so the work is at most COUNT dates.
+bool iCal::expandFull(const Series& s, Placement& item) {
+    const bool counted = s.rule.count >= 0;
+    ics::Stamp before;
+    before.year = s.firstYear - 1;
+    before.month = before.day = 1;
+    const std::unique_ptr<ics::FullRule> rule =
+        ics::FullRule::Read(item.event.rrule, s.start, s.lastYear, counted ? nullptr : &before);
+    if (!rule) return false;
+    int64_t produced = 0, restartedAfter = 0;
+    for (ics::Stamp d; rule->next(d);) {
+        if (d.year > s.lastYear || (counted && produced >= s.rule.count)) break;
+        if (s.afterUntil(d.year, d.month, d.day, d.hasTime ? timeKey(d) : timeKey(s.start))) break;
+        ++produced;
+        if (d.year >= s.firstYear && !s.isLeftOut(d.year, d.month, d.day)) placeDate(item, d.year, d.month, d.day);
+        if (stopped()) break;
+        const int64_t key = dateKey(d.year, d.month, d.day);
+        if (!counted && rule->subDaily() && key > restartedAfter) {
+            restartedAfter = key;
+            ics::Stamp next;
+            ics::FromDayNumber(ics::DayNumber(d.year, d.month, d.day) + 1, next.year, next.month, next.day);
+            next.hasTime = true;
+            rule->restartNear(next);
+        }
+    }
+    return true;
 }
 
 void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& doc) {
@@ -442,20 +655,36 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& d
     // A date the day table has no cell for never reaches the board.
     if (!hasCell(rule)) return;
     const size_t zone = findZone(event.tzid);
-    Placement item{event, start, zone, text, doc, {}};
     const Series series = seriesOf(event, rule, start, zone);
-    if (rule.onWeekdays()) {
+    Placement item{event, start, zone, text, doc, {}, coveredDays(event, start), series.extra, 0, 0, INT64_MIN};
+    if (rule.weeks != 0) {
         expandWeekdays(series, item);
-        return;
-    }
-    if (rule.repeat != 0) {
+    } else if (rule.full && expandFull(series, item)) {
+    } else if (rule.onWeekdays()) {
+        expandWeekdays(series, item);
+    } else if (rule.repeat != 0) {
         expand(series, item);
-        return;
+    } else {
+        // The single item (also the one of a rule that cannot be read),
+        // unless left out.
+        const int64_t day = series.occurrenceDay(rule.year, rule.month, rule.day);
+        if (rule.year >= kFirstYear && !series.isLeftOut(rule.year, rule.month, day))
+            placeDate(item, rule.year, rule.month, day);
     }
-    // The single item (also the one of a daily series), unless left out.
-    const int64_t day = series.occurrenceDay(rule.year, rule.month, rule.day);
-    if (rule.year >= kFirstYear && !series.isLeftOut(rule.year, rule.month, day))
-        placeOn(item, rule.year, rule.month, day);
+    if (!stopped()) placeExtraDates(item);
+}
+
+void iCal::tellUncarried() {
+    if (run_.uncarriedCount == 0) return;
+    platform::DialogSpec spec;
+    spec.icon = platform::DialogIcon::Caution;
+    spec.message = "カードでは繰り返しを表せないイベントが" + std::to_string(run_.uncarriedCount) + "件あります。";
+    spec.explanation = "これらは開始日のページだけを作りました。";
+    for (const std::string& summary : run_.uncarried) spec.explanation += "\n「" + summary + "」";
+    const int64_t rest = run_.uncarriedCount - int64_t(run_.uncarried.size());
+    if (rest > 0) spec.explanation += "\nほか" + std::to_string(rest) + "件";
+    spec.actionButton = "閉じる";
+    platform::prompts().showDialog(pMain_, spec);
 }
 
 } // namespace importer

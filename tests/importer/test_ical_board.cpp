@@ -89,29 +89,31 @@ TEST_F(IcalBoardTest, RulesStepAsTheirFrequencyAndIntervalSay) {
             if (fifth.month() == m) fifthFridays.push_back({y, m, fifth.day()});
             if (m % 2 == 1) twoMonthly.push_back({y, m, 15});
         }
+    std::vector<Day> everyOtherYear;
+    for (int y = 2024; y <= 2039; y += 2) everyOtherYear.push_back({y, 1, 15});
     const std::vector<Case> cases = {
         {"DTSTART;VALUE=DATE:20240130", "", {{2024, 1, 30}}},
-        {"DTSTART;VALUE=DATE:20240130", "FREQ=DAILY", {{2024, 1, 30}}},
-        {"DTSTART;VALUE=DATE:20240130", "FREQ=HOURLY;INTERVAL=1", {{2024, 1, 30}}},
+        {"DTSTART;VALUE=DATE:20240130", "FREQ=DAILY", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 1)},
+        // Many times a day: one item a day.
+        {"DTSTART;VALUE=DATE:20240130", "FREQ=HOURLY;INTERVAL=1", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 1)},
+        {"DTSTART:20240130T090000", "FREQ=MINUTELY;INTERVAL=30;BYHOUR=9", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 1)},
         {"DTSTART;VALUE=DATE:20240130", "FREQ=WEEKLY", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 7)},
         {"DTSTART;VALUE=DATE:20240130", "FREQ=WEEKLY;INTERVAL=2", everyNthDay({2024, 1, 30}, {2039, 12, 31}, 14)},
         {"DTSTART;VALUE=DATE:20240115", "FREQ=MONTHLY;INTERVAL=2", twoMonthly},
-        {"DTSTART;VALUE=DATE:20240115", "FREQ=YEARLY;INTERVAL=2", {{2024, 1, 15}}},
-        {"DTSTART;VALUE=DATE:20240115", "FREQ=WEEKLY;INTERVAL=3", {{2024, 1, 15}}},
+        {"DTSTART;VALUE=DATE:20240115", "FREQ=YEARLY;INTERVAL=2", everyOtherYear},
+        {"DTSTART;VALUE=DATE:20240115", "FREQ=WEEKLY;INTERVAL=3", everyNthDay({2024, 1, 15}, {2039, 12, 31}, 21)},
         {"DTSTART;VALUE=DATE:20240109", "FREQ=MONTHLY;BYDAY=2TU", secondTuesdays},
         {"DTSTART;VALUE=DATE:20240105", "FREQ=MONTHLY;BYDAY=5FR", fifthFridays},
         {"DTSTART;VALUE=DATE:20240131", "FREQ=MONTHLY", monthly31},
         {"DTSTART;VALUE=DATE:20240229", "FREQ=YEARLY", leapDays},
-        // An ordinal weekday on a weekly rule: the first Monday, then seven
-        // days on from the day code (33 + 7 - 31 = 9 February).
-        {"DTSTART;VALUE=DATE:20240101", "FREQ=WEEKLY;BYDAY=1MO;COUNT=3", {{2024, 1, 1}, {2024, 2, 9}, {2024, 2, 16}}},
+        // An ordinal weekday on a weekly rule names the weekday alone.
+        {"DTSTART;VALUE=DATE:20240101", "FREQ=WEEKLY;BYDAY=1MO;COUNT=3", {{2024, 1, 1}, {2024, 1, 8}, {2024, 1, 15}}},
+        // An interval before the frequency counts all the same.
+        {"DTSTART;VALUE=DATE:20240115", "INTERVAL=2;FREQ=YEARLY", everyOtherYear},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(days(event(c.start, c.rrule.empty() ? "" : "RRULE:" + c.rrule + "\r\n")), c.want) << c.rrule;
     }
-    // An interval before the frequency is lost: a yearly repeat.
-    const auto yearly = days(event("DTSTART;VALUE=DATE:20240115", "RRULE:INTERVAL=2;FREQ=YEARLY\r\n"));
-    EXPECT_EQ(yearly.size(), 16u);
 }
 
 TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
@@ -142,7 +144,8 @@ TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
          {{2024, 1, 2}, {2024, 1, 16}}},
         // COUNT counts from DTSTART, also dates before the window.
         {"DTSTART;VALUE=DATE:19940101", "RRULE:FREQ=YEARLY;COUNT=3\r\n", {{1995, 1, 1}, {1996, 1, 1}}},
-        {"DTSTART;VALUE=DATE:20240131", "RRULE:FREQ=MONTHLY;COUNT=2\r\n", {{2024, 1, 31}, {2024, 2, 31}}},
+        // A day the month lacks keeps its cell but is no date to count.
+        {"DTSTART;VALUE=DATE:20240131", "RRULE:FREQ=MONTHLY;COUNT=2\r\n", {{2024, 1, 31}, {2024, 2, 31}, {2024, 3, 31}}},
     };
     Globals::gZuru = 9;
     for (const Case& c : cases) EXPECT_EQ(days(event(c.start, c.more)), c.want) << c.more;
@@ -177,10 +180,10 @@ TEST_F(IcalBoardTest, WeeklyRulesOverAListOfWeekdaysPlaceEveryListedDay) {
          {{2024, 1, 1}, {2024, 1, 14}, {2024, 1, 15}, {2024, 1, 28}}},
         // A start on a day the list lacks: the listed days from it on.
         {"20240102", "RRULE:FREQ=WEEKLY;BYDAY=mo,we;COUNT=3\r\n", {{2024, 1, 3}, {2024, 1, 8}, {2024, 1, 10}}},
-        // Ordinals and other frequencies keep their reading: weekly from the
-        // start, monthly on the start's day.
-        {"20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,2TU;COUNT=2\r\n", {{2024, 1, 1}, {2024, 1, 8}}},
-        {"20240101", "RRULE:FREQ=MONTHLY;BYDAY=MO,WE;COUNT=2\r\n", {{2024, 1, 1}, {2024, 2, 1}}},
+        // An ordinal in a weekly list names its weekday; a monthly list
+        // holds every such weekday of the month.
+        {"20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,2TU;COUNT=2\r\n", {{2024, 1, 1}, {2024, 1, 2}}},
+        {"20240101", "RRULE:FREQ=MONTHLY;BYDAY=MO,WE;COUNT=2\r\n", {{2024, 1, 1}, {2024, 1, 3}}},
     };
     for (const Case& c : cases) EXPECT_EQ(days(event("DTSTART;VALUE=DATE:" + c.start, c.more)), c.want) << c.more;
 
@@ -215,8 +218,8 @@ TEST_F(IcalBoardTest, ExdateAndChangedInstancesRemoveASingleItemToo) {
     const std::vector<Case> cases = {
         {"EXDATE;VALUE=DATE:20240604\r\n", {}},
         {"EXDATE;VALUE=DATE:20240605\r\n", {{2024, 6, 4}}},
-        {"RRULE:FREQ=DAILY;COUNT=5\r\nEXDATE;VALUE=DATE:20240604\r\n", {}},
-        {"RRULE:FREQ=DAILY\r\nEXDATE;VALUE=DATE:20240605,20240606\r\n", {{2024, 6, 4}}},
+        {"RRULE:FREQ=DAILY;COUNT=2\r\nEXDATE;VALUE=DATE:20240604\r\n", {{2024, 6, 5}}},
+        {"RRULE:FREQ=DAILY;UNTIL=20240607\r\nEXDATE;VALUE=DATE:20240605,20240606\r\n", {{2024, 6, 4}, {2024, 6, 7}}},
     };
     for (const Case& c : cases) EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240604", c.more)), c.want) << c.more;
     // A zoned start, an EXDATE in UTC: 2024-06-04T01:00Z is 10:00 in Tokyo.
@@ -267,9 +270,21 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
         }
         return all;
     };
+    // The fifth Friday of every year, at the end of January or in February.
+    std::vector<QDate> fifthFridaysOfYears, thirtyFirsts;
+    for (int y = 1; y <= 2039; ++y) {
+        const QDate jan1(y, 1, 1);
+        fifthFridaysOfYears.push_back(jan1.addDays((5 - jan1.dayOfWeek() + 7) % 7 + 28));
+        for (int m = 1; m <= 12; ++m)
+            if (QDate(y, m, 1).daysInMonth() == 31) thirtyFirsts.push_back(QDate(y, m, 31));
+    }
     struct Case {
         std::string rrule;
-        std::vector<QDate> all;  // 0 months: every week
+        std::vector<QDate> all;
+        std::string start = "00010101";
+        // The board's cells where they differ from the dates: a day some
+        // months lack keeps a cell of its own in them, though not counted.
+        std::vector<Day> cells = {};
     };
     std::vector<QDate> weeks, mondaysAndFridays;
     for (QDate d(1, 1, 1); d.year() <= 2039; d = d.addDays(7)) {
@@ -282,7 +297,9 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
         {"FREQ=WEEKLY;BYDAY=MO,FR", mondaysAndFridays},
         {"FREQ=MONTHLY;BYDAY=5FR", datesFromYear1(1, 5, 5)},
         {"FREQ=MONTHLY;INTERVAL=2;BYDAY=1SU", datesFromYear1(2, 7, 1)},
-        {"FREQ=YEARLY;BYDAY=5FR", datesFromYear1(12, 5, 5)},
+        {"FREQ=YEARLY;BYDAY=5FR", fifthFridaysOfYears},
+        {"FREQ=MONTHLY", thirtyFirsts, "00010131",
+         {{1995, 1, 31}, {1995, 2, 31}, {1995, 3, 31}, {1995, 4, 31}, {1995, 5, 31}}},
     };
     for (const Case& c : cases) {
         const auto firstIn1995 = std::find_if(c.all.begin(), c.all.end(), [](QDate d) { return d.year() >= 1995; });
@@ -295,16 +312,18 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
         iCal counted(nullptr, meter.control());
         BoardDB board;
         board.InitAppBclassEx();
-        EXPECT_EQ(counted.GetPutBoard(event("DTSTART;VALUE=DATE:00010101", "RRULE:" + rrule + "\r\n"), board),
+        EXPECT_EQ(counted.GetPutBoard(event("DTSTART;VALUE=DATE:" + c.start, "RRULE:" + rrule + "\r\n"), board),
                   iCal::ReadResult::Read);
         std::vector<Day> got;
         for (const Item& i : testsupport::ItemsOnDays(board)) got.push_back({i.year, i.month, i.day});
-        EXPECT_EQ(got, want) << rrule;
+        EXPECT_EQ(got, c.cells.empty() ? want : c.cells) << rrule;
         // Whole steps at once up to the window: the work is that of the
         // dates placed, not of the thousands of steps since year 1 (fewer
         // than 400 years of months are left to step one by one where some
-        // months lack the weekday).
-        EXPECT_LT(meter.polls(), c.rrule.find("BYDAY=5") != std::string::npos ? 12 * 400 + 100 : 100) << rrule;
+        // months lack the day; a rule beyond the repeat codes counts its
+        // dates one by one, a few thousand here).
+        const bool someMonthsLack = c.rrule.find("BYDAY=5") != std::string::npos || !c.cells.empty();
+        EXPECT_LT(meter.polls(), someMonthsLack ? 12 * 400 + 100 : 100) << rrule;
         EXPECT_LT(meter.peakBytes(), size_t(1) << 20) << rrule;
     }
 }
@@ -365,7 +384,7 @@ TEST_F(IcalBoardTest, YearOptionsStartAtTheFirstRuleDateInTheWindow) {
 TEST_F(IcalBoardTest, DatesWithoutACellAreDroppedAndCellsForShortMonthsAreUsed) {
     const std::vector<std::pair<std::string, std::vector<Day>>> cases = {
         {"20241301", {}}, {"20240001", {}}, {"20240132", {}}, {"20240100", {}}, {"2024", {}}, {"x", {}},
-        {"20240230", {{2024, 2, 30}, {2024, 3, 30}}},
+        {"20240230", {{2024, 2, 30}, {2024, 3, 30}, {2024, 4, 30}}},
     };
     for (const auto& [start, want] : cases)
         EXPECT_EQ(days(event("DTSTART;VALUE=DATE:" + start, "RRULE:FREQ=MONTHLY;COUNT=2\r\n")), want) << start;
@@ -468,4 +487,84 @@ TEST_F(IcalBoardTest, OptionsAreReadFromTheStoredPreferences) {
     // A huge stored span still ends with 2039.
     ical.run().options = IcsOptions::FromPrefs();
     EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20390601", "RRULE:FREQ=MONTHLY\r\n")).size(), 7u);
+}
+
+TEST_F(IcalBoardTest, CountSpendsOnlyDatesThatExistAndCancelledOrSpannedDaysAreRightOnTheBoard) {
+    std::vector<Day> monthly31, leapDays;
+    for (int m = 1; m <= 10; ++m) monthly31.push_back({2024, m, 31});  // 2, 4, 6, 9: cells of their own
+    for (int y = 2024; y <= 2032; ++y) leapDays.push_back({y, 2, 29});
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240131", "RRULE:FREQ=MONTHLY;COUNT=6\r\n")), monthly31);
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240229", "RRULE:FREQ=YEARLY;COUNT=3\r\n")), leapDays);
+
+    // A cancelled instance leaves its date out and places nothing; a whole
+    // cancelled event keeps its item.
+    const std::string series = event("DTSTART;VALUE=DATE:20240102", "UID:w\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n", "weekly");
+    const std::string cancelled = event("DTSTART;VALUE=DATE:20240109",
+                                        "UID:w\r\nRECURRENCE-ID;VALUE=DATE:20240109\r\nSTATUS:CANCELLED\r\n", "gone");
+    EXPECT_EQ(items(cancelled + series), (std::vector<Item>{{2024, 1, 2, "weekly"}, {2024, 1, 16, "weekly"}}));
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240109", "STATUS:CANCELLED\r\n")), (std::vector<Day>{{2024, 1, 9}}));
+
+    // All-day events over several days; a repeat's spans that meet place
+    // each day once; timed events and ends that are no whole days keep the
+    // start day.
+    const std::vector<std::pair<std::string, std::vector<Day>>> spans = {
+        {"DTSTART;VALUE=DATE:20240730\r\nDTEND;VALUE=DATE:20240802\r\n", {{2024, 7, 30}, {2024, 7, 31}, {2024, 8, 1}}},
+        {"DTSTART;VALUE=DATE:20241230\r\nDURATION:P3D\r\n", {{2024, 12, 30}, {2024, 12, 31}, {2025, 1, 1}}},
+        {"DTSTART;VALUE=DATE:20240101\r\nDURATION:P2D\r\nRRULE:FREQ=DAILY;COUNT=3\r\n",
+         {{2024, 1, 1}, {2024, 1, 2}, {2024, 1, 3}, {2024, 1, 4}}},
+        {"DTSTART;VALUE=DATE:20240101\r\nDURATION:P1W\r\nEXDATE;VALUE=DATE:20240101\r\n", {}},
+        {"DTSTART:20240101T220000\r\nDTEND:20240103T080000\r\n", {{2024, 1, 1}}},
+        {"DTSTART;VALUE=DATE:20240101\r\nDURATION:PT36H\r\n", {{2024, 1, 1}}},
+        {"DTSTART;VALUE=DATE:20240101\r\nDTEND;VALUE=DATE:20231231\r\n", {{2024, 1, 1}}},
+        {"DTSTART;VALUE=DATE:20391230\r\nDURATION:P9999999D\r\n", {{2039, 12, 30}, {2039, 12, 31}}},
+    };
+    for (const auto& [lines, want] : spans) EXPECT_EQ(days(event(lines)), want) << lines;
+}
+
+TEST_F(IcalBoardTest, ExtraDatesArePlacedInOrderWithTheRulesDatesOnce) {
+    // A date listed twice, one the rule gives too, one left out again, one
+    // outside the year window.
+    ical.run().options = IcsOptions{false, false, false, 2};
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20250106",
+                         "RRULE:FREQ=WEEKLY;COUNT=2\r\nRDATE;VALUE=DATE:20250110,20250113,20250108\r\n"
+                         "RDATE;VALUE=DATE:20250110,20270101,20260301\r\nEXDATE;VALUE=DATE:20250108\r\n")),
+              (std::vector<Day>{{2025, 1, 6}, {2025, 1, 10}, {2025, 1, 13}, {2026, 3, 1}}));
+}
+
+TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStopOnEscape) {
+    // This year only: the work of about 730 days (the window and the year
+    // before it) whatever the rule steps since year 1, also many times a day.
+    ical.run().options = IcsOptions{false, false, false, 1};
+    const std::vector<std::string> rules = {
+        "FREQ=DAILY", "FREQ=HOURLY", "FREQ=MINUTELY;INTERVAL=7", "FREQ=SECONDLY;INTERVAL=13",
+        "FREQ=WEEKLY;INTERVAL=3;BYDAY=TU,SA", "FREQ=MONTHLY;BYDAY=-1FR", "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU",
+        "FREQ=DAILY;INTERVAL=7;BYHOUR=9,17",
+    };
+    for (const std::string& rule : rules) {
+        testsupport::RunMeter meter;
+        iCal counted(nullptr, meter.control());
+        counted.BeginRun(IcsOptions{false, false, false, 1});
+        BoardDB board;
+        board.InitAppBclassEx();
+        ASSERT_EQ(counted.GetPutBoard(event("DTSTART:00010101T000000", "RRULE:" + rule + "\r\n"), board),
+                  iCal::ReadResult::Read);
+        const std::vector<Item> got = testsupport::ItemsOnDays(board);
+        ASSERT_FALSE(got.empty()) << rule;
+        EXPECT_EQ(got.front().year, 2025) << rule;
+        EXPECT_EQ(got.back().year, 2025) << rule;
+        EXPECT_LT(meter.polls(), 8 * 366) << rule;  // a few a day, not a step since year 1
+    }
+    EXPECT_EQ(days(event("DTSTART:00010101T000000", "RRULE:FREQ=DAILY\r\n")).size(), 365u);
+
+    // Escape during a long expansion: the run stops at the next date.
+    platform::CancelToken escape;
+    int64_t polls = 0;
+    iCal stopping(nullptr, importer::RunControl(&escape, [&] {
+                      if (++polls == 100) escape.cancel();
+                  }));
+    BoardDB board;
+    board.InitAppBclassEx();
+    EXPECT_EQ(stopping.GetPutBoard(event("DTSTART:00010101T000000", "RRULE:FREQ=HOURLY;BYHOUR=3\r\n"), board),
+              iCal::ReadResult::Stopped);
+    EXPECT_LT(polls, 110);
 }

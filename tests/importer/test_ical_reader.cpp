@@ -354,3 +354,50 @@ TEST_F(IcalReaderTest, TheLinesBeforeTheFirstEventArePolledAndAStopThereReadsNoE
         if (stop) EXPECT_EQ(polls, 100);
     }
 }
+
+TEST_F(IcalReaderTest, CardsKeepTheirPagesAndTellOnceWhichRepeatsThePagesDoNotCarry) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs"),
+                               board = home.home().child("out.qmbs");
+    auto repeating = [](const std::string& summary, const std::string& start, const std::string& more) {
+        return vevent("UID:" + summary + "\r\nSUMMARY:" + summary + "\r\nDTSTART;VALUE=DATE:" + start + "\r\n" + more);
+    };
+    // Two carried (a weekday list, an n-th weekday), seven not; a cancelled
+    // instance of the weekly series makes no page.
+    const std::string text = repeating("朝会", "20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n") +
+                             repeating("第2火曜", "20240109", "RRULE:FREQ=MONTHLY;BYDAY=2TU\r\n") +
+                             repeating("定例", "20240109", "RRULE:FREQ=MONTHLY;BYDAY=2TU,4TU\r\n") +
+                             repeating("月末締め", "20240131", "RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1\r\n") +
+                             repeating("研修", "20240610", "RRULE:FREQ=DAILY;COUNT=3\r\n") +
+                             repeating("夏時間", "20240331", "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n") +
+                             repeating("三週ごと", "20240102", "RRULE:FREQ=WEEKLY;INTERVAL=3;BYDAY=TU,SA\r\n") +
+                             repeating("支払日", "20240101", "RRULE:FREQ=MONTHLY;BYMONTHDAY=1,15\r\n") +
+                             repeating("追加日", "20240105", "RDATE;VALUE=DATE:20240201,20240301\r\n") +
+                             vevent("UID:朝会\r\nSUMMARY:休み\r\nDTSTART;VALUE=DATE:20240108\r\n"
+                                    "RECURRENCE-ID;VALUE=DATE:20240108\r\nSTATUS:CANCELLED\r\n");
+    testsupport::writeTestFile(source, text);
+    ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    const platform::ScriptedPrompts::Shown& told = prompts.shown[0];
+    EXPECT_EQ(told.kind, platform::ScriptedPrompts::Kind::Dialog);
+    EXPECT_EQ(told.text, "カードでは繰り返しを表せないイベントが7件あります。");
+    EXPECT_EQ(told.explanation, "これらは開始日のページだけを作りました。\n「定例」\n「月末締め」\n「研修」\n「夏時間」\n"
+                                "「三週ごと」\nほか2件");
+    EXPECT_EQ(told.buttons, (std::vector<std::string>{"閉じる"}));
+
+    // Today's pages all the same: one per listed weekday, one per event.
+    CardDB doc;
+    doc.InitAppClassEx();
+    ASSERT_EQ(ical.GetPutCard(text, doc), iCal::ReadResult::Read);
+    std::vector<std::string> titles;
+    for (int64_t i = 0; i < doc.pMxPage; ++i) titles.push_back(doc.page(i)->at(pgTitle).toText());
+    EXPECT_EQ(titles, (std::vector<std::string>{"朝会", "朝会", "第2火曜", "定例", "月末締め", "研修", "夏時間",
+                                                "三週ごと", "支払日", "追加日"}));
+
+    // Boards place them all and say nothing; cards of carried rules neither.
+    prompts.shown.clear();
+    EXPECT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
+    testsupport::writeTestFile(source, repeating("朝会", "20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=4\r\n"));
+    EXPECT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
+    EXPECT_TRUE(prompts.shown.empty());
+}

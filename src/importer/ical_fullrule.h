@@ -1,0 +1,45 @@
+#pragma once
+// A repeat rule read the way RFC 5545 reads it (any frequency, interval
+// and BY-part), stepped by libical. The board builder uses it for the rules
+// that the repeat codes of a page cannot express; COUNT and UNTIL are left
+// to the caller, who judges them on the dates as the start writes them.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "importer/icaltext.h"
+
+namespace importer::ics {
+
+class FullRule {
+public:
+    // The rule without its COUNT and UNTIL parts, from start (a real
+    // calendar date; a date without a time is an all-day start), stepped no
+    // further than the first days of endYear + 1; when near is given,
+    // started as restartNear(*near) would. Null when libical cannot read
+    // the rule.
+    static std::unique_ptr<FullRule> Read(std::string_view rrule, const Stamp& start, int64_t endYear,
+                                          const Stamp* near = nullptr);
+    ~FullRule();
+    FullRule(const FullRule&) = delete;
+    FullRule& operator=(const FullRule&) = delete;
+
+    // The next date of the rule, in date order; false after the last.
+    bool next(Stamp& date);
+    // Starts the rule again from its own start moved on by as many whole
+    // steps of its frequency and interval as keep it at or before target
+    // (for monthly and yearly rules: in target's month or year at the
+    // latest, on a month that has the start's day). From there on it gives
+    // the rule's own dates: for rules without COUNT, whose dates before
+    // target need not be counted. Does nothing when no whole step fits.
+    void restartNear(const Stamp& target);
+    // HOURLY, MINUTELY or SECONDLY: many dates a day.
+    bool subDaily() const;
+
+private:
+    struct Impl;
+    explicit FullRule(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace importer::ics

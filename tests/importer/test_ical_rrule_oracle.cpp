@@ -1,0 +1,184 @@
+// Boards from repeating events against an independent reading of RFC 5545:
+// python-dateutil's rrule and rruleset through ical_oracle.py (beside this
+// file), run with the system's Python. Skipped where that Python lacks
+// dateutil or icalendar.
+#include <QDate>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "boarddoc/boarddb.h"
+#include "foundation/globals.h"
+#include "importer/ical.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/prompts.h"
+#include "support/boarditems.h"
+#include "support/temphome.h"
+
+#include <gtest/gtest.h>
+
+using importer::iCal;
+using importer::IcsOptions;
+
+namespace {
+
+const std::string kPython = "/usr/bin/python3";
+const std::string kOracle = std::string(QM_TEST_DATA_DIR) + "/../importer/ical_oracle.py";
+
+bool oracleRuns() {
+    return platform::FolderItem(kPython).exists() &&
+           platform::runProcess(kPython, {"-c", "import dateutil.rrule, icalendar"}).ok();
+}
+
+std::vector<std::string> split(const std::string& text, char at) {
+    std::vector<std::string> out;
+    std::string piece;
+    std::istringstream in(text);
+    while (std::getline(in, piece, at)) out.push_back(piece);
+    return out;
+}
+
+// The days of each text on a board, as YYYYMMDD in date order; days no
+// calendar has (a cell such as 31 April) left out.
+std::map<std::string, std::vector<std::string>> daysByText(const BoardDB& board) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const testsupport::BoardItemOnDay& i : testsupport::ItemsOnDays(board)) {
+        if (!QDate(int(i.year), int(i.month), int(i.day)).isValid()) continue;
+        out[i.text].push_back(QDate(int(i.year), int(i.month), int(i.day)).toString("yyyyMMdd").toStdString());
+    }
+    for (auto& [text, days] : out) std::sort(days.begin(), days.end());
+    return out;
+}
+
+class IcalOracleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!oracleRuns()) GTEST_SKIP() << "the system's Python lacks dateutil or icalendar";
+        Globals::gCR = "\n";
+        Globals::gYY = 2025;
+        Globals::gZuru = 9;
+        empty.InitAppBclassEx();
+    }
+    std::map<std::string, std::vector<std::string>> board(const std::string& text, const IcsOptions& options) {
+        iCal ical;
+        ical.BeginRun(options);
+        BoardDB doc = empty;  // a copy costs less than setting up the day table again
+        EXPECT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
+        return daysByText(doc);
+    }
+    testsupport::TempHome home;
+    platform::ScopedScriptedPrompts prompts;
+    BoardDB empty;
+};
+
+std::string calendar(const std::string& events) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + events + "END:VCALENDAR\r\n";
+}
+
+std::string vevent(const std::string& summary, const std::string& lines, const std::string& uid = "") {
+    return "BEGIN:VEVENT\r\nUID:" + (uid.empty() ? summary : uid) + "@test\r\nSUMMARY:" + summary + "\r\n" + lines +
+           "END:VEVENT\r\n";
+}
+
+} // namespace
+
+// Each calendar's board holds, for every event, the days dateutil's
+// rruleset gives over all years, and no others (a day some months lack
+// keeps its own cell, which no calendar date names).
+TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
+    const std::string tokyo = "DTSTART;TZID=Asia/Tokyo:";
+    const std::vector<std::string> calendars = {
+        // The repeats the common calendar programs write, one a calendar
+        // (their days meet).
+        vevent("conference", "DTSTART;VALUE=DATE:20240610\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"),
+        vevent("every3weeks", "DTSTART:20240102T090000\r\nRRULE:FREQ=WEEKLY;INTERVAL=3;BYDAY=TU,SA;COUNT=30\r\n"),
+        vevent("tuesdays", "DTSTART;VALUE=DATE:20240109\r\nRRULE:FREQ=MONTHLY;BYDAY=2TU,4TU;UNTIL=20261231\r\n"),
+        vevent("firstAndFifteenth", "DTSTART;VALUE=DATE:20240101\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=1,15;COUNT=40\r\n"),
+        vevent("lastWorkday", "DTSTART;VALUE=DATE:20240131\r\nRRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1\r\n"),
+        vevent("summerTime", "DTSTART;VALUE=DATE:20240331\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"),
+        vevent("lastSunday", "DTSTART;VALUE=DATE:20240128\r\nRRULE:FREQ=MONTHLY;BYDAY=-1SU;COUNT=25\r\n"),
+        vevent("hourly", "DTSTART:20240610T220000\r\nRRULE:FREQ=HOURLY;INTERVAL=5;UNTIL=20240620T000000\r\n"),
+        // Extra dates in every form, one of them left out again.
+        vevent("extra", tokyo + "20240105T100000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+                                "RDATE;TZID=Asia/Tokyo:20240110T100000,20240111T100000\r\n"
+                                "RDATE;VALUE=DATE:20240301\r\nRDATE:20240401T010000Z\r\n"
+                                "RDATE;VALUE=PERIOD:20240501T010000Z/PT1H\r\n"
+                                "EXDATE;TZID=Asia/Tokyo:20240111T100000\r\n") +
+            vevent("datesOnly", "DTSTART;VALUE=DATE:20250101\r\nRDATE;VALUE=DATE:20250214,20250303\r\n"
+                                "RDATE;VALUE=DATE:20250505\r\n"),
+        // COUNT over dates that exist.
+        vevent("monthly31", "DTSTART;VALUE=DATE:20240131\r\nRRULE:FREQ=MONTHLY;COUNT=6\r\n") +
+            vevent("leapDay", "DTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;COUNT=3\r\n"),
+        // A weekly series with one cancelled and one moved instance.
+        vevent("series", tokyo + "20240102T100000\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n") +
+            vevent("cancelled", tokyo + "20240109T100000\r\nRECURRENCE-ID;TZID=Asia/Tokyo:20240109T100000\r\n"
+                                "STATUS:CANCELLED\r\n", "series") +
+            vevent("moved", tokyo + "20240117T150000\r\nRECURRENCE-ID;TZID=Asia/Tokyo:20240116T100000\r\n", "series"),
+        // All-day events over several days; a timed one keeps its start day.
+        vevent("trip", "DTSTART;VALUE=DATE:20240730\r\nDTEND;VALUE=DATE:20240802\r\n") +
+            vevent("course", "DTSTART;VALUE=DATE:20240910\r\nDURATION:P2D\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n") +
+            vevent("week", "DTSTART;VALUE=DATE:20241021\r\nDURATION:P1W\r\n") +
+            vevent("overnight", "DTSTART:20241101T220000\r\nDTEND:20241103T080000\r\n"),
+    };
+    QTemporaryDir dir;
+    for (const std::string& events : calendars) {
+        const std::string text = calendar(events);
+        const platform::FolderItem file(dir.path().toStdString() + "/cal.ics");
+        ASSERT_TRUE(platform::writeFileAtomic(file, text));
+        const platform::ProcessResult r = platform::runProcess(kPython, {kOracle, "days", file.nativePath(), "1995", "2039"}, 120000);
+        ASSERT_TRUE(r.ok()) << r.stdErr;
+        std::map<std::string, std::vector<std::string>> want;
+        for (const std::string& line : split(r.stdOut, '\n')) {
+            const std::vector<std::string> fields = split(line, '\t');
+            want[fields[0]] = fields.size() > 1 ? split(fields[1], ',') : std::vector<std::string>();
+        }
+        std::erase_if(want, [](const auto& e) { return e.second.empty(); });
+        EXPECT_EQ(board(text, IcsOptions{}), want) << events;
+    }
+}
+
+// Thousands of random rules (frequencies, intervals, ordinal and plain
+// weekday lists, month days, months, week numbers, year days, set
+// positions, week starts, COUNT and UNTIL) from starts up to 20 years
+// before the window: the board's days in the window are dateutil's.
+TEST_F(IcalOracleTest, RandomRulesGiveDateutilsDays) {
+    // Four scripts at once, 500 rules each, with seeds of their own, each
+    // writing to a file (a full pipe would hold the others up).
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QProcess>> scripts;
+    for (int i = 0; i < 4; ++i) {
+        scripts.push_back(std::make_unique<QProcess>());
+        scripts.back()->setStandardOutputFile(dir.filePath(QString::number(i)));
+        scripts.back()->start(QString::fromStdString(kPython),
+                              {QString::fromStdString(kOracle), "random", "500", QString::number(20261213 + i), "2025", "2027"});
+    }
+    std::string lines;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(scripts[size_t(i)]->waitForFinished(600000));
+        ASSERT_EQ(scripts[size_t(i)]->exitCode(), 0) << scripts[size_t(i)]->readAllStandardError().toStdString();
+        lines += platform::readFile(platform::FolderItem(dir.filePath(QString::number(i)).toStdString())).value_or("");
+    }
+    int checked = 0, wrong = 0;
+    for (const std::string& line : split(lines, '\n')) {
+        const std::vector<std::string> fields = split(line, '\t');
+        ASSERT_GE(fields.size(), 2u) << line;
+        const std::string& start = fields[0];
+        const std::string text = calendar(vevent("s", (start.size() == 8 ? "DTSTART;VALUE=DATE:" : "DTSTART:") + start +
+                                                          "\r\nRRULE:" + fields[1] + "\r\n"));
+        const std::vector<std::string> want = fields.size() > 2 ? split(fields[2], ',') : std::vector<std::string>();
+        const auto got = board(text, IcsOptions{false, false, false, 3});
+        const std::vector<std::string> days = got.count("s") ? got.at("s") : std::vector<std::string>();
+        ++checked;
+        if (days != want && ++wrong <= 10) {
+            ADD_FAILURE() << start << " " << fields[1] << "\n got  " << ::testing::PrintToString(days)
+                          << "\n want " << ::testing::PrintToString(want);
+        }
+    }
+    EXPECT_EQ(checked, 2000);
+    EXPECT_EQ(wrong, 0);
+}
