@@ -342,27 +342,25 @@ void setBundleContentsOverride(const std::string& contentsPath) {
     bundleOverride() = contentsPath;
 }
 
-void setWriteFailureHook(FailureHook hook) {
+namespace {
+// A test's simulated failure, set and asked under the hooks' one lock.
+template <typename Hook> void setHook(Hook& slot, Hook hook) {
     std::lock_guard lock(hookMutex());
-    failureHook() = std::move(hook);
+    slot = std::move(hook);
 }
-
-bool writeShouldFail(const fs::path& p) {
+bool hookAnswers(const FailureHook& hook, const fs::path& p) {
     std::lock_guard lock(hookMutex());
-    return failureHook() && failureHook()(p);
+    return hook && hook(p);
 }
+} // namespace
 
-void setReadFailureHook(FailureHook hook) {
-    std::lock_guard lock(hookMutex());
-    readFailureHook() = std::move(hook);
-}
+void setWriteFailureHook(FailureHook hook) { setHook(failureHook(), std::move(hook)); }
+bool writeShouldFail(const fs::path& p) { return hookAnswers(failureHook(), p); }
 
+void setReadFailureHook(FailureHook hook) { setHook(readFailureHook(), std::move(hook)); }
 bool readShouldFail(const fs::path& p) { return simulatedReadError(p) != 0; }
 
-void setReadErrorHook(ErrorHook hook) {
-    std::lock_guard lock(hookMutex());
-    readErrorHook() = std::move(hook);
-}
+void setReadErrorHook(ErrorHook hook) { setHook(readErrorHook(), std::move(hook)); }
 
 int simulatedReadError(const fs::path& p) {
     std::lock_guard lock(hookMutex());
@@ -371,35 +369,14 @@ int simulatedReadError(const fs::path& p) {
     return readFailureHook() && readFailureHook()(p) ? EIO : 0;
 }
 
-void setAttributeWriteFailureHook(FailureHook hook) {
-    std::lock_guard lock(hookMutex());
-    attributeFailureHook() = std::move(hook);
-}
+void setAttributeWriteFailureHook(FailureHook hook) { setHook(attributeFailureHook(), std::move(hook)); }
+bool attributeWriteShouldFail(const fs::path& p) { return hookAnswers(attributeFailureHook(), p); }
 
-bool attributeWriteShouldFail(const fs::path& p) {
-    std::lock_guard lock(hookMutex());
-    return attributeFailureHook() && attributeFailureHook()(p);
-}
+void setDiskFullHook(FailureHook hook) { setHook(diskFullHook(), std::move(hook)); }
+bool diskFullShouldFail(const fs::path& p) { return hookAnswers(diskFullHook(), p); }
 
-void setDiskFullHook(FailureHook hook) {
-    std::lock_guard lock(hookMutex());
-    diskFullHook() = std::move(hook);
-}
-
-bool diskFullShouldFail(const fs::path& p) {
-    std::lock_guard lock(hookMutex());
-    return diskFullHook() && diskFullHook()(p);
-}
-
-void setOwnershipFailureHook(FailureHook hook) {
-    std::lock_guard lock(hookMutex());
-    ownershipFailureHook() = std::move(hook);
-}
-
-bool ownershipChangeShouldFail(const fs::path& p) {
-    std::lock_guard lock(hookMutex());
-    return ownershipFailureHook() && ownershipFailureHook()(p);
-}
+void setOwnershipFailureHook(FailureHook hook) { setHook(ownershipFailureHook(), std::move(hook)); }
+bool ownershipChangeShouldFail(const fs::path& p) { return hookAnswers(ownershipFailureHook(), p); }
 
 std::optional<std::string> readFile(const FolderItem& f) {
     if (f.isNull() || f.isFolder()) return std::nullopt;
@@ -755,10 +732,7 @@ RefusalHook& refusalHook() {
 }
 } // namespace
 
-void setNewFileRefusalHook(RefusalHook hook) {
-    std::lock_guard lock(hookMutex());
-    refusalHook() = std::move(hook);
-}
+void setNewFileRefusalHook(RefusalHook hook) { setHook(refusalHook(), std::move(hook)); }
 
 int newFileRefusal(const FolderItem& folder) {
     {
