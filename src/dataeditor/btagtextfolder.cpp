@@ -136,9 +136,10 @@ PictureRead readPicture(const platform::FolderItem& file, BtagFolderPictures& co
             // Decoded a row at a time where Qt would hold the whole picture;
             // what this cannot read (an interlaced picture) is left to Qt.
             if (decodedWholeByQt(reader, format)) {
-                ++cost.decoded;
-                if (std::optional<QImage> scaled = ReadPngScaled(*bytes, target)) return {std::move(*scaled), Refusal::None};
-                --cost.decoded;
+                if (std::optional<QImage> scaled = ReadPngScaled(*bytes, target)) {
+                    ++cost.decoded;
+                    return {std::move(*scaled), Refusal::None};
+                }
             }
             reader.setScaledSize(target);
         }

@@ -20,7 +20,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include <filesystem>
 
 namespace dataeditor {
 
@@ -214,12 +213,7 @@ namespace {
 // there already.
 platform::FolderItem folderOfNewFile(const platform::FolderItem& target, const std::string& mode) {
     if (mode == "text" && target.isFolder()) return target;
-    std::error_code ec;
-    if (target.isLink()) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(target.path(), ec);
-        if (!ec) return platform::FolderItem(resolved).parent();
-    }
-    return target.parent();
+    return platform::newFileFolder(target);
 }
 
 } // namespace

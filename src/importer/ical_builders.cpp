@@ -243,14 +243,11 @@ int64_t wholeDays(std::string_view duration) {
 // other end, one day. Never more days than a board has.
 int64_t coveredDays(const IcsEvent& event, const ics::Stamp& start) {
     constexpr int64_t kBoardDays = 366 * (kLastYear - kFirstYear + 1);
-    if (start.hasTime || start.month < 1 || start.month > 12 || start.day < 1 ||
-        start.day > Globals::gDayCount(start.year, start.month))
-        return 1;
+    if (start.hasTime || !ics::RealDate(start.year, start.month, start.day)) return 1;
     int64_t days = 1;
     if (!event.dtend.empty()) {
         const ics::Stamp end = ics::Stamp::Parse(event.dtend);
-        if (!end.hasTime && end.month >= 1 && end.month <= 12 && end.day >= 1 &&
-            end.day <= Globals::gDayCount(end.year, end.month))
+        if (!end.hasTime && ics::RealDate(end.year, end.month, end.day))
             days = ics::DayNumber(end.year, end.month, end.day) - ics::DayNumber(start.year, start.month, start.day);
     } else if (!event.duration.empty()) {
         days = wholeDays(event.duration);
@@ -516,7 +513,7 @@ void iCal::placeExtraDates(Placement& item) {
 // before it. A day a month lacks (a repeat from the 31st) has its own cell
 // and no days after it.
 void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day) {
-    const bool real = day >= 1 && day <= Globals::gDayCount(year, month);
+    const bool real = ics::RealDate(year, month, day);
     const int64_t first = ics::DayNumber(year, month, day);
     // Days an earlier span covered are passed over at once.
     const int64_t from = real && item.lastDay >= first ? item.lastDay - first + 1 : 0;
@@ -631,7 +628,7 @@ bool iCal::expandFull(const Series& s, Placement& item) {
         ics::FullRule::Read(item.event.rrule, s.start, s.lastYear, counted ? nullptr : &before);
     if (!rule) return false;
     int64_t produced = 0, restartedAfter = 0;
-    for (ics::Stamp d; rule->next(d);) {
+    for (ics::Stamp d; rule->next(d, [this] { return stopped(); });) {
         if (d.year > s.lastYear || (counted && produced >= s.rule.count)) break;
         if (s.afterUntil(d.year, d.month, d.day, d.hasTime ? timeKey(d) : timeKey(s.start))) break;
         ++produced;

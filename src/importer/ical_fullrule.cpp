@@ -15,8 +15,6 @@ namespace {
 
 constexpr int64_t kDaySeconds = 86400;
 
-bool isFrequency(std::string_view value, std::string_view name) { return EqualsNoCase(value, name); }
-
 // A BYDAY list without the ordinals of its entries ("1MO,-2FR" gives
 // "MO,FR"): weekly and finer rules read their weekdays plainly, as the
 // dates of the common calendar programs have them; libical would step such
@@ -47,7 +45,7 @@ std::string ruleForLibical(std::string_view rrule) {
         const std::string_view name = part.substr(0, part.find('='));
         if (EqualsNoCase(name, "FREQ")) {
             const std::string_view value = part.substr(std::min(part.size(), name.size() + 1));
-            byPeriod = isFrequency(value, "MONTHLY") || isFrequency(value, "YEARLY");
+            byPeriod = EqualsNoCase(value, "MONTHLY") || EqualsNoCase(value, "YEARLY");
         }
         if (!part.empty() && !EqualsNoCase(name, "COUNT") && !EqualsNoCase(name, "UNTIL")) parts.push_back(part);
         start = semi + 1;
@@ -91,10 +89,6 @@ Stamp stampOfSeconds(int64_t seconds, const Stamp& like) {
     s.minute = rest / 60 % 60;
     s.second = rest % 60;
     return s;
-}
-
-bool realDate(int64_t year, int64_t month, int64_t day) {
-    return month >= 1 && month <= 12 && day >= 1 && day <= Globals::gDayCount(year, month);
 }
 
 } // namespace
@@ -195,7 +189,7 @@ FullRule::~FullRule() = default;
 
 std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& start, int64_t endYear,
                                          const Stamp* near) {
-    if (!realDate(start.year, start.month, start.day)) return nullptr;
+    if (!RealDate(start.year, start.month, start.day)) return nullptr;
     auto impl = std::make_unique<Impl>();
     icalerror_clear_errno();
     impl->rule = icalrecurrencetype_from_string(ruleForLibical(rrule).c_str());
@@ -221,13 +215,17 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
     return std::unique_ptr<FullRule>(new FullRule(std::move(impl)));
 }
 
-bool FullRule::next(Stamp& date) {
+bool FullRule::next(Stamp& date, const std::function<bool()>& stop) {
     if (!impl_->it) return false;
     icaltimetype t;
-    do {
+    // A rule of many dates a day whose day limits are checked here can pass
+    // over a great many of libical's dates before one is taken.
+    for (uint32_t passed = 0;; ++passed) {
         t = icalrecur_iterator_next(impl_->it);
         if (icaltime_is_null_time(t)) return false;
-    } while (!impl_->withinLimits(t));
+        if (impl_->withinLimits(t)) break;
+        if ((passed & 0xFFF) == 0xFFF && stop && stop()) return false;
+    }
     date = Stamp();
     date.year = t.year;
     date.month = t.month;
@@ -285,7 +283,7 @@ std::optional<Stamp> FullRule::Impl::movedNear(const Stamp& target) const {
         for (int tries = 0; steps > 0; --steps, ++tries) {
             if (tries > 400) return std::nullopt;
             const int64_t moved = index + steps * unit;
-            if (realDate(moved / 12, moved % 12 + 1, s.day)) break;
+            if (RealDate(moved / 12, moved % 12 + 1, s.day)) break;
         }
         if (steps <= 0) return std::nullopt;
         const int64_t moved = index + steps * unit;

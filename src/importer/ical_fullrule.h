@@ -4,6 +4,7 @@
 // that the repeat codes of a page cannot express; COUNT and UNTIL are left
 // to the caller, who judges them on the dates as the start writes them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -24,8 +25,10 @@ public:
     FullRule(const FullRule&) = delete;
     FullRule& operator=(const FullRule&) = delete;
 
-    // The next date of the rule, in date order; false after the last.
-    bool next(Stamp& date);
+    // The next date of the rule, in date order; false after the last, and
+    // once stop answers true while dates outside the rule's limits are
+    // passed over.
+    bool next(Stamp& date, const std::function<bool()>& stop = {});
     // Starts the rule again from its own start moved on by as many whole
     // steps of its frequency and interval as keep it at or before target
     // (for monthly and yearly rules: in target's month or year at the

@@ -119,11 +119,14 @@ void FromDayNumber(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
 }
 
 namespace {
-
 bool realMonth(int64_t month) { return month >= 1 && month <= 12; }
-bool realDate(int64_t year, int64_t month, int64_t day) {
+} // namespace
+
+bool RealDate(int64_t year, int64_t month, int64_t day) {
     return realMonth(month) && day >= 1 && day <= Globals::gDayCount(year, month);
 }
+
+namespace {
 
 // Moves a date that is no calendar date days (> 0) forward; answers the
 // days left once it is one.
@@ -177,9 +180,9 @@ void NormaliseHour(int64_t& hour, int64_t& year, int64_t& month, int64_t& day) {
         hour += 24;
         --days;
     }
-    if (days > 0 && !realDate(year, month, day)) days = forwardToRealDate(days, year, month, day);
-    else if (days < 0 && !realDate(year, month, day)) days = -backToRealDate(-days, year, month, day);
-    if (days != 0 && realDate(year, month, day)) FromDayNumber(DayNumber(year, month, day) + days, year, month, day);
+    if (days > 0 && !RealDate(year, month, day)) days = forwardToRealDate(days, year, month, day);
+    else if (days < 0 && !RealDate(year, month, day)) days = -backToRealDate(-days, year, month, day);
+    if (days != 0 && RealDate(year, month, day)) FromDayNumber(DayNumber(year, month, day) + days, year, month, day);
 }
 
 } // namespace importer::ics

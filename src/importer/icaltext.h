@@ -52,6 +52,8 @@ struct Stamp {
 
 // Days since a fixed epoch of the proleptic Gregorian calendar, and back.
 int64_t DayNumber(int64_t year, int64_t month, int64_t day);
+// Whether year, month and day name a date of the calendar.
+bool RealDate(int64_t year, int64_t month, int64_t day);
 void FromDayNumber(int64_t number, int64_t& year, int64_t& month, int64_t& day);
 
 // Brings the hour into 0 to 23 in one step, carrying whole days into (or

@@ -490,7 +490,9 @@ private:
         if (m_slot[i]) m_cache[m_slot[i] - 1] = out;
         if (uncounted) {
             m_counted[i >> 3] |= (1u << (i & 7));
-            m_reached += own;
+            // Objects lie below the offset table: several numbers naming the
+            // same bytes never reach more than the file holds.
+            m_reached = std::min(m_reached + own, m_tableOffset);
         }
         return true;
     }

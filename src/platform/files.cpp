@@ -712,17 +712,23 @@ std::string failureReason(int error) {
 
 std::string failureNote(int error) { return error != 0 ? "（" + failureReason(error) + "）" : std::string(); }
 
-std::optional<FileIdentity> plainFileIdentity(const FolderItem& f) {
-    struct stat st {};
-    if (f.isNull() || ::stat(f.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
-}
-
 std::optional<FileStamp> fileStamp(const FolderItem& f) {
     struct stat st {};
     if (f.isNull() || ::stat(f.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return FileStamp{st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_size),
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+FolderItem newFileFolder(const FolderItem& f) {
+    int cause = 0;
+    const std::optional<fs::path> target = saveTarget(f.path(), cause);
+    return (target ? FolderItem(*target) : f).parent();
+}
+
+std::optional<FileIdentity> plainFileIdentity(const FolderItem& f) {
+    const std::optional<FileStamp> s = fileStamp(f);
+    if (!s) return std::nullopt;
+    return FileIdentity{s->device, s->inode};
 }
 
 namespace {

@@ -210,6 +210,9 @@ std::optional<FileStamp> fileStamp(const FolderItem& f);
 // (no write permission bit, as userMayWrite judges files for the superuser)
 // gives EACCES.
 int newFileRefusal(const FolderItem& folder);
+// The folder in which a replacing write of f makes its new file: a link
+// is followed as writeFileAtomic follows it, also to a file not there yet.
+FolderItem newFileFolder(const FolderItem& f);
 // Test hook: when set, it answers newFileRefusal for every folder (0: the
 // folder takes new files).
 using RefusalHook = std::function<int(const std::filesystem::path&)>;

@@ -36,6 +36,32 @@ void makeModal(QDialog& d, WindowRef parent) {
 // selectFile would leave the field as typed). A name that ends in another
 // extension ("memo.md"), or a row picked in the list, gets the extension
 // here, in the name field itself.
+// A message box with the caution, stop or note icon and the buttons spec names.
+DialogResult runDialog(WindowRef parent, const DialogSpec& spec) {
+    QMessageBox box(parent);
+    box.setIcon(spec.icon == DialogIcon::Stop   ? QMessageBox::Critical
+                : spec.icon == DialogIcon::Note ? QMessageBox::Information
+                                                : QMessageBox::Warning);
+    box.setText(q(spec.message));
+    box.setInformativeText(q(spec.explanation));
+    QAbstractButton* action = nullptr;
+    QAbstractButton* cancel = nullptr;
+    QAbstractButton* alternate = nullptr;
+    if (spec.alternateButton) alternate = box.addButton(q(*spec.alternateButton), QMessageBox::DestructiveRole);
+    if (spec.cancelButton) cancel = box.addButton(q(*spec.cancelButton), QMessageBox::RejectRole);
+    if (spec.actionButton) action = box.addButton(q(*spec.actionButton), QMessageBox::AcceptRole);
+    if (!action && !cancel && !alternate) action = box.addButton(QMessageBox::Ok);
+    if (action) box.setDefaultButton(qobject_cast<QPushButton*>(action));
+    if (cancel) box.setEscapeButton(cancel);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    QAbstractButton* pressed = box.clickedButton();
+    if (pressed && pressed == alternate) return DialogResult::Alternate;
+    if (pressed && pressed == cancel) return DialogResult::Cancel;
+    if (pressed && pressed == action) return DialogResult::Action;
+    return DialogResult::None;
+}
+
 class SaveDialog : public QFileDialog {
 public:
     SaveDialog(QWidget* parent, std::vector<std::string> extensions, bool newNameOnly)
@@ -68,13 +94,10 @@ private:
         if (files.isEmpty()) return false;
         const QFileInfo chosen(files.first());
         if (chosen.isDir() || (!chosen.exists() && !chosen.isSymLink())) return false;
-        QMessageBox box(this);
-        box.setIcon(QMessageBox::Warning);
-        box.setText(QString::fromUtf8("「%1」という名前の項目が既にあります。").arg(chosen.fileName()));
-        box.setInformativeText(QString::fromUtf8("既にある項目は置き換えられません。別の名前を指定してください。"));
-        box.setStandardButtons(QMessageBox::Ok);
-        box.setWindowModality(Qt::WindowModal);
-        box.exec();
+        DialogSpec taken;
+        taken.message = "「" + chosen.fileName().toStdString() + "」という名前の項目が既にあります。";
+        taken.explanation = "既にある項目は置き換えられません。別の名前を指定してください。";
+        runDialog(this, taken);
         // The refused entry is no longer picked in the list, so the next
         // name typed is the one taken; the name field is ready to type over.
         for (const char* view : {"listView", "treeView"})
@@ -149,30 +172,7 @@ QTranslator* InstallQtJapanese(QObject* owner) {
     return t;
 }
 
-DialogResult QtPrompts::showDialog(WindowRef parent, const DialogSpec& spec) {
-    QMessageBox box(parent);
-    box.setIcon(spec.icon == DialogIcon::Stop   ? QMessageBox::Critical
-                : spec.icon == DialogIcon::Note ? QMessageBox::Information
-                                                : QMessageBox::Warning);
-    box.setText(q(spec.message));
-    box.setInformativeText(q(spec.explanation));
-    QAbstractButton* action = nullptr;
-    QAbstractButton* cancel = nullptr;
-    QAbstractButton* alternate = nullptr;
-    if (spec.alternateButton) alternate = box.addButton(q(*spec.alternateButton), QMessageBox::DestructiveRole);
-    if (spec.cancelButton) cancel = box.addButton(q(*spec.cancelButton), QMessageBox::RejectRole);
-    if (spec.actionButton) action = box.addButton(q(*spec.actionButton), QMessageBox::AcceptRole);
-    if (!action && !cancel && !alternate) action = box.addButton(QMessageBox::Ok);
-    if (action) box.setDefaultButton(qobject_cast<QPushButton*>(action));
-    if (cancel) box.setEscapeButton(cancel);
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    box.exec();
-    QAbstractButton* pressed = box.clickedButton();
-    if (pressed && pressed == alternate) return DialogResult::Alternate;
-    if (pressed && pressed == cancel) return DialogResult::Cancel;
-    if (pressed && pressed == action) return DialogResult::Action;
-    return DialogResult::None;
-}
+DialogResult QtPrompts::showDialog(WindowRef parent, const DialogSpec& spec) { return runDialog(parent, spec); }
 
 void QtPrompts::messageBox(const std::string& text) {
     QMessageBox box;

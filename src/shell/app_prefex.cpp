@@ -81,7 +81,7 @@ bool Application::LoadPrefEx() {
         return true;
     }
     // A pipe or a device of that name is never opened: it could block.
-    std::optional<std::string> data = file.isRegularFile() ? platform::readFile(file) : std::nullopt;
+    std::optional<std::string> data = ReadPlainFile(file);
 
     PrefFileLayout layout;
     layout.blockSlots = {kDocFolderBlockSlot};

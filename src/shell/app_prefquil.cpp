@@ -54,7 +54,7 @@ PrefReadResult readNotebookFile(const std::string& data, std::vector<std::string
 std::optional<std::string> readIfPresent(const platform::FolderItem& f, bool& unreadable) {
     if (!f.exists()) return std::nullopt;  // a link that leads nowhere is there
     // A pipe or a device of that name is never opened: it could block.
-    std::optional<std::string> data = f.isRegularFile() ? platform::readFile(f) : std::nullopt;
+    std::optional<std::string> data = ReadPlainFile(f);
     if (!data) {
         platform::prompts().messageBox("Quilmeret初期設定ファイル「" + f.nativePath() + "」を読み込めませんでした" +
                                        ReadFailureNote(f) + "。プログラムを終了します。");
@@ -239,7 +239,7 @@ PrefQuilRewrite Application::SavePrefQuil2(const std::string& docFolder,
         return res;
     }
     res.file = file.nativePath();
-    std::optional<std::string> data = file.isRegularFile() ? platform::readFile(file) : std::nullopt;
+    std::optional<std::string> data = ReadPlainFile(file);
     if (!data) {
         res.error = platform::readFailure(file);  // 0 for a pipe or a device, never opened
         res.outcome = Outcome::Unreadable;
@@ -289,7 +289,6 @@ PrefQuilRewrite Application::SavePrefQuil2(const std::string& docFolder,
         return res;
     }
     res.outcome = Outcome::Written;
-    res.error = 0;
     return res;
 }
 

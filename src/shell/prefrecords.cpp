@@ -21,6 +21,10 @@ std::string ReadFailureNote(const platform::FolderItem& f) {
     return f.isRegularFile() ? platform::failureNote(EIO) : "（ファイルではありません）";
 }
 
+std::optional<std::string> ReadPlainFile(const platform::FolderItem& f) {
+    return f.isRegularFile() ? platform::readFile(f) : std::nullopt;
+}
+
 PrefRecordWriter::PrefRecordWriter(std::string key) : key_(std::move(key)) {}
 
 bool PrefRecordWriter::writeItem(std::string_view value) {

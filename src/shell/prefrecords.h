@@ -32,6 +32,10 @@ platform::FolderItem PrefFolder();
 // that it is no plain file (a pipe, a device).
 std::string ReadFailureNote(const platform::FolderItem& f);
 
+// The bytes of a settings file; nothing for one that is no plain file (a
+// pipe or a device is never opened) or does not read.
+std::optional<std::string> ReadPlainFile(const platform::FolderItem& f);
+
 // Largest values the two record forms hold.
 inline constexpr size_t kPrefItemMaxBytes = 127;
 inline constexpr size_t kPrefBlockMaxBytes = 3839;

@@ -128,9 +128,9 @@ struct RewriteResult {
 // copy's colon path, slot 39 (when not empty) its native path, and slot 14
 // gets ".qmb" only when it names a board file that the walk renamed; the
 // settings file the notebook reads gets the same change and nothing else
-// (Application::SavePrefQuil2). When that is refused, the three slots get
-// their values back, so that the next copy copies the folder the notebook
-// still uses.
+// (Application::SavePrefQuil2). When that is refused, the three slots stay
+// as they were, so that the next copy copies the folder the notebook still
+// uses.
 RewriteResult CopyToCloud3(const Result& copy, bool addExtensions, bool rewrite);
 
 // Slot 14's board name after a copy: with ".qmb" appended when the name

@@ -567,4 +567,18 @@ TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStop
     EXPECT_EQ(stopping.GetPutBoard(event("DTSTART:00010101T000000", "RRULE:FREQ=HOURLY;BYHOUR=3\r\n"), board),
               iCal::ReadResult::Stopped);
     EXPECT_LT(polls, 110);
+
+    // A rule of many dates a day whose day limits no date meets: libical's
+    // dates are passed over one by one, and Escape still stops the run.
+    platform::CancelToken escapeNone;
+    int64_t pollsNone = 0;
+    iCal stoppingNone(nullptr, importer::RunControl(&escapeNone, [&] {
+                          if (++pollsNone == 100) escapeNone.cancel();
+                      }));
+    BoardDB none;
+    none.InitAppBclassEx();
+    EXPECT_EQ(stoppingNone.GetPutBoard(
+                  event("DTSTART:00010101T000000", "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n"), none),
+              iCal::ReadResult::Stopped);
+    EXPECT_LT(pollsNone, 110);
 }

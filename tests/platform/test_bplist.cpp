@@ -427,6 +427,27 @@ TEST(BinaryPlist, SurvivesEveryTruncationAndRandomDamage) {
 // windows, in the file's order and at random (which ends with the whole
 // file read into memory), are the objects the whole reader reads; a file
 // that shrinks after opening makes objects unreadable, nothing worse.
+// Many object numbers naming the same bytes: what the reader reaches never
+// grows past the objects the file holds, so budgets that follow it stay
+// those of the file's size.
+TEST(LazyBinaryPlist, ObjectNumbersSharingBytesReachNoMoreThanTheFileHolds) {
+    QByteArray out("bplist00");
+    out += hex("5f1103e8") + QByteArray(1000, 'x');  // one string of 1,000 characters
+    const std::uint64_t table = std::uint64_t(out.size());
+    const int objects = 1000;
+    for (int i = 0; i < objects; ++i) out += ref(8, 2);  // every number at that one string
+    QByteArray trailer(32, '\0');
+    trailer[6] = trailer[7] = 2;
+    out += trailer;
+    patchTrailer(out, 8, objects, 8);
+    patchTrailer(out, 24, table, 8);
+    const auto lazy = LazyBinaryPlist::open(out);
+    ASSERT_TRUE(lazy);
+    for (int i = 0; i < objects; ++i) ASSERT_TRUE(lazy->object(std::uint64_t(i))) << i;
+    EXPECT_GE(lazy->reachedBytes(), 1000u);
+    EXPECT_LE(lazy->reachedBytes(), table);
+}
+
 TEST(LazyBinaryPlist, ObjectsReadAloneMatchTheWholeReadFromMemoryAndFromAFile) {
     std::mt19937 random(3);
     Arr items;
