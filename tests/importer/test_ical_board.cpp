@@ -556,29 +556,20 @@ TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStop
     }
     EXPECT_EQ(days(event("DTSTART:00010101T000000", "RRULE:FREQ=DAILY\r\n")).size(), 365u);
 
-    // Escape during a long expansion: the run stops at the next date.
-    platform::CancelToken escape;
-    int64_t polls = 0;
-    iCal stopping(nullptr, importer::RunControl(&escape, [&] {
-                      if (++polls == 100) escape.cancel();
-                  }));
-    BoardDB board;
-    board.InitAppBclassEx();
-    EXPECT_EQ(stopping.GetPutBoard(event("DTSTART:00010101T000000", "RRULE:FREQ=HOURLY;BYHOUR=3\r\n"), board),
-              iCal::ReadResult::Stopped);
-    EXPECT_LT(polls, 110);
-
-    // A rule of many dates a day whose day limits no date meets: libical's
-    // dates are passed over one by one, and Escape still stops the run.
-    platform::CancelToken escapeNone;
-    int64_t pollsNone = 0;
-    iCal stoppingNone(nullptr, importer::RunControl(&escapeNone, [&] {
-                          if (++pollsNone == 100) escapeNone.cancel();
+    // Escape during a long expansion: the run stops at the next date, also
+    // for a rule of many dates a day whose day limits no date meets (libical's
+    // dates passed over one by one).
+    for (const char* rule : {"FREQ=HOURLY;BYHOUR=3", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30"}) {
+        platform::CancelToken escape;
+        int64_t polls = 0;
+        iCal stopping(nullptr, importer::RunControl(&escape, [&] {
+                          if (++polls == 100) escape.cancel();
                       }));
-    BoardDB none;
-    none.InitAppBclassEx();
-    EXPECT_EQ(stoppingNone.GetPutBoard(
-                  event("DTSTART:00010101T000000", "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n"), none),
-              iCal::ReadResult::Stopped);
-    EXPECT_LT(pollsNone, 110);
+        BoardDB board;
+        board.InitAppBclassEx();
+        EXPECT_EQ(stopping.GetPutBoard(event("DTSTART:00010101T000000", std::string("RRULE:") + rule + "\r\n"), board),
+                  iCal::ReadResult::Stopped)
+            << rule;
+        EXPECT_LT(polls, 110) << rule;
+    }
 }
