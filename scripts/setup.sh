@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian 12), configures and builds.
-# With --no-build it only installs the packages.
+#   scripts/setup.sh              everything: the program, its tools, the tests,
+#                                 fuzz replayers and benchmarks
+#   scripts/setup.sh --program    only the program, its helper tools and the
+#                                 sample writer (what scripts/run.sh starts)
+#   scripts/setup.sh --no-build   only the packages
+# Both builds share one build folder, so a later full build adds only what is
+# missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QM_BUILD_DIR:-$here/build}"
@@ -22,4 +28,8 @@ fi
 
 [ "${1:-}" = "--no-build" ] && exit 0
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+if [ "${1:-}" = "--program" ]; then
+  cmake --build "$build" --parallel "$(nproc)" --target vovizided make-sample-notebook
+else
+  cmake --build "$build" --parallel "$(nproc)"
+fi
