@@ -14,18 +14,20 @@ bool IsSaveMode(const std::string& mode) { return platform::EqualsCI(mode, "save
 
 DataFileWriter::DataFileWriter(DataKind kind) : DataFileWriter(kind, Enigma::PrefKey()) {}
 
-DataFileWriter::DataFileWriter(DataKind kind, std::string key) : key_(std::move(key)) {
+DataFileWriter::DataFileWriter(DataKind kind, std::string key) : seed_(Enigma::Initialize(key)) {
     writeText(CurrentHeader(kind));
 }
 
+// The record is encoded whole into a block on the stack and appended at once.
 bool DataFileWriter::writeText(std::string_view text) {
     if (text.size() > kMaxRecordBytes) {
         failed_ = true;
         return false;
     }
-    const std::string cipher = Enigma::Encode(text, key_);
-    out_.writeUInt8(static_cast<uint8_t>(cipher.size()));
-    out_.writeBytes(cipher);
+    char cipher[2 * kMaxRecordBytes];
+    Enigma::EncodeInto(text, seed_, cipher);
+    out_.writeUInt8(static_cast<uint8_t>(2 * text.size()));
+    out_.writeBytes(std::string_view(cipher, 2 * text.size()));
     return true;
 }
 

@@ -49,7 +49,7 @@ public:
     bool commit(const platform::FolderItem& file, const std::string& mode, int* error = nullptr) const;
 
 private:
-    std::string key_;
+    int64_t seed_;  // the key's
     platform::BinaryWriter out_;
     bool failed_ = false;
 };
