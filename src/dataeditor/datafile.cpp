@@ -71,9 +71,11 @@ WordRow SplitWordRecord(std::string text) {
         row.item = std::move(text);
         return row;
     }
-    row.item = text.substr(0, tab);
     const size_t second = text.find('\t', tab + 1);
     row.tag = text.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
+    // The item keeps the record's own bytes.
+    text.resize(tab);
+    row.item = std::move(text);
     return row;
 }
 
