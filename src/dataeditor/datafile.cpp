@@ -62,7 +62,13 @@ WriteResult writeRecords(const platform::FolderItem& file, DataKind kind, const 
 
 } // namespace
 
-std::string WordRecord(const WordRow& row) { return row.item + "\t" + row.tag; }
+void WordRecord(const WordRow& row, std::string& out) { out.assign(row.item).append(1, '\t').append(row.tag); }
+
+std::string WordRecord(const WordRow& row) {
+    std::string out;
+    WordRecord(row, out);
+    return out;
+}
 
 WordRow SplitWordRecord(std::string text) {
     WordRow row;
@@ -107,7 +113,7 @@ WriteResult WriteWord(const platform::FolderItem& file, const std::vector<WordRo
                       const std::string& mode) {
     return writeRecords<WordRow>(file, DataKind::Word, rows, mode,
                                  [](const WordRow& row, std::string& text) {
-                                     text = WordRecord(row);
+                                     WordRecord(row, text);
                                      return true;
                                  },
                                  [](size_t i, const WordRow& row) {
