@@ -1,3 +1,5 @@
+// The data editor.
+//
 // The board-tag text folder import with one picture far larger than an icon
 // (4000 x 4000, a few KB as a file) reached under many names: one name on 64
 // lines, 200 symbolic links to it, 64 hard links to it; and, beside them, 40
@@ -7,21 +9,36 @@
 // resident size at the start of each import (benchmemory: Linux clear_refs
 // restarts the peak), the largest over the iterations; rows is what the
 // import made of the folder.
+//
+// The word list of N words opened into the window's list and saved from it,
+// each beside its reference (benchmarks/README.md, "dataeditor_bench").
 #include "benchmain.h"
+#include "benchpairs.h"
 #include "peakmemory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QImage>
+#include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dataeditor/btagtextfolder.h"
+#include "dataeditor/datafile.h"
+#include "dataeditor/window6.h"
+#include "support/datafilebuilder.h"
 
 namespace {
 
@@ -63,6 +80,144 @@ void BM_BtagFolderLargePictureUnderManyNames(benchmark::State& state) {
     state.counters["peak_MB"] = peakKB / 1024.0;
 }
 
+// ---- The word list opened and saved -------------------------------------------------------------
+//
+// Each side's work is a function of its own that is never inlined, so that
+// its instructions can be counted alone (valgrind --tool=callgrind
+// --toggle-collect='*openWordList*'; README). The files, the window and the
+// bare list are made once per process.
+
+using Words = std::vector<std::pair<std::string, std::string>>;
+
+constexpr int kWordCount = 10000;
+
+// The words: a few Japanese characters and a number, with one of 50 tags.
+const Words& words() {
+    static const Words out = [] {
+        Words w;
+        for (int i = 0; i < kWordCount; ++i)
+            w.emplace_back("見出しの単語" + std::to_string(i), "分類タグ" + std::to_string(i % 50));
+        return w;
+    }();
+    return out;
+}
+
+// The word file of the words, in a folder of its own.
+struct WordFile {
+    QTemporaryDir dir;
+    std::string folder = dir.path().toStdString();
+    platform::FolderItem file{folder + "/word"};
+    std::string bytes = testsupport::WordFile(words());
+    bool written = testsupport::WriteDataFile(file, bytes);
+};
+const WordFile& wordFile() {
+    static const WordFile f;
+    return f;
+}
+
+// The data editor shown on its word-list page, as an opened word list
+// leaves it.
+dataeditor::Window6& wordWindow() {
+    static dataeditor::Window6* w = [] {
+        auto* window = new dataeditor::Window6();
+        window->Event_Open();
+        window->PagePanel1()->setCurrentIndex(4);
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }();
+    return *w;
+}
+
+// The window's open of the word file: the file read, its records decoded,
+// the rows put into the list, the list laid out and drawn.
+[[gnu::noinline]] bool openWordList(dataeditor::Window6& w, const platform::FolderItem& file) {
+    const bool taken = w.LoadWord(file);
+    QApplication::processEvents();
+    return taken && w.Listbox4()->topLevelItemCount() == kWordCount;
+}
+
+void BM_OpenWordList(benchmark::State& state) {
+    if (!wordFile().written) return state.SkipWithError("no word file");
+    qmbench::warmThenTime(state, "the word file was refused",
+                          [&] { return openWordList(wordWindow(), wordFile().file); });
+}
+BENCHMARK(BM_OpenWordList)->Apply(qmbench::pairSide);
+
+// The least any open of the list must do: a bare list of the same two
+// columns and size, shown, cleared and filled in one call with an item for
+// each word made from its texts (in memory before the timing), then laid
+// out and drawn.
+[[gnu::noinline]] bool fillListAtOnce(QTreeWidget& list, const Words& rows) {
+    list.clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(rows.size()));
+    for (const auto& [item, tag] : rows)
+        items.append(new QTreeWidgetItem(QStringList{QString::fromStdString(item), QString::fromStdString(tag)}));
+    list.addTopLevelItems(items);
+    QApplication::processEvents();
+    return list.topLevelItemCount() == kWordCount;
+}
+
+QTreeWidget& bareList() {
+    static QTreeWidget* list = [] {
+        auto* l = new QTreeWidget();
+        l->setHeaderLabels({QStringLiteral("項目"), QStringLiteral("タグ")});
+        l->setRootIsDecorated(false);
+        l->resize(wordWindow().Listbox4()->size());
+        l->show();
+        QApplication::processEvents();
+        return l;
+    }();
+    return *list;
+}
+
+void BM_ReferenceQtListFilledAtOnce(benchmark::State& state) {
+    qmbench::warmThenTime(state, "rows missing", [&] { return fillListAtOnce(bareList(), words()); });
+}
+BENCHMARK(BM_ReferenceQtListFilledAtOnce)->Apply(qmbench::pairSide);
+
+// The window's save of the words in its list over the word file: the rows
+// taken from the list, their records encoded, the file replaced (a new file
+// beside it, synced, renamed over it, its type and creator kept).
+[[gnu::noinline]] bool saveWordList(dataeditor::Window6& w, const platform::FolderItem& file) {
+    return w.WriteWord(file, "save");
+}
+
+void BM_SaveWordList(benchmark::State& state) {
+    if (!wordFile().written) return state.SkipWithError("no word file");
+    dataeditor::Window6& w = wordWindow();
+    if (w.Listbox4()->topLevelItemCount() != kWordCount && !openWordList(w, wordFile().file))
+        return state.SkipWithError("the word file was refused");
+    qmbench::warmThenTime(state, "the save failed", [&] { return saveWordList(w, wordFile().file); });
+}
+BENCHMARK(BM_SaveWordList)->Apply(qmbench::pairSide);
+
+// A careful write of the same file's bytes (made before the timing): a new
+// file beside the target written in one call, synced, renamed over the
+// target, the folder synced.
+[[gnu::noinline]] bool carefulWrite(const std::string& folder, const std::string& bytes) {
+    const std::string target = folder + "/word.reference", temporary = folder + "/.word.new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+void BM_ReferenceCarefulWrite(benchmark::State& state) {
+    if (!wordFile().written) return state.SkipWithError("no word file");
+    qmbench::warmThenTime(state, "the write failed", [&] { return carefulWrite(wordFile().folder, wordFile().bytes); });
+}
+BENCHMARK(BM_ReferenceCarefulWrite)->Apply(qmbench::pairSide);
+
 } // namespace
 
 BENCHMARK(BM_BtagFolderLargePictureUnderManyNames)
@@ -74,6 +229,8 @@ BENCHMARK(BM_BtagFolderLargePictureUnderManyNames)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Widgets without a display.
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
     return qmbench::RunBenchmarks(argc, argv);
 }

@@ -39,16 +39,22 @@ LoadStatus loadRecords(const platform::FolderItem& file, DataKind kind, std::vec
 
 // Every record is checked before the file is touched: a text the length
 // byte cannot hold would corrupt every record after it.
-// tooLong names the row's text that did not fit.
+// recordOf puts the row's record text into text, or answers false for a row
+// that is not stored; tooLong names the row's text that did not fit.
 template <typename Row>
 WriteResult writeRecords(const platform::FolderItem& file, DataKind kind, const std::vector<Row>& rows,
-                         const std::string& mode, const std::function<std::optional<std::string>(const Row&)>& recordOf,
+                         const std::string& mode, const std::function<bool(const Row&, std::string&)>& recordOf,
                          const std::function<WriteResult(size_t, const Row&)>& tooLong) {
     DataFileWriter out(kind);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const std::optional<std::string> text = recordOf(rows[i]);
-        if (text && !out.writeText(*text)) return tooLong(i, rows[i]);
-    }
+    // The records' size first, so that the file's bytes are laid out in one
+    // block that never moves.
+    std::string text;
+    size_t bytes = 0;
+    for (const Row& row : rows)
+        if (recordOf(row, text)) bytes += DataFileWriter::RecordBytes(text.size());
+    out.reserve(bytes);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (recordOf(rows[i], text) && !out.writeText(text)) return tooLong(i, rows[i]);
     int error = 0;
     if (!out.commit(file, mode, &error)) return WriteResult::failed(error);
     return {};
@@ -56,7 +62,13 @@ WriteResult writeRecords(const platform::FolderItem& file, DataKind kind, const 
 
 } // namespace
 
-std::string WordRecord(const WordRow& row) { return row.item + "\t" + row.tag; }
+void WordRecord(const WordRow& row, std::string& out) { out.assign(row.item).append(1, '\t').append(row.tag); }
+
+std::string WordRecord(const WordRow& row) {
+    std::string out;
+    WordRecord(row, out);
+    return out;
+}
 
 WordRow SplitWordRecord(std::string text) {
     WordRow row;
@@ -65,9 +77,11 @@ WordRow SplitWordRecord(std::string text) {
         row.item = std::move(text);
         return row;
     }
-    row.item = text.substr(0, tab);
     const size_t second = text.find('\t', tab + 1);
     row.tag = text.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
+    // The item keeps the record's own bytes.
+    text.resize(tab);
+    row.item = std::move(text);
     return row;
 }
 
@@ -86,9 +100,9 @@ LoadStatus LoadWord(const platform::FolderItem& file, std::vector<WordRow>& rows
 WriteResult WriteCkid(const platform::FolderItem& file, const std::vector<std::string>& rows,
                       const std::string& mode) {
     return writeRecords<std::string>(file, DataKind::Ckid, rows, mode,
-                                     [](const std::string& row) -> std::optional<std::string> {
-                                         if (row.empty()) return std::nullopt;  // empty items are not stored
-                                         return row;
+                                     [](const std::string& row, std::string& text) {
+                                         text = row;
+                                         return !row.empty();  // empty items are not stored
                                      },
                                      [](size_t i, const std::string& row) {
                                          return WriteResult::tooLong(i, TooLongField::Item, row);
@@ -98,7 +112,10 @@ WriteResult WriteCkid(const platform::FolderItem& file, const std::vector<std::s
 WriteResult WriteWord(const platform::FolderItem& file, const std::vector<WordRow>& rows,
                       const std::string& mode) {
     return writeRecords<WordRow>(file, DataKind::Word, rows, mode,
-                                 [](const WordRow& row) -> std::optional<std::string> { return WordRecord(row); },
+                                 [](const WordRow& row, std::string& text) {
+                                     WordRecord(row, text);
+                                     return true;
+                                 },
                                  [](size_t i, const WordRow& row) {
                                      // Item and tag share the record: both are named, unless one is empty.
                                      if (row.item.empty()) return WriteResult::tooLong(i, TooLongField::Tag, row.tag);

@@ -28,6 +28,8 @@ struct WordRow {
 
 // A stored word-list line: the item, TAB, the tag.
 std::string WordRecord(const WordRow& row);
+// The same line put into out, whose room is kept for the next.
+void WordRecord(const WordRow& row, std::string& out);
 // A line split at TABs: the item before the first (the whole line when it
 // has none), the tag between the first and the second; the rest is dropped.
 WordRow SplitWordRecord(std::string text);

@@ -7,27 +7,12 @@
 
 namespace dataeditor {
 
-namespace {
-
-// Decode never fails: it reads a foreign character as a digit and drops a
-// lone last character. A cipher text is sound only when encoding its
-// plain bytes gives it back.
-bool decodeStrict(const std::string& cipher, const std::string& key, std::string& plain) {
-    if (cipher.size() % 2 != 0) return false;
-    for (char c : cipher)
-        if (!Enigma::IsAlphabetChar(c)) return false;
-    plain = Enigma::Decode(cipher, key);
-    return Enigma::Encode(plain, key) == cipher;
-}
-
-} // namespace
-
 DataFileReader::DataFileReader(std::string bytes, DataKind kind)
     : DataFileReader(std::move(bytes), kind, Enigma::PrefKey()) {}
 
 DataFileReader::DataFileReader(std::string bytes, DataKind kind, std::string key)
     : bytes_(std::make_shared<const std::string>(std::move(bytes))),
-      key_(std::move(key)),
+      seed_(Enigma::Initialize(key)),
       in_(std::string_view(*bytes_)),
       kind_(kind) {}
 
@@ -53,10 +38,14 @@ DataFileReader::Record DataFileReader::readPlain(std::string& out) {
     if (in_.atEnd()) return Record::End;
     const uint8_t n = in_.readUInt8();
     if (!has(n)) return Record::Truncated;  // nothing after a broken length is trusted
-    const std::string cipher = in_.readBytes(n);
-    std::string plain;
-    if (!decodeStrict(cipher, key_, plain)) return Record::Undecodable;
-    out = std::move(plain);
+    // A record is sound only when it is exactly the cipher text of its
+    // plain bytes.
+    const std::string_view cipher = std::string_view(*bytes_).substr(in_.position(), n);
+    in_.setPosition(in_.position() + n);
+    if (!Enigma::DecodeExact(cipher, seed_, out)) {
+        out.clear();
+        return Record::Undecodable;
+    }
     return Record::Ok;
 }
 

@@ -70,7 +70,7 @@ private:
     bool has(size_t n);
 
     std::shared_ptr<const std::string> bytes_;  // on the heap: the view survives a move
-    std::string key_;
+    int64_t seed_;  // the key's
     platform::BinaryReader in_;
     DataKind kind_;
     DataForm form_ = DataForm::Current;

@@ -1,6 +1,7 @@
 #include "dataeditor/datafilewriter.h"
 
 #include "foundation/enigma.h"
+#include "platform/binarystream.h"
 #include "platform/text.h"
 #include "shell/filetypes.h"
 
@@ -14,25 +15,37 @@ bool IsSaveMode(const std::string& mode) { return platform::EqualsCI(mode, "save
 
 DataFileWriter::DataFileWriter(DataKind kind) : DataFileWriter(kind, Enigma::PrefKey()) {}
 
-DataFileWriter::DataFileWriter(DataKind kind, std::string key) : key_(std::move(key)) {
+DataFileWriter::DataFileWriter(DataKind kind, std::string key) : seed_(Enigma::Initialize(key)) {
     writeText(CurrentHeader(kind));
 }
 
+// The record's room is made at once and its cipher text encoded straight
+// into it.
 bool DataFileWriter::writeText(std::string_view text) {
     if (text.size() > kMaxRecordBytes) {
         failed_ = true;
         return false;
     }
-    const std::string cipher = Enigma::Encode(text, key_);
-    out_.writeUInt8(static_cast<uint8_t>(cipher.size()));
-    out_.writeBytes(cipher);
+    const size_t at = out_.size();
+    out_.resize(at + RecordBytes(text.size()));
+    out_[at] = static_cast<char>(2 * text.size());
+    Enigma::EncodeInto(text, seed_, out_.data() + at + 1);
     return true;
 }
 
 bool DataFileWriter::writeNumber(int64_t value) { return writeText(std::to_string(value)); }
 
-void DataFileWriter::writeInt32(int32_t value) { out_.writeInt32(value); }
-void DataFileWriter::writeInt16(int16_t value) { out_.writeInt16(value); }
+void DataFileWriter::writeInt32(int32_t value) {
+    platform::BinaryWriter number;
+    number.writeInt32(value);
+    out_ += number.data();
+}
+
+void DataFileWriter::writeInt16(int16_t value) {
+    platform::BinaryWriter number;
+    number.writeInt16(value);
+    out_ += number.data();
+}
 
 bool DataFileWriter::commit(const platform::FolderItem& file, const std::string& mode, int* error) const {
     if (error) *error = 0;
@@ -51,9 +64,9 @@ bool DataFileWriter::commit(const platform::FolderItem& file, const std::string&
         // instead of putting a plain file in the link's place.
         std::error_code ec;
         const std::filesystem::path target = file.isLink() ? std::filesystem::canonical(file.path(), ec) : file.path();
-        return platform::writeFileAtomic(ec ? file : platform::FolderItem(target), out_.data(), error);
+        return platform::writeFileAtomic(ec ? file : platform::FolderItem(target), out_, error);
     }
-    return FileTypes::CreateBinaryFile(file, "PrefFile", out_.data(), error);
+    return FileTypes::CreateBinaryFile(file, "PrefFile", out_, error);
 }
 
 } // namespace dataeditor

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "dataeditor/datakind.h"
-#include "platform/binarystream.h"
 #include "platform/files.h"
 
 namespace dataeditor {
@@ -29,12 +28,16 @@ public:
     bool writeText(std::string_view text);
     // A number as a decimal text record.
     bool writeNumber(int64_t value);
+    // The bytes the text record of a plain text of size bytes takes.
+    static constexpr size_t RecordBytes(size_t size) { return 1 + 2 * size; }
+    // Room for bytes more, so that a writer that knows its size grows once.
+    void reserve(size_t bytes) { out_.reserve(out_.size() + bytes); }
     // Big-endian numbers between records.
     void writeInt32(int32_t value);
     void writeInt16(int16_t value);
 
     bool failed() const { return failed_; }
-    const std::string& data() const { return out_.data(); }
+    const std::string& data() const { return out_; }
 
     // Replaces the file with the collected bytes, atomically (a failure
     // leaves the old file whole). Mode "save" (letter case ignored) rewrites
@@ -49,8 +52,8 @@ public:
     bool commit(const platform::FolderItem& file, const std::string& mode, int* error = nullptr) const;
 
 private:
-    std::string key_;
-    platform::BinaryWriter out_;
+    int64_t seed_;  // the key's
+    std::string out_;
     bool failed_ = false;
 };
 

@@ -44,6 +44,7 @@ QTreeWidgetItem* selectedItem(const QTreeWidget* list) {
 
 std::vector<std::string> Window6::ckidRows() const {
     std::vector<std::string> rows;
+    rows.reserve(size_t(Listbox2()->topLevelItemCount()));
     for (int r = 0; r < Listbox2()->topLevelItemCount(); ++r) rows.push_back(ss(Listbox2()->topLevelItem(r)->text(0)));
     return rows;
 }
@@ -53,6 +54,7 @@ namespace {
 template <typename Row>
 std::vector<Row> twoColumnRows(const QTreeWidget* list) {
     std::vector<Row> rows;
+    rows.reserve(size_t(list->topLevelItemCount()));
     for (int r = 0; r < list->topLevelItemCount(); ++r) {
         const QTreeWidgetItem* it = list->topLevelItem(r);
         rows.push_back({ss(it->text(0)), ss(it->text(1))});
@@ -74,44 +76,53 @@ WizdRows Window6::wizdRows() const {
     return rows;
 }
 
+namespace {
+// Puts the rows into an emptied list in one insertion: the view is told of
+// them once, not once a row.
+template <typename Rows, typename MakeItem>
+void fillList(QTreeWidget* list, const Rows& rows, MakeItem makeItem) {
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(rows.size()));
+    for (const auto& row : rows) items.append(makeItem(row));
+    list->addTopLevelItems(items);
+}
+} // namespace
+
 void Window6::fillCkid(const std::vector<std::string>& rows) {
     filling_ = true;
-    Listbox2()->clear();
-    for (const std::string& text : rows) Listbox2()->addTopLevelItem(editableRow({qs(text)}));
+    fillList(Listbox2(), rows, [](const std::string& text) { return editableRow({qs(text)}); });
     filling_ = false;
 }
 
 void Window6::fillWord(const std::vector<WordRow>& rows) {
     filling_ = true;
-    Listbox4()->clear();
-    for (const WordRow& row : rows) Listbox4()->addTopLevelItem(editableRow({qs(row.item), qs(row.tag)}));
+    fillList(Listbox4(), rows, [](const WordRow& row) { return editableRow({qs(row.item), qs(row.tag)}); });
     filling_ = false;
 }
 
 // Only text rows open for typing: an icon cannot be changed on this page.
 void Window6::fillBtag(const std::vector<BtagRow>& rows) {
     filling_ = true;
-    Listbox1()->clear();
-    for (const BtagRow& row : rows) {
+    fillList(Listbox1(), rows, [](const BtagRow& row) {
         const QStringList cells = {qs(row.text), qs(row.marker)};
-        Listbox1()->addTopLevelItem(IsBtagTextMarker(row.marker) ? editableRow(cells) : new QTreeWidgetItem(cells));
-    }
+        return IsBtagTextMarker(row.marker) ? editableRow(cells) : new QTreeWidgetItem(cells);
+    });
     filling_ = false;
 }
 
 void Window6::fillWizd(const WizdRows& rows, int64_t select) {
     filling_ = true;
     Listbox3()->clear();
-    QTreeWidgetItem* question = nullptr;
+    // Answers join their question before it enters the tree, and the
+    // questions enter it together.
+    QList<QTreeWidgetItem*> questions;
     for (const WizdRow& row : rows) {
         QTreeWidgetItem* item = wizdItem(row);
-        if (row.isQuestion() || !question) {
-            question = item;
-            Listbox3()->addTopLevelItem(item);
-        } else {
-            question->addChild(item);
-        }
+        if (row.isQuestion() || questions.isEmpty()) questions.append(item);
+        else questions.last()->addChild(item);
     }
+    Listbox3()->addTopLevelItems(questions);
     for (int q = 0; q < Listbox3()->topLevelItemCount(); ++q) {
         QTreeWidgetItem* item = Listbox3()->topLevelItem(q);
         item->setExpanded(item->text(3) == QLatin1String(kWizdExpanded));

@@ -153,16 +153,20 @@ bool IsAlphabetChar(char c) { return kDigits.digit[static_cast<unsigned char>(c)
 
 std::string Encode(std::string_view text, std::string_view key) {
     if (text.size() > kMaxPairBytes) return {};
-    const int64_t seed = Initialize(key);
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (size_t idx = 0; idx < text.size(); ++idx) {
-        const int64_t pos = static_cast<int64_t>(idx) + 1;
-        const int64_t v = static_cast<unsigned char>(text[idx]) ^ (seed ^ pos);
-        out.push_back(kAlphabet[static_cast<size_t>(v / kRadix)]);
-        out.push_back(kAlphabet[static_cast<size_t>(v % kRadix)]);
-    }
+    std::string out(text.size() * 2, '\0');
+    EncodeInto(text, Initialize(key), out.data());
     return out;
+}
+
+// Each byte is mixed with the seed and its 1-based position; the two digits
+// of the mixed value are its pair.
+void EncodeInto(std::string_view text, int64_t seed, char* out) {
+    const auto key = static_cast<size_t>(seed);
+    for (size_t idx = 0; idx < text.size(); ++idx) {
+        const size_t v = static_cast<unsigned char>(text[idx]) ^ (key ^ (idx + 1));
+        out[2 * idx] = kAlphabet[v / kRadix];
+        out[2 * idx + 1] = kAlphabet[v % kRadix];
+    }
 }
 
 std::string Decode(std::string_view text, std::string_view key) {
@@ -180,6 +184,22 @@ std::string Decode(std::string_view text, std::string_view key) {
         out.push_back(static_cast<char>(static_cast<unsigned char>(v & 0xFF)));
     }
     return out;
+}
+
+// Encode gives back a pair exactly when its value, unmixed, is a byte.
+bool DecodeExact(std::string_view text, int64_t seed, std::string& plain) {
+    if (text.size() % 2 != 0 || text.size() / 2 > kMaxPairBytes) return false;
+    plain.resize(text.size() / 2);
+    const auto key = static_cast<size_t>(seed);
+    for (size_t n = 1; n <= plain.size(); ++n) {
+        const int d1 = kDigits.digit[static_cast<unsigned char>(text[2 * n - 2])];
+        const int d2 = kDigits.digit[static_cast<unsigned char>(text[2 * n - 1])];
+        if (d1 < 0 || d2 < 0) return false;
+        const size_t v = (static_cast<size_t>(d1) * kRadix + static_cast<size_t>(d2)) ^ (key ^ n);
+        if (v > 0xFF) return false;
+        plain[n - 1] = static_cast<char>(v);
+    }
+    return true;
 }
 
 std::string nEncode(std::string_view text, std::string_view key) { return shift(text, key, +1); }

@@ -46,9 +46,18 @@ int64_t Initialize(std::string_view key);
 // Pair form. Encode answers "" for a text longer than kMaxPairBytes (no
 // caller passes one; the preference writers check lengths before).
 std::string Encode(std::string_view text, std::string_view key);
+// Encode's characters for a text of at most kMaxPairBytes bytes, written
+// to out[0] to out[2 * text.size() - 1]; seed is Initialize(key), so that a
+// writer of many texts derives it once.
+void EncodeInto(std::string_view text, int64_t seed, char* out);
 // Decode reads the input in pairs; a character outside the alphabet counts
 // as digit 0 and a lone last character is ignored. It never fails.
 std::string Decode(std::string_view text, std::string_view key);
+// The plain bytes of a text that is exactly Encode's answer for them (even
+// length, alphabet characters only, every pair the value of a byte at its
+// position, no more than kMaxPairBytes pairs): true and plain set. False,
+// plain unspecified, for any other text. seed is Initialize(key).
+bool DecodeExact(std::string_view text, int64_t seed, std::string& plain);
 
 // Shift form; an empty key leaves the bytes unchanged.
 std::string nEncode(std::string_view text, std::string_view key);

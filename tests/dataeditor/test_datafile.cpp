@@ -28,6 +28,34 @@ namespace {
 const std::string k127 = std::string(124, 'x') + "あ";  // 127 bytes of UTF-8
 const std::string k128 = std::string(125, 'x') + "あ";
 
+// Many rows of every length a record holds, from none to 127 bytes, so that
+// the writer's buffer is laid out over many records: row i is i % 128 bytes.
+std::vector<std::string> manyItems() {
+    std::vector<std::string> items;
+    for (size_t i = 0; i < 1000; ++i) items.push_back(std::string(i % 128, char('a' + i % 26)));
+    return items;
+}
+std::vector<std::string> storedItems() {
+    std::vector<std::string> stored;
+    for (const std::string& item : manyItems())
+        if (!item.empty()) stored.push_back(item);
+    return stored;
+}
+// Word rows whose item, TAB and tag together take 1 to 127 bytes.
+std::vector<WordRow> manyWords() {
+    std::vector<WordRow> rows;
+    for (size_t i = 0; i < 1000; ++i) {
+        const size_t item = i % 127;
+        rows.push_back({std::string(item, 'i'), std::string((i * 7) % (127 - item), 't')});
+    }
+    return rows;
+}
+std::vector<std::pair<std::string, std::string>> wordPairs(const std::vector<WordRow>& rows) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const WordRow& r : rows) pairs.push_back({r.item, r.tag});
+    return pairs;
+}
+
 class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override { shell::_InitFileTypes(); }
@@ -129,6 +157,7 @@ TEST_F(DataFileTest, WritersWriteTheCurrentFormByteForByte) {
         {{}, CkidFile({})},
         {{"りんご", "", "みかん", ""}, CkidFile({"りんご", "みかん"})},  // empty rows are not stored
         {{k127}, CkidFile({k127})},
+        {manyItems(), CkidFile(storedItems())},
     };
     for (const auto& c : ckid) {
         ASSERT_TRUE(WriteCkid(file(), c.rows, "saveAs").ok());
@@ -140,15 +169,16 @@ TEST_F(DataFileTest, WritersWriteTheCurrentFormByteForByte) {
     } word[] = {
         {{}, WordFile({})},
         {{{"項目", "タグ"}, {"", ""}, {"", "タグ"}}, WordFile({{"項目", "タグ"}, {"", ""}, {"", "タグ"}})},
+        {manyWords(), WordFile(wordPairs(manyWords()))},
     };
     for (const auto& c : word) {
         ASSERT_TRUE(WriteWord(file(), c.rows, "saveAs").ok());
         EXPECT_EQ(bytesOf(file()), c.bytes);
+        // Every row reloads as written, an empty one as an empty row.
+        std::vector<WordRow> back;
+        EXPECT_EQ(LoadWord(file(), back), LoadStatus::Loaded);
+        EXPECT_EQ(back, c.rows);
     }
-    // An empty word row reloads as an empty row.
-    std::vector<WordRow> back;
-    EXPECT_EQ(LoadWord(file(), back), LoadStatus::Loaded);
-    EXPECT_EQ(back, word[1].rows);
 }
 
 TEST_F(DataFileTest, AnOldFormFileIsSavedInTheCurrentFormInEitherMode) {

@@ -93,6 +93,62 @@ TEST(Enigma, PairFormRefusesTextsBeyondItsLimit) {
     EXPECT_EQ(Enigma::Encode(repeatBytes(5000), "4k"), "");
 }
 
+// DecodeExact takes a text exactly when Decode gives bytes whose Encode is the
+// text again: checked for every pair of characters (and two outside the
+// alphabet) at the first, second, a middle and the last position a pair can
+// stand at, behind pairs that decode.
+TEST(Enigma, DecodeExactTakesJustTheTextsEncodeGives) {
+    std::string characters;
+    for (int c = 0; c < 256; ++c)
+        if (Enigma::IsAlphabetChar(static_cast<char>(c))) characters.push_back(static_cast<char>(c));
+    ASSERT_EQ(characters.size(), 62u);
+    characters += "!\xff";
+    struct Case {
+        std::string key;
+        size_t position;
+    };
+    std::vector<Case> cases;
+    for (const std::string& key : {std::string(), std::string("4k"), std::string("7rw"), Enigma::PrefKey()})
+        for (size_t position : {size_t(1), size_t(2), size_t(64), size_t(127)}) cases.push_back({key, position});
+    cases.push_back({"4k", Enigma::kMaxPairBytes});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("key \"" + c.key + "\" position " + std::to_string(c.position));
+        const int64_t seed = Enigma::Initialize(c.key);
+        const std::string before = Enigma::Encode(repeatBytes(c.position - 1), c.key);
+        size_t taken = 0;
+        for (char first : characters) {
+            for (char second : characters) {
+                const std::string text = before + first + second;
+                const bool exact = onlyAlphabet(text) && Enigma::Encode(Enigma::Decode(text, c.key), c.key) == text;
+                std::string plain = "left over";
+                ASSERT_EQ(Enigma::DecodeExact(text, seed, plain), exact) << first << second;
+                if (exact) EXPECT_EQ(plain, Enigma::Decode(text, c.key));
+                taken += exact;
+            }
+        }
+        EXPECT_EQ(taken, 256u);  // one pair for each byte
+    }
+    // A lone last character, and a pair past the last position, are no
+    // cipher text; the empty text is that of no bytes.
+    std::string plain = "left over";
+    EXPECT_FALSE(Enigma::DecodeExact(Enigma::Encode("pref", "4k") + "H", Enigma::Initialize("4k"), plain));
+    const std::string longest = Enigma::Encode(repeatBytes(Enigma::kMaxPairBytes), "4k");
+    EXPECT_TRUE(Enigma::DecodeExact(longest, Enigma::Initialize("4k"), plain));
+    EXPECT_EQ(plain, repeatBytes(Enigma::kMaxPairBytes));
+    EXPECT_FALSE(Enigma::DecodeExact(longest + "uu", Enigma::Initialize("4k"), plain));
+    EXPECT_TRUE(Enigma::DecodeExact("", Enigma::Initialize("4k"), plain));
+    EXPECT_EQ(plain, "");
+}
+
+// EncodeInto writes Encode's characters and nothing past them.
+TEST(Enigma, EncodeIntoWritesEncodesCharactersOnly) {
+    for (const std::string& text : {std::string(), kJapanese, allBytes(), repeatBytes(Enigma::kMaxPairBytes)}) {
+        std::string out(2 * text.size() + 1, '#');
+        Enigma::EncodeInto(text, Enigma::Initialize("7rw"), out.data());
+        EXPECT_EQ(out, Enigma::Encode(text, "7rw") + "#") << text.size();
+    }
+}
+
 TEST(Enigma, DecodeOfForeignTextEnds) {
     // Characters outside the alphabet count as digit 0; a lone last character
     // is ignored. Either way the result is one byte per whole pair.
