@@ -557,9 +557,9 @@ TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStop
     EXPECT_EQ(days(event("DTSTART:00010101T000000", "RRULE:FREQ=DAILY\r\n")).size(), 365u);
 
     // Escape during a long expansion: the run stops at the next date, also
-    // for a rule of many dates a day whose day limits no date meets (libical's
-    // dates passed over one by one).
-    for (const char* rule : {"FREQ=HOURLY;BYHOUR=3", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30"}) {
+    // for a counted rule of many dates a day whose day limits no date meets
+    // (its days passed over one by one from year 1).
+    for (const char* rule : {"FREQ=HOURLY;BYHOUR=3", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=5"}) {
         platform::CancelToken escape;
         int64_t polls = 0;
         iCal stopping(nullptr, importer::RunControl(&escape, [&] {
