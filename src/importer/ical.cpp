@@ -124,6 +124,8 @@ bool iCal::stopped() {
     // A board whose text passed the ceiling takes nothing more: the
     // reading ends there.
     if (boardDays_ && boardDays_->passed()) return true;
+    // Enough dates to judge a card's repeat by.
+    if (collected_ && collected_->size() > collectMost_) return true;
     if (!run_.stopped && control_.stopped()) run_.stopped = true;
     return run_.stopped;
 }

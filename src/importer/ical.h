@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -234,8 +235,17 @@ private:
     struct Placement;  // what an event's items are made of
     struct TooManyCards {};  // thrown by the card builder past the page ceiling
 
-    void addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone, int64_t repeat, int64_t year,
-                      int64_t month, int64_t day, CardDB& doc);
+    std::optional<std::array<int64_t, 3>> addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone,
+                                                       int64_t repeat, int64_t year, int64_t month, int64_t day,
+                                                       CardDB& doc);
+    // Whether the event's pages (their dates as added, each repeating by
+    // the rule's repeat code) give the event's own dates.
+    bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
+                    const std::vector<std::array<int64_t, 3>>& pages);
+    // An event's dates from a series, placed on the days firstDay to
+    // lastDay (day numbers).
+    void placeSeries(const Series& series, const IcsEvent& event, const std::string& text, size_t zone,
+                     int64_t firstDay, int64_t lastDay);
 
     // The table entry of a zone name, letter case ignored; npos for none
     // (and for every name in a run without a table).
@@ -294,6 +304,9 @@ private:
     IcsRun run_;
     // The days of the board GetPutBoard reads into, while it reads.
     BoardDays* boardDays_ = nullptr;
+    // While a card's repeat is judged: the dates placed, up to how many.
+    std::vector<int64_t>* collected_ = nullptr;
+    size_t collectMost_ = 0;
 };
 
 } // namespace importer

@@ -387,7 +387,6 @@ struct iCal::Placement {
     const ics::Stamp& start;
     size_t zone;
     const std::string& text;
-    BoardDB& doc;
     ItemText area;
     int64_t span = 1;             // the days an all-day occurrence covers
     int64_t windowFirst, windowLast;  // the days (day numbers) the items may go on
@@ -414,51 +413,60 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     const size_t zone = findZone(event.tzid);
-    // A page repeats by its one repeat code: the rest is told after the save.
-    if (rule.full || !event.rdates.empty()) {
-        constexpr size_t kNamed = 5;
-        if (run_.uncarried.size() < kNamed) run_.uncarried.push_back(shortSummary(event.summary));
-        ++run_.uncarriedCount;
-    }
+    std::vector<std::array<int64_t, 3>> pages;
+    auto page = [&](int64_t year, int64_t month, int64_t day) {
+        if (const auto date = addEventPage(event, start, zone, rule.repeat, year, month, day, doc)) pages.push_back(*date);
+    };
     if (!rule.onWeekdays() || !hasCell(rule)) {
         // The page carries the real start date, also for an n-th weekday
         // rule: the page record keeps no weekday beside a day code.
-        addEventPage(event, start, zone, rule.repeat, start.year, start.month, start.day, doc);
-        return;
+        page(start.year, start.month, start.day);
+    } else {
+        // A page repeats on one weekday: one page for each listed weekday,
+        // from the weekday's first date in the rule. Those first dates are
+        // the rule's first dates, one per weekday, so COUNT and UNTIL end
+        // the list.
+        const Series series = seriesOf(event, rule, start, zone);
+        const int64_t from = ics::DayNumber(rule.year, rule.month, rule.day);
+        const int64_t span = rule.repeat == 1 ? 7 : 14;
+        std::vector<int64_t> firsts;
+        for (const int64_t offset : weekdayOffsets(rule)) {
+            const int64_t date = weekOf(rule, from) + offset;
+            firsts.push_back(date < from ? date + span : date);
+        }
+        std::sort(firsts.begin(), firsts.end());
+        if (rule.count >= 0 && int64_t(firsts.size()) > rule.count) firsts.resize(size_t(rule.count));
+        for (const int64_t date : firsts) {
+            int64_t year = 0, month = 0, day = 0;
+            ics::FromDayNumber(date, year, month, day);
+            if (series.afterUntil(year, month, day)) break;
+            page(year, month, day);
+        }
     }
-    // A page repeats on one weekday: one page for each listed weekday, from
-    // the weekday's first date in the rule. Those first dates are the rule's
-    // first dates, one per weekday, so COUNT and UNTIL end the list.
-    const Series series = seriesOf(event, rule, start, zone);
-    const int64_t from = ics::DayNumber(rule.year, rule.month, rule.day);
-    const int64_t span = rule.repeat == 1 ? 7 : 14;
-    std::vector<int64_t> firsts;
-    for (const int64_t offset : weekdayOffsets(rule)) {
-        const int64_t date = weekOf(rule, from) + offset;
-        firsts.push_back(date < from ? date + span : date);
-    }
-    std::sort(firsts.begin(), firsts.end());
-    if (rule.count >= 0 && int64_t(firsts.size()) > rule.count) firsts.resize(size_t(rule.count));
-    for (const int64_t date : firsts) {
-        int64_t year = 0, month = 0, day = 0;
-        ics::FromDayNumber(date, year, month, day);
-        if (series.afterUntil(year, month, day)) return;
-        addEventPage(event, start, zone, rule.repeat, year, month, day, doc);
+    // A page repeats by its one repeat code without end: an event whose
+    // dates its pages do not give is told after the save.
+    if (!pagesCarry(event, rule, start, zone, pages)) {
+        constexpr size_t kNamed = 5;
+        if (run_.uncarried.size() < kNamed) run_.uncarried.push_back(shortSummary(event.summary));
+        ++run_.uncarriedCount;
     }
 }
 
 // One event page on a date: DTSTART's own, or a later first date of a
 // weekday rule. Past the card document's page ceiling the reading ends.
-void iCal::addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone, int64_t repeat, int64_t year,
-                        int64_t month, int64_t day, CardDB& doc) {
+// The page's date, when it got one.
+std::optional<std::array<int64_t, 3>> iCal::addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone,
+                                                         int64_t repeat, int64_t year, int64_t month, int64_t day,
+                                                         CardDB& doc) {
     const std::string body = timeLineBody(start, event.tzid, zone, year, month, day, event.description);
-    if (year < kFirstYear || year > kLastYear) return;
+    if (year < kFirstYear || year > kLastYear) return std::nullopt;
     if (doc.pMxPage >= CardDB::kMaxPages) throw TooManyCards{};
     const bool asWritten = year == start.year && month == start.month && day == start.day;
     const std::string header =
         asWritten ? headerLineOf(event.dtstart, repeat)
                   : headerLine(std::to_string(year), std::to_string(month), std::to_string(day), repeat);
     doc.AddNewPage(header, event.summary, HandOverText(body));
+    return std::array<int64_t, 3>{year, month, day};
 }
 
 iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
@@ -519,10 +527,15 @@ void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, co
     if (day < 1) return;  // the month has no such n-th weekday
     // Without the time line the text is the event's and the date stays.
     const bool timed = run_.options.timeInBody;
-    const std::string text =
-        !timed ? std::string()
-        : when ? timeLineBody(when->stamp, when->tzid, when->zone, year, month, day, item.text)
-               : timeLineBody(item.start, item.event.tzid, item.zone, year, month, day, item.text);
+    const When own{item.start, item.event.tzid, item.zone};
+    const When& at = when ? *when : own;
+    if (collected_) {
+        // Only the date the conversion gives: no caution for a date alone.
+        if (timed && at.stamp.hasTime) timeLineBody(at.stamp, at.tzid, at.zone, year, month, day, item.text);
+        collected_->push_back(dateKey(year, month, day));
+        return;
+    }
+    const std::string text = timed ? timeLineBody(at.stamp, at.tzid, at.zone, year, month, day, item.text) : std::string();
     if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
     // Past the ceiling the reading stops (stopped() tells).
     boardDays_->add(year, month, day, item.area.of(timed ? text : item.text, *boardDays_));
@@ -688,7 +701,7 @@ bool iCal::expandFull(const Series& s, Placement& item) {
     return true;
 }
 
-void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& doc) {
+void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB&) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     // A date the day table has no cell for never reaches the board.
@@ -698,9 +711,16 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& d
     // A repeat's items go on the days of the years the options give, a
     // single event's on any day the board has.
     const bool single = rule.repeat == 0 && !rule.full;
-    const int64_t firstDay = ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1);
-    const int64_t lastDay = ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31);
-    Placement item{event, start, zone, text, doc, {}, coveredDays(event, start), firstDay, lastDay,
+    placeSeries(series, event, text, zone, ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1),
+                ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31));
+}
+
+void iCal::placeSeries(const Series& series, const IcsEvent& event, const std::string& text, size_t zone,
+                       int64_t firstDay, int64_t lastDay) {
+    const Rule& rule = series.rule;
+    // A card's repeat is judged by the days its dates start on.
+    const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
+    Placement item{event, series.start, zone, text, {}, span, firstDay, lastDay,
                    series.extra, 0, 0, INT64_MIN};
     if (rule.weeks != 0) {
         expandWeekdays(series, item);
@@ -716,6 +736,54 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& d
         if (!series.isLeftOut(rule.year, rule.month, day)) placeDate(item, rule.year, rule.month, day);
     }
     if (!stopped()) placeExtraDates(item);
+}
+
+// The page's dates and the event's own, compared over the page's first
+// years, in the dates the pages carry (after the time line's conversion).
+// A plain repeat code from DTSTART carries its own dates, unless the
+// conversion moves some of them.
+bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
+                      const std::vector<std::array<int64_t, 3>>& pages) {
+    if (!event.rdates.empty() || !event.exdates.empty() || !event.recurrenceIds.empty()) return false;
+    if (event.rrule.empty() || pages.empty()) return true;
+    const bool ends = rule.count >= 0 || !rule.until.empty();
+    // A page repeats without end.
+    if (rule.repeat != 0 && ends) return false;
+    const IcsOptions& o = run_.options;
+    const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
+    if (!rule.full && rule.nth == 0 && !moves && !ends) return true;
+    // Long enough for a leap day's repeat and every month's last days.
+    constexpr int64_t kYears = 8;
+    const int64_t lastYear = std::min<int64_t>(start.year + kYears, 9999);
+    const int64_t last = dateKey(lastYear, 12, 31);
+    std::vector<int64_t> pageDates;
+    for (const auto& [y, m, d] : pages) {
+        RuleDate date{y, m, d};
+        do {
+            if (dateKey(date.year, date.month, date.day) <= last) pageDates.push_back(dateKey(date.year, date.month, date.day));
+            date.step(rule.repeat);
+        } while (rule.repeat != 0 && date.year <= lastYear);
+    }
+    std::sort(pageDates.begin(), pageDates.end());
+    pageDates.erase(std::unique(pageDates.begin(), pageDates.end()), pageDates.end());
+
+    Series series = seriesOf(event, rule, start, zone);
+    series.firstYear = start.year;
+    series.lastYear = lastYear;
+    std::vector<int64_t> dates;
+    collected_ = &dates;
+    collectMost_ = pageDates.size() + 1;
+    const std::string none;
+    try {
+        placeSeries(series, event, none, zone, ics::DayNumber(start.year, 1, 1), ics::DayNumber(lastYear, 12, 31));
+    } catch (...) {
+        collected_ = nullptr;
+        throw;
+    }
+    collected_ = nullptr;
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::upper_bound(dates.begin(), dates.end(), last), dates.end());
+    return dates == pageDates;
 }
 
 void iCal::tellUncarried() {
