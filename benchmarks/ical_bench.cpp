@@ -167,6 +167,52 @@ BENCHMARK(BM_DailyEventsStopAtTheTextCeiling)->Unit(benchmark::kMillisecond)->It
 void BM_DailyEventsOnceEach(benchmark::State& state) { runDaily(state, false, importer::iCal::Outcome::Saved); }
 BENCHMARK(BM_DailyEventsOnceEach)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Calendars whose rules libical would step second by second, or count
+// date by date from year 1, into a board over all years: each must convert
+// (or be refused at the text ceiling) within seconds and bounded memory.
+// outcome: 0 saved, 1 no events, 4 too large (iCal::Outcome).
+std::string hostileCalendar(int64_t kind) {
+    struct Shape {
+        const char* start;
+        const char* rule;
+        int events;
+    };
+    constexpr Shape kShapes[] = {
+        {"DTSTART:20240101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1},
+        {"DTSTART:18990101T000000", "FREQ=SECONDLY;UNTIL=18991231T235959Z", 1},
+        {"DTSTART:20240101T090000", "FREQ=SECONDLY", 2000},
+        {"DTSTART;VALUE=DATE:00010101", "FREQ=YEARLY;BYDAY=5MO;COUNT=1000000", 2000},
+        {"DTSTART:20240101T090000", "FREQ=SECONDLY;COUNT=999999", 20},
+    };
+    const Shape& shape = kShapes[kind];
+    std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
+    for (int i = 0; i < shape.events; ++i)
+        s += "BEGIN:VEVENT\r\nUID:hostile-" + std::to_string(i) + "@bench.example\r\n" + shape.start + "\r\nRRULE:" +
+             shape.rule + "\r\nSUMMARY:予定 " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    return s + "END:VCALENDAR\r\n";
+}
+
+void BM_HostileCalendar(benchmark::State& state) {
+    QTemporaryDir dir;
+    const platform::FolderItem source(dir.path().toStdString() + "/hostile.ics");
+    platform::writeFileAtomic(source, hostileCalendar(state.range(0)));
+    Globals::gCR = "\n";
+    Globals::gYY = 2025;
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;  // all years
+    double peak = 0;
+    int outcome = -1;
+    for (auto _ : state) {
+        const platform::FolderItem target(dir.path().toStdString() + "/hostile.qmbs");
+        const double before = benchmemory::resetPeakRssKB();
+        importer::iCal ical;
+        outcome = int(ical.Execute(source, target, false));
+        peak = std::max(peak, benchmemory::peakRssKB() - before);
+    }
+    state.counters["peak_MB"] = peak / 1024.0;
+    state.counters["outcome"] = outcome;
+}
+BENCHMARK(BM_HostileCalendar)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 BENCHMARK_MAIN();
