@@ -332,7 +332,7 @@ struct iCal::RuleDate {
 // day.
 struct iCal::When {
     ics::Stamp stamp;
-    std::string tzid;
+    std::string_view tzid;  // a view of the event's own fields
     size_t zone = std::string::npos;
 };
 
@@ -497,7 +497,7 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
         // An extra date with a time of its own shows that time: in its own
         // zone, or as the start's zone writes a UTC time; a date alone, or a
         // time without a zone, takes the start's time or zone.
-        const std::string& ownZone = i < event.rdateZones.size() ? event.rdateZones[i] : std::string();
+        const std::string_view ownZone = i < event.rdateZones.size() ? std::string_view(event.rdateZones[i]) : std::string_view();
         const ics::Stamp written = ics::Stamp::Parse(event.rdates[i]);
         When when{written.hasTime ? asStartWrites(event.rdates[i]) : written, event.tzid, zone};
         if (!written.hasTime && start.hasTime) {
