@@ -307,6 +307,9 @@ private:
     // While a card's repeat is judged: the dates placed, up to how many.
     std::vector<int64_t>* collected_ = nullptr;
     size_t collectMost_ = 0;
+    // The last series placed had a rule that could not be stepped (placed
+    // on its first date only).
+    bool ruleUnread_ = false;
 };
 
 } // namespace importer

@@ -722,9 +722,13 @@ void iCal::placeSeries(const Series& series, const IcsEvent& event, const std::s
     const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
     Placement item{event, series.start, zone, text, {}, span, firstDay, lastDay,
                    series.extra, 0, 0, INT64_MIN};
+    const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
+    // A rule that cannot be stepped within bounds is placed on its first
+    // date, as a card names it.
+    ruleUnread_ = !read;
     if (rule.weeks != 0) {
         expandWeekdays(series, item);
-    } else if (rule.full && expandFull(series, item)) {
+    } else if (rule.full && read) {
     } else if (rule.onWeekdays()) {
         expandWeekdays(series, item);
     } else if (rule.repeat != 0) {
@@ -781,6 +785,7 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
         throw;
     }
     collected_ = nullptr;
+    if (ruleUnread_) return false;
     std::sort(dates.begin(), dates.end());
     dates.erase(std::upper_bound(dates.begin(), dates.end(), last), dates.end());
     return dates == pageDates;

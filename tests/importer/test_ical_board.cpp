@@ -669,6 +669,8 @@ TEST_F(IcalBoardTest, HostileRulesAreSteppedByDaysAndCountedExactly) {
         {"DTSTART:20260101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1, {}, 100},
         {"DTSTART:20260101T000000", "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1, {}, 100},
         {"DTSTART:18990101T000000", "FREQ=SECONDLY;UNTIL=18991231T235959Z", 1, {}, 100},
+        // BYSETPOS among several dates of an hour: not stepped, its first date only.
+        {"DTSTART:20260101T090000", "FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=2", 1, {{2026, 1, 1}}, 100},
         // A few polls a day of each event, not one a second.
         {"DTSTART:20260101T000000", "FREQ=SECONDLY", 20, everyNthDay({2026, 1, 1}, {2039, 12, 31}, 1), 4 * 20 * 5200},
         {"DTSTART;VALUE=DATE:00010101", "FREQ=YEARLY;BYDAY=5MO;COUNT=1000000", 200, fifthMondays, 4 * 200 * 50},

@@ -427,6 +427,8 @@ TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently)
         {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=DAILY;COUNT=2\r\n", true},
         {"DTSTART;VALUE=DATE:20240127", "RRULE:FREQ=MONTHLY;BYMONTHDAY=26\r\n", true},
         {"DTSTART;VALUE=DATE:20240105", "RRULE:FREQ=MONTHLY;BYDAY=1FR\r\n", true},
+        // A rule of many dates a day that days cannot step: its first date only.
+        {"DTSTART:20240105T090000", "RRULE:FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=2\r\n", true},
         // 19:00 New York is 09:00 the next day in Tokyo: a weekly page moves
         // with every date, a page on the first Thursday's day does not.
         {"DTSTART;TZID=America/New_York:20240104T190000", "RRULE:FREQ=WEEKLY\r\n", false, true},
