@@ -10,7 +10,9 @@
 // month), a tenth of them with extra dates (RDATE) and a tenth of the
 // all-day ones over three days. The file is written once per run; with
 // QM_ICAL_BENCH_FILE set the weekly one is written there as well, so other
-// parsers can be timed on the same bytes.
+// parsers can be timed on the same bytes. BM_IcsDailyToBoard repeats daily
+// (dates stepped by day arithmetic, not libical's calendar); with
+// QM_ICAL_BENCH_DAILY_FILE set its file is written there.
 //
 // peak_rss_MB is the process's peak resident size during a conversion (from
 // the size before it), items the board's item count.
@@ -49,10 +51,21 @@ constexpr const char* kRules[] = {
     "FREQ=MONTHLY;BYDAY=-1SU",
 };
 
-// The repeat of event i: weekly, or one of the rules above in turn.
-std::string repeatOf(int i, bool rules) { return rules ? kRules[(i / 2) % std::size(kRules)] : "FREQ=WEEKLY"; }
+// What the repeating events repeat by: weekly (the reference), the rules
+// above in turn, or daily.
+enum class Repeats { Weekly, Rules, Daily };
 
-std::string makeCalendar(bool rules) {
+// The repeat of event i.
+std::string repeatOf(int i, Repeats repeats) {
+    switch (repeats) {
+    case Repeats::Rules: return kRules[(i / 2) % std::size(kRules)];
+    case Repeats::Daily: return "FREQ=DAILY";
+    default: return "FREQ=WEEKLY";
+    }
+}
+
+std::string makeCalendar(Repeats repeats) {
+    const bool rules = repeats == Repeats::Rules;
     std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
     for (int i = 0; i < kEvents; ++i) {
         const int year = 2024 + i % 3, month = 1 + i % 12, day = 1 + i % 28, hour = 8 + i % 10;
@@ -64,12 +77,17 @@ std::string makeCalendar(bool rules) {
         if (rules && i % 10 == 3)
             s += "RDATE;TZID=Asia/Tokyo:" + std::to_string(year) + "1224T" + two(hour) + "0000," +
                  std::to_string(year + 1) + "0105T" + two(hour) + "0000\r\n";
-        const std::string repeat = repeatOf(i, rules);
+        const std::string repeat = repeatOf(i, repeats);
         if (i % 2 == 1) {
             s += "RRULE:" + repeat;
             const bool ended = repeat.find("COUNT") != std::string::npos;
-            if (!ended && i % 6 == 1) s += ";COUNT=" + std::to_string(4 + i % 20);
-            else if (!ended && i % 6 == 3) s += ";UNTIL=" + std::to_string(year + 1) + two(month) + two(day) + "T000000Z";
+            // Daily series all end (open-ended ones joined on every day would
+            // pass the text ceiling): by COUNT, or by UNTIL a month on.
+            const bool daily = repeats == Repeats::Daily;
+            if (!ended && (i % 6 == 1 || (daily && i % 6 == 5))) s += ";COUNT=" + std::to_string(4 + i % 20);
+            else if (!ended && i % 6 == 3)
+                s += ";UNTIL=" + (daily ? std::to_string(year + month / 12) + two(month % 12 + 1) + two(day)
+                                        : std::to_string(year + 1) + two(month) + two(day)) + "T000000Z";
             s += "\r\n";
         }
         s += "SUMMARY:打ち合わせ " + std::to_string(i) + " \\, 会議室A\r\n";
@@ -81,13 +99,13 @@ std::string makeCalendar(bool rules) {
     return s + "END:VCALENDAR\r\n";
 }
 
-void convertToBoard(benchmark::State& state, bool rules) {
+void convertToBoard(benchmark::State& state, Repeats repeats) {
     QTemporaryDir dir;
     const platform::FolderItem source(dir.path().toStdString() + "/events.ics");
-    const std::string text = makeCalendar(rules);
+    const std::string text = makeCalendar(repeats);
     platform::writeFileAtomic(source, text);
-    if (const char* copy = std::getenv("QM_ICAL_BENCH_FILE"); copy && !rules)
-        platform::writeFileAtomic(platform::FolderItem(std::string(copy)), text);
+    const char* copy = std::getenv(repeats == Repeats::Daily ? "QM_ICAL_BENCH_DAILY_FILE" : "QM_ICAL_BENCH_FILE");
+    if (copy && repeats != Repeats::Rules) platform::writeFileAtomic(platform::FolderItem(std::string(copy)), text);
     Globals::gCR = "\n";
     Globals::gYY = 2025;
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
@@ -115,10 +133,12 @@ void convertToBoard(benchmark::State& state, bool rules) {
     state.counters["peak_rss_MB"] = peakMB;
 }
 
-void BM_IcsToBoard(benchmark::State& state) { convertToBoard(state, false); }
-void BM_IcsRulesToBoard(benchmark::State& state) { convertToBoard(state, true); }
+void BM_IcsToBoard(benchmark::State& state) { convertToBoard(state, Repeats::Weekly); }
+void BM_IcsRulesToBoard(benchmark::State& state) { convertToBoard(state, Repeats::Rules); }
+void BM_IcsDailyToBoard(benchmark::State& state) { convertToBoard(state, Repeats::Daily); }
 BENCHMARK(BM_IcsToBoard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcsRulesToBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcsDailyToBoard)->Unit(benchmark::kMillisecond);
 
 // 5,000 events that repeat on every day of the week from year 1 without
 // end, each with a text of its own, into a board over all years: joined
@@ -166,6 +186,52 @@ BENCHMARK(BM_DailyEventsStopAtTheTextCeiling)->Unit(benchmark::kMillisecond)->It
 
 void BM_DailyEventsOnceEach(benchmark::State& state) { runDaily(state, false, importer::iCal::Outcome::Saved); }
 BENCHMARK(BM_DailyEventsOnceEach)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Calendars whose rules libical would step second by second, or count
+// date by date from year 1, into a board over all years: each must convert
+// (or be refused at the text ceiling) within seconds and bounded memory.
+// outcome: 0 saved, 1 no events, 4 too large (iCal::Outcome).
+std::string hostileCalendar(int64_t kind) {
+    struct Shape {
+        const char* start;
+        const char* rule;
+        int events;
+    };
+    constexpr Shape kShapes[] = {
+        {"DTSTART:20240101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1},
+        {"DTSTART:18990101T000000", "FREQ=SECONDLY;UNTIL=18991231T235959Z", 1},
+        {"DTSTART:20240101T090000", "FREQ=SECONDLY", 2000},
+        {"DTSTART;VALUE=DATE:00010101", "FREQ=YEARLY;BYDAY=5MO;COUNT=1000000", 2000},
+        {"DTSTART:20240101T090000", "FREQ=SECONDLY;COUNT=999999", 20},
+    };
+    const Shape& shape = kShapes[kind];
+    std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
+    for (int i = 0; i < shape.events; ++i)
+        s += "BEGIN:VEVENT\r\nUID:hostile-" + std::to_string(i) + "@bench.example\r\n" + shape.start + "\r\nRRULE:" +
+             shape.rule + "\r\nSUMMARY:予定 " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    return s + "END:VCALENDAR\r\n";
+}
+
+void BM_HostileCalendar(benchmark::State& state) {
+    QTemporaryDir dir;
+    const platform::FolderItem source(dir.path().toStdString() + "/hostile.ics");
+    platform::writeFileAtomic(source, hostileCalendar(state.range(0)));
+    Globals::gCR = "\n";
+    Globals::gYY = 2025;
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;  // all years
+    double peak = 0;
+    int outcome = -1;
+    for (auto _ : state) {
+        const platform::FolderItem target(dir.path().toStdString() + "/hostile.qmbs");
+        const double before = benchmemory::resetPeakRssKB();
+        importer::iCal ical;
+        outcome = int(ical.Execute(source, target, false));
+        peak = std::max(peak, benchmemory::peakRssKB() - before);
+    }
+    state.counters["peak_MB"] = peak / 1024.0;
+    state.counters["outcome"] = outcome;
+}
+BENCHMARK(BM_HostileCalendar)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
 #include "doctext/doctext.h"
+#include "foundation/caution.h"
 #include "foundation/globals.h"
 #include "importer/boarddays.h"
 #include "importer/icaltext.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* kNoCardEvents = "イベントが見つからないので、カードを生成できません。";
 constexpr const char* kNoBoardEvents = "イベントが見つからないので、ボードを生成できません。";
 constexpr const char* kUnreadable = "入力ファイルを取得できませんでした。";
+constexpr const char* kUntitled = "（タイトルなし）";
 
 int64_t prefEx(int index) {
     return size_t(index) < Globals::gPrefEx.size() ? Globals::gPrefEx[size_t(index)] : 0;
@@ -52,6 +54,25 @@ void readStartLine(const ics::Property& p, IcsEvent& event) {
     }
 }
 
+// The TZID parameter of a property, wherever it stands among the
+// parameters; empty for none.
+std::string zoneParam(std::string_view line, const ics::Property& p) {
+    if (!p.hasParams) return {};
+    std::string_view params = line.substr(p.name.size(), p.valueAt - 1 - p.name.size());
+    for (size_t start = 0; start < params.size();) {
+        const size_t semi = std::min(params.find(';', start + 1), params.size());
+        std::string_view param = params.substr(start + 1, semi - start - 1);
+        const size_t eq = param.find('=');
+        if (eq != std::string_view::npos && ics::EqualsNoCase(param.substr(0, eq), "TZID")) {
+            std::string_view value = param.substr(eq + 1);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            return std::string(value);
+        }
+        start = semi;
+    }
+    return {};
+}
+
 // The properties whose value an event keeps as one text: the text values
 // unescaped, the others as written.
 struct Field {
@@ -77,7 +98,10 @@ void readProperty(const IcsContentLine& line, IcsEvent& event) {
         }
     }
     if (ics::EqualsNoCase(p.name, "EXDATE")) appendValues(event.exdates, p.value);
-    else if (ics::EqualsNoCase(p.name, "RDATE")) appendValues(event.rdates, p.value);
+    else if (ics::EqualsNoCase(p.name, "RDATE")) {
+        appendValues(event.rdates, p.value);
+        event.rdateZones.resize(event.rdates.size(), zoneParam(line.text(), p));
+    }
     else if (ics::EqualsNoCase(p.name, "DTSTART")) readStartLine(p, event);
 }
 
@@ -100,6 +124,8 @@ bool iCal::stopped() {
     // A board whose text passed the ceiling takes nothing more: the
     // reading ends there.
     if (boardDays_ && boardDays_->passed()) return true;
+    // Enough dates to judge a card's repeat by.
+    if (collected_ && collected_->size() > collectMost_) return true;
     if (!run_.stopped && control_.stopped()) run_.stopped = true;
     return run_.stopped;
 }
@@ -164,8 +190,15 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
                 if (it != overridden.end()) e.recurrenceIds = it->second;
             }
             // A cancelled instance of a series only leaves its date out.
-            const bool cancelled = !e.recurrenceId.empty() && ics::EqualsNoCase(e.status, "CANCELLED");
-            if (!e.dtstart.empty() && !e.summary.empty() && !cancelled) judge(e);
+            if (!e.recurrenceId.empty() && ics::EqualsNoCase(e.status, "CANCELLED")) return;
+            // An event without a start has no date to go on: it is counted
+            // and told after the save. An untitled one keeps its place.
+            if (e.dtstart.empty()) {
+                ++run_.withoutStart;
+                return;
+            }
+            if (e.summary.empty()) e.summary = kUntitled;
+            judge(e);
         });
     } catch (const ics::Abandon&) {
         return ReadResult::Abandoned;
@@ -230,6 +263,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         doc.InitAppClassEx();
         if (const ReadResult read = GetPutCard(*text, doc); read != ReadResult::Read) return outcomeOf(read);
         if (doc.pMxPage <= 0) {
+            control_.enter(RunPhase::Ended);
             platform::prompts().messageBox(kNoCardEvents);
             return Outcome::NoEvents;
         }
@@ -237,7 +271,11 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         const Outcome saved = checkAndSave(
             [&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
             [&](const std::function<bool()>& stop) { return doc.SaveFileClass(stop); });
-        if (saved == Outcome::Saved) tellUncarried();
+        if (saved == Outcome::Saved) {
+            control_.enter(RunPhase::Ended);
+            tellUncarried();
+            tellWithoutStart();
+        }
         return saved;
     }
     BoardDB doc;
@@ -245,12 +283,25 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     doc.InitAppBclassEx();
     if (const ReadResult read = GetPutBoard(*text, doc); read != ReadResult::Read) return outcomeOf(read);
     if (doc.pRIcnt <= 1) {
+        control_.enter(RunPhase::Ended);
         platform::prompts().messageBox(kNoBoardEvents);
         return Outcome::NoEvents;
     }
     doc.pDoc = target;
-    return checkAndSave([&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
-                        [&](const std::function<bool()>& stop) { return doc.SaveBDBclass(stop); });
+    const Outcome saved =
+        checkAndSave([&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
+                     [&](const std::function<bool()>& stop) { return doc.SaveBDBclass(stop); });
+    if (saved == Outcome::Saved) tellWithoutStart();
+    return saved;
+}
+
+void iCal::tellWithoutStart() {
+    if (run_.withoutStart == 0) return;
+    control_.enter(RunPhase::Ended);
+    Globals::gCautionDlg1(pMain_,
+                          "開始日時（DTSTART）のないイベントが" + std::to_string(run_.withoutStart) +
+                              "件あったため、書類に入れませんでした。",
+                          "");
 }
 
 iCal::Outcome iCal::checkAndSave(const PolledStep& fits, const PolledStep& save) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,14 +80,10 @@ private:
 // One content line: a physical line and the continuation lines after it
 // (a line end followed by one space or one horizontal tab continues the
 // line). text() is the line unfolded, each continuation joined without its
-// line end and first character; the pieces stay reachable one by one for
-// the text values, whose escape pairs are decoded piece by piece.
+// line end and first character.
 class IcsContentLine {
 public:
     std::string_view text() const { return folded_ ? std::string_view(joined_) : raw_; }
-    // Calls piece(p) for the first physical line and then for every
-    // continuation line without its first character, in order.
-    void forEachPiece(const std::function<void(std::string_view)>& piece) const;
 
 private:
     friend class IcsLineStream;
@@ -103,6 +100,7 @@ struct IcsEvent {
     std::string dtend, duration;             // DTEND and DURATION values, as written
     std::vector<std::string> exdates;        // every EXDATE value, in order
     std::vector<std::string> rdates;         // every RDATE value, in order
+    std::vector<std::string> rdateZones;     // the TZID of each RDATE value ("" for none)
     std::vector<std::string> recurrenceIds;  // RECURRENCE-ID values of other events with this UID
 };
 
@@ -124,6 +122,8 @@ struct IcsRun {
     // codes, extra dates): the first few summaries and how many in all.
     std::vector<std::string> uncarried;
     int64_t uncarriedCount = 0;
+    // Events left out for want of a start (DTSTART).
+    int64_t withoutStart = 0;
 };
 
 class iCal {
@@ -170,8 +170,7 @@ public:
     ReadResult GetPutBoard(std::string_view text, BoardDB& doc);
 
     // --- Content lines ----------------------------------------------------
-    // The value of a text property: the pieces of line from valueAt (a
-    // position in line.text()) on, each unescaped by itself, joined.
+    // The value of a text property: line.text() from valueAt on, unescaped.
     static std::string GetContLine(const IcsContentLine& line, size_t valueAt);
     // text with its escape pairs decoded; unchanged without any.
     static std::string GetContLineEscape(std::string_view text);
@@ -230,12 +229,23 @@ public:
 
 private:
     struct RuleDate;   // the date a repetition steps
+    struct When;       // the time an item shows
+    struct ExtraDate;  // an extra date (RDATE) and its time
     struct Series;     // one event's dates on a board
     struct Placement;  // what an event's items are made of
     struct TooManyCards {};  // thrown by the card builder past the page ceiling
 
-    void addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone, int64_t repeat, int64_t year,
-                      int64_t month, int64_t day, CardDB& doc);
+    std::optional<std::array<int64_t, 3>> addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone,
+                                                       int64_t repeat, int64_t year, int64_t month, int64_t day,
+                                                       CardDB& doc);
+    // Whether the event's pages (their dates as added, each repeating by
+    // the rule's repeat code) give the event's own dates.
+    bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
+                    const std::vector<std::array<int64_t, 3>>& pages);
+    // An event's dates from a series, placed on the days firstDay to
+    // lastDay (day numbers).
+    void placeSeries(const Series& series, const IcsEvent& event, const std::string& text, size_t zone,
+                     int64_t firstDay, int64_t lastDay);
 
     // The table entry of a zone name, letter case ignored; npos for none
     // (and for every name in a run without a table).
@@ -250,13 +260,15 @@ private:
     void utcToWallClock(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour);
 
     Series seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
-    void placeOn(Placement& item, int64_t year, int64_t month, int64_t day);
+    // when: the time the item shows, when not DTSTART's.
+    void placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
     // One date of the series, after the event's extra dates (RDATE) that
     // come before it; each day once, an all-day event on every day it spans.
-    void placeDate(Placement& item, int64_t year, int64_t month, int64_t day);
-    void placeSpan(Placement& item, int64_t year, int64_t month, int64_t day);
+    void placeDate(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
+    void placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
     // The extra dates not placed yet.
     void placeExtraDates(Placement& item);
+    void placeExtra(Placement& item, const ExtraDate& extra);
     void expand(const Series& series, Placement& item);
     void expandWeekdays(const Series& series, Placement& item);
     // A rule beyond the repeat codes, stepped as RFC 5545 says; false when
@@ -265,6 +277,9 @@ private:
     // Tells, once after a card document is saved, the events whose repeat
     // its pages do not carry.
     void tellUncarried();
+    // Tells, once after a document is saved, how many events were left out
+    // for want of a start.
+    void tellWithoutStart();
     int64_t skipToWindow(const Series& series, RuleDate& rule);
     int64_t datesPerCycle(const Series& series, int64_t month);
 
@@ -280,7 +295,8 @@ private:
     // Reads one event after its BEGIN:VEVENT line; true when the line that
     // ended it began the next event (line then holds it).
     bool readEvent(IcsLineStream& stream, IcsContentLine& line, IcsEvent& event);
-    // The usable events (with DTSTART and SUMMARY) to judge.
+    // The usable events to judge: those with a start, an untitled one
+    // titled "（タイトルなし）".
     ReadResult readEvents(std::string_view text, const std::function<void(IcsEvent&)>& judge);
 
     platform::WindowRef pMain_ = nullptr;
@@ -288,6 +304,12 @@ private:
     IcsRun run_;
     // The days of the board GetPutBoard reads into, while it reads.
     BoardDays* boardDays_ = nullptr;
+    // While a card's repeat is judged: the dates placed, up to how many.
+    std::vector<int64_t>* collected_ = nullptr;
+    size_t collectMost_ = 0;
+    // The last series placed had a rule that could not be stepped (placed
+    // on its first date only).
+    bool ruleUnread_ = false;
 };
 
 } // namespace importer

@@ -240,9 +240,9 @@ int64_t wholeDays(std::string_view duration) {
 
 // The days an all-day event covers: from its start up to its DTEND date
 // (not included), or its DURATION in whole days; a timed event, and any
-// other end, one day. Never more days than a board has.
+// other end, one day. Placing clips them to the days the board takes.
 int64_t coveredDays(const IcsEvent& event, const ics::Stamp& start) {
-    constexpr int64_t kBoardDays = 366 * (kLastYear - kFirstYear + 1);
+    constexpr int64_t kMostDays = 366 * 10000;
     if (start.hasTime || !ics::RealDate(start.year, start.month, start.day)) return 1;
     int64_t days = 1;
     if (!event.dtend.empty()) {
@@ -252,7 +252,7 @@ int64_t coveredDays(const IcsEvent& event, const ics::Stamp& start) {
     } else if (!event.duration.empty()) {
         days = wholeDays(event.duration);
     }
-    return std::clamp<int64_t>(days, 1, kBoardDays);
+    return std::clamp<int64_t>(days, 1, kMostDays);
 }
 
 // The first line of a summary, cut to a few dozen bytes on a character
@@ -327,6 +327,20 @@ struct iCal::RuleDate {
     }
 };
 
+// The time an item's time line shows and its zone: DTSTART's, or an extra
+// date's own, or the time of a day's first date of a rule of many dates a
+// day.
+struct iCal::When {
+    ics::Stamp stamp;
+    std::string_view tzid;  // a view of the event's own fields
+    size_t zone = std::string::npos;
+};
+
+struct iCal::ExtraDate {
+    int64_t key;  // the date, as dateKey gives it
+    When when;
+};
+
 // An event's dates on a board: the rule stepped through the years the
 // options give, ended by COUNT or UNTIL, less the dates left out (EXDATE,
 // changed instances). UNTIL and the left-out dates are the start's own
@@ -339,8 +353,9 @@ struct iCal::Series {
     std::optional<ics::Stamp> until;
     bool untilByDate = false;  // UNTIL or the start has no time: dates compare alone
     std::set<int64_t> leftOut;
-    // The extra dates (RDATE) in the window and not left out, in order.
-    std::vector<int64_t> extra;
+    // The extra dates (RDATE) in the window and not left out, in order, each
+    // at its own time.
+    std::vector<ExtraDate> extra;
 
     int64_t occurrenceDay(int64_t year, int64_t month, int64_t dayCode) const {
         return rule.nth == 1 ? Globals::gDayWeekDow(year, month, dayCode, rule.weekday) : dayCode;
@@ -372,10 +387,10 @@ struct iCal::Placement {
     const ics::Stamp& start;
     size_t zone;
     const std::string& text;
-    BoardDB& doc;
     ItemText area;
     int64_t span = 1;             // the days an all-day occurrence covers
-    std::vector<int64_t> extra;   // the extra dates, in order
+    int64_t windowFirst, windowLast;  // the days (day numbers) the items may go on
+    std::vector<ExtraDate> extra;  // the extra dates, in order
     size_t nextExtra = 0;         // the first extra date not placed yet
     int64_t lastKey = 0;          // the last day placed
     int64_t lastDay = INT64_MIN;  // its day number, when a calendar date
@@ -398,51 +413,60 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     const size_t zone = findZone(event.tzid);
-    // A page repeats by its one repeat code: the rest is told after the save.
-    if (rule.full || !event.rdates.empty()) {
-        constexpr size_t kNamed = 5;
-        if (run_.uncarried.size() < kNamed) run_.uncarried.push_back(shortSummary(event.summary));
-        ++run_.uncarriedCount;
-    }
+    std::vector<std::array<int64_t, 3>> pages;
+    auto page = [&](int64_t year, int64_t month, int64_t day) {
+        if (const auto date = addEventPage(event, start, zone, rule.repeat, year, month, day, doc)) pages.push_back(*date);
+    };
     if (!rule.onWeekdays() || !hasCell(rule)) {
         // The page carries the real start date, also for an n-th weekday
         // rule: the page record keeps no weekday beside a day code.
-        addEventPage(event, start, zone, rule.repeat, start.year, start.month, start.day, doc);
-        return;
+        page(start.year, start.month, start.day);
+    } else {
+        // A page repeats on one weekday: one page for each listed weekday,
+        // from the weekday's first date in the rule. Those first dates are
+        // the rule's first dates, one per weekday, so COUNT and UNTIL end
+        // the list.
+        const Series series = seriesOf(event, rule, start, zone);
+        const int64_t from = ics::DayNumber(rule.year, rule.month, rule.day);
+        const int64_t span = rule.repeat == 1 ? 7 : 14;
+        std::vector<int64_t> firsts;
+        for (const int64_t offset : weekdayOffsets(rule)) {
+            const int64_t date = weekOf(rule, from) + offset;
+            firsts.push_back(date < from ? date + span : date);
+        }
+        std::sort(firsts.begin(), firsts.end());
+        if (rule.count >= 0 && int64_t(firsts.size()) > rule.count) firsts.resize(size_t(rule.count));
+        for (const int64_t date : firsts) {
+            int64_t year = 0, month = 0, day = 0;
+            ics::FromDayNumber(date, year, month, day);
+            if (series.afterUntil(year, month, day)) break;
+            page(year, month, day);
+        }
     }
-    // A page repeats on one weekday: one page for each listed weekday, from
-    // the weekday's first date in the rule. Those first dates are the rule's
-    // first dates, one per weekday, so COUNT and UNTIL end the list.
-    const Series series = seriesOf(event, rule, start, zone);
-    const int64_t from = ics::DayNumber(rule.year, rule.month, rule.day);
-    const int64_t span = rule.repeat == 1 ? 7 : 14;
-    std::vector<int64_t> firsts;
-    for (const int64_t offset : weekdayOffsets(rule)) {
-        const int64_t date = weekOf(rule, from) + offset;
-        firsts.push_back(date < from ? date + span : date);
-    }
-    std::sort(firsts.begin(), firsts.end());
-    if (rule.count >= 0 && int64_t(firsts.size()) > rule.count) firsts.resize(size_t(rule.count));
-    for (const int64_t date : firsts) {
-        int64_t year = 0, month = 0, day = 0;
-        ics::FromDayNumber(date, year, month, day);
-        if (series.afterUntil(year, month, day)) return;
-        addEventPage(event, start, zone, rule.repeat, year, month, day, doc);
+    // A page repeats by its one repeat code without end: an event whose
+    // dates its pages do not give is told after the save.
+    if (!pagesCarry(event, rule, start, zone, pages)) {
+        constexpr size_t kNamed = 5;
+        if (run_.uncarried.size() < kNamed) run_.uncarried.push_back(shortSummary(event.summary));
+        ++run_.uncarriedCount;
     }
 }
 
 // One event page on a date: DTSTART's own, or a later first date of a
 // weekday rule. Past the card document's page ceiling the reading ends.
-void iCal::addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone, int64_t repeat, int64_t year,
-                        int64_t month, int64_t day, CardDB& doc) {
+// The page's date, when it got one.
+std::optional<std::array<int64_t, 3>> iCal::addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone,
+                                                         int64_t repeat, int64_t year, int64_t month, int64_t day,
+                                                         CardDB& doc) {
     const std::string body = timeLineBody(start, event.tzid, zone, year, month, day, event.description);
-    if (year < kFirstYear || year > kLastYear) return;
+    if (year < kFirstYear || year > kLastYear) return std::nullopt;
     if (doc.pMxPage >= CardDB::kMaxPages) throw TooManyCards{};
     const bool asWritten = year == start.year && month == start.month && day == start.day;
     const std::string header =
         asWritten ? headerLineOf(event.dtstart, repeat)
                   : headerLine(std::to_string(year), std::to_string(month), std::to_string(day), repeat);
     doc.AddNewPage(header, event.summary, HandOverText(body));
+    return std::array<int64_t, 3>{year, month, day};
 }
 
 iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
@@ -469,61 +493,96 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
             const ics::Stamp d = asStartWrites(v);
             s.leftOut.insert(dateKey(d.year, d.month, d.day));
         }
-    for (const std::string& v : event.rdates) {
-        const ics::Stamp d = asStartWrites(v);
+    for (size_t i = 0; i < event.rdates.size(); ++i) {
+        // An extra date with a time of its own shows that time: in its own
+        // zone, or as the start's zone writes a UTC time; a date alone, or a
+        // time without a zone, takes the start's time or zone.
+        const std::string_view ownZone = i < event.rdateZones.size() ? std::string_view(event.rdateZones[i]) : std::string_view();
+        const ics::Stamp written = ics::Stamp::Parse(event.rdates[i]);
+        When when{written.hasTime ? asStartWrites(event.rdates[i]) : written, event.tzid, zone};
+        if (!written.hasTime && start.hasTime) {
+            when.stamp = start;
+            when.stamp.year = written.year, when.stamp.month = written.month, when.stamp.day = written.day;
+        } else if (written.utc && !start.utc) {
+            when.stamp.utc = false;
+        } else if (written.hasTime && !ownZone.empty()) {
+            when.tzid = ownZone;
+            when.zone = findZone(ownZone);
+        }
+        const ics::Stamp& d = when.stamp;
         const int64_t key = dateKey(d.year, d.month, d.day);
-        if (d.year >= s.firstYear && d.year <= s.lastYear && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+        if (d.year >= s.firstYear - 1 && d.year <= s.lastYear && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
             d.day <= 31 && !s.leftOut.count(key))
-            s.extra.push_back(key);
+            s.extra.push_back({key, std::move(when)});
     }
-    std::sort(s.extra.begin(), s.extra.end());
-    s.extra.erase(std::unique(s.extra.begin(), s.extra.end()), s.extra.end());
+    std::stable_sort(s.extra.begin(), s.extra.end(),
+                     [](const ExtraDate& a, const ExtraDate& b) { return a.key < b.key; });
+    s.extra.erase(std::unique(s.extra.begin(), s.extra.end(),
+                              [](const ExtraDate& a, const ExtraDate& b) { return a.key == b.key; }),
+                  s.extra.end());
     return s;
 }
 
-void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day) {
+void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
     if (day < 1) return;  // the month has no such n-th weekday
     // Without the time line the text is the event's and the date stays.
     const bool timed = run_.options.timeInBody;
-    const std::string text =
-        timed ? timeLineBody(item.start, item.event.tzid, item.zone, year, month, day, item.text) : std::string();
+    const When own{item.start, item.event.tzid, item.zone};
+    const When& at = when ? *when : own;
+    if (collected_) {
+        // Only the date the conversion gives: no caution for a date alone.
+        if (timed && at.stamp.hasTime) timeLineBody(at.stamp, at.tzid, at.zone, year, month, day, item.text);
+        collected_->push_back(dateKey(year, month, day));
+        return;
+    }
+    const std::string text = timed ? timeLineBody(at.stamp, at.tzid, at.zone, year, month, day, item.text) : std::string();
     if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
     // Past the ceiling the reading stops (stopped() tells).
     boardDays_->add(year, month, day, item.area.of(timed ? text : item.text, *boardDays_));
 }
 
-void iCal::placeDate(Placement& item, int64_t year, int64_t month, int64_t day) {
+void iCal::placeDate(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
     const int64_t key = dateKey(year, month, day);
-    for (; item.nextExtra < item.extra.size() && item.extra[item.nextExtra] <= key; ++item.nextExtra) {
-        const int64_t extra = item.extra[item.nextExtra];
-        placeSpan(item, extra / 10000, extra / 100 % 100, extra % 100);
-    }
-    placeSpan(item, year, month, day);
+    for (; item.nextExtra < item.extra.size() && item.extra[item.nextExtra].key <= key; ++item.nextExtra)
+        placeExtra(item, item.extra[item.nextExtra]);
+    placeSpan(item, year, month, day, when);
+}
+
+void iCal::placeExtra(Placement& item, const ExtraDate& extra) {
+    placeSpan(item, extra.key / 10000, extra.key / 100 % 100, extra.key % 100, &extra.when);
 }
 
 void iCal::placeExtraDates(Placement& item) {
     for (; item.nextExtra < item.extra.size(); ++item.nextExtra) {
-        const int64_t extra = item.extra[item.nextExtra];
-        placeSpan(item, extra / 10000, extra / 100 % 100, extra % 100);
+        placeExtra(item, item.extra[item.nextExtra]);
         if (stopped()) return;
     }
 }
 
 // The dates come in order, so a day already placed is the last one or
 // before it. A day a month lacks (a repeat from the 31st) has its own cell
-// and no days after it.
-void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day) {
+// and no days after it. A span is judged by the days it covers: those
+// within the days the items may go on are placed, wherever it starts.
+void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
     const bool real = ics::RealDate(year, month, day);
     const int64_t first = ics::DayNumber(year, month, day);
-    // Days an earlier span covered are passed over at once.
-    const int64_t from = real && item.lastDay >= first ? item.lastDay - first + 1 : 0;
-    for (int64_t i = from; i < (real ? item.span : 1); ++i) {
+    // Days an earlier span covered, and days before the window, are
+    // passed over at once.
+    int64_t from = real && item.lastDay >= first ? item.lastDay - first + 1 : 0;
+    int64_t to = real ? item.span : 1;
+    if (real) {
+        from = std::max(from, item.windowFirst - first);
+        to = std::min(to, item.windowLast - first + 1);
+    } else if (first < item.windowFirst || first > item.windowLast) {
+        return;
+    }
+    for (int64_t i = from; i < to; ++i) {
         if (i > 0) ics::FromDayNumber(first + i, year, month, day);
         const int64_t key = dateKey(year, month, day);
         if (key <= item.lastKey) continue;
         item.lastKey = key;
         if (real) item.lastDay = first + i;
-        placeOn(item, year, month, day);
+        placeOn(item, year, month, day, when);
         if (i > 0 && stopped()) return;
     }
 }
@@ -576,8 +635,7 @@ void iCal::expand(const Series& s, Placement& item) {
             if (s.afterUntil(rule.year, rule.month, day)) return;
             // A day the month lacks keeps its cell but is no date to count.
             produced += day <= Globals::gDayCount(rule.year, rule.month);
-            if (rule.year >= s.firstYear && !s.isLeftOut(rule.year, rule.month, day))
-                placeDate(item, rule.year, rule.month, day);
+            if (!s.isLeftOut(rule.year, rule.month, day)) placeDate(item, rule.year, rule.month, day);
         }
         if (stopped()) return;
         rule.step(s.rule.repeat);
@@ -609,54 +667,68 @@ void iCal::expandWeekdays(const Series& s, Placement& item) {
             if (s.rule.count >= 0 && produced >= s.rule.count) return;
             if (s.afterUntil(year, month, day)) return;
             ++produced;
-            if (year >= s.firstYear && !s.isLeftOut(year, month, day)) placeDate(item, year, month, day);
+            if (!s.isLeftOut(year, month, day)) placeDate(item, year, month, day);
         }
         if (stopped()) return;
     }
 }
 
-// Without COUNT the rule starts again just before the window, so a rule
-// from year 1 costs what its dates in the window cost; a rule of many dates
-// a day starts again at the next day after each date placed. With COUNT
-// every date from the start is counted, so the work is at most COUNT dates.
+// Without COUNT, or with one that cannot run out by the window's last
+// year, the rule starts again just before the window, so a rule from year 1
+// costs what its dates in the window cost. Otherwise every date from the
+// start is counted: rules of a day or finer a day at a time.
 bool iCal::expandFull(const Series& s, Placement& item) {
-    const bool counted = s.rule.count >= 0;
     ics::Stamp before;
     before.year = s.firstYear - 1;
     before.month = before.day = 1;
     const std::unique_ptr<ics::FullRule> rule =
-        ics::FullRule::Read(item.event.rrule, s.start, s.lastYear, counted ? nullptr : &before);
+        ics::FullRule::Read(item.event.rrule, s.start, s.lastYear, &before, s.rule.count);
     if (!rule) return false;
-    int64_t produced = 0, restartedAfter = 0;
+    const bool counted = rule->counted();
+    When when{s.start, item.event.tzid, item.zone};
+    int64_t produced = 0;
     for (ics::Stamp d; rule->next(d, [this] { return stopped(); });) {
         if (d.year > s.lastYear || (counted && produced >= s.rule.count)) break;
         if (s.afterUntil(d.year, d.month, d.day, d.hasTime ? timeKey(d) : timeKey(s.start))) break;
-        ++produced;
-        if (d.year >= s.firstYear && !s.isLeftOut(d.year, d.month, d.day)) placeDate(item, d.year, d.month, d.day);
-        if (stopped()) break;
-        const int64_t key = dateKey(d.year, d.month, d.day);
-        if (!counted && rule->subDaily() && key > restartedAfter) {
-            restartedAfter = key;
-            ics::Stamp next;
-            ics::FromDayNumber(ics::DayNumber(d.year, d.month, d.day) + 1, next.year, next.month, next.day);
-            next.hasTime = true;
-            rule->restartNear(next);
+        produced += rule->datesOfLastDay();
+        if (!s.isLeftOut(d.year, d.month, d.day)) {
+            // The time line shows the day's first date of the rule.
+            if (d.hasTime) when.stamp.hour = d.hour, when.stamp.minute = d.minute, when.stamp.second = d.second;
+            placeDate(item, d.year, d.month, d.day, &when);
         }
+        if (stopped()) break;
     }
     return true;
 }
 
-void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& doc) {
+void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB&) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     // A date the day table has no cell for never reaches the board.
     if (!hasCell(rule)) return;
     const size_t zone = findZone(event.tzid);
     const Series series = seriesOf(event, rule, start, zone);
-    Placement item{event, start, zone, text, doc, {}, coveredDays(event, start), series.extra, 0, 0, INT64_MIN};
+    // A repeat's items go on the days of the years the options give, a
+    // single event's on any day the board has.
+    const bool single = rule.repeat == 0 && !rule.full;
+    placeSeries(series, event, text, zone, ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1),
+                ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31));
+}
+
+void iCal::placeSeries(const Series& series, const IcsEvent& event, const std::string& text, size_t zone,
+                       int64_t firstDay, int64_t lastDay) {
+    const Rule& rule = series.rule;
+    // A card's repeat is judged by the days its dates start on.
+    const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
+    Placement item{event, series.start, zone, text, {}, span, firstDay, lastDay,
+                   series.extra, 0, 0, INT64_MIN};
+    const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
+    // A rule that cannot be stepped within bounds is placed on its first
+    // date, as a card names it.
+    ruleUnread_ = !read;
     if (rule.weeks != 0) {
         expandWeekdays(series, item);
-    } else if (rule.full && expandFull(series, item)) {
+    } else if (rule.full && read) {
     } else if (rule.onWeekdays()) {
         expandWeekdays(series, item);
     } else if (rule.repeat != 0) {
@@ -665,10 +737,58 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& d
         // The single item (also the one of a rule that cannot be read),
         // unless left out.
         const int64_t day = series.occurrenceDay(rule.year, rule.month, rule.day);
-        if (rule.year >= kFirstYear && !series.isLeftOut(rule.year, rule.month, day))
-            placeDate(item, rule.year, rule.month, day);
+        if (!series.isLeftOut(rule.year, rule.month, day)) placeDate(item, rule.year, rule.month, day);
     }
     if (!stopped()) placeExtraDates(item);
+}
+
+// The page's dates and the event's own, compared over the page's first
+// years, in the dates the pages carry (after the time line's conversion).
+// A plain repeat code from DTSTART carries its own dates, unless the
+// conversion moves some of them.
+bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
+                      const std::vector<std::array<int64_t, 3>>& pages) {
+    if (!event.rdates.empty() || !event.exdates.empty() || !event.recurrenceIds.empty()) return false;
+    if (event.rrule.empty() || pages.empty()) return true;
+    const bool ends = rule.count >= 0 || !rule.until.empty();
+    // A page repeats without end.
+    if (rule.repeat != 0 && ends) return false;
+    const IcsOptions& o = run_.options;
+    const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
+    if (!rule.full && rule.nth == 0 && !moves && !ends) return true;
+    // Long enough for a leap day's repeat and every month's last days.
+    constexpr int64_t kYears = 8;
+    const int64_t lastYear = std::min<int64_t>(start.year + kYears, 9999);
+    const int64_t last = dateKey(lastYear, 12, 31);
+    std::vector<int64_t> pageDates;
+    for (const auto& [y, m, d] : pages) {
+        RuleDate date{y, m, d};
+        do {
+            if (dateKey(date.year, date.month, date.day) <= last) pageDates.push_back(dateKey(date.year, date.month, date.day));
+            date.step(rule.repeat);
+        } while (rule.repeat != 0 && date.year <= lastYear);
+    }
+    std::sort(pageDates.begin(), pageDates.end());
+    pageDates.erase(std::unique(pageDates.begin(), pageDates.end()), pageDates.end());
+
+    Series series = seriesOf(event, rule, start, zone);
+    series.firstYear = start.year;
+    series.lastYear = lastYear;
+    std::vector<int64_t> dates;
+    collected_ = &dates;
+    collectMost_ = pageDates.size() + 1;
+    const std::string none;
+    try {
+        placeSeries(series, event, none, zone, ics::DayNumber(start.year, 1, 1), ics::DayNumber(lastYear, 12, 31));
+    } catch (...) {
+        collected_ = nullptr;
+        throw;
+    }
+    collected_ = nullptr;
+    if (ruleUnread_) return false;
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::upper_bound(dates.begin(), dates.end(), last), dates.end());
+    return dates == pageDates;
 }
 
 void iCal::tellUncarried() {

@@ -1,6 +1,7 @@
 #pragma once
 // A repeat rule read the way RFC 5545 reads it (any frequency, interval
-// and BY-part), stepped by libical. The board builder uses it for the rules
+// and BY-part): DAILY and finer rules stepped a day at a time by plain
+// arithmetic, the others by libical. The board builder uses it for the rules
 // that the repeat codes of a page cannot express; COUNT and UNTIL are left
 // to the caller, who judges them on the dates as the start writes them.
 #include <cstdint>
@@ -18,9 +19,15 @@ public:
     // calendar date; a date without a time is an all-day start), stepped no
     // further than the first days of endYear + 1; when near is given,
     // started as restartNear(*near) would. Null when libical cannot read
-    // the rule.
+    // the rule, or when a rule finer than a day asks for more than days can
+    // be stepped by (its dates are then left to the caller).
+    // count: the rule's COUNT (-1 for none); near is not used when that
+    // COUNT could run out by endYear, since every date must then be counted.
     static std::unique_ptr<FullRule> Read(std::string_view rrule, const Stamp& start, int64_t endYear,
-                                          const Stamp* near = nullptr);
+                                          const Stamp* near = nullptr, int64_t count = -1);
+    // Whether the caller must count the dates from the start (a COUNT that
+    // could run out by endYear): near was then not used.
+    bool counted() const;
     ~FullRule();
     FullRule(const FullRule&) = delete;
     FullRule& operator=(const FullRule&) = delete;
@@ -36,8 +43,10 @@ public:
     // the rule's own dates: for rules without COUNT, whose dates before
     // target need not be counted. Does nothing when no whole step fits.
     void restartNear(const Stamp& target);
-    // HOURLY, MINUTELY or SECONDLY: many dates a day.
-    bool subDaily() const;
+    // A DAILY or finer rule (stepped by days, not by libical) gives one
+    // date a day, the day's first; this tells how many dates of the rule
+    // the day given last holds. 1 for any other rule.
+    int64_t datesOfLastDay() const;
 
 private:
     struct Impl;

@@ -64,25 +64,11 @@ bool IcsLineStream::next(IcsContentLine& line) {
     return true;
 }
 
-void IcsContentLine::forEachPiece(const std::function<void(std::string_view)>& piece) const {
-    if (!folded_) {
-        piece(raw_);
-        return;
-    }
-    IcsLineStream pieces(raw_);
-    piece(pieces.next());
-    while (!pieces.atEnd()) piece(pieces.next().substr(1));
-}
-
 std::string iCal::GetContLine(const IcsContentLine& line, size_t valueAt) {
-    std::string value;
-    size_t at = 0;  // where the piece starts in the unfolded line
-    line.forEachPiece([&](std::string_view piece) {
-        const size_t end = at + piece.size();
-        if (end > valueAt) value += GetContLineEscape(piece.substr(valueAt > at ? valueAt - at : 0));
-        at = end;
-    });
-    return value;
+    // Escapes are read after unfolding: a fold between a backslash and its
+    // letter, or inside a character, joins them first.
+    const std::string_view text = line.text();
+    return valueAt < text.size() ? GetContLineEscape(text.substr(valueAt)) : std::string();
 }
 
 std::string iCal::GetContLineEscape2(std::string_view text) {

@@ -14,8 +14,9 @@
 namespace importer {
 
 // The phases of a conversion after its dialogs: the reading of the text,
-// the size check of the new document's text, and the save.
-enum class RunPhase { Reading, Checking, Saving };
+// the size check of the new document's text, and the save; Ended once its
+// work is over (what it tells from then on comes after the run).
+enum class RunPhase { Reading, Checking, Saving, Ended };
 
 class RunControl {
 public:

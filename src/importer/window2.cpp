@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -25,6 +26,7 @@ constexpr const char* kDontSave = "保存しない";
 constexpr const char* kCancel = "キャンセル";
 constexpr const char* kSave = "保存";
 constexpr const char* kMsgUnknownSender = "No Define";
+constexpr const char* kRunning = "変換しています…（escで中止）";
 
 // The design's 12-point system font, under the one font rule.
 constexpr int kDesignFontPoints = 12;
@@ -60,11 +62,14 @@ class Content : public QWidget {
 public:
     explicit Content(QWidget* parent) : QWidget(parent) {}
     QPlainTextEdit* area = nullptr;
+    QLabel* line = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
-        if (area) area->setGeometry(-1, -1, width() + 2, std::max(0, height() - kBottomGap + 1));
+        const int areaHeight = std::max(0, height() - kBottomGap + 1);
+        if (area) area->setGeometry(-1, -1, width() + 2, areaHeight);
+        if (line) line->setGeometry(4, areaHeight, std::max(0, width() - 8), kBottomGap - 1);
     }
 };
 
@@ -106,6 +111,11 @@ void Window2::_CreateControls0() {
     p.setColor(QPalette::Text, Qt::black);
     editField1_->setPalette(p);
     content->area = editField1_;
+    // The running line sits in the free strip under the text.
+    runningLine_ = new QLabel(QString::fromUtf8(kRunning), content);
+    runningLine_->setObjectName("RunningLine");
+    runningLine_->hide();
+    content->line = runningLine_;
     connect(editField1_, &QPlainTextEdit::textChanged, this, [this] { EditField1_TextChange(); });
 }
 
@@ -130,6 +140,13 @@ void Window2::wChanged(bool flag) {
 }
 
 void Window2::EditField1_TextChange() { wChanged(true); }
+
+void Window2::showRunning(bool on) {
+    if (runningLine_->isVisible() == on) return;
+    runningLine_->setVisible(on);
+    if (on) setCursor(Qt::BusyCursor);
+    else unsetCursor();
+}
 
 void Window2::showWindow() {
     if (isMinimized()) showNormal();

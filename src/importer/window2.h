@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+class QLabel;
 class QPlainTextEdit;
 
 namespace importer {
@@ -73,6 +74,9 @@ public:
     int64_t no() const override { return pNo; }
 
     QPlainTextEdit* EditField1() const { return editField1_; }
+    // The line under the text that says a conversion runs and how to stop
+    // it; hidden while none runs.
+    QLabel* runningLine() const { return runningLine_; }
 
     // --- Events and menu handlers ---------------------------------------------------------
     void Event_Open();
@@ -140,19 +144,22 @@ private:
     // which find the conversion running), at most every few hundredths of
     // a second, then the conversion learns whether Escape stopped it.
     // Nothing to poll outside a conversion.
-    RunControl control() const;
+    RunControl control();
 
     void _CreateControls0();
     std::optional<platform::FolderItem> askTarget(bool card);
     PutBinResult writeFailed(const platform::FolderItem& file);
     // What a document's size check and save came to, told as its caution.
     PutBinResult finished(SaveOutcome outcome, const platform::FolderItem& file);
-    PutBinResult tooLarge();
+    PutBinResult tooLarge(const platform::FolderItem& file);
+    // Shows or takes away the running line and the busy cursor.
+    void showRunning(bool on);
     PutBinResult tooManyCards();
     // A conversion stopped with Escape, told: nothing was written to file.
     PutBinResult stopped(const platform::FolderItem& file);
 
     QPlainTextEdit* editField1_ = nullptr;
+    QLabel* runningLine_ = nullptr;
     std::string title_ = "Untitled";
     Conversion* conversion_ = nullptr;
 };

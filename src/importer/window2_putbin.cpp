@@ -5,7 +5,6 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
-#include "docshared/documenttext.h"
 #include "doctext/doctext.h"
 #include "foundation/caution.h"
 #include "foundation/globals.h"
@@ -20,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QRadioButton>
 
 namespace importer {
@@ -32,7 +32,7 @@ constexpr const char* kMsgScratch = "処理に必要な一時ファイルの取�
 constexpr const char* kMsgNotSaved = "ファイルを書き出せませんでした。";
 constexpr const char* kMsgTooManyCards = "カードが多すぎるため、変換できません。";
 constexpr const char* kMsgTooManyCardsHint = "1つの書類に入るカードは65535枚までです。テキストを分けて変換して下さい。";
-constexpr const char* kMsgTooLarge = "書類のテキストが大きすぎて表示できないため、保存しません。";
+constexpr const char* kMsgTooLarge = "書類のテキストが64MBを超えるため、書類を作りませんでした。";
 constexpr const char* kMsgBusy = "書類に変換している途中のため、変換できません。";
 constexpr const char* kMsgNoClose = "書類に変換している途中のため、ウインドウを閉じられません。";
 constexpr const char* kMsgStopped = "変換を中止しました。";
@@ -113,7 +113,7 @@ std::string convFolder() {
 
 bool Window2::conversionRunning() { return gRunning; }
 
-RunControl Window2::control() const {
+RunControl Window2::control() {
     if (!conversion_) return {};
     Conversion* running = conversion_;
     return RunControl(
@@ -126,9 +126,10 @@ RunControl Window2::control() const {
             running->sinceEvents.start();
             QCoreApplication::processEvents();
         },
-        [running](RunPhase phase) {
+        [this, running](RunPhase phase) {
             running->phase = phase;
             running->sinceEvents.invalidate();  // the events are handled at once
+            if (phase == RunPhase::Ended) showRunning(false);
         });
 }
 
@@ -169,6 +170,15 @@ Window2::PutBinResult Window2::PutBin(const std::string& text) {
     }
     const std::optional<platform::FolderItem> file = askTarget(card);
     if (!file) return PutBinResult::Cancelled;
+    // From here to its end the conversion shows that it runs.
+    struct RunningLine {
+        Window2& w;
+        explicit RunningLine(Window2& window) : w(window) {
+            w.showRunning(true);
+            w.runningLine_->repaint();
+        }
+        ~RunningLine() { w.showRunning(false); }
+    } line(*this);
     switch (kind) {
     case TextKind::Card: return PutBin_Card(*file, text);
     case TextKind::Board: return PutBin_Board(*file, text);
@@ -191,6 +201,7 @@ std::optional<platform::FolderItem> Window2::askTarget(bool card) {
 }
 
 Window2::PutBinResult Window2::writeFailed(const platform::FolderItem& file) {
+    showRunning(false);
     // The document's save answers only true or false: the cause is the
     // one its write ended with.
     const int error = platform::lastWriteFailure();
@@ -202,29 +213,41 @@ Window2::PutBinResult Window2::writeFailed(const platform::FolderItem& file) {
 Window2::PutBinResult Window2::finished(SaveOutcome outcome, const platform::FolderItem& file) {
     switch (outcome) {
     case SaveOutcome::Saved: return PutBinResult::Written;
-    case SaveOutcome::TooLarge: return tooLarge();
+    case SaveOutcome::TooLarge: return tooLarge(file);
     case SaveOutcome::Stopped: return stopped(file);
     case SaveOutcome::WriteFailed: break;
     }
     return writeFailed(file);
 }
 
-// A document whose text the main window could not show is not written.
-Window2::PutBinResult Window2::tooLarge() {
-    Globals::gCautionDlg1(this, kMsgTooLarge, docshared::kTextTooLargeExplanation);
+namespace {
+
+// What became of the target of a conversion that wrote nothing: an earlier
+// file there is kept as it was.
+std::string targetKept(const platform::FolderItem& file) {
+    return file.exists() ? "「" + file.name() + kMsgStoppedKept : std::string(kMsgStoppedNothing);
+}
+
+} // namespace
+
+// A document whose text the main window could not show is not made.
+Window2::PutBinResult Window2::tooLarge(const platform::FolderItem& file) {
+    showRunning(false);
+    Globals::gCautionDlg1(this, kMsgTooLarge, targetKept(file));
     return PutBinResult::Refused;
 }
 
 // The target is as it was: a save that is stopped writes nothing, and an
 // earlier file there is kept.
 Window2::PutBinResult Window2::stopped(const platform::FolderItem& file) {
-    Globals::gCautionDlg1(this, kMsgStopped,
-                          file.exists() ? "「" + file.name() + kMsgStoppedKept : std::string(kMsgStoppedNothing));
+    showRunning(false);
+    Globals::gCautionDlg1(this, kMsgStopped, targetKept(file));
     return PutBinResult::Stopped;
 }
 
 // More cards than a card document holds, from card text or from events.
 Window2::PutBinResult Window2::tooManyCards() {
+    showRunning(false);
     Globals::gCautionDlg1(this, kMsgTooManyCards, kMsgTooManyCardsHint);
     return PutBinResult::Refused;
 }
@@ -250,7 +273,7 @@ Window2::PutBinResult Window2::PutBin_Board(const platform::FolderItem& file, co
     board.InitAppBclassEx();
     const RunControl run = control();
     switch (PutBoardText(text, board, run)) {
-    case BoardTextResult::TooLarge: return tooLarge();
+    case BoardTextResult::TooLarge: return tooLarge(file);
     case BoardTextResult::Stopped: return stopped(file);
     case BoardTextResult::Read: break;
     }
@@ -276,7 +299,7 @@ Window2::PutBinResult Window2::PutBin_iCal(const platform::FolderItem& file, boo
     case iCal::Outcome::Saved: return PutBinResult::Written;
     case iCal::Outcome::WriteFailed: return writeFailed(file);
     case iCal::Outcome::Stopped: return stopped(file);
-    case iCal::Outcome::TooLarge: return tooLarge();
+    case iCal::Outcome::TooLarge: return tooLarge(file);
     case iCal::Outcome::TooManyCards: return tooManyCards();
     default: return PutBinResult::NotWritten;
     }

@@ -245,9 +245,19 @@ TEST_F(ConverterTest, ADocumentWhoseTextWouldBeTooLargeToShowIsNotWritten) {
             const testsupport::LoweredCeiling lowered(1000);
             prompts_.answerSave(target(c.file));
             EXPECT_EQ(w.PutBin(w.text()), Result::Refused);
-            EXPECT_EQ(prompts_.cautions().back(), "書類のテキストが大きすぎて表示できないため、保存しません。");
-            EXPECT_EQ(prompts_.shown.back().explanation, "テキストにすると64MBを超えます。");
+            EXPECT_EQ(prompts_.cautions().back(), "書類のテキストが64MBを超えるため、書類を作りませんでした。");
+            EXPECT_EQ(prompts_.shown.back().explanation, kNothingWritten);
             EXPECT_FALSE(fs::exists(target(c.file)));
+        }
+        {
+            // A file at the target is left as it was, and the caution says so.
+            const testsupport::LoweredCeiling lowered(1000);
+            ASSERT_TRUE(platform::writeFileAtomic(platform::FolderItem(target(c.file)), "earlier"));
+            prompts_.answerSave(target(c.file));
+            EXPECT_EQ(w.PutBin(w.text()), Result::Refused);
+            EXPECT_EQ(prompts_.shown.back().explanation, std::string("「") + c.file + "」は元のままです。");
+            EXPECT_EQ(platform::readFile(platform::FolderItem(target(c.file))), "earlier");
+            fs::remove(target(c.file));
         }
         prompts_.answerSave(target(c.file));
         EXPECT_EQ(w.PutBin(w.text()), Result::Written);

@@ -10,7 +10,9 @@
 #include "platformui/qtprompts.h"
 #include "shell/app.h"
 
+#include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QTest>
 #include <QTranslator>
 
@@ -346,6 +348,9 @@ TEST_F(ConverterTest, EveryTextOfADayReachesTheBoardThroughTheWindow) {
         "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240103\r\nSUMMARY:予算会議\r\nDESCRIPTION:資料持参\r\nEND:VEVENT\r\n"
         "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240108\r\nSUMMARY:歓迎会\r\nEND:VEVENT\r\n"
         "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240108\r\nSUMMARY:朝会\r\nEND:VEVENT\r\n"
+        // An untitled event keeps its day; an escape folded between its
+        // backslash and its letter is read after unfolding.
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240110\r\nSUMMARY:\r\nDESCRIPTION:メモだけ\\\r\n n二行目\r\nEND:VEVENT\r\n"
         "END:VCALENDAR\r\n";
     const std::string board = "2024\t5\t3\n朝会\n\n2024\t5\t4\nb\n\n2024\t5\t3\n";
     // What the user types at the end of the board text: the second block's text.
@@ -367,7 +372,7 @@ TEST_F(ConverterTest, EveryTextOfADayReachesTheBoardThroughTheWindow) {
          "2024\t1\t3\n朝会\n\n予算会議\n\n資料持参\n\n"
          "2024\t1\t5\n朝会\n\n"
          "2024\t1\t8\n朝会\n\n歓迎会\n\n"
-         "2024\t1\t10\n朝会\n\n"},
+         "2024\t1\t10\n朝会\n\n（タイトルなし）\n\nメモだけ\n二行目\n\n"},
         {"board.txt", board, typeLater, "board.qmbs", "2024\t5\t3\n朝会\n\nparty\n\n2024\t5\t4\nb\n\n"},
     };
     platform::QtPrompts qt;
@@ -460,4 +465,50 @@ TEST_F(ConverterTest, EveryTextOfTheConverterWindowShowsWhole) {
     Window2& w = open("notes.txt", "一行目\n");
     QApplication::processEvents();
     EXPECT_EQ(testsupport::cutTexts(&w), QStringList());
+}
+
+// While a conversion runs its window shows the running line and a busy
+// cursor; both go when it ends. Events without a start are counted and
+// told after the save; an untitled one becomes a page of its own.
+TEST_F(ConverterTest, ARunningConversionShowsItsLineAndTellsTheEventsLeftOutAfterwards) {
+    home_.notebookPrefFolder(true);
+    const std::string calendar =
+        "BEGIN:VCALENDAR\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240503\r\nSUMMARY:\r\nDESCRIPTION:タイトルなしの予定（メモだけ）\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nSUMMARY:開始なし\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240504\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nSUMMARY:これも開始なし\r\nDTEND;VALUE=DATE:20240504\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    answerICalDlg(pressing(&importer::iCalDlg::PushButton2));
+    Globals::gPrefEx[Globals::gPrefEx_IcsKind] = 0;
+    Window2& w = open("calendar.ics", calendar);
+    ASSERT_TRUE(testsupport::showActive(&w));
+    EXPECT_FALSE(w.runningLine()->isVisible());
+    bool lineShown = false, busy = false;
+    prompts_.answerSave(target("cal.qmcs"));
+    QTimer::singleShot(0, [&] {
+        lineShown = w.runningLine()->isVisible() && w.runningLine()->text() == "変換しています…（escで中止）";
+        busy = w.cursor().shape() == Qt::BusyCursor;
+    });
+    // The first caution after the save: the line is gone by then.
+    bool lineAtCaution = true;
+    prompts_.onDialog = [&](const platform::DialogSpec& spec) {
+        if (spec.message.rfind("開始日時", 0) == 0) lineAtCaution = w.runningLine()->isVisible();
+    };
+    QTest::mouseClick(convertButton(w), Qt::LeftButton);
+    EXPECT_TRUE(lineShown);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(w.runningLine()->isVisible());
+    EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+    EXPECT_FALSE(lineAtCaution);
+    prompts_.onDialog = nullptr;
+    std::vector<std::string> told;
+    for (const auto& shown : prompts_.shown)
+        if (shown.kind == platform::ScriptedPrompts::Kind::Dialog && shown.text != "タイムゾーンファイルが見つかりませんでした。")
+            told.push_back(shown.text + " / " + shown.explanation);
+    EXPECT_EQ(told, std::vector<std::string>{"開始日時（DTSTART）のないイベントが2件あったため、書類に入れませんでした。 / "});
+    // Two pages, each untitled, the first with its description.
+    const std::string cards = zovozazor::Window1::GetBin_Card(platform::FolderItem(target("cal.qmcs")));
+    EXPECT_NE(cards.find("\n（タイトルなし）\nタイトルなしの予定（メモだけ）\n\n出来事\t2024\t5\t4\t"), std::string::npos) << cards;
+    EXPECT_TRUE(cards.ends_with("\n（タイトルなし）\n\n\n")) << cards;
 }

@@ -557,9 +557,9 @@ TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStop
     EXPECT_EQ(days(event("DTSTART:00010101T000000", "RRULE:FREQ=DAILY\r\n")).size(), 365u);
 
     // Escape during a long expansion: the run stops at the next date, also
-    // for a rule of many dates a day whose day limits no date meets (libical's
-    // dates passed over one by one).
-    for (const char* rule : {"FREQ=HOURLY;BYHOUR=3", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30"}) {
+    // for a counted rule of many dates a day whose day limits no date meets
+    // (its days passed over one by one from year 1).
+    for (const char* rule : {"FREQ=HOURLY;BYHOUR=3", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=5"}) {
         platform::CancelToken escape;
         int64_t polls = 0;
         iCal stopping(nullptr, importer::RunControl(&escape, [&] {
@@ -571,5 +571,124 @@ TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStop
                   iCal::ReadResult::Stopped)
             << rule;
         EXPECT_LT(polls, 110) << rule;
+    }
+}
+
+// Escapes are read after unfolding: a fold inside any escape pair or inside
+// a character joins them first.
+TEST_F(IcalBoardTest, EscapesFoldedAcrossLinesAreReadAfterUnfolding) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\\\r\n nb", "a\nb"},       {"a\\\r\n \\b", "a\\b"},  {"a\\\r\n ,b", "a,b"},
+        {"a\\\r\n ;b", "a;b"},        {"a\\\r\n Nb", "a\nb"},   {"\xE4\xBC\r\n \x9A\\\r\n n", "会\n"},
+        {"\\\\\r\n n", "\\n"},  // an escaped backslash, then the letter
+    };
+    for (const auto& [folded, text] : cases) {
+        const std::vector<Item> got = items(event("DTSTART;VALUE=DATE:20260105", "", folded));
+        ASSERT_EQ(got.size(), 1u) << folded;
+        EXPECT_EQ(got[0].text, text) << folded;
+    }
+}
+
+// An extra date shows its own time, converted as DTSTART's is; a rule of
+// many dates a day shows each day's first date.
+TEST_F(IcalBoardTest, ExtraDatesAndDaysOfManyDatesShowTheirOwnTimes) {
+    Globals::gTzName = {"Asia/Tokyo", "America/New_York"};
+    Globals::gTzTime = {9, -5};
+    Globals::gTzDSTd = {"", "3/2/0/2-11/1/0/2"};
+    Globals::gTzDSTf = {0, 1};
+    Globals::gZuru = 9;
+    struct Case {
+        IcsOptions options;
+        std::string start, more;
+        std::vector<Item> want;
+    };
+    const IcsOptions asWritten{true, false, false, 0}, local{true, true, true, 0};
+    const std::string yoga = "DTSTART;TZID=Asia/Tokyo:20261128T190000";
+    const std::vector<Case> cases = {
+        {asWritten, yoga, "RDATE;TZID=Asia/Tokyo:20261205T100000\r\n",
+         {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 5, "10:00:00\nS"}}},
+        {local, yoga, "RDATE;TZID=Asia/Tokyo:20261205T100000\r\n",
+         {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 5, "10:00:00\nS"}}},
+        // A UTC time as the start's zone writes it.
+        {asWritten, yoga, "RDATE:20261205T010000Z\r\n", {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 5, "10:00:00\nS"}}},
+        {local, yoga, "RDATE:20261205T010000Z\r\n", {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 5, "10:00:00\nS"}}},
+        // Its own zone: 20:00 New York is 10:00 the next day in Tokyo.
+        {local, yoga, "RDATE;VALUE=DATE-TIME;TZID=America/New_York:20261205T200000\r\n",
+         {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 6, "10:00:00\nS"}}},
+        // A date alone keeps the start's time.
+        {asWritten, yoga, "RDATE;VALUE=DATE:20261205\r\n", {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 5, "19:00:00\nS"}}},
+        // From 08:00 every 8 hours: 08:00, 16:00, then 00:00 the next day.
+        {asWritten, "DTSTART:20260105T080000", "RRULE:FREQ=HOURLY;INTERVAL=8;COUNT=5\r\n",
+         {{2026, 1, 5, "08:00:00\nS"}, {2026, 1, 6, "00:00:00\nS"}}},
+        {asWritten, "DTSTART:20260105T080000", "RRULE:FREQ=MINUTELY;INTERVAL=45;BYHOUR=7,8;COUNT=4\r\n",
+         {{2026, 1, 5, "08:00:00\nS"}, {2026, 1, 6, "07:15:00\nS"}}},
+    };
+    for (const Case& c : cases) {
+        ical.run() = importer::IcsRun();
+        ical.run().options = c.options;
+        ical.run().tzLoaded = true;
+        EXPECT_EQ(items(event(c.start, c.more)), c.want) << c.start << " " << c.more;
+    }
+}
+
+// A span is judged by the days it covers: a span from before the board's
+// first year, or before this year with the this-year option, keeps its days
+// inside them.
+TEST_F(IcalBoardTest, SpansThatBeginBeforeTheYearsKeepTheirDaysInside) {
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:19941230", "DTEND;VALUE=DATE:19950105\r\n")),
+              everyNthDay({1995, 1, 1}, {1995, 1, 4}, 1));
+    std::string allYears;
+    for (int i = 0; i < 200; ++i) allYears += event("DTSTART;VALUE=DATE:00010101", "DTEND;VALUE=DATE:99991231\r\n");
+    EXPECT_EQ(days(allYears), everyNthDay({1995, 1, 1}, {2039, 12, 31}, 1));
+
+    ical.run().options = IcsOptions{false, false, false, 1};  // this year (2025) only
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20201230", "DTEND;VALUE=DATE:20210103\r\nRRULE:FREQ=YEARLY\r\n")),
+              (std::vector<Day>{{2025, 1, 1}, {2025, 1, 2}, {2025, 12, 30}, {2025, 12, 31}}));
+    // A single event is placed on its days whatever the year option.
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20201230", "DTEND;VALUE=DATE:20210103\r\n")),
+              everyNthDay({2020, 12, 30}, {2021, 1, 2}, 1));
+}
+
+// Rules libical would step second by second, or count date by date from
+// year 1, are stepped by days: their dates come exactly, after the work of
+// their days, not of their seconds.
+TEST_F(IcalBoardTest, HostileRulesAreSteppedByDaysAndCountedExactly) {
+    struct Case {
+        std::string start, rrule;
+        size_t events;
+        std::vector<Day> want;
+        int64_t mostPolls;
+    };
+    std::vector<Day> fifthMondays;
+    for (int y = 1995; y <= 2039; ++y) {
+        const QDate first(y, 1, 1);
+        const QDate d = first.addDays((1 - first.dayOfWeek() + 7) % 7 + 28);
+        fifthMondays.push_back({d.year(), d.month(), d.day()});
+    }
+    const std::vector<Case> cases = {
+        {"DTSTART:20260101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1, {}, 100},
+        {"DTSTART:20260101T000000", "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1, {}, 100},
+        {"DTSTART:18990101T000000", "FREQ=SECONDLY;UNTIL=18991231T235959Z", 1, {}, 100},
+        // BYSETPOS among several dates of an hour: not stepped, its first date only.
+        {"DTSTART:20260101T090000", "FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=2", 1, {{2026, 1, 1}}, 100},
+        // A few polls a day of each event, not one a second.
+        {"DTSTART:20260101T000000", "FREQ=SECONDLY", 20, everyNthDay({2026, 1, 1}, {2039, 12, 31}, 1), 4 * 20 * 5200},
+        {"DTSTART;VALUE=DATE:00010101", "FREQ=YEARLY;BYDAY=5MO;COUNT=1000000", 200, fifthMondays, 4 * 200 * 50},
+        // 999,999 seconds from midnight reach 12 days.
+        {"DTSTART:20260101T000000", "FREQ=SECONDLY;COUNT=999999", 20, everyNthDay({2026, 1, 1}, {2026, 1, 12}, 1), 4000},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (size_t i = 0; i < c.events; ++i) text += event(c.start, "RRULE:" + c.rrule + "\r\n");
+        testsupport::RunMeter meter;
+        iCal metered(nullptr, meter.control());
+        metered.BeginRun(IcsOptions{});
+        BoardDB board;
+        board.InitAppBclassEx();
+        ASSERT_EQ(metered.GetPutBoard(text, board), iCal::ReadResult::Read) << c.rrule;
+        std::vector<Day> got;
+        for (const Item& i : testsupport::ItemsOnDays(board)) got.push_back({i.year, i.month, i.day});
+        EXPECT_EQ(got, c.want) << c.rrule;
+        EXPECT_LT(meter.polls(), c.mostPolls) << c.rrule;
     }
 }

@@ -62,9 +62,10 @@ TEST(IcalContentLinesTest, ContinuationLinesJoinWithoutTheirFirstSpaceOrTab) {
         {"SUMMARY:Lunch\r\n\r\nX:1\r\n", "Lunch", ""},
         {"SUMMARY:Lunch", "Lunch", ""},
         {"SUMMARY:a\\n\r\n b\\;\r\nX\r\n", "a\nb;", "X"},
-        // A pair split by a fold is not one; the count restarts per piece.
-        {"SUMMARY:a\\\r\n nb\r\nX\r\n", "a\\nb", "X"},
-        {"SUMMARY:a\\r\r\n \\rb\r\nX\r\n", "ab", "X"},
+        // Escapes are read after unfolding: a pair split by a fold is one,
+        // and "\r" pairs count across pieces.
+        {"SUMMARY:a\\\r\n nb\r\nX\r\n", "a\nb", "X"},
+        {"SUMMARY:a\\r\r\n \\rb\r\nX\r\n", "a\nb", "X"},
         // The name and parameters may be folded too; the value starts where
         // it starts in the unfolded line.
         {"SUMM\r\n ARY;LANGUAGE=\r\n ja:a\\n\r\n b\r\n", "a\nb", ""},

@@ -260,11 +260,15 @@ TEST_F(IcalReaderTest, RunsSaveTheDocumentOrTellWhyNot) {
     const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs"),
                                board = home.home().child("out.qmbs");
     testsupport::writeTestFile(source, fixture("server_monthly_nth_until.ics"));
-    EXPECT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
     EXPECT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
-    EXPECT_TRUE(card.exists());
     EXPECT_TRUE(board.exists());
     EXPECT_TRUE(prompts.shown.empty());
+    // The card's page repeats without the rule's end: that is told.
+    EXPECT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
+    EXPECT_TRUE(card.exists());
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "カードでは繰り返しを表せないイベントが1件あります。");
+    prompts.shown.clear();
 
     // Options come from the preferences: an unknown zone with local time
     // on is told once and leaves no document; the program goes on.
@@ -362,8 +366,9 @@ TEST_F(IcalReaderTest, CardsKeepTheirPagesAndTellOnceWhichRepeatsThePagesDoNotCa
     auto repeating = [](const std::string& summary, const std::string& start, const std::string& more) {
         return vevent("UID:" + summary + "\r\nSUMMARY:" + summary + "\r\nDTSTART;VALUE=DATE:" + start + "\r\n" + more);
     };
-    // Two carried (a weekday list, an n-th weekday), seven not; a cancelled
-    // instance of the weekly series makes no page.
+    // None carried: the weekday list loses a cancelled instance (which
+    // makes no page), and a page repeats monthly on its day of the month,
+    // not on an n-th weekday.
     const std::string text = repeating("朝会", "20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n") +
                              repeating("第2火曜", "20240109", "RRULE:FREQ=MONTHLY;BYDAY=2TU\r\n") +
                              repeating("定例", "20240109", "RRULE:FREQ=MONTHLY;BYDAY=2TU,4TU\r\n") +
@@ -380,9 +385,9 @@ TEST_F(IcalReaderTest, CardsKeepTheirPagesAndTellOnceWhichRepeatsThePagesDoNotCa
     ASSERT_EQ(prompts.shown.size(), 1u);
     const platform::ScriptedPrompts::Shown& told = prompts.shown[0];
     EXPECT_EQ(told.kind, platform::ScriptedPrompts::Kind::Dialog);
-    EXPECT_EQ(told.text, "カードでは繰り返しを表せないイベントが7件あります。");
-    EXPECT_EQ(told.explanation, "これらは開始日のページだけを作りました。\n「定例」\n「月末締め」\n「研修」\n「夏時間」\n"
-                                "「三週ごと」\nほか2件");
+    EXPECT_EQ(told.text, "カードでは繰り返しを表せないイベントが9件あります。");
+    EXPECT_EQ(told.explanation, "これらは開始日のページだけを作りました。\n「朝会」\n「第2火曜」\n「定例」\n「月末締め」\n"
+                                "「研修」\nほか4件");
     EXPECT_EQ(told.buttons, (std::vector<std::string>{"閉じる"}));
 
     // Today's pages all the same: one per listed weekday, one per event.
@@ -397,7 +402,50 @@ TEST_F(IcalReaderTest, CardsKeepTheirPagesAndTellOnceWhichRepeatsThePagesDoNotCa
     // Boards place them all and say nothing; cards of carried rules neither.
     prompts.shown.clear();
     EXPECT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
-    testsupport::writeTestFile(source, repeating("朝会", "20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=4\r\n"));
+    testsupport::writeTestFile(source, repeating("朝会", "20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n"));
     EXPECT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+// A page repeats by one code without end: every event whose dates its page
+// does not give is named, and only those.
+TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently) {
+    struct Case {
+        std::string start, more;
+        bool named;
+        bool newYorkToTokyo = false;  // time line and local time on, the machine at GMT+9
+    };
+    const std::vector<Case> cases = {
+        {"DTSTART;VALUE=DATE:20240105", "", false},
+        {"DTSTART;VALUE=DATE:20240105", "RRULE:FREQ=WEEKLY\r\n", false},
+        {"DTSTART;VALUE=DATE:20240105", "RRULE:FREQ=WEEKLY;COUNT=4\r\n", true},
+        {"DTSTART;VALUE=DATE:20240105", "RRULE:FREQ=WEEKLY;UNTIL=20240301\r\n", true},
+        {"DTSTART;VALUE=DATE:20240105", "RRULE:FREQ=WEEKLY\r\nEXDATE;VALUE=DATE:20240112\r\n", true},
+        {"DTSTART;VALUE=DATE:20240127", "RRULE:FREQ=MONTHLY;BYMONTHDAY=27\r\n", false},
+        {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=3\r\n", false},
+        {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=DAILY;COUNT=1\r\n", false},
+        {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=DAILY;COUNT=2\r\n", true},
+        {"DTSTART;VALUE=DATE:20240127", "RRULE:FREQ=MONTHLY;BYMONTHDAY=26\r\n", true},
+        {"DTSTART;VALUE=DATE:20240105", "RRULE:FREQ=MONTHLY;BYDAY=1FR\r\n", true},
+        // A rule of many dates a day that days cannot step: its first date only.
+        {"DTSTART:20240105T090000", "RRULE:FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=2\r\n", true},
+        // 19:00 New York is 09:00 the next day in Tokyo: a weekly page moves
+        // with every date, a page on the first Thursday's day does not.
+        {"DTSTART;TZID=America/New_York:20240104T190000", "RRULE:FREQ=WEEKLY\r\n", false, true},
+        {"DTSTART;TZID=America/New_York:20240104T190000", "RRULE:FREQ=MONTHLY;BYDAY=1TH\r\n", true, true},
+        {"DTSTART;TZID=America/New_York:20240115T190000", "RRULE:FREQ=MONTHLY\r\n", false, true},
+        {"DTSTART;TZID=America/New_York:20240115T100000", "RRULE:FREQ=MONTHLY\r\n", false, true},
+    };
+    for (const Case& c : cases) {
+        ical.BeginRun(IcsOptions{c.newYorkToTokyo, c.newYorkToTokyo, false, 0});
+        if (c.newYorkToTokyo) loadSampleTable();
+        pages(vevent("UID:x\r\nSUMMARY:s\r\n" + c.start + "\r\n" + c.more));
+        EXPECT_EQ(ical.run().uncarriedCount, c.named ? 1 : 0) << c.start << " " << c.more;
+    }
+    // A cancelled instance leaves its date out of the series.
+    ical.BeginRun(IcsOptions{});
+    pages(vevent("UID:w\r\nSUMMARY:s\r\nDTSTART;VALUE=DATE:20240105\r\nRRULE:FREQ=WEEKLY\r\n") +
+          vevent("UID:w\r\nSUMMARY:休\r\nDTSTART;VALUE=DATE:20240112\r\nRECURRENCE-ID;VALUE=DATE:20240112\r\n"
+                 "STATUS:CANCELLED\r\n"));
+    EXPECT_EQ(ical.run().uncarriedCount, 1);
 }

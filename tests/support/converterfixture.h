@@ -40,6 +40,12 @@ public:
         if (auto step = std::exchange(duringSave, nullptr)) step();
         return ScriptedPrompts::saveFile(parent, spec);
     }
+    // Called as each dialog (caution) comes up, before it is answered.
+    std::function<void(const platform::DialogSpec&)> onDialog;
+    platform::DialogResult showDialog(platform::WindowRef parent, const platform::DialogSpec& spec) override {
+        if (onDialog) onDialog(spec);
+        return ScriptedPrompts::showDialog(parent, spec);
+    }
     void answerSave(const std::string& path) { answerFile(platform::FileChoice{path, 0}); }
     std::vector<std::string> cautions() const {
         std::vector<std::string> out;
