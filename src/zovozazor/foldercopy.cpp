@@ -178,8 +178,8 @@ std::vector<std::string> typesLost(const fs::path& source, const std::vector<fs:
 }
 
 // The walk's outcome from what the copy did with the names it chose: the
-// entries renamed (places in the copy, "/"-separated), boards among them,
-// and those that kept their names.
+// entries named (their places in the source and in the copy, "/"-separated),
+// boards among them, and those that kept their names.
 void takeNames(const fs::path& source, const platform::CopyTreeResult& copied, Result& result) {
     std::string prefix = source.native();
     if (prefix.empty() || prefix.back() != '/') prefix += '/';
