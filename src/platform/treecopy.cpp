@@ -241,9 +241,9 @@ private:
     // entry (status `st`) where the user may, through `chown` (which answers
     // whether it handed over the owner and group it is given, -1 keeping
     // one), and answers the permission bits it may keep. As "cp -a" does,
-    // where both cannot be given the group alone is tried, and an entry that
-    // keeps the user's owner or group loses its set-user, set-group and
-    // sticky bits. One that keeps the user's group loses its group bits too,
+    // where both cannot be given the group alone is tried, and an entry
+    // whose owner or group cannot be kept loses its set-user, set-group and
+    // sticky bits. One whose group cannot be kept loses its group bits too,
     // as the atomic write's replacements do.
     template <class Chown>
     mode_t keepOwnership(const fs::path& to, const struct stat& st, Chown chown) {

@@ -78,9 +78,9 @@ struct CopyTreeResult {
 // copied as links and never followed. Every entry keeps its owner and group
 // where the user may give them, as "cp -a" does: the superuser gives both;
 // anyone else the group, where they belong to it. An entry whose owner or
-// group stays the user's loses its set-user, set-group and sticky bits, and
-// one whose group stays the user's also its group bits, which would
-// otherwise grant the user's own group what the source's group had.
+// group cannot be kept loses its set-user, set-group and sticky bits, and
+// one whose group cannot be kept also its group bits, which would otherwise
+// grant the user's own group what the source's group had.
 // With `naming`, entries get the names it chooses as they are made (no entry
 // is renamed afterwards); a chosen name is never one that another entry of
 // the same folder has in the source. Source files are opened read-only and
