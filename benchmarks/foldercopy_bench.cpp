@@ -1,7 +1,11 @@
 // The document folder copy on a folder of 5,000 documents (about 200 MB in
 // 50 sub-folders), extensions added, against "cp -a" of the same folder in
 // the same run as the side-by-side figure. Destinations are removed between
-// iterations, outside the timing.
+// iterations, and what the previous one wrote is synced to the disk, outside
+// the timing, so that no side pays for the other's write-back. Beside the
+// wall time each side reports the processor time of its copy (`cpu_ms`, user
+// and system, of this process or of "cp"), which a loaded machine disturbs
+// less.
 #include "benchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -66,38 +73,65 @@ Fixture& fixture() {
 
 void clearDestination(const fs::path& destination) {
     if (fs::exists(fs::symlink_status(destination))) platform::deleteTree(platform::FolderItem(destination));
+    // The removal and the previous copy reach the disk before the next copy.
+    const int fd = ::open(destination.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+// Processor time (user and system) of this process or of its waited-for
+// children, in milliseconds.
+double cpuMilliseconds(int who) {
+    rusage usage {};
+    ::getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 void BM_FolderCopy5000Documents(benchmark::State& state) {
     Fixture& f = fixture();
     const bool addExtensions = state.range(0) != 0;
     const fs::path destination = f.cloud / "copy";
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         clearDestination(destination);
+        const double before = cpuMilliseconds(RUSAGE_SELF);
         state.ResumeTiming();
         const auto r = zovozazor::FolderCopy::CopyToCloud1(
             {f.source.string(), destination.string(), addExtensions, std::chrono::system_clock::now()});
+        state.PauseTiming();
+        cpu += cpuMilliseconds(RUSAGE_SELF) - before;
+        state.ResumeTiming();
         if (!r.ok()) state.SkipWithError(("copy failed: " + r.failedPath + ": " + std::strerror(r.error)).c_str());
         if (static_cast<int>(r.renamed.size()) != (addExtensions ? f.typedWithoutExtension : 0))
             state.SkipWithError("wrong rename count");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDocuments * int64_t(kDocumentBytes));
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     clearDestination(destination);
 }
 
 void BM_CpA5000Documents_Reference(benchmark::State& state) {
     Fixture& f = fixture();
     const fs::path destination = f.cloud / "cp-a";
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         clearDestination(destination);
+        const double before = cpuMilliseconds(RUSAGE_CHILDREN);
         state.ResumeTiming();
         const platform::ProcessResult r =
             platform::runProcess("cp", {"-a", f.source.string(), destination.string()}, 600000);
+        state.PauseTiming();
+        cpu += cpuMilliseconds(RUSAGE_CHILDREN) - before;
+        state.ResumeTiming();
         if (!r.ok()) state.SkipWithError(("cp -a failed: " + r.stdErr).c_str());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDocuments * int64_t(kDocumentBytes));
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     clearDestination(destination);
 }
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <functional>
+#include <string_view>
 #include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,10 +25,6 @@ namespace {
 
 constexpr const char* kStagingPrefix = "QuilII";
 constexpr int kMaxStagingTries = 1000;
-
-std::string joinRelative(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + "/" + name;
-}
 
 // Whether `p` is the folder `outer` or lies inside it: `p` and each folder
 // above it compared with `outer` by device and inode, so that neither links
@@ -131,32 +129,22 @@ bool replaceLink(const fs::path& link, const fs::path& oldTarget, const fs::path
     return true;
 }
 
-void relinkFolder(const fs::path& root, const fs::path& folder, const std::map<std::string, std::string>& renames,
-                  Result& result) {
-    const FolderTimes times(folder);
-    bool changed = false;
-    for (const platform::FolderItem::Listed& e : platform::FolderItem(folder).listing()) {
-        platform::Yield();
-        if (!e.status) continue;
-        const fs::path path(e.path);
-        if (e.status->isFolder) relinkFolder(root, path, renames, result);
-        if (!e.status->isLink) continue;
+// Points every relative link the copy made (`links`, under `root`) that
+// leads to an entry the walk renamed, or into a renamed folder, at the new
+// name. Links keep their times, and folders their modification times; a link
+// that cannot be changed is listed in relinkFailures and keeps its target.
+void relinkRenamed(const fs::path& root, const std::vector<fs::path>& links,
+                   const std::map<std::string, std::string>& renames, Result& result) {
+    for (const fs::path& link : links) {
         std::error_code ec;
-        const fs::path target = fs::read_symlink(path, ec);
-        const fs::path relinked = ec ? fs::path() : relinkedTarget(root, path, target, renames);
+        const fs::path target = fs::read_symlink(link, ec);
+        const fs::path relinked = ec ? fs::path() : relinkedTarget(root, link, target, renames);
         if (relinked.empty()) continue;
-        if (replaceLink(path, target, relinked)) changed = true;
-        else result.relinkFailures.push_back(path.lexically_relative(root).generic_string());
+        const FolderTimes times(link.parent_path());
+        if (!replaceLink(link, target, relinked))
+            result.relinkFailures.push_back(link.lexically_relative(root).generic_string());
+        times.restore();
     }
-    if (changed) times.restore();
-}
-
-// Points every relative link under `root` (the copy) that leads to an entry
-// the walk renamed, or into a renamed folder, at the new name. Links keep
-// their times, and folders their modification times; a link that cannot be
-// changed is listed in relinkFailures and keeps its target.
-void relinkRenamed(const fs::path& root, const std::map<std::string, std::string>& renames, Result& result) {
-    relinkFolder(root, root, renames, result);
 }
 
 // The walk's renames, from the old place to the new one.
@@ -187,6 +175,24 @@ std::vector<std::string> typesLost(const fs::path& source, const std::vector<fs:
     // Listed in name order, not in the order the folders were read.
     std::sort(lost.begin(), lost.end());
     return lost;
+}
+
+// The walk's outcome from what the copy did with the names it chose: the
+// entries named (their places in the source and in the copy, "/"-separated),
+// boards among them, and those that kept their names.
+void takeNames(const fs::path& source, const platform::CopyTreeResult& copied, Result& result) {
+    std::string prefix = source.native();
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    const auto place = [&prefix](const fs::path& p) { return p.native().substr(prefix.size()); };
+    for (const platform::CopyNamed& n : copied.named) {
+        const std::string from = place(n.from);
+        const size_t slash = from.rfind('/');
+        std::string to = slash == std::string::npos ? n.name : from.substr(0, slash + 1) + n.name;
+        if (to == from + ".qmb") result.renamedBoards.push_back(from);
+        result.renamed.push_back({from, std::move(to)});
+    }
+    for (const platform::CopyNamed& n : copied.notNamed)
+        (n.error == EEXIST ? result.clashes : result.renameFailures).push_back(place(n.from));
 }
 
 } // namespace
@@ -225,7 +231,10 @@ Result CopyToCloud1(const Request& request) {
     if (entryExists(destination)) return stop(Step::DestinationTaken, destination);
 
     const fs::path staging = freeStagingPath(folder, request.started);
-    platform::CopyTreeResult copied = platform::copyTree(platform::FolderItem(source), platform::FolderItem(staging));
+    // The extensions are given as the copy makes each document.
+    const platform::CopyNaming naming = CopyToCloud2();
+    platform::CopyTreeResult copied = platform::copyTree(platform::FolderItem(source), platform::FolderItem(staging),
+                                                         request.addExtensions ? &naming : nullptr);
     if (copied.madeTarget) r.stagingFolder = staging.string();
     r.incompleteFile = copied.incompleteLeft.string();
     r.skipped = relativeTo(source, copied.skipped);
@@ -234,9 +243,9 @@ Result CopyToCloud1(const Request& request) {
     // the user chose: the staging name stands for nothing the user can find.
     if (!copied.ok) return stop(Step::Copy, copied.madeTarget ? copied.failedPath : destination, copied.error);
 
-    if (request.addExtensions) CopyToCloud2(platform::FolderItem(staging), platform::FolderItem(source), "", r);
+    if (request.addExtensions) takeNames(source, copied, r);
     const std::map<std::string, std::string> renames = renameMap(r);
-    if (!renames.empty()) relinkRenamed(staging, renames, r);
+    if (!renames.empty()) relinkRenamed(staging, copied.links, renames, r);
     r.typesNotKept = typesLost(source, copied.attributesNotKept, renames);
 
     switch (platform::renameNoReplace(platform::FolderItem(staging), platform::FolderItem(destination))) {
@@ -249,30 +258,27 @@ Result CopyToCloud1(const Request& request) {
     return r;
 }
 
-void CopyToCloud2(const platform::FolderItem& folder, const platform::FolderItem& original,
-                  const std::string& relative, Result& result) {
-    const FolderTimes times(folder.path());
-    // One listing before any rename: a renamed entry is neither met again
-    // nor makes another one be skipped.
-    const std::vector<platform::FolderItem> entries = folder.entries();
-    bool renamedHere = false;
-    for (const platform::FolderItem& e : entries) {
-        // Links are neither followed nor renamed: the walk stays inside the copy.
-        if (e.isLink()) continue;
-        const std::string rel = joinRelative(relative, e.name());
-        const platform::FolderItem source = original.child(e.name());
-        // An entry the source no longer has is known by the copy alone.
-        const platform::FolderItem& known = source.exists() ? source : e;
-        if (e.isFolder() && known.isVisible()) {
-            CopyToCloud2(e, source, rel, result);
-            continue;
-        }
-        std::string body, extension;
-        Globals::gExtractBodyAndExtn(e.name(), body, extension);
-        if (extension.empty()) renamedHere |= AddExtension(e, known.macType(), rel, result);
+platform::CopyNaming CopyToCloud2() {
+    platform::CopyNaming naming;
+    naming.choose = [](const platform::CopyNaming::Entry& e) -> platform::CopyNaming::Choice {
         platform::Yield();
-    }
-    if (renamedHere) times.restore();
+        if (e.isFolder) {
+            const platform::FolderItem folder(e.from);
+            if (folder.isVisible()) return {{}, true};
+            return {AddExtension(e.name, [&folder] { return folder.macType(); }), false};
+        }
+        return {AddExtension(e.name,
+                             [&e] {
+                                 // The type the copy read with the file's
+                                 // attributes; without one, as the file
+                                 // layer tells it.
+                                 if (e.finderInfo.size() >= 4 && e.finderInfo.substr(0, 4) != std::string_view("\0\0\0\0", 4))
+                                     return std::string(e.finderInfo.substr(0, 4));
+                                 return platform::FolderItem(e.from).macType();
+                             }),
+                false};
+    };
+    return naming;
 }
 
 std::string ExtensionForType(const std::string& macType) {
@@ -281,27 +287,14 @@ std::string ExtensionForType(const std::string& macType) {
     return {};
 }
 
-bool AddExtension(const platform::FolderItem& file, const std::string& macType, const std::string& relative,
-                  Result& result) {
-    const std::string extension = ExtensionForType(macType);
-    if (extension.empty()) return false;
+std::string AddExtension(const std::string& name, const std::function<std::string()>& macType) {
+    std::string body, extension;
+    Globals::gExtractBodyAndExtn(name, body, extension);
+    if (!extension.empty()) return {};
     // The extension-visible flag is kept nowhere on this system: the added
     // extension's hiding has nothing to set.
-    switch (AddExtension2(file, extension)) {
-    case platform::RenameResult::Renamed:
-        result.renamed.push_back({relative, relative + "." + extension});
-        if (extension == "qmb") result.renamedBoards.push_back(relative);
-        return true;
-    case platform::RenameResult::Exists: result.clashes.push_back(relative); return false;
-    case platform::RenameResult::Failed: result.renameFailures.push_back(relative); return false;
-    }
-    return false;
-}
-
-platform::RenameResult AddExtension2(const platform::FolderItem& file, const std::string& extension) {
-    const platform::FolderItem renamed = file.parent().child(file.name() + "." + extension);
-    if (renamed.isNull()) return platform::RenameResult::Failed;
-    return platform::renameNoReplace(file, renamed);
+    const std::string added = ExtensionForType(macType());
+    return added.empty() ? std::string() : name + "." + added;
 }
 
 std::string BoardNameAfterCopy(const std::string& boardName, const Result& copy) {

@@ -17,6 +17,7 @@
 // without type codes; the walk reads the types from the source, and the
 // result names the documents whose type the copy can no longer tell.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ enum class Step {
     Publish,           // the final rename failed for another reason
 };
 
-// An entry the extension walk renamed, by its places before and after.
+// An entry the extension walk gave its extension, by its places in the
+// source and in the copy.
 struct Renamed {
     std::string from, to;
 };
@@ -64,13 +66,14 @@ struct Result {
     // cut-off file (native path) it still holds; else empty.
     std::string incompleteFile;
     std::string copy;           // the finished copy (the destination) when ok()
-    // Board files the walk gave ".qmb", by their names before the rename.
+    // Board files the walk gave ".qmb", by their names in the source.
     std::vector<std::string> renamedBoards;
-    // Every entry the walk renamed.
+    // Every entry the walk gave its extension.
     std::vector<Renamed> renamed;
     // Entries left unchanged because the name with the extension was taken.
     std::vector<std::string> clashes;
-    // Entries left unchanged because their rename failed otherwise.
+    // Entries left with their names because the system refused the name
+    // with the extension.
     std::vector<std::string> renameFailures;
     // Source entries that are neither file, folder nor link: not copied.
     std::vector<std::string> skipped;
@@ -91,27 +94,23 @@ std::string StagingName(std::chrono::system_clock::time_point t);
 // so it may run on a worker thread.
 Result CopyToCloud1(const Request& request);
 
-// The extension walk over `folder`, whose entries are taken once before any
-// is renamed: visible folders are walked, and every other entry (files, and
-// invisible folders, which are not walked) whose name has no extension gets
-// one by its type (AddExtension). Types and visibility are read from
-// `original`, the same folder in the source, as the copy keeps them only
-// where its file system can. `relative` is the folder's place in the copy
-// for the lists of the result. The folder keeps its modification time.
-void CopyToCloud2(const platform::FolderItem& folder, const platform::FolderItem& original,
-                  const std::string& relative, Result& result);
+// The extension walk, as the copy meets each entry of the source: visible
+// folders are walked, and every other entry (files, and invisible folders,
+// which are not walked) whose name has no extension gets one by its type
+// (AddExtension) as the copy makes it; no entry is renamed afterwards. Types
+// and visibility are those of the source, as the copy keeps them only where
+// its file system can. A name with the extension that another entry of the
+// folder has is not given (clashes); one the system refuses leaves the entry
+// its own name (renameFailures).
+platform::CopyNaming CopyToCloud2();
 
 // The extension for a Mac type: "qmb" for "Brd3", "qmc" for "Crd3", else "".
 std::string ExtensionForType(const std::string& macType);
 
-// Gives `file` the extension its type `macType` asks for, if any, and
-// records the outcome under `relative` in the result. Answers whether it
-// renamed the file.
-bool AddExtension(const platform::FolderItem& file, const std::string& macType, const std::string& relative,
-                  Result& result);
-
-// Renames `file` to its name + "." + extension without replacing anything.
-platform::RenameResult AddExtension2(const platform::FolderItem& file, const std::string& extension);
+// The name `name` with the extension its type asks for ("" where it keeps
+// its name: it has an extension, or its type asks for none). The type is
+// asked for (macType) only for a name without an extension.
+std::string AddExtension(const std::string& name, const std::function<std::string()>& macType);
 
 // The settings rewrite after a copy (main thread: it changes the global
 // preference arrays).

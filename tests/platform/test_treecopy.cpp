@@ -6,8 +6,11 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -45,6 +48,90 @@ TEST(TreeCopy, LinksStayLinksAndSpecialFilesAreNeverOpened) {
     EXPECT_EQ(fs::read_symlink(root / "to" / "file link"), "doc");
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "to" / "pipe")));
     EXPECT_EQ(r.skipped, std::vector<fs::path>{from / "pipe"});
+}
+
+// Owner, group and mode of each entry of a copy, as "cp -a" keeps them: the
+// superuser keeps both; a user keeps the group where they belong to it, and
+// where the group stays their own its bits go, as do the set-user, set-group
+// and sticky bits wherever owner or group stay theirs.
+TEST(TreeCopy, OwnerAndGroupAreKeptWhereTheUserMayGiveThem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make the fixture";
+    testsupport::TempHome home;
+    const fs::path root(home.path());
+    ASSERT_EQ(::chmod(root.c_str(), 0711), 0);  // the user below reaches in
+    constexpr uid_t kUser = 4242;
+    constexpr gid_t kOwnGroup = 4242, kTeam = 4343, kOther = 4444;
+    struct Owned {
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+        bool operator==(const Owned&) const = default;
+    };
+    const struct {
+        const char* place;  // "" for the copied folder itself; a trailing "/" for a folder
+        Owned source;
+        Owned asUser;         // copied by kUser, a member of kTeam only
+        Owned notGivenAsRoot;  // copied by the superuser where nothing can be handed over
+    } cases[] = {
+        {"", {0, 0, 0755}, {kUser, kOwnGroup, 0705}, {0, 0, 0755}},
+        {"team", {kUser, kTeam, 0664}, {kUser, kTeam, 0664}, {0, 0, 0604}},
+        {"team setgid", {kUser, kTeam, 02775}, {kUser, kTeam, 02775}, {0, 0, 0705}},
+        {"root's in team", {0, kTeam, 0644}, {kUser, kTeam, 0644}, {0, 0, 0604}},
+        {"left the group", {kUser, kOther, 0664}, {kUser, kOwnGroup, 0604}, {0, 0, 0604}},
+        {"root's setuid", {0, 0, 04755}, {kUser, kOwnGroup, 0705}, {0, 0, 04755}},
+        {"shared/", {kUser, kOther, 03775}, {kUser, kOwnGroup, 0705}, {0, 0, 0705}},
+        {"shared/inner", {kUser, kTeam, 0660}, {kUser, kTeam, 0660}, {0, 0, 0600}},
+    };
+    const fs::path from = root / "from";
+    for (const auto& c : cases) {
+        const std::string place = c.place;
+        const fs::path p = from / place;
+        if (place.empty() || place.back() == '/') fs::create_directories(p);
+        else write(p, place);
+        ASSERT_EQ(::chown(p.c_str(), c.source.uid, c.source.gid), 0);
+        ASSERT_EQ(::chmod(p.c_str(), c.source.mode), 0);
+    }
+    fs::create_symlink("team", from / "link");
+    ASSERT_EQ(::lchown((from / "link").c_str(), kUser, kTeam), 0);
+    const auto owned = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return Owned {st.st_uid, st.st_gid, st.st_mode & 07777};
+    };
+    const auto linkOwner = [&](const fs::path& to) {
+        const Owned o = owned(to / "link");
+        return std::pair(o.uid, o.gid);
+    };
+
+    // The superuser keeps everything.
+    CopyTreeResult r = copyTree(FolderItem(from), FolderItem(root / "by root"));
+    ASSERT_TRUE(r.ok) << r.failedPath << ": " << r.error;
+    for (const auto& c : cases) EXPECT_EQ(owned(root / "by root" / c.place), c.source) << c.place;
+    EXPECT_EQ(linkOwner(root / "by root"), std::pair(kUser, kTeam));
+
+    // Where nothing can be handed over, the copier's own owner and group.
+    setOwnershipFailureHook([](const fs::path&) { return true; });
+    r = copyTree(FolderItem(from), FolderItem(root / "not given"));
+    setOwnershipFailureHook(nullptr);
+    ASSERT_TRUE(r.ok) << r.failedPath << ": " << r.error;
+    for (const auto& c : cases) EXPECT_EQ(owned(root / "not given" / c.place), c.notGivenAsRoot) << c.place;
+
+    // A user in one supplementary group, in a process of its own.
+    const fs::path mine = root / "user's";
+    fs::create_directories(mine);
+    ASSERT_EQ(::chown(mine.c_str(), kUser, kOwnGroup), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const gid_t groups[] = {kTeam};
+        if (::setgroups(1, groups) != 0 || ::setgid(kOwnGroup) != 0 || ::setuid(kUser) != 0) ::_exit(3);
+        ::_exit(copyTree(FolderItem(from), FolderItem(mine / "copy")).ok ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const auto& c : cases) EXPECT_EQ(owned(mine / "copy" / c.place), c.asUser) << c.place;
+    EXPECT_EQ(linkOwner(mine / "copy"), std::pair(kUser, kTeam));
+    EXPECT_EQ(readAll(mine / "copy" / "shared" / "inner"), "shared/inner");
 }
 
 TEST(TreeCopy, ATargetThatKeepsNoAttributesGetsEverythingElse) {

@@ -389,13 +389,16 @@ TEST_F(FolderCopyTest, ACopyOntoAFullDiskLeavesNoCutOffDocument) {
     EXPECT_EQ(r.failedPath, (staging / samplenotebook::kSubFolder / "大量のカード.qmcs").string());
     EXPECT_EQ(r.stagingFolder, staging.string());
     EXPECT_TRUE(r.incompleteFile.empty());
-    // The partial copy holds whole files only, and not the one cut off.
+    // The partial copy holds whole files only, and not the one cut off;
+    // documents copied before it already carry their extensions.
     EXPECT_FALSE(fs::exists(r.failedPath));
     size_t files = 0;
     for (const auto& e : fs::recursive_directory_iterator(staging)) {
         if (e.is_symlink() || !e.is_regular_file()) continue;
         ++files;
-        EXPECT_EQ(readAll(e.path()), readAll(source / e.path().lexically_relative(staging))) << e.path();
+        fs::path original = source / e.path().lexically_relative(staging);
+        if (!fs::exists(original)) original.replace_extension();
+        EXPECT_EQ(readAll(e.path()), readAll(original)) << e.path();
     }
     EXPECT_GT(files, 0u);
     EXPECT_FALSE(fs::exists(destination));

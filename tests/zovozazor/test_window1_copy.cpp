@@ -277,11 +277,14 @@ TEST_F(CopyWindowTest, EachFailureIsToldWithItsStepAndPathAndNothingOfTheSourceC
                       std::string::npos,
                   c.partialCopyTold)
             << told[0].explanation;
+        // Documents copied before the failure already carry their extensions.
         for (const auto& left : fs::directory_iterator(cloud))
             for (const auto& e : fs::recursive_directory_iterator(left.path()))
-                if (e.is_regular_file() && !e.is_symlink())
-                    EXPECT_EQ(readAll(e.path()), readAll(source / e.path().lexically_relative(left.path())))
-                        << e.path();
+                if (e.is_regular_file() && !e.is_symlink()) {
+                    fs::path original = source / e.path().lexically_relative(left.path());
+                    if (!fs::exists(original)) original.replace_extension();
+                    EXPECT_EQ(readAll(e.path()), readAll(original)) << e.path();
+                }
         EXPECT_EQ(testsupport::listTree(source), before);
         EXPECT_FALSE(fs::exists(inside));
         EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], source.string());
