@@ -5,6 +5,9 @@
 // lines, 200 symbolic links to it, 64 hard links to it; and, beside them, 40
 // copies of it, which the import's decoding budget bounds.
 //
+// Also: a folder whose btag.txt names one file as a picture that is no
+// icon at all, a sparse file of 512 MB or 1 GB named "0.png".
+//
 // peak_MB is how far the process's peak resident size rose above its
 // resident size at the start of each import (benchmemory: Linux clear_refs
 // restarts the peak), the largest over the iterations; rows is what the
@@ -218,7 +221,31 @@ void BM_ReferenceCarefulWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceCarefulWrite)->Apply(qmbench::pairSide);
 
+void BM_BtagFolderHugeFileNamedAsPicture(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    std::ofstream(folder / "btag.txt") << "\t0.png\n";
+    std::ofstream(folder / "0.png").close();
+    std::filesystem::resize_file(folder / "0.png", uintmax_t(state.range(0)) << 20);  // sparse: no disk used
+    size_t rows = 0;
+    double peakKB = 0;
+    for (auto _ : state) {
+        const double before = benchmemory::resetPeakRssKB();
+        {
+            dataeditor::BtagModel model;
+            dataeditor::LoadBtagTextFolder(platform::FolderItem(folder.string()), "UTF-8", model);
+            rows = model.rows.size();
+            benchmark::DoNotOptimize(model);
+        }
+        peakKB = std::max(peakKB, benchmemory::peakRssKB() - before);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["peak_MB"] = peakKB / 1024.0;
+}
+
 } // namespace
+
+BENCHMARK(BM_BtagFolderHugeFileNamedAsPicture)->ArgName("MB")->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_BtagFolderLargePictureUnderManyNames)
     ->ArgNames({"names", "count"})

@@ -150,15 +150,25 @@ void attachOldIcons(Parsed& p, const platform::FolderItem& extraction, size_t fi
     }
 }
 
+// A pixel laid over white: the file stores no alpha, and white is what the
+// notebook application leaves undrawn, so a transparent pixel stays
+// transparent in look (and an old-form icon's undrawn white stays white).
+int32_t overWhite(QRgb pixel) {
+    const int a = qAlpha(pixel);
+    const auto mix = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+    return static_cast<int32_t>(qRgb(mix(qRed(pixel)), mix(qGreen(pixel)), mix(qBlue(pixel))) & 0xFFFFFF);
+}
+
 // An icon's 736 pixel values; white wherever the picture has no pixel.
 std::vector<int32_t> iconPixels(const QImage* picture) {
     std::vector<int32_t> px(kIconPixels, static_cast<int32_t>(kWhite));
     if (!picture || picture->isNull()) return px;
-    // Unpremultiplied, so that a transparent white still reads as white.
+    // Unpremultiplied, whatever the picture's own format (premultiplied,
+    // grey, palette or 16-bit with a transparent colour).
     const QImage img = picture->convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < std::min(kBtagIconHeight, img.height()); ++y)
         for (int x = 0; x < std::min(kBtagIconWidth, img.width()); ++x)
-            px[y * kBtagIconWidth + x] = static_cast<int32_t>(img.pixel(x, y) & 0xFFFFFF);
+            px[y * kBtagIconWidth + x] = overWhite(img.pixel(x, y));
     return px;
 }
 
@@ -166,12 +176,12 @@ std::vector<int32_t> iconPixels(const QImage* picture) {
 
 std::string IconsNotReadMessage(const std::string& name) { return "「" + name + "」のアイコンを読み込めませんでした。"; }
 
-std::string RowNumbers(const std::vector<size_t>& rows) {
+std::string RowNumbers(const std::vector<size_t>& rows, const std::string& counter) {
     constexpr size_t kRowsNamed = 5;
     std::string out;
     for (size_t i = 0; i < std::min(rows.size(), kRowsNamed); ++i)
-        out += (i ? "、" : "") + std::to_string(rows[i] + 1) + "行目";
-    if (rows.size() > kRowsNamed) out += "ほか" + std::to_string(rows.size() - kRowsNamed) + "行";
+        out += (i ? "、" : "") + std::to_string(rows[i] + 1) + counter + "目";
+    if (rows.size() > kRowsNamed) out += "ほか" + std::to_string(rows.size() - kRowsNamed) + counter;
     return out;
 }
 

@@ -74,8 +74,9 @@ std::string MissingIconsExplanation(const BtagMissingIcons& missing);
 // explanation, for a board-tag file or a board-tag text folder.
 std::string IconsNotReadMessage(const std::string& name);
 // Rows or lines (from 0) as a message names them: the first five by their
-// numbers from 1 ("2行目、5行目"), then how many more ("ほか3行").
-std::string RowNumbers(const std::vector<size_t>& rows);
+// numbers from 1 ("2行目、5行目"), then how many more ("ほか3行"); counted
+// in another counter word ("問": "2問目", "ほか3問") when one is given.
+std::string RowNumbers(const std::vector<size_t>& rows, const std::string& counter = "行");
 
 // Reads a board-tag file of either form. Loaded or Cancelled (old form only:
 // the rows read so far stay, their icons are still looked up): the rows are
@@ -93,7 +94,8 @@ LoadStatus LoadBtag(const platform::FolderItem& file, BtagModel& model,
                     BtagMissingIcons* missing = nullptr);
 
 // Writes the current form. An icon is its picture's top-left 46 x 16 pixels
-// without alpha; pixels outside a smaller picture, and every pixel of a row
+// laid over white (the form holds no alpha; white is what the notebook
+// application leaves undrawn); pixels outside a smaller picture, and every pixel of a row
 // whose marker names no picture, are white. A text over 127 bytes refuses the
 // whole write (RowTooLong, nothing written). Mode as in WriteCkid.
 WriteResult WriteBtag(const platform::FolderItem& file, const BtagModel& model, const std::string& mode);

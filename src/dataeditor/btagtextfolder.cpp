@@ -109,7 +109,26 @@ bool decodedWholeByQt(QImageReader& reader, QImage::Format format) {
 
 // The picture in the file, its decoding paid from the import's budget; a
 // picture that gives nothing gives back what it was charged.
+// Every picture is decoded into 4 bytes a pixel, and a picture file holds
+// its pixels compressed or in about that much, besides a header. A file
+// whose size alone passes what the pixels the import may decode would take
+// decoded (allowing for the header when some of the budget is spent) holds
+// no picture the import could take: it is refused by its size, before a
+// byte of it is read.
+constexpr int64_t kDecodedBytesPerPixel = 4;
+constexpr int64_t kHeaderAllowance = int64_t(64) << 10;
+
+std::optional<Refusal> refusalBySize(const platform::FolderItem& file, const BtagFolderPictures& cost) {
+    const int64_t length = file.length();
+    if (length < 0) return std::nullopt;
+    if (length / kDecodedBytesPerPixel >= kBtagFolderDecodingBudget) return Refusal::TooLarge;
+    if (length - kHeaderAllowance > std::max<int64_t>(cost.budget, 0) * kDecodedBytesPerPixel)
+        return Refusal::OverBudget;
+    return std::nullopt;
+}
+
 PictureRead readPicture(const platform::FolderItem& file, BtagFolderPictures& cost) {
+    if (const std::optional<Refusal> why = refusalBySize(file, cost)) return refused(*why);
     const std::optional<std::string> bytes = platform::readFile(file);
     if (!bytes) return refused(Refusal::Unreadable);
     // The reader reads the file's bytes where they are, without a second
@@ -136,9 +155,16 @@ PictureRead readPicture(const platform::FolderItem& file, BtagFolderPictures& co
             // Decoded a row at a time where Qt would hold the whole picture;
             // what this cannot read (an interlaced picture) is left to Qt.
             if (decodedWholeByQt(reader, format)) {
-                if (std::optional<QImage> scaled = ReadPngScaled(*bytes, target)) {
-                    ++cost.decoded;
-                    return {std::move(*scaled), Refusal::None};
+                bool damaged = false;
+                std::optional<QImage> scaled = ReadPngScaled(*bytes, target, &damaged);
+                if (scaled || damaged) ++cost.decoded;
+                if (scaled) return {std::move(*scaled), Refusal::None};
+                // Damaged or cut: no reader makes a picture of it, and Qt's,
+                // decoding it whole, would fail at its allocation limit and
+                // have it told too large.
+                if (damaged) {
+                    cost.budget += charged;
+                    return refused(Refusal::Unreadable);
                 }
             }
             reader.setScaledSize(target);
@@ -173,24 +199,28 @@ void listLeftOut(BtagFolderPictures& pictures, Refusal why, size_t line) {
 
 BtagFolderWrite WriteBtagTextFolder(const platform::FolderItem& folder, const BtagModel& model) {
     int error = 0;
-    if (!ensureFolder(folder, error)) return {folder, error};
+    if (!ensureFolder(folder, error)) return {folder, error, {}};
     std::vector<std::string> lines;
+    std::vector<size_t> changed;
     int64_t k = 0;
-    for (const BtagRow& row : model.rows) {
+    for (size_t r = 0; r < model.rows.size(); ++r) {
+        const BtagRow& row = model.rows[r];
         if (IsBtagTextMarker(row.marker)) {
-            lines.push_back(row.text + "\t" + row.marker);
+            const std::string text = HoldableText(DataKind::Btag, row.text);
+            if (text != row.text) changed.push_back(r);
+            lines.push_back(text + "\t" + row.marker);
             continue;
         }
         const std::string name = std::to_string(k++) + ".png";
         const int64_t at = BtagPictureIndex(row.marker, model.pictures.size());
         const platform::FolderItem file = folder.child(name);
-        if (!savePng(at < 0 ? whiteIcon() : model.pictures[size_t(at)], file, error)) return {file, error};
+        if (!savePng(at < 0 ? whiteIcon() : model.pictures[size_t(at)], file, error)) return {file, error, {}};
         lines.push_back("\t" + name);
         platform::Yield();
     }
     const platform::FolderItem text = folder.child(kBtagTextFileName);
-    if (!WriteTextLines(text, lines, &error)) return {text, error};
-    return {};
+    if (!WriteTextLines(text, lines, &error)) return {text, error, {}};
+    return {{}, 0, std::move(changed)};
 }
 
 std::string LeftOutPicturesExplanation(const BtagFolderPictures& pictures) {

@@ -21,6 +21,9 @@ inline constexpr const char* kBtagTextFileName = "btag.txt";
 struct BtagFolderWrite {
     platform::FolderItem failed;
     int error = 0;
+    // The text rows (from 0, in row order) whose text went into "btag.txt"
+    // as a cell holds it: a TAB or a line end as a space.
+    std::vector<size_t> changed;
     bool ok() const { return failed.isNull(); }
 };
 
@@ -28,7 +31,8 @@ struct BtagFolderWrite {
 // folder that exists is used as it is: other files in it stay, among them
 // pictures of an earlier export beyond the icon rows written now. Each
 // picture is saved in full; a row whose marker names no picture gets a white
-// icon. The texts are written as UTF-8.
+// icon. The texts are written as UTF-8, each as a cell holds it
+// (HoldableCellText), so that every row reads back as one line.
 BtagFolderWrite WriteBtagTextFolder(const platform::FolderItem& folder, const BtagModel& model);
 
 enum class BtagFolderLoad {
@@ -73,8 +77,10 @@ std::string LeftOutPicturesExplanation(const BtagFolderPictures& pictures);
 // file is no readable picture, one whose reader would need more than 32 MB
 // to decode it, or one whose picture is larger than what is left of
 // pictures->budget (from its header, charged before it is decoded; a
-// picture that then gives nothing gives its charge back): those lines are
-// listed in pictures too. Each picture file (by device and inode, so
+// picture that then gives nothing gives its charge back), or one whose file
+// is larger than any picture within the budget (4 bytes a pixel; told by
+// its size before a byte of it is read): those lines are listed in
+// pictures too. A damaged or cut picture is unreadable, never too large. Each picture file (by device and inode, so
 // links to one file count once) is decoded once, however many lines name it;
 // a picture more than four times an icon's width or height is read scaled
 // down to fit the icon (its aspect ratio kept; a PNG of any kind of pixel a

@@ -74,9 +74,13 @@ void add(Decoding& d, uint32_t width) {
 
 } // namespace
 
-std::optional<QImage> ReadPngScaled(std::string_view bytes, QSize size) {
-    if (size.isEmpty() || bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
+std::optional<QImage> ReadPngScaled(std::string_view bytes, QSize size, bool* damaged) {
+    if (damaged) *damaged = false;
+    if (size.isEmpty()) return std::nullopt;
+    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
+        if (damaged) *damaged = true;
         return std::nullopt;
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
     if (!png) return std::nullopt;
     png_infop info = png_create_info_struct(png);
@@ -89,7 +93,10 @@ std::optional<QImage> ReadPngScaled(std::string_view bytes, QSize size) {
     Decoding* const d = decoding.get();
     // Set between setjmp and a possible longjmp: kept in memory.
     volatile bool done = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
+    volatile bool failed = false;
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        failed = true;  // the library met damaged or cut data
+    } else {
         png_set_read_fn(png, &source, readBytes);
         png_read_info(png, info);
         const uint32_t width = png_get_image_width(png, info);
@@ -125,6 +132,7 @@ std::optional<QImage> ReadPngScaled(std::string_view bytes, QSize size) {
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);
+    if (damaged) *damaged = failed;
     if (!done) return std::nullopt;
     return d->out.convertToFormat(QImage::Format_ARGB32);
 }

@@ -19,6 +19,8 @@ inline constexpr size_t kLargestPngRowBytes = size_t(32) << 20;
 // of the pixels it covers. Nothing when the bytes are no PNG, are damaged,
 // are interlaced (its rows come in passes, so it cannot be read a row at a
 // time) or have rows over kLargestPngRowBytes; size must be positive.
-std::optional<QImage> ReadPngScaled(std::string_view bytes, QSize size);
+// damaged, when given, tells the bytes that are no PNG or a damaged one
+// (no other reader makes a picture of them) from a picture this cannot read.
+std::optional<QImage> ReadPngScaled(std::string_view bytes, QSize size, bool* damaged = nullptr);
 
 } // namespace dataeditor

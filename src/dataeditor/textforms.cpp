@@ -45,16 +45,41 @@ private:
     size_t at_ = 0;
 };
 
-std::vector<std::string> wizdLines(const WizdModel& model, const WizdRows& rows) {
+// Collects the texts of one row (or question) as its kind's form writes
+// them, and notes the row when any of them changed on the way.
+class RowTexts {
+public:
+    RowTexts(DataKind kind, std::vector<size_t>* changed) : kind_(kind), changed_(changed) {}
+    std::string operator()(const std::string& text) {
+        std::string out = HoldableText(kind_, text);
+        changedRow_ = changedRow_ || out != text;
+        return out;
+    }
+    // Ends the row numbered row.
+    void endRow(size_t row) {
+        if (changedRow_ && changed_) changed_->push_back(row);
+        changedRow_ = false;
+    }
+
+private:
+    DataKind kind_;
+    std::vector<size_t>* changed_;
+    bool changedRow_ = false;
+};
+
+std::vector<std::string> wizdLines(const WizdModel& model, const WizdRows& rows, std::vector<size_t>* changed) {
     const auto order = WizdQuestionsInRowOrder(model, rows);
     std::vector<std::string> lines{std::to_string(order.size())};
+    RowTexts held(DataKind::Wizd, changed);
+    size_t n = 0;
     for (const auto& [row, question] : order) {
-        lines.push_back(question->quest);
+        lines.push_back(held(question->quest));
         lines.push_back(std::to_string(question->answers.size()));
         for (const WizdAnswer& a : question->answers) {
-            lines.push_back(a.disp);
-            lines.push_back(a.ans);
+            lines.push_back(held(a.disp));
+            lines.push_back(held(a.ans));
         }
+        held.endRow(n++);
     }
     return lines;
 }
@@ -76,6 +101,31 @@ std::vector<WizdQuestion> wizdQuestions(const std::vector<std::string>& lines) {
 
 } // namespace
 
+bool CellKeepsTab(DataKind kind) { return kind == DataKind::Ckid || kind == DataKind::Wizd; }
+
+QString HoldableCellText(DataKind kind, const QString& text) {
+    const bool keepTab = CellKeepsTab(kind);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;  // CR LF: one space, at the LF
+        const bool refused = c == u'\r' || c == u'\n' || (c == u'\t' && !keepTab);
+        out += refused ? QChar(u' ') : c;
+    }
+    return out;
+}
+
+// Most texts hold nothing to change: they pass without a conversion.
+std::string HoldableText(DataKind kind, const std::string& text) {
+    const bool keepTab = CellKeepsTab(kind);
+    const bool clean = std::none_of(text.begin(), text.end(), [keepTab](char c) {
+        return c == '\r' || c == '\n' || (c == '\t' && !keepTab);
+    });
+    if (clean) return text;
+    return HoldableCellText(kind, QString::fromStdString(text)).toStdString();
+}
+
 std::optional<std::vector<std::string>> ReadTextLines(const platform::FolderItem& file, const std::string& encoding) {
     if (file.isNull() || !file.isRegularFile()) return std::nullopt;
     const std::optional<std::string> bytes = platform::readFile(file);
@@ -96,20 +146,32 @@ bool WriteTextLines(const platform::FolderItem& file, const std::vector<std::str
     return FileTypes::CreateBinaryFile(file, typeName, out, error);
 }
 
-bool WriteCkidText(const platform::FolderItem& file, const std::vector<std::string>& rows, int* error) {
+bool WriteCkidText(const platform::FolderItem& file, const std::vector<std::string>& rows, int* error,
+                   std::vector<size_t>* changed) {
     std::vector<std::string> lines;
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(lines), [](const std::string& r) { return !r.empty(); });
+    RowTexts held(DataKind::Ckid, changed);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].empty()) continue;
+        lines.push_back(held(rows[r]));
+        held.endRow(r);
+    }
     return WriteTextLines(file, lines, error);
 }
 
-bool WriteWordText(const platform::FolderItem& file, const std::vector<WordRow>& rows, int* error) {
+bool WriteWordText(const platform::FolderItem& file, const std::vector<WordRow>& rows, int* error,
+                   std::vector<size_t>* changed) {
     std::vector<std::string> lines;
-    for (const WordRow& row : rows) lines.push_back(WordRecord(row));
+    RowTexts held(DataKind::Word, changed);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        lines.push_back(WordRecord({held(rows[r].item), held(rows[r].tag)}));
+        held.endRow(r);
+    }
     return WriteTextLines(file, lines, error);
 }
 
-bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, const WizdRows& rows, int* error) {
-    return WriteTextLines(file, wizdLines(model, rows), error);
+bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, const WizdRows& rows, int* error,
+                   std::vector<size_t>* changed) {
+    return WriteTextLines(file, wizdLines(model, rows, changed), error);
 }
 
 LoadStatus LoadCkidText(const platform::FolderItem& file, const std::string& encoding,

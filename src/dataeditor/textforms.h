@@ -2,8 +2,12 @@
 // The plain-text forms of the item list ("ckid"), the word list ("word") and
 // the wizard ("wizd"): one text per line, every line ending with a line feed,
 // written as UTF-8 without a byte-order mark; no header, and nothing that
-// names the kind. Nothing is escaped: a TAB or a line end inside a text goes
-// out unchanged and does not come back as it was.
+// names the kind. Nothing is escaped: a text is written as a cell of its kind
+// holds it (HoldableCellText), so that a line end, or a TAB where the form
+// separates fields with it, which a data file may hold (older versions of the
+// program and the notebook application wrote such texts), goes out as a
+// space and the text reads back as the same number of rows, questions and
+// answers. The writers tell which rows they wrote so changed.
 //
 //   item list  one line per non-empty item
 //   word list  item, TAB, tag: one line per row, an empty row as a lone TAB
@@ -23,7 +27,19 @@
 #include "dataeditor/wizdmodel.h"
 #include "platform/files.h"
 
+#include <QString>
+
 namespace dataeditor {
+
+// Whether the kind's texts keep a TAB in their text form: the item list and
+// the wizard hold one text a line; the word list and the tag folder's
+// "btag.txt" separate fields with it.
+bool CellKeepsTab(DataKind kind);
+// The text as a cell of that kind holds it and its text form writes it:
+// every line end a space (CR LF one space), a TAB a space where the form
+// separates fields with it.
+QString HoldableCellText(DataKind kind, const QString& text);
+std::string HoldableText(DataKind kind, const std::string& text);
 
 // The lines of a text file read in encoding, as UTF-8 (bytes that do not
 // decode become U+FFFD). A leading byte-order mark is dropped; LF, CR LF and
@@ -36,13 +52,18 @@ std::optional<std::vector<std::string>> ReadTextLines(const platform::FolderItem
 // unknown). The writers below answer the same way.
 bool WriteTextLines(const platform::FolderItem& file, const std::vector<std::string>& lines, int* error = nullptr);
 
-bool WriteCkidText(const platform::FolderItem& file, const std::vector<std::string>& rows, int* error = nullptr);
-bool WriteWordText(const platform::FolderItem& file, const std::vector<WordRow>& rows, int* error = nullptr);
+// changed, when given, receives the rows (from 0, in list order) whose texts
+// went out otherwise than the list holds them; for the wizard, the questions
+// (from 0, in the order of their rows) whose text or answers did.
+bool WriteCkidText(const platform::FolderItem& file, const std::vector<std::string>& rows, int* error = nullptr,
+                   std::vector<size_t>* changed = nullptr);
+bool WriteWordText(const platform::FolderItem& file, const std::vector<WordRow>& rows, int* error = nullptr,
+                   std::vector<size_t>* changed = nullptr);
 // The blocks of the question rows that name an entry, in row order, preceded
 // by their count (the question count while every question has its row). The
 // answers come from the model, also those of a collapsed question.
 bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, const WizdRows& rows,
-                   int* error = nullptr);
+                   int* error = nullptr, std::vector<size_t>* changed = nullptr);
 
 // Every line one item, empty lines included.
 LoadStatus LoadCkidText(const platform::FolderItem& file, const std::string& encoding,

@@ -92,6 +92,9 @@ void Window6::_CreateControls0() {
     listbox_[2] = makeList(3, {QStringLiteral("設問または答えの選択肢文"), QStringLiteral("答えの本文"), QString(), QString()});
     listbox_[3] = makeList(4, {QStringLiteral("項目"), QStringLiteral("タグ")});
     Listbox3()->setRootIsDecorated(true);
+    // A question row's answer body is shown, never stored: it does not open.
+    static_cast<CellList*>(Listbox3())->setCellClosed(
+        [](const QModelIndex& cell) { return cell.column() == 1 && !cell.parent().isValid(); });
     Listbox4()->header()->setSectionsMovable(false);
 
     for (size_t i = 0; i < std::size(kBevels); ++i) {
@@ -148,6 +151,10 @@ QTreeWidget* Window6::makeList(int page, const QStringList& headings) {
     list->header()->setStretchLastSection(true);
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
+    // What is typed counts as an edit before the cell is committed.
+    list->setTypedHandler([this] {
+        if (!pChanged) wChanged(true);
+    });
     connect(list, &QTreeWidget::itemChanged, this, [this, page](QTreeWidgetItem* item, int column) {
         if (filling_) return;
         if (page == 3) wizdCellChanged(item, column);
@@ -315,7 +322,14 @@ bool Window6::CloseWin(const std::string& mode) {
     return false;
 }
 
+void Window6::commitOpenCell() {
+    for (QTreeWidget* list : listbox_) static_cast<CellList*>(list)->commitOpenCell();
+}
+
 bool Window6::askToSave(const std::string& mode) {
+    // What is typed into an open cell goes with the contents: into the save
+    // the question offers, or kept in its cell when the close stops.
+    commitOpenCell();
     if (!pChanged) return false;
     const bool closing = mode == "close";
     const std::string message = closing ? kCloseQuestion : kIntermitQuestion;

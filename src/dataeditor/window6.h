@@ -204,6 +204,9 @@ protected:
 
 private:
     void _CreateControls0();
+    // Commits the cell being edited in any list, so that what was typed is
+    // part of the contents a save writes or a command replaces.
+    void commitOpenCell();
     // The question of CloseWin alone, with its save; true: stop.
     bool askToSave(const std::string& mode);
     QTreeWidget* makeList(int page, const QStringList& headings);
@@ -236,6 +239,9 @@ private:
     // "「name」を保存できませんでした。" with the cause of error (a system
     // error number, 0 when unknown).
     void reportWriteFailure(const platform::FolderItem& file, int error);
+    // After a text export that wrote the texts of these rows (questions, for
+    // the wizard; from 0) with spaces for TABs or line ends.
+    void tellExportChanged(const platform::FolderItem& file, bool questions, const std::vector<size_t>& changed);
     // A writer's answer for the window: its message when it wrote nothing;
     // true when it wrote.
     bool tookWrite(const WriteResult& r, const platform::FolderItem& file);

@@ -44,6 +44,14 @@ void openInFileManager(const std::string& path) {
 
 std::string quoted(const std::string& name) { return "「" + name + "」"; }
 
+// One file, also under two spellings of its path (by device and inode).
+bool sameFile(const platform::FolderItem& a, const platform::FolderItem& b) {
+    if (a.isNull() || b.isNull()) return false;
+    if (a == b) return true;
+    const std::optional<platform::FileIdentity> ia = platform::plainFileIdentity(a);
+    return ia && ia == platform::plainFileIdentity(b);
+}
+
 const char* const kChangedOnDisk = "は、開いたあとまたは保存したあとに、ほかのアプリケーションによって変更されています。上書きしますか？";
 const char* const kChangedOnDiskExplanation =
     "上書きすると、ほかのアプリケーションによる変更は失われます。別名で保存すると、そのファイルはそのまま残ります。";
@@ -170,6 +178,7 @@ std::optional<platform::FolderItem> Window6::askSaveTarget(const std::string& mo
 }
 
 bool Window6::SaveFile(const std::string& mode) {
+    commitOpenCell();
     if (page() == kPageEmpty) return false;
     // Without a current file (an item put back into the toolbar arrives
     // enabled) "save" asks for a file as "saveAs" does.
@@ -186,8 +195,10 @@ bool Window6::SaveFile(const std::string& mode) {
     if (how == "text") return WriteText(target, page());
     if (!writePage(target, how)) return false;
     // What is on disk now is what was written: the next "save" asks only
-    // when it changes again.
-    if (target == pFI) pFIStamp_ = platform::fileStamp(pFI);
+    // when it changes again. The current file may have been chosen under
+    // another spelling of its path (a linked folder): the same file by
+    // device and inode.
+    if (sameFile(target, pFI)) pFIStamp_ = platform::fileStamp(pFI);
     // Only a file the list can be opened from again holds the edits: the
     // text export leaves the mark as it was.
     wChanged(false);
@@ -198,10 +209,18 @@ std::string Window6::modeForChangedFile() {
     const std::optional<platform::FileStamp> now = platform::fileStamp(pFI);
     // A file gone from its place is not overwritten: the save makes it anew.
     if (!now || now == pFIStamp_) return "save";
-    const std::string message = quoted(pFI.name()) + kChangedOnDisk;
-    switch (Globals::gCautionDlg(this, 3, "別名で保存", "キャンセル", "上書き", message, kChangedOnDiskExplanation)) {
-    case 0: return "saveAs";
-    case 2: return "save";
+    // The other program's file is lost by "上書き": Return does not choose
+    // it, so that two Returns after the close question cannot.
+    platform::DialogSpec spec;
+    spec.message = quoted(pFI.name()) + kChangedOnDisk;
+    spec.explanation = kChangedOnDiskExplanation;
+    spec.alternateButton = "別名で保存";
+    spec.cancelButton = "キャンセル";
+    spec.actionButton = "上書き";
+    spec.cancelIsDefault = true;
+    switch (platform::prompts().showDialog(this, spec)) {
+    case platform::DialogResult::Alternate: return "saveAs";
+    case platform::DialogResult::Action: return "save";
     default: return "";
     }
 }
@@ -220,13 +239,18 @@ platform::FolderItem folderOfNewFile(const platform::FolderItem& target, const s
 
 // Told before anything is written: a save needs a new file beside the one
 // it replaces, so a folder refusing one refuses the save, however writable
-// the file itself is.
+// the file itself is; and a folder removed since the file was opened is
+// named as missing.
 bool Window6::folderTakesSave(const platform::FolderItem& target, const std::string& mode) {
     const platform::FolderItem folder = folderOfNewFile(target, mode);
+    const std::string message = quoted(target.name()) + "を保存できませんでした。";
+    if (!folder.isNull() && !folder.exists()) {
+        Globals::gCautionDlg1(this, message, "フォルダ" + quoted(folder.name()) + "が見つかりません。");
+        return false;
+    }
     const int refusal = platform::newFileRefusal(folder);
-    // A folder that is not there is told by the write itself.
     if (refusal == 0 || !folder.isFolder()) return true;
-    Globals::gCautionDlg1(this, quoted(target.name()) + "を保存できませんでした。",
+    Globals::gCautionDlg1(this, message,
                           "フォルダ" + quoted(folder.name()) + "に新しいファイルを作成できません" +
                               platform::failureNote(refusal) + "。");
     return false;
@@ -330,24 +354,36 @@ bool Window6::WriteText(const platform::FolderItem& file, int mode) {
     platform::FolderItem failed = file;
     int error = 0;
     bool written = false;
+    std::vector<size_t> changed;
     if (mode == KindPage(DataKind::Btag)) {
         // The board tags go out as a folder of "btag.txt" and one picture
         // per icon; a failure names the entry that could not be written.
-        const BtagFolderWrite w = WriteBtagTextFolder(file, BtagModel{btagRows(), pPict, pMax});
+        BtagFolderWrite w = WriteBtagTextFolder(file, BtagModel{btagRows(), pPict, pMax});
         written = w.ok();
         if (!written) {
             failed = w.failed;
             error = w.error;
         }
+        changed = std::move(w.changed);
     } else if (mode == KindPage(DataKind::Ckid)) {
-        written = WriteCkidText(file, ckidRows(), &error);
+        written = WriteCkidText(file, ckidRows(), &error, &changed);
     } else if (mode == KindPage(DataKind::Wizd)) {
-        written = WriteWizdText(file, pItem, wizdRows(), &error);
+        written = WriteWizdText(file, pItem, wizdRows(), &error, &changed);
     } else if (mode == KindPage(DataKind::Word)) {
-        written = WriteWordText(file, wordRows(), &error);
+        written = WriteWordText(file, wordRows(), &error, &changed);
     }
     if (!written) reportWriteFailure(failed, error);
+    else if (!changed.empty()) tellExportChanged(file, mode == KindPage(DataKind::Wizd), changed);
     return written;
+}
+
+// The list keeps its texts; the user learns which rows the text form holds
+// otherwise, before relying on it.
+void Window6::tellExportChanged(const platform::FolderItem& file, bool questions, const std::vector<size_t>& changed) {
+    Globals::gCautionDlg1(this, quoted(file.name()) + "には、タブや改行を空白にして書き出しました。",
+                          RowNumbers(changed, questions ? "問" : "行") +
+                              "の文字列のタブや改行は、テキスト形式の区切りになるため空白に置き換えました。"
+                              "編集中の内容はそのままです。");
 }
 
 // The cause comes from the program's one table of failure causes; a write

@@ -47,6 +47,7 @@ void ScriptedPrompts::answerFolder(std::optional<std::string> p) {
 
 DialogResult ScriptedPrompts::showDialog(WindowRef parent, const DialogSpec& spec) {
     Shown s{Kind::Dialog, parent, spec.message, spec.explanation, {}};
+    s.cancelIsDefault = spec.cancelIsDefault;
     for (const auto* b : {&spec.alternateButton, &spec.cancelButton, &spec.actionButton})
         if (*b) s.buttons.push_back(**b);
     shown.push_back(std::move(s));

@@ -26,6 +26,9 @@ struct DialogSpec {
     std::optional<std::string> actionButton;     // default button (Return)
     std::optional<std::string> cancelButton;     // answers Escape
     std::optional<std::string> alternateButton;  // a third choice
+    // Return presses the cancel button instead of the action button: for a
+    // question whose action cannot be undone.
+    bool cancelIsDefault = false;
 };
 
 enum class DialogResult { Alternate = 0, Cancel = 1, Action = 2, None = 3 };
@@ -81,6 +84,7 @@ public:
         std::string explanation;
         std::vector<std::string> buttons;  // visible captions: alternate, cancel, action
         bool newNameOnly = false;  // save dialogs
+        bool cancelIsDefault = false;  // dialogs: Return presses the cancel button
     };
     using Answer = std::variant<DialogResult, std::string, std::optional<FileChoice>>;
 

@@ -51,7 +51,8 @@ DialogResult runDialog(WindowRef parent, const DialogSpec& spec) {
     if (spec.cancelButton) cancel = box.addButton(q(*spec.cancelButton), QMessageBox::RejectRole);
     if (spec.actionButton) action = box.addButton(q(*spec.actionButton), QMessageBox::AcceptRole);
     if (!action && !cancel && !alternate) action = box.addButton(QMessageBox::Ok);
-    if (action) box.setDefaultButton(qobject_cast<QPushButton*>(action));
+    if (spec.cancelIsDefault && cancel) box.setDefaultButton(qobject_cast<QPushButton*>(cancel));
+    else if (action) box.setDefaultButton(qobject_cast<QPushButton*>(action));
     if (cancel) box.setEscapeButton(cancel);
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     box.exec();

@@ -34,7 +34,9 @@ QImage Filled(QRgb colour, int width = kBtagIconWidth) {
 // A PNG of one shade (every sample `value`), written a row at a time by the
 // PNG library, so that pictures of any size and kind of pixel cost a test
 // little: palette pictures get one palette entry; interlaced ones are Adam7.
-std::string PlainPng(int width, int height, int colourType, int depth, bool interlaced, png_byte value = 0x50) {
+// transparent: a tRNS chunk makes that shade (or palette entry) transparent.
+std::string PlainPng(int width, int height, int colourType, int depth, bool interlaced, png_byte value = 0x50,
+                     bool transparent = false) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -49,6 +51,10 @@ std::string PlainPng(int width, int height, int colourType, int depth, bool inte
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color entry{value, value, value};
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, &entry, 1);
+    png_byte clear = 0;
+    png_color_16 shade{0, png_uint_16(value * (depth == 16 ? 257 : 1)), png_uint_16(value * (depth == 16 ? 257 : 1)),
+                       png_uint_16(value * (depth == 16 ? 257 : 1)), png_uint_16(value * (depth == 16 ? 257 : 1))};
+    if (transparent) png_set_tRNS(png, info, &clear, 1, &shade);
     png_set_compression_level(png, 1);
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
@@ -529,4 +535,77 @@ TEST_F(BtagTextFolderTest, LinesNamingNoPlainFileOfTheFolderAreToldAndMissingFil
     EXPECT_EQ(pictures.decoded, 1);
     EXPECT_EQ(LeftOutPicturesExplanation(pictures),
               "フォルダ内のファイルを指していないため、btag.txtの2行目、3行目、4行目、5行目、6行目ほか2行のアイコンは取り込みませんでした。");
+}
+
+// Transparent pixels of an imported icon stay transparent in look: the
+// board-tag file stores no alpha, so they are saved white (what the notebook
+// application leaves undrawn), never black, whatever kind of pixel the
+// picture had.
+TEST_F(BtagTextFolderTest, TransparentPixelsOfAnImportedIconAreSavedWhite) {
+    QImage rgba(kBtagIconWidth, kBtagIconHeight, QImage::Format_ARGB32);
+    rgba.fill(Qt::transparent);
+    rgba.setPixel(1, 1, qRgba(255, 0, 0, 255));
+    rgba.setPixel(2, 1, qRgba(0, 0, 0, 128));
+    putPicture(folder().child("rgba.png"), rgba);
+    const struct {
+        const char* name;
+        int colourType, depth;
+    } shades[] = {
+        {"grey.png", PNG_COLOR_TYPE_GRAY, 8},
+        {"grey16.png", PNG_COLOR_TYPE_GRAY, 16},
+        {"palette.png", PNG_COLOR_TYPE_PALETTE, 8},
+        {"colour.png", PNG_COLOR_TYPE_RGB, 8},
+    };
+    std::string lines = "\trgba.png\n";
+    for (const auto& c : shades) {
+        put(c.name, PlainPng(kBtagIconWidth, kBtagIconHeight, c.colourType, c.depth, false, 0x50, true));
+        lines += std::string("\t") + c.name + "\n";
+    }
+    put(kBtagTextFileName, lines);
+    BtagModel m;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m), BtagFolderLoad::Loaded);
+    ASSERT_EQ(m.rows.size(), 1 + std::size(shades));
+
+    const platform::FolderItem file = home_.home().child("btag");
+    ASSERT_TRUE(WriteBtag(file, m, "saveAs").ok());
+    BtagModel back;
+    ASSERT_EQ(LoadBtag(file, back), LoadStatus::Loaded);
+    ASSERT_EQ(back.pictures.size(), m.rows.size());
+    const QImage& first = back.pictures[0];
+    EXPECT_EQ(first.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(first.pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NEAR(qRed(first.pixel(2, 1)), 127, 1);  // half black over white: grey
+    for (size_t i = 0; i < std::size(shades); ++i) {
+        SCOPED_TRACE(shades[i].name);
+        EXPECT_EQ(back.pictures[i + 1].pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    }
+}
+
+// A file far larger than any picture the import could decode (a sparse
+// 512 MB file named as a picture) is refused by its size, without a byte of
+// it being read; a cut picture is told as unreadable, not as too large,
+// even where decoding it whole would pass Qt's allocation limit.
+TEST_F(BtagTextFolderTest, AHugeFileIsRefusedUnreadAndACutPictureIsUnreadable) {
+    const platform::FolderItem huge = folder().child("huge.png");
+    put("huge.png", "");
+    std::filesystem::resize_file(huge.path(), uintmax_t(512) << 20);
+    std::string grey = PlainPng(3000, 3000, PNG_COLOR_TYPE_GRAY, 8, false);
+    ASSERT_GT(grey.size(), 1000u);
+    put("cut.png", grey.substr(0, grey.size() / 2));
+    putPicture(folder().child("icon.png"), Filled(qRgb(0, 200, 0)));
+    put(kBtagTextFileName, "first\ttext\n\thuge.png\n\tcut.png\n\ticon.png\n");
+
+    // A read of the huge file would fail: told too large, it was never read.
+    platform::setReadFailureHook([p = huge.path()](const std::filesystem::path& q) { return q == p; });
+    const size_t before = testsupport::HeapBytesInUse();
+    BtagModel m;
+    BtagFolderPictures pictures;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m, nullptr, &pictures), BtagFolderLoad::Loaded);
+    platform::setReadFailureHook(nullptr);
+    EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(1) << 20);
+    EXPECT_EQ(pictures.tooLarge, std::vector<size_t>{1});
+    EXPECT_EQ(pictures.unreadable, std::vector<size_t>{2});
+    EXPECT_TRUE(pictures.overBudget.empty() && pictures.notAFile.empty());
+    EXPECT_EQ(pictures.budget, kBtagFolderDecodingBudget - kBtagIconWidth * kBtagIconHeight);
+    EXPECT_EQ(m.rows, (Rows{{"first", "text"}, {"", "0"}}));
 }

@@ -278,3 +278,57 @@ TEST_F(Window6Test, TheTextImportPanelOffersTextFilesOnly) {
     }
     platform::setPrompts(&prompts_);
 }
+
+// Texts a data file holds with a TAB or a line end (older versions of the
+// program and the notebook application wrote them) go out as the cells take
+// them, a space where the text form would break there, so each kind reads
+// back with as many rows, questions and answers as it had; the export names
+// the rows it changed, and the list keeps its texts.
+TEST_F(Window6TextImportTest, TabsAndLineEndsInADataFileGoOutAsSpacesAndComeBackRowForRow) {
+    std::filesystem::create_directories(home_.home().child("picked").path());
+    const struct {
+        int page, openTag, importTag;
+        std::string data;
+        const char* exported;
+        std::vector<std::string> back;  // contentsOf after the import
+        const char* changed;            // the rows the message names
+    } cases[] = {
+        {1, 611, 616, ts::BtagFile({{"tab\tinside", {}}, {"line\nend", {}}, {"plain", {}}}), "tags",
+         {"tab inside|text", "line end|text", "plain|text"}, "1行目、2行目"},
+        {2, 612, 617, ts::CkidFile({"plain", "line\nend", "tab\tkept", "crlf\r\nx"}), "ckid.txt",
+         {"plain", "line end", "tab\tkept", "crlf x"}, "2行目、4行目"},
+        {3, 613, 618,
+         ts::WizdFile({{"Q0", {}}, {"Q1 first\nsecond", {{"c1", "body one\nbody two"}, {"c\t2", "b2"}}}, {"Q2", {{"c", "b"}}}}),
+         "wizd.txt",
+         {"Q0 0c", "Q1 first second 1c", "Q2 2c", "Q0:", "Q1 first second: c1/body one body two c\t2/b2", "Q2: c/b"},
+         "2問目"},
+        {4, 614, 619, ts::WordFile({{"ok", "fine"}, {"line\nend", "tag\ron"}, {"", ""}}), "word.txt",
+         {"ok\tfine", "line end\ttag on", "\t"}, "2行目"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        closeWindow();
+        Window6& w = openPicked(c.openTag, "data", c.data);
+        const std::vector<std::string> held = contentsOf(w, c.page);
+        const platform::FolderItem out = picked(c.exported);
+        prompts_.shown.clear();
+        prompts_.answerFile(platform::FileChoice{out.nativePath(), 0});
+        click(w, Window6::kTagSaveAsText);
+        ASSERT_EQ(dialogTexts(), std::vector<std::string>{"「" + std::string(c.exported) + "」には、タブや改行を空白にして書き出しました。"});
+        EXPECT_EQ(prompts_.shown.back().explanation,
+                  std::string(c.changed) +
+                      "の文字列のタブや改行は、テキスト形式の区切りになるため空白に置き換えました。編集中の内容はそのままです。");
+        EXPECT_EQ(contentsOf(w, c.page), held);
+
+        import(w, c.importTag, platform::FileChoice{out.nativePath(), 0});
+        EXPECT_EQ(w.page(), c.page);
+        EXPECT_EQ(contentsOf(w, c.page), c.back);
+
+        // Nothing left to change: the next export says nothing.
+        prompts_.shown.clear();
+        prompts_.answerFile(platform::FileChoice{picked("again").nativePath(), 0});
+        click(w, Window6::kTagSaveAsText);
+        EXPECT_TRUE(dialogTexts().empty());
+        std::filesystem::remove_all(picked("again").path());
+    }
+}

@@ -98,6 +98,17 @@ TEST(CautionDialog, RealDialogKeysAndButtons) {
     whenDialogShown([](QMessageBox* box) { pressKey(box, Qt::Key_Escape); });
     EXPECT_EQ(Globals::gCautionDlg(&window, 2, "", "以後表示しない", "閉じる", "m", ""), 1);
 
+    // A question whose action cannot be undone: Return presses the cancel
+    // button, not the action button.
+    platform::DialogSpec overwrite;
+    overwrite.message = "m";
+    overwrite.alternateButton = "別名で保存";
+    overwrite.cancelButton = "キャンセル";
+    overwrite.actionButton = "上書き";
+    overwrite.cancelIsDefault = true;
+    whenDialogShown([](QMessageBox* box) { pressKey(box, Qt::Key_Return); });
+    EXPECT_EQ(qt.showDialog(&window, overwrite), DialogResult::Cancel);
+
     // The third button by its caption.
     whenDialogShown([](QMessageBox* box) {
         for (QAbstractButton* b : box->buttons())
