@@ -4,6 +4,7 @@
 
 #include "chrome/cocoatoolbar2.h"
 #include "foundation/caution.h"
+#include "importer/convertertextarea.h"
 #include "platform/prompts.h"
 #include "shell/app.h"
 #include "shell/designfont.h"
@@ -40,28 +41,18 @@ QString escapedTitle(const std::string& title) {
            QStringLiteral("[*]");
 }
 
-// Line ends as the readers take them, in and out of the window: CR LF, CR,
-// the line separator a Shift+Return types and the paragraph separator the
-// text area keeps between blocks all become LF.
-QString unifiedLineEnds(QString t) {
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const QChar end : {QChar('\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
-        t.replace(end, QChar('\n'));
-    return t;
-}
-
 // Text as it enters the window: no byte-order mark in front.
 QString enteringText(const std::string& text) {
     QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
     if (t.startsWith(QChar(0xFEFF))) t.remove(0, 1);
-    return unifiedLineEnds(std::move(t));
+    return t;
 }
 
 // Keeps the text area bound to the content's four edges.
 class Content : public QWidget {
 public:
     explicit Content(QWidget* parent) : QWidget(parent) {}
-    QPlainTextEdit* area = nullptr;
+    ConverterTextArea* area = nullptr;
     QLabel* line = nullptr;
 
 protected:
@@ -99,7 +90,7 @@ void Window2::_CreateControls0() {
     shell::UseDesignFont(content, kDesignFontPoints);
     setCentralWidget(content);
 
-    editField1_ = new QPlainTextEdit(content);
+    editField1_ = new ConverterTextArea(content);
     editField1_->setObjectName("EditField1");
     editField1_->setGeometry(-1, -1, 562, 402);
     editField1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -126,13 +117,11 @@ void Window2::setTitle(const std::string& title) {
     setWindowTitle(escapedTitle(title));
 }
 
-void Window2::setText(const std::string& text) { editField1_->setPlainText(enteringText(text)); }
+void Window2::setText(const std::string& text) { editField1_->setAreaText(enteringText(text)); }
 
 // The characters as they stand: the plain-text form would turn no-break
 // spaces into spaces.
-std::string Window2::text() const {
-    return unifiedLineEnds(editField1_->document()->toRawText()).toStdString();
-}
+std::string Window2::text() const { return editField1_->areaText().toStdString(); }
 
 void Window2::wChanged(bool flag) {
     pChanged = flag;

@@ -12,6 +12,7 @@
 // text area and two conversions never share one.
 #include "importer/runcontrol.h"
 #include "platform/files.h"
+#include "importer/convertertextarea.h"
 #include "shell/converterwindows.h"
 
 #include <QElapsedTimer>
@@ -158,7 +159,7 @@ private:
     // A conversion stopped with Escape, told: nothing was written to file.
     PutBinResult stopped(const platform::FolderItem& file);
 
-    QPlainTextEdit* editField1_ = nullptr;
+    ConverterTextArea* editField1_ = nullptr;
     QLabel* runningLine_ = nullptr;
     std::string title_ = "Untitled";
     Conversion* conversion_ = nullptr;

@@ -153,6 +153,9 @@ public:
     // --- Document folder list ----------------------------------------------------------
     void GetDocFolder();
     void PopupMenu1_Change();
+    // Lists folder in place of the listed one: the pop-up's first row, the
+    // path line and the list.
+    void ShowListedFolder(const platform::FolderItem& folder);
     void MakeListRoot(const platform::FolderItem& folder);
     void Listbox1_ExpandRow(QTreeWidgetItem* row);
     void ExpRow(QTreeWidgetItem* row);
@@ -172,6 +175,9 @@ public:
 
     // --- Conversion and export --------------------------------------------------------------
     void Listbox1_Change();
+    // Hands the shown text of the selected document row to a new converter
+    // window; a row whose document shows no text (its password refused, or
+    // told unreadable) opens none.
     void Listbox1_DoubleClick();
     // Shows the document's text; when the file is gone or gives no text
     // (password refused, unreadable, too large) the view is left empty.
@@ -183,6 +189,9 @@ public:
     void SetText(const std::string& name, const std::string& text);
     // The text SetText showed last; empty once the view was emptied.
     const std::string& ShownText() const { return shownText_; }
+    // Saves text as a text file where the user says, unless that file is
+    // the document being shown (the same file by device and inode, links
+    // followed), which it never replaces: that is told instead.
     void PutText(const std::string& text);
     void OpenFileDoc();
     // The text shown for a selected document: "" when its password check
@@ -229,7 +238,10 @@ public:
     // The toolbar command: the options sheet, then, under the progress
     // sheet, the destination dialog, the copy on the worker and the end
     // notice; returns when all is over. Every window and the settings
-    // rewrite stay on the main thread.
+    // rewrite stay on the main thread. A documents folder the settings do
+    // not name, or that is gone, is told and nothing starts. Once the
+    // notebook's settings point at the copy, a list that follows them
+    // (no folder of the user's choice) lists the copy.
     void CopyToCloud();
     // The worker's body: the file work of one copy, touching no window.
     static FolderCopy::Result Thread1_Run(const FolderCopy::Request& request);
@@ -276,6 +288,8 @@ private:
     void fitHeightToScreen();
     QRect availableArea() const;
     int64_t kindOfRow(int64_t row) const;
+    // The file is the shown document's (links followed, device and inode).
+    bool isShownDocument(const platform::FolderItem& file) const;
     // Empties the view and the text kept with it; export is then off.
     void clearShownText();
 
@@ -294,6 +308,7 @@ private:
     // The text view holds the text of the selected document: export is on.
     bool docTextShown_ = false;
     std::string shownText_;  // what the view shows, as SetText got it
+    platform::FolderItem shownDocument_;  // the document whose text is shown
     bool closeAfterCopy_ = false;
 };
 

@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kMsgNoInputFile = "入力ファイルを取得できませんでした。";
 constexpr const char* kMsgNotSaved = "ファイルを書き出せませんでした。 = ";
+constexpr const char* kWhyShownDocument = "書き出し先は、表示している書類そのものです：";
 constexpr const char* kUntitledText = "名称未設定.txt";
 // Why a serialized document did not read.
 constexpr const char* kWhyEmpty = "ファイルが空です。";
@@ -107,6 +108,12 @@ void tellNoInputFile(const platform::FolderItem& file) {
 
 } // namespace
 
+bool Window1::isShownDocument(const platform::FolderItem& file) const {
+    if (shownDocument_.isNull() || file.isNull()) return false;
+    const std::optional<platform::FileIdentity> shown = platform::plainFileIdentity(shownDocument_);
+    return shown && shown == platform::plainFileIdentity(file);
+}
+
 int64_t Window1::kindOfRow(int64_t row) const { return leadingNumber(listbox1_->Cell(row, kColKind)); }
 
 void Window1::Listbox1_Change() {
@@ -129,6 +136,7 @@ void Window1::Listbox1_Change() {
 void Window1::clearShownText() {
     editField1_->setPlainText(QString());
     shownText_.clear();
+    shownDocument_ = {};
     docTextShown_ = false;
 }
 
@@ -147,6 +155,7 @@ void Window1::CngBinToText(const std::string& path, int64_t kind) {
     else return;
     SetText(f.name(), text.value_or(std::string()));
     docTextShown_ = text.has_value();
+    if (docTextShown_) shownDocument_ = f;
 }
 
 void Window1::SetText(const std::string& /*name*/, const std::string& text) {
@@ -156,7 +165,7 @@ void Window1::SetText(const std::string& /*name*/, const std::string& text) {
 
 void Window1::Listbox1_DoubleClick() {
     const int64_t r = listbox1_->ListIndex();
-    if (r < 0 || kindOfRow(r) <= 0) return;
+    if (r < 0 || kindOfRow(r) <= 0 || !docTextShown_) return;
     GenEditWin(listbox1_->Cell(r, kColName).toStdString(), shownText_);
 }
 
@@ -175,6 +184,11 @@ void Window1::PutText(const std::string& text) {
     // The text as it is, in UTF-8, replacing the file in one step; a failed
     // write leaves an existing file as it was and says so.
     const platform::FolderItem f = fileAt(choice->path);
+    if (isShownDocument(f)) {
+        platform::prompts().messageBox(kMsgNotSaved + choice->path + "\n" + kWhyShownDocument + "\n" +
+                                       shownDocument_.nativePath());
+        return;
+    }
     int error = 0;
     if (f.isNull() || !platform::writeFileAtomic(f, text, &error))
         platform::prompts().messageBox(kMsgNotSaved + choice->path +

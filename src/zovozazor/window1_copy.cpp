@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -43,6 +45,7 @@ constexpr const char* kMsgRelinkFailures = "次のリンクは、名前を変え
 constexpr const char* kMsgPrefRefused =
     "Quilmeret IIの書類フォルダの場所は書き換えていません。Quilmeret IIは元のフォルダを使い続けます。";
 constexpr const char* kMsgMore = "ほか %1 件";
+constexpr const char* kMsgNoSourceSetting = "Quilmeret IIの設定に、書類フォルダの場所がありません。";
 // Entries a list of the notice names before it only counts the rest.
 constexpr size_t kListedEntries = 20;
 
@@ -88,6 +91,13 @@ const char* prefRefusedText(shell::PrefQuilRewrite::Outcome outcome) {
     return "";
 }
 
+// Why no folder stands at f: the system's cause where nothing is there (or
+// a folder on the way may not be entered); 0 for an item that is no folder.
+int folderFailure(const platform::FolderItem& f) {
+    struct stat st {};
+    return ::stat(f.path().c_str(), &st) != 0 ? errno : 0;
+}
+
 } // namespace
 
 FolderCopy::Result Window1::Thread1_Run(const FolderCopy::Request& request) {
@@ -131,8 +141,21 @@ std::pair<std::string, std::string> Window1::CopyEndNotice(const FolderCopy::Res
 
 void Window1::CopyToCloud() {
     if (copying_) return;
-    const platform::FolderItem source(Globals::gPrefS[Globals::gPrefS_DocFolderPosix]);
-    if (source.nativePath().empty() || source.nativePath().front() != '/' || !source.exists()) return;
+    const std::string& sourcePath = Globals::gPrefS[Globals::gPrefS_DocFolderPosix];
+    if (sourcePath.empty() || sourcePath.front() != '/') {
+        Globals::gCautionDlg1(this, kMsgCopyFailed, kMsgNoSourceSetting);
+        return;
+    }
+    const platform::FolderItem source(sourcePath);
+    if (!source.isFolder()) {
+        FolderCopy::Result missing;
+        missing.step = FolderCopy::Step::SourceMissing;
+        missing.failedPath = source.nativePath();
+        missing.error = folderFailure(source);
+        const auto [message, explanation] = CopyEndNotice(missing, {});
+        Globals::gCautionDlg1(this, message, explanation);
+        return;
+    }
 
     CloudDlg* options = CloudDlg::Instance();
     options->Label1()->setText(QString::fromStdString(source.name()));
@@ -184,6 +207,11 @@ void Window1::CopyToCloud() {
     const bool quitAsked = progress->closeAsked();
     ProgressDlg::Close();
     copying_ = false;
+
+    // The list follows the notebook's settings unless the user chose a
+    // folder: it shows what the next copy copies.
+    if (rewritten.outcome == FolderCopy::Rewrite::Written && Globals::gPrefExS[Globals::gPrefExS_DocFolder].empty())
+        ShowListedFolder(platform::FolderItem(Globals::gPrefS[Globals::gPrefS_DocFolderPosix]));
 
     // A cancelled destination dialog copied nothing and has nothing to tell.
     if (copied) {

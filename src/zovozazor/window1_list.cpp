@@ -254,18 +254,23 @@ bool Window1::Listbox1_CellBackgroundPaint(QPainter& g, int64_t row, int /*colum
     return false;
 }
 
+void Window1::ShowListedFolder(const platform::FolderItem& folder) {
+    {
+        const QSignalBlocker quiet(popupMenu1_);
+        popupMenu1_->removeItem(0);
+        popupMenu1_->insertItem(0, qs(folder.name()));
+        popupMenu1_->setCurrentIndex(0);
+    }
+    staticText2_->setText(qs(folder.nativePath()));
+    MakeListRoot(folder);
+}
+
 void Window1::PopupMenu1_Change() {
     if (popupMenu1_->currentIndex() <= 1) return;
     const std::optional<std::string> chosen = platform::prompts().selectFolder(this, platform::FileDialogSpec{});
     const platform::FolderItem folder = chosen ? folderAt(*chosen) : platform::FolderItem();
     if (!folder.isNull()) {
-        {
-            const QSignalBlocker quiet(popupMenu1_);
-            popupMenu1_->removeItem(0);
-            popupMenu1_->insertItem(0, qs(folder.name()));
-        }
-        staticText2_->setText(qs(folder.nativePath()));
-        MakeListRoot(folder);
+        ShowListedFolder(folder);
         std::string& setting = Globals::gPrefExS[Globals::gPrefExS_DocFolder];
         if (sameFolderPath(folder, folderAt(Globals::gPrefS[Globals::gPrefS_DocFolderPosix]))) setting.clear();
         else setting = folder.nativePath();

@@ -17,7 +17,10 @@
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 
+#include <QClipboard>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace fs = std::filesystem;
@@ -123,6 +126,65 @@ TEST_F(ConverterTest, AShiftReturnTypedInTheTextIsALineEnd) {
     ASSERT_EQ(doc.PagesToShow(), 1);
     EXPECT_EQ(doc.pPage[0].at(CardPage::pgTitle).toText(), "shopping");
     EXPECT_EQ(AttributedString::gAttrStringText(doc.pPage[0].at(CardPage::pgAttrText).attrText()), "milk\n\neggs");
+}
+
+// Only line breaks become line ends: the noncharacters U+FDD0 and U+FDD1,
+// which Qt's text document would take for frame marks and break the line
+// at, pass unchanged: into the window, through typing beside them, a
+// deletion and its undo, a copy and paste, and into the document written.
+TEST_F(ConverterTest, OnlyLineBreaksBecomeLineEndsNoncharactersPassUnchanged) {
+    const std::string header = "メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t";
+    Window2& w = open("odd.txt", header + "\r\n題\u2028本文\uFDD0一\uFDD1二\u2029三\r四");
+    const std::string unified = header + "\n題\n本文\uFDD0一\uFDD1二\n三\n四";
+    EXPECT_EQ(w.text(), unified);
+    ASSERT_TRUE(testsupport::showActive(&w));
+    QPlainTextEdit* area = w.EditField1();
+    area->setFocus();
+    const auto after = [area](const QString& what) {
+        QTextCursor c = area->document()->find(what);
+        ASSERT_FALSE(c.isNull()) << what.toStdString();
+        c.clearSelection();
+        area->setTextCursor(c);
+    };
+
+    // Typed right after a noncharacter, and before one.
+    after(QStringLiteral("本文"));
+    QTest::keyClick(area, Qt::Key_Right);  // past U+FDD0
+    QTest::keyClicks(area, "x");
+    QTest::keyClick(area, Qt::Key_Left);
+    QTest::keyClick(area, Qt::Key_Left);
+    QTest::keyClicks(area, "y");
+    EXPECT_EQ(w.text(), header + "\n題\n本文y\uFDD0x一\uFDD1二\n三\n四");
+    // Deleted with the keys, then back with Ctrl+Z.
+    QTest::keyClick(area, Qt::Key_Delete);
+    EXPECT_EQ(w.text(), header + "\n題\n本文yx一\uFDD1二\n三\n四");
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.text(), header + "\n題\n本文y\uFDD0x一\uFDD1二\n三\n四");
+
+    // The line copied (Shift+End, Ctrl+C) and pasted at the end (Ctrl+End, Ctrl+V).
+    after(QStringLiteral("題"));
+    QTest::keyClick(area, Qt::Key_Down);
+    QTest::keyClick(area, Qt::Key_Home);
+    QTest::keyClick(area, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "本文y\uFDD0x一\uFDD1二");
+    QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_Return);
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    const std::string edited = header + "\n題\n本文y\uFDD0x一\uFDD1二\n三\n四\n本文y\uFDD0x一\uFDD1二";
+    EXPECT_EQ(w.text(), edited);
+
+    // The document written holds them in its page's text.
+    prompts_.answerSave(target("odd.qmcs"));
+    clickConvert(w);
+    CardDB doc;
+    doc.pPath = target("odd.qmcs");
+    ASSERT_TRUE(doc.CheckPasswd());
+    doc.InitAppClass(true, false);
+    ASSERT_EQ(doc.PagesToShow(), 1);
+    EXPECT_EQ(doc.pPage[0].at(CardPage::pgTitle).toText(), "題");
+    EXPECT_EQ(AttributedString::gAttrStringText(doc.pPage[0].at(CardPage::pgAttrText).attrText()),
+              "本文y\uFDD0x一\uFDD1二\n三\n四\n本文y\uFDD0x一\uFDD1二");
 }
 
 namespace {

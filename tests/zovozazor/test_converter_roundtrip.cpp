@@ -165,16 +165,16 @@ TEST_F(RoundTripTest, ANulInsideABodyKeepsTheRestOfTheText) {
 }
 
 // A card's odd characters on their whole road: the main window hands the
-// document's own text to the converter window; there, what shows as it is
-// (a no-break space) stays, and what shows as a line break (CR, CR LF,
-// U+2028, U+2029, U+FDD0) becomes the line end of the document it writes.
-TEST_F(RoundTripTest, ANoBreakSpaceReachesTheConvertersDocumentAndLineBreaksItsLineEnds) {
+// document's own text to the converter window; there, a no-break space and
+// the noncharacter U+FDD0 stay, and each line break (CR, CR LF, U+2028,
+// U+2029) becomes the line end of the document it writes.
+TEST_F(RoundTripTest, ANoBreakSpaceAndANoncharacterReachTheConvertersDocumentAndLineBreaksItsLineEnds) {
     const std::string header = "メモ\tリマインダに表示しない\t2021.6.1 / 8:0:0\t";
     const std::string body = "no\u00A0break\rCR\r\nCRLF\u2028LS\u2029PS\uFDD0end";
     ASSERT_TRUE(testsupport::WriteSerialCardDoc(
         platform::FolderItem(target("odd.qmcs")),
         {testsupport::CardTextPage{header, "題\u00A0名", platform::AttributedText(QString::fromStdString(body))}}));
-    const std::string inConverter = header + "\n題\u00A0名\nno\u00A0break\nCR\nCRLF\nLS\nPS\nend\n\n";
+    const std::string inConverter = header + "\n題\u00A0名\nno\u00A0break\nCR\nCRLF\nLS\nPS\uFDD0end\n\n";
 
     Window1& w = main();
     w.Listbox1()->setListIndex(rowNamed(w, "odd.qmcs"));

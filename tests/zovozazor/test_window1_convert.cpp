@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unistd.h>
 
 using w1test::RecordingWindow1;
@@ -652,6 +654,93 @@ TEST_F(ConvertTest, ExportFromTheKeyboardCompletesTheNameBeforeAskingToReplace) 
     EXPECT_TRUE(prompts_.shown.empty());
 }
 
+namespace {
+
+// Answers the next message box whose text begins with `start` with Return,
+// noting its text; other modal windows (the save dialog and its replace
+// question) are left to their own answers. Gives up after some 5 seconds
+// of event-loop turns without one.
+void answerMessageBoxStarting(const QString& start, QString& seen, QObject* context) {
+    auto* poll = new QTimer(context);
+    poll->setInterval(10);
+    auto tries = std::make_shared<int>(500);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, start, &seen, tries] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible() && box->text().startsWith(start)) {
+            seen = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (--*tries > 0) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start();
+}
+
+} // namespace
+
+// The shown document is never the export's target, whatever name leads to
+// it: a symbolic link to it or another hard link, typed into the real save
+// dialog with Qt's replace question (which names only the link) answered
+// "はい", or the document's own name. The refusal names both the chosen name
+// and the document, which keeps its bytes. Another name is written as before.
+TEST_F(ConvertTest, ExportNeverReplacesTheShownDocumentByAnyNameThatLeadsToIt) {
+    using testsupport::Replace;
+    testsupport::clearPendingQuit();
+    const fs::path home(home_.path());  // where the dialog starts
+    const fs::path card = home / "card.qmcs";
+    fs::copy_file(root_ / "card.qmcs", card);
+    const std::string cardBytes = w1test::readAll(card);
+    fs::create_symlink(card, home / "link.txt");
+    fs::create_hard_link(card, home / "hard.txt");
+    w1test::writeFile(home / "memo.txt", "old");
+    listFolder(home);
+    RecordingWindow1& w = openShown();
+    clickRow(w, "card.qmcs");
+    ASSERT_EQ(w.ShownText(), kSerialCardText);
+
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    QTranslator* japanese = platform::InstallQtJapanese(qApp);
+    const struct {
+        const char* typed;
+        bool refused;
+    } cases[] = {{"link.txt", true}, {"hard.txt", true}, {"memo.txt", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(testsupport::showActive(&w));
+        testsupport::SaveDialogKeys keys;
+        testsupport::typeIntoNextSaveDialog(c.typed, Replace::Yes, keys);
+        QString told;
+        answerMessageBoxStarting(QStringLiteral("ファイルを書き出せませんでした。"), told, &keys.guard);
+        QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(keys.dialogShown);
+        EXPECT_FALSE(keys.question.isEmpty());
+        if (c.refused) {
+            EXPECT_EQ(told.toStdString(), "ファイルを書き出せませんでした。 = " + (home / c.typed).string() +
+                                              "\n書き出し先は、表示している書類そのものです：\n" + card.string());
+        } else {
+            EXPECT_EQ(told, QString());
+            EXPECT_EQ(w1test::readAll(home / c.typed), kSerialCardText);
+        }
+        EXPECT_EQ(w1test::readAll(card), cardBytes);
+        EXPECT_TRUE(fs::is_symlink(home / "link.txt"));
+        EXPECT_EQ(fs::hard_link_count(card), 2u);
+    }
+    platform::setPrompts(&prompts_);
+    delete japanese;
+
+    // The document's own name, which the dialog would give ".txt".
+    prompts_.answerFile(platform::FileChoice{card.string(), 0});
+    ASSERT_TRUE(testsupport::showActive(&w));
+    QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(prompts_.messageBoxes(),
+              std::vector<std::string>{"ファイルを書き出せませんでした。 = " + card.string() +
+                                       "\n書き出し先は、表示している書類そのものです：\n" + card.string()});
+    EXPECT_EQ(w1test::readAll(card), cardBytes);
+}
+
 TEST_F(ConvertTest, AFailedExportSaysSoAndKeepsTheOldFile) {
     RecordingWindow1& w = open();
     const fs::path out = root_ / "出力.txt";
@@ -687,6 +776,43 @@ TEST_F(ConvertTest, DoubleClickHandsTheShownTextOn) {
     w.Listbox1()->setListIndex(-1);
     w.Listbox1_DoubleClick();
     EXPECT_EQ(w.opened.size(), 2u);
+}
+
+// A double click on a row whose document shows no text (its password
+// refused, or told unreadable) opens no converter window: there is no text
+// to hand on. The same row double-clicked once its text shows opens one.
+TEST_F(ConvertTest, ADoubleClickOnARowWhoseDocumentIsNotShownOpensNoConverter) {
+    w1test::writeFile(root_ / "damaged.qmcs", "not an archive");
+    RecordingWindow1& w = openShown();
+    const auto doubleClick = [&w](const std::string& name) {
+        QTreeWidgetItem* row = w.Listbox1()->rowItem(rowNamed(w, name));
+        QTest::mouseDClick(w.Listbox1()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           w.Listbox1()->visualItemRect(row).center());
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> passwords;
+        bool opens;
+    } cases[] = {
+        {"locked.qmcs", {"a", "b", "c"}, false},  // refused
+        {"damaged.qmcs", {}, false},
+        {"locked.qmcs", {"kagi"}, true},
+        {"card.qmcs", {}, true},
+    };
+    size_t opened = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRow(w, "board.qmbs");
+        for (const auto& p : c.passwords) prompts_.answerPassword(p);
+        prompts_.shown.clear();
+        clickRow(w, c.name);
+        ASSERT_EQ(w.Listbox1()->ListIndex(), rowNamed(w, c.name));
+        ASSERT_EQ(shownText(w).empty(), !c.opens);
+        doubleClick(c.name);
+        if (c.opens) ++opened;
+        ASSERT_EQ(w.opened.size(), opened);
+        if (c.opens) EXPECT_EQ(w.opened.back().text, w.ShownText());
+    }
 }
 
 TEST_F(ConvertTest, OpenDocumentCommandHandsADocumentsTextOn) {

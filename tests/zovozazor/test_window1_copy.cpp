@@ -16,6 +16,9 @@
 #include "support/temphome.h"
 #include "support/treelisting.h"
 #include "support/widgetcheck.h"
+#include "chrome/cocoatoolbar.h"
+#include "chrome/popupcocoa.h"
+#include "chrome/toolbar.h"
 #include "zovozazor/clouddlg.h"
 #include "zovozazor/doclist.h"
 #include "zovozazor/progressdlg.h"
@@ -29,6 +32,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cerrno>
@@ -126,6 +130,42 @@ protected:
     void copyTo(const fs::path& destination) {
         prompts_.answerFile(platform::FileChoice{destination.string(), 0});
         runCopy(confirm);
+    }
+
+    // The toolbar's copy item, added as the user adds it from the palette,
+    // clicked.
+    void clickCopyItem() {
+        if (!window->ToolbarItemGetButton(Window1::kTagCopyFolder)) {
+            chrome::toolbarOf(window)->insertItemWithItemIdentifier(
+                chrome::CocoaToolBar::CopyfToolbarItemIdentifier, 0);
+            QApplication::processEvents();
+        }
+        chrome::SegmentedControl* item = window->ToolbarItemGetButton(Window1::kTagCopyFolder);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(item, Qt::LeftButton);
+    }
+    // The row of the list with the name, or -1.
+    int64_t rowNamed(const std::string& name) const {
+        for (int64_t r = 0; r < window->Listbox1()->ListCount(); ++r)
+            if (window->Listbox1()->Cell(r, Window1::kColName).toStdString() == name) return r;
+        return -1;
+    }
+    // The folder the window lists, as its path line, first row and pop-up
+    // show it.
+    struct Listed {
+        std::string line, firstRow, popup;
+        friend bool operator==(const Listed&, const Listed&) = default;
+        friend std::ostream& operator<<(std::ostream& os, const Listed& l) {
+            return os << l.line << " | " << l.firstRow << " | " << l.popup;
+        }
+    };
+    Listed listed() const {
+        return {window->StaticText2()->text().toStdString(),
+                window->Listbox1()->Cell(0, Window1::kColPath).toStdString(),
+                window->PopupMenu1()->itemText(window->PopupMenu1()->currentIndex()).toStdString()};
+    }
+    static Listed listing(const fs::path& folder) {
+        return {folder.string(), folder.string(), folder.filename().string()};
     }
 
     // What the prompts showed after the destination dialog.
@@ -477,6 +517,98 @@ TEST_F(CopyWindowTest, TheProgressSheetStaysAndAQuitOrACloseWaitsForTheCopyToEnd
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+}
+
+// The toolbar's copy item with no documents folder to copy says why, and
+// no options sheet comes.
+TEST_F(CopyWindowTest, TheCopyItemSaysWhyWhenTheDocumentsFolderIsUnknownOrGone) {
+    const fs::path moved = fs::path(home_.path()) / "moved";
+    const fs::path file = fs::path(home_.path()) / "a file";
+    std::ofstream(file) << "x";
+    const std::string unknown = "Quilmeret IIの設定に、書類フォルダの場所がありません。";
+    const struct {
+        const char* what;
+        std::string setting;
+        std::function<void()> arrange;
+        std::string explanation;
+    } cases[] = {
+        {"no place in the settings", "", [] {}, unknown},
+        {"a relative place", "Documents/Quilmeret書類", [] {}, unknown},
+        {"the folder is gone", source.string(), [&] { fs::rename(source, moved); },
+         "コピー元のフォルダが見つかりません：\n" + source.string() + "\n（項目が見つかりません）"},
+        {"a file in its place", file.string(), [] {}, "コピー元のフォルダが見つかりません：\n" + file.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts_.shown.clear();
+        Globals::gPrefS[Globals::gPrefS_DocFolderPosix] = c.setting;
+        c.arrange();
+        // The options sheet must not come; should it, it is cancelled.
+        bool optionsShown = false;
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&optionsShown] {
+            if (auto* d = qobject_cast<CloudDlg*>(QApplication::activeModalWidget())) {
+                optionsShown = true;
+                d->PushButton1()->click();
+            }
+        });
+        clickCopyItem();
+        EXPECT_FALSE(optionsShown);
+        EXPECT_FALSE(CloudDlg::Exists());
+        ASSERT_EQ(prompts_.shown.size(), 1u);
+        EXPECT_EQ(prompts_.shown[0].kind, Kind::Dialog);
+        EXPECT_EQ(prompts_.shown[0].parent, window);
+        EXPECT_EQ(prompts_.shown[0].text, kFailed);
+        EXPECT_EQ(prompts_.shown[0].explanation, c.explanation);
+    }
+    fs::rename(moved, source);
+    EXPECT_EQ(testsupport::listTree(source), before);
+    EXPECT_EQ(readAll(pref2), pref2Before);
+}
+
+// Once a copy has pointed the notebook's settings at it, the window lists
+// the copy (path line, list, pop-up), so that what it shows is what the
+// next copy copies; a copy that leaves the settings alone, or a folder the
+// user chose to list, keeps the list where it was.
+TEST_F(CopyWindowTest, TheListShowsTheCopyTheNotebookNowUsesUnlessTheUserChoseAFolder) {
+    ASSERT_EQ(listed(), listing(source));
+    const auto copyWith = [this](const fs::path& to, bool rewrite) {
+        prompts_.answerFile(platform::FileChoice{to.string(), 0});
+        runCopy([rewrite](CloudDlg* d) {
+            if (!rewrite) d->CheckBox2()->click();
+            confirm(d);
+        });
+    };
+
+    // The settings kept: the source stays listed.
+    copyWith(cloud / "copy 1", false);
+    EXPECT_EQ(listed(), listing(source));
+
+    // A folder of the user's choice stays listed.
+    const fs::path chosen = cloud / "copy 1";
+    prompts_.answerFolder(chosen.string());
+    window->PopupMenu1()->setCurrentIndex(2);  // "フォルダを選択…"
+    ASSERT_EQ(listed(), listing(chosen));
+    copyWith(cloud / "copy 2", true);
+    EXPECT_EQ(Globals::gPrefS[Globals::gPrefS_DocFolderPosix], (cloud / "copy 2").string());
+    EXPECT_EQ(listed(), listing(chosen));
+
+    // The notebook's folder chosen again: the list follows the settings,
+    // and after the next copy shows that copy, with its documents.
+    prompts_.answerFolder((cloud / "copy 2").string());
+    window->PopupMenu1()->setCurrentIndex(2);
+    ASSERT_EQ(Globals::gPrefExS[Globals::gPrefExS_DocFolder], "");
+    copyWith(cloud / "copy 3", true);
+    EXPECT_EQ(window->pFI.nativePath(), (cloud / "copy 2").string());
+    EXPECT_EQ(listed(), listing(cloud / "copy 3"));
+    EXPECT_GT(rowNamed("Plan.qmb"), 0);
+    EXPECT_EQ(rowNamed("Plan"), -1);
+    EXPECT_TRUE(window->EditField1()->toPlainText().isEmpty());
+
+    // What the window lists is what the next copy copies.
+    copyWith(cloud / "copy 4", false);
+    EXPECT_EQ(window->pFI.nativePath(), (cloud / "copy 3").string());
+    EXPECT_EQ(testsupport::listTree(source), before);
 }
 
 TEST(CopyEndNotice, CommonCausesAreToldInJapaneseOthersInTheSystemsWords) {
