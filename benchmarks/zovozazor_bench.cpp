@@ -40,6 +40,7 @@
 #include <QTextDocument>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -292,31 +293,46 @@ void selectAndDraw(zovozazor::Window1& w, int64_t row) {
 // left, never the other side's (run after the selection in one process,
 // libplist's parse took some 40% longer than alone). The child makes one
 // untimed pass, then the pair's timed iterations, and prints the
-// milliseconds of each; the parent reports them as its iterations.
-using PairSide = std::vector<double> (*)(const std::string& path);
+// milliseconds of each on one line and the minor page faults of each (the
+// fresh pages the work touched, getrusage's ru_minflt) on the next; the
+// parent reports the milliseconds as its iterations and the faults'
+// median as the counter "minflt".
+struct Timed {
+    std::vector<double> ms;
+    std::vector<double> faults;
+};
+using PairSide = Timed (*)(const std::string& path);
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // work() once untimed, then timed kPairIterations times, each after an
 // untimed reset(); empty when any work() answered false.
 template <class Work, class Reset>
-std::vector<double> warmThenTimeMs(Work work, Reset reset) {
+Timed warmThenTimeMs(Work work, Reset reset) {
     reset();
     if (!work()) return {};
-    std::vector<double> ms;
+    Timed timed;
     for (int i = 0; i < qmbench::kPairIterations; ++i) {
         reset();
+        const long faultsBefore = minorFaults();
         const auto start = std::chrono::steady_clock::now();
         if (!work()) return {};
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        timed.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        timed.faults.push_back(double(minorFaults() - faultsBefore));
     }
-    return ms;
+    return timed;
 }
 
 template <class Work>
-std::vector<double> warmThenTimeMs(Work work) {
+Timed warmThenTimeMs(Work work) {
     return warmThenTimeMs(work, [] {});
 }
 
-std::vector<double> selectionSide(const std::string& path) {
+Timed selectionSide(const std::string& path) {
     zovozazor::Window1& w = windowListing(path);
     const int64_t row = rowOfPath(w, path);
     return warmThenTimeMs(
@@ -327,7 +343,7 @@ std::vector<double> selectionSide(const std::string& path) {
         [&] { selectAndDraw(w, 0); });  // the folder's row: an empty view
 }
 
-std::vector<double> readFileSide(const std::string& path) {
+Timed readFileSide(const std::string& path) {
     const platform::FolderItem file(path);
     return warmThenTimeMs([&] {
         const std::optional<std::string> bytes = platform::readFile(file);
@@ -339,12 +355,12 @@ std::vector<double> readFileSide(const std::string& path) {
 #ifdef QM_HAVE_LIBPLIST
 bool referenceParseAsText(const std::string& doc);
 
-std::vector<double> referenceAsTextSide(const std::string& path) {
+Timed referenceAsTextSide(const std::string& path) {
     const std::string doc = platform::readFile(platform::FolderItem(path)).value_or(std::string());
     return warmThenTimeMs([&] { return referenceParseAsText(doc); });
 }
 
-std::vector<double> referenceOuterOnlySide(const std::string& path) {
+Timed referenceOuterOnlySide(const std::string& path) {
     const std::string doc = platform::readFile(platform::FolderItem(path)).value_or(std::string());
     return warmThenTimeMs([&] { return referenceplist::parseOuterOnly(doc); });
 }
@@ -370,17 +386,24 @@ void BM_PairSideOwnProcess(benchmark::State& state, size_t side, size_t card) {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--pair-side=%1:").arg(side) + QString::fromStdString(path)});
-    std::vector<double> ms;
-    if (child.waitForFinished(-1) && child.exitCode() == 0)
-        for (const QByteArray& figure : child.readAllStandardOutput().split(' '))
-            if (!figure.trimmed().isEmpty()) ms.push_back(figure.trimmed().toDouble());
-    if (ms.size() != size_t(qmbench::kPairIterations)) {
+    std::vector<double> figures[2];
+    if (child.waitForFinished(-1) && child.exitCode() == 0) {
+        const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+        for (size_t line = 0; line < 2 && line < size_t(lines.size()); ++line)
+            for (const QByteArray& figure : lines[qsizetype(line)].split(' '))
+                if (!figure.trimmed().isEmpty()) figures[line].push_back(figure.trimmed().toDouble());
+    }
+    const std::vector<double>& ms = figures[0];
+    std::vector<double>& faults = figures[1];
+    if (ms.size() != size_t(qmbench::kPairIterations) || faults.size() != ms.size()) {
         state.SkipWithError("the measuring process failed");
         return;
     }
     size_t i = 0;
     for (auto _ : state) state.SetIterationTime(ms[i++] / 1000.0);
     state.counters["file_MB"] = double(platform::FolderItem(path).length()) / 1e6;
+    std::nth_element(faults.begin(), faults.begin() + faults.size() / 2, faults.end());
+    state.counters["minflt"] = faults[faults.size() / 2];
 }
 
 // The selection once, in this process: milliseconds from the click to the
@@ -511,10 +534,12 @@ std::optional<int> RunChildMode(int argc, char** argv) {
             const size_t colon = sidePath->find(':');
             const size_t side = colon == std::string::npos ? std::size(kPairSides) : std::stoul(sidePath->substr(0, colon));
             if (side >= std::size(kPairSides)) return 1;
-            const std::vector<double> ms = kPairSides[side].run(sidePath->substr(colon + 1));
-            for (double m : ms) std::cout << m << " ";
+            const Timed timed = kPairSides[side].run(sidePath->substr(colon + 1));
+            for (double m : timed.ms) std::cout << m << " ";
             std::cout << "\n";
-            return ms.empty() ? 1 : 0;
+            for (double f : timed.faults) std::cout << f << " ";
+            std::cout << "\n";
+            return timed.ms.empty() ? 1 : 0;
         }
         if (auto path = value("--select-once=")) figure = selectOnceMs(*path);
         else if (auto path = value("--load-peak=")) figure = loadPeakOverFile(*path);
