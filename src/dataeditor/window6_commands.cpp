@@ -218,10 +218,11 @@ platform::FolderItem folderOfNewFile(const platform::FolderItem& target, const s
 
 } // namespace
 
-// Told before anything is written: a save needs a new file beside the one
-// it replaces, so a folder refusing one refuses the save, however writable
-// the file itself is.
+// Told before anything is written: a save that makes a new file needs a
+// folder that takes one. A file there already that the user may change is
+// written in place where the folder refuses the new file.
 bool Window6::folderTakesSave(const platform::FolderItem& target, const std::string& mode) {
+    if (target.isRegularFile() && platform::userMayWrite(target)) return true;
     const platform::FolderItem folder = folderOfNewFile(target, mode);
     const int refusal = platform::newFileRefusal(folder);
     // A folder that is not there is told by the write itself.
