@@ -140,9 +140,10 @@ int readFailure(const FolderItem& f);
 // has other names, its owner or group is not the user's to give, an
 // attribute cannot be set, the folder refuses the new file or the rename)
 // the new contents are written into the existing file instead, after a
-// synced copy of the old contents beside it where the folder takes one
-// (removed once the new contents are synced), so that a process ended
-// midway leaves the old contents or the new ones whole. A target that is no
+// synced copy of the old contents beside it where the folder takes one (the
+// file's name with "~" added, or a short temporary name when that is taken;
+// removed once the new contents are synced), so that a process ended midway
+// leaves the old contents or the new ones whole. A target that is no
 // plain file (a device, a pipe, a socket, also through a link) is refused
 // with kNotRegularFile; a file the user may not change (see userMayWrite)
 // with EACCES (EROFS on a disk mounted read-only). On failure the old file
@@ -267,7 +268,7 @@ void setOwnershipFailureHook(FailureHook hook);
 bool ownershipChangeShouldFail(const std::filesystem::path& p);
 // Test hook: when set and it answers true for a path, a save writing its new
 // contents into that file in place fails (EIO) once the first piece of them
-// is written, leaving the file half old, half new.
+// is written, as a disk failing midway would.
 void setInPlaceWriteFailureHook(FailureHook hook);
 bool inPlaceWriteShouldFail(const std::filesystem::path& p);
 
