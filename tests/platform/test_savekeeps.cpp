@@ -146,7 +146,8 @@ TEST(SaveKeeps, AReplacedFileKeepsItsAccessListAlsoWhereItCannotBeSetOnANewFile)
                                          {0x20, 4, ~0u}});
     if (::setxattr(file.c_str(), kAccessList, list.data(), list.size(), 0) != 0)
         GTEST_SKIP() << "the file system keeps no access lists: " << std::strerror(errno);
-    ASSERT_EQ(::setxattr(file.c_str(), "user.note", "kept", 4, 0), 0);
+    // Not every file system that keeps access lists keeps user attributes.
+    const bool userAttributes = ::setxattr(file.c_str(), "user.note", "kept", 4, 0) == 0;
     const std::string before = attribute(file, kAccessList);
     const mode_t mode = statOf(file).st_mode & 07777;
     ASSERT_EQ(mode, 0664u);  // the mask shows as the group's bits
@@ -161,7 +162,7 @@ TEST(SaveKeeps, AReplacedFileKeepsItsAccessListAlsoWhereItCannotBeSetOnANewFile)
         EXPECT_EQ(text(file), settable ? "new" : "newer");
         EXPECT_EQ(statOf(file).st_ino == inode, !settable);
         EXPECT_EQ(attribute(file, kAccessList), before);
-        EXPECT_EQ(attribute(file, "user.note"), "kept");
+        if (userAttributes) EXPECT_EQ(attribute(file, "user.note"), "kept");
         EXPECT_EQ(statOf(file).st_mode & 07777, mode);
         EXPECT_EQ(namesIn(home.path()), (std::vector<std::string>{".config", ".local", "shared.txt"}));
     }
