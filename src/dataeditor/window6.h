@@ -253,8 +253,9 @@ private:
     // another file in its place), whether to overwrite it, save under
     // another name ("saveAs") or do nothing ("").
     std::string modeForChangedFile();
-    // False, after its message naming the folder, when the folder a save
-    // to target in mode writes its new file into cannot take one.
+    // False, after its message naming the folder, when a save to target in
+    // mode needs a new file (target is no file the user may change) and the
+    // folder it goes into cannot take one.
     bool folderTakesSave(const platform::FolderItem& target, const std::string& mode);
 
     QWidget* content_ = nullptr;

@@ -237,11 +237,12 @@ platform::FolderItem folderOfNewFile(const platform::FolderItem& target, const s
 
 } // namespace
 
-// Told before anything is written: a save needs a new file beside the one
-// it replaces, so a folder refusing one refuses the save, however writable
-// the file itself is; and a folder removed since the file was opened is
-// named as missing.
+// Told before anything is written: a save that makes a new file needs a
+// folder that takes one (a file there already that the user may change is
+// written in place where the folder refuses the new file), and a folder
+// removed since the file was opened is named as missing.
 bool Window6::folderTakesSave(const platform::FolderItem& target, const std::string& mode) {
+    if (target.isRegularFile() && platform::userMayWrite(target)) return true;
     const platform::FolderItem folder = folderOfNewFile(target, mode);
     const std::string message = quoted(target.name()) + "を保存できませんでした。";
     if (!folder.isNull() && !folder.exists()) {

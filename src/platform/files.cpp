@@ -22,6 +22,8 @@ namespace platform {
 namespace {
 
 constexpr const char* kFinderInfo = "user.com.apple.FinderInfo";
+// A file's POSIX access list, as the system keeps it.
+constexpr const char* kAccessList = "system.posix_acl_access";
 
 std::mutex& hookMutex() {
     static std::mutex m;
@@ -52,6 +54,10 @@ FailureHook& diskFullHook() {
     return fn;
 }
 FailureHook& ownershipFailureHook() {
+    static FailureHook fn;
+    return fn;
+}
+FailureHook& inPlaceFailureHook() {
     static FailureHook fn;
     return fn;
 }
@@ -378,6 +384,9 @@ bool diskFullShouldFail(const fs::path& p) { return hookAnswers(diskFullHook(), 
 void setOwnershipFailureHook(FailureHook hook) { setHook(ownershipFailureHook(), std::move(hook)); }
 bool ownershipChangeShouldFail(const fs::path& p) { return hookAnswers(ownershipFailureHook(), p); }
 
+void setInPlaceWriteFailureHook(FailureHook hook) { setHook(inPlaceFailureHook(), std::move(hook)); }
+bool inPlaceWriteShouldFail(const fs::path& p) { return hookAnswers(inPlaceFailureHook(), p); }
+
 std::optional<std::string> readFile(const FolderItem& f) {
     if (f.isNull() || f.isFolder()) return std::nullopt;
     if (readShouldFail(f.path())) return std::nullopt;
@@ -458,30 +467,39 @@ std::optional<fs::path> saveTarget(fs::path p, int& cause) {
 // /proc/self/fd (the one way that needs no privilege).
 bool procFdAvailable() { return ::access("/proc/self/fd", X_OK) == 0; }
 
-// Creates a new file under a fresh temporary name in the open folder;
-// the name is left in `name`. -1 with errno set when it cannot be made.
-int createNamedTemporary(int dirFd, std::string& name) {
+// Creates a new file, open for reading and writing, under the name `name`
+// in the open folder, or, when that is empty or taken or too long, under a
+// fresh temporary one; the name used is left in `name`. The system applies
+// the umask (or the folder's default access list) to `mode`. -1 with errno
+// set when it cannot be made.
+int createNamedTemporary(int dirFd, std::string& name, mode_t mode) {
+    constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+    if (!name.empty()) {
+        const int fd = ::openat(dirFd, name.c_str(), kFlags, mode);
+        if (fd >= 0 || (errno != EEXIST && errno != ENAMETOOLONG)) return fd;
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
         name = temporaryName();
-        const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::openat(dirFd, name.c_str(), kFlags, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-// A new file with no name in the open folder, or, where the file system
-// cannot make one (or it could not be linked in later), one under a fresh
-// temporary name left in `name`. -1 with errno set when neither can be made.
-int createTemporary(int dirFd, std::string& name) {
+// A new file with no name in the open folder, open for reading and writing,
+// or, where the file system cannot make one (or it could not be linked in
+// later), one under a fresh temporary name left in `name`. The mode as for
+// createNamedTemporary. -1 with errno set when neither can be made.
+int createTemporary(int dirFd, std::string& name, mode_t mode = 0600) {
     name.clear();
     if (procFdAvailable()) {
-        const int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const int fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (fd >= 0) return fd;
         // Refusals of the folder itself stand; only a missing O_TMPFILE
         // falls back to a name.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
     }
-    return createNamedTemporary(dirFd, name);
+    return createNamedTemporary(dirFd, name, mode);
 }
 
 // Gives the unnamed file open as `fd` a fresh temporary name in the open
@@ -511,20 +529,66 @@ bool writeAll(int fd, const char* p, size_t left, int& cause) {
     return true;
 }
 
-// Gives the new file open as `fd` the owner (for the superuser, whom alone
-// the system lets give files away) and group of the file `target` it
-// replaces, whose status is `old`, and answers the mode it may have: the old
-// one, or, where the group could not be given, the old one without the group
-// bits, which would otherwise grant the user's own group what the old group
-// had.
-mode_t carryOwnership(int fd, const fs::path& target, const struct stat& old) {
-    const mode_t mode = old.st_mode & 07777;
-    const bool superuser = ::geteuid() == 0;
+// The name of every attribute a replaced file hands on to the file that
+// replaces it, with its value: the user attributes (among them the type and
+// creator codes) and the POSIX access list.
+std::vector<std::pair<std::string, std::string>> keptAttributes(const fs::path& p) {
+    std::vector<std::pair<std::string, std::string>> kept;
+    // The lists are read at the size the system tells; a list that grew
+    // in between is read again.
+    std::string names;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::listxattr(p.c_str(), nullptr, 0);
+        if (size <= 0) return kept;
+        names.resize(static_cast<size_t>(size));
+        const ssize_t got = ::listxattr(p.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return kept;
+        names.clear();
+    }
+    for (size_t i = 0; i < names.size(); i += std::strlen(names.c_str() + i) + 1) {
+        const char* name = names.c_str() + i;
+        if (std::strncmp(name, "user.", 5) != 0 && std::strcmp(name, kAccessList) != 0) continue;
+        std::string value;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const ssize_t size = ::getxattr(p.c_str(), name, nullptr, 0);
+            if (size < 0) break;
+            value.resize(static_cast<size_t>(size));
+            const ssize_t got = ::getxattr(p.c_str(), name, value.data(), value.size());
+            if (got >= 0) {
+                value.resize(static_cast<size_t>(got));
+                kept.emplace_back(name, std::move(value));
+                break;
+            }
+            if (errno != ERANGE) break;
+        }
+    }
+    return kept;
+}
+
+// Gives the new file open as `fd` the owner, group, attributes and access
+// list of the file `target` it replaces, whose status is `old`; false where
+// one of them cannot be given (an owner or a group not the user's to give,
+// an attribute the file system does not take): then a rename would not
+// keep the file as it was.
+bool carryOwnershipAndAttributes(int fd, const fs::path& target, const struct stat& old) {
     struct stat now {};
-    if (::fstat(fd, &now) == 0 && now.st_gid == old.st_gid && (!superuser || now.st_uid == old.st_uid)) return mode;
-    const uid_t owner = superuser ? old.st_uid : static_cast<uid_t>(-1);
-    if (!ownershipChangeShouldFail(target) && ::fchown(fd, owner, old.st_gid) == 0) return mode;
-    return mode & ~(S_IRWXG | S_ISGID);
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        (ownershipChangeShouldFail(target) || ::fchown(fd, old.st_uid, old.st_gid) != 0))
+        return false;
+    bool accessList = false;
+    for (const auto& [name, value] : keptAttributes(target)) {
+        if (attributeWriteShouldFail(target) || ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+        accessList = accessList || name == kAccessList;
+    }
+    // Nor does the new file keep an access list the folder gave it.
+    if (!accessList) ::fremovexattr(fd, kAccessList);
+    return true;
 }
 
 // Why a file the user may not change is refused: a disk mounted read-only
@@ -533,6 +597,10 @@ int refusalCause(int dirFd) {
     struct statvfs vfs {};
     return ::fstatvfs(dirFd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) ? EROFS : EACCES;
 }
+
+// A folder's refusal of a new name in it or of a rename over one of its
+// files: the user may still write the file itself.
+bool folderRefusal(int cause) { return cause == EACCES || cause == EPERM; }
 
 class FdCloser {
 public:
@@ -552,6 +620,135 @@ public:
 private:
     int fd_;
 };
+
+// Contents to put into a file: those of an open file, or bytes in memory.
+struct Contents {
+    int fd = -1;
+    const std::string* bytes = nullptr;
+};
+
+// Makes the file open as `to` hold exactly `from`, written from its start,
+// and syncs it. When `stage` is given, the in-place test hook is asked
+// about it once the first piece is in. False with cause set on failure.
+bool fillFile(int to, const Contents& from, int& cause, const fs::path* stage = nullptr) {
+    constexpr size_t kPiece = 64 * 1024;
+    std::string buffer(from.bytes ? 0 : kPiece, '\0');
+    off_t offset = 0;
+    for (bool first = true;; first = false) {
+        const char* piece = nullptr;
+        size_t size = 0;
+        if (from.bytes) {
+            size = std::min(kPiece, from.bytes->size() - static_cast<size_t>(offset));
+            piece = from.bytes->data() + offset;
+        } else {
+            const ssize_t n = ::pread(from.fd, buffer.data(), buffer.size(), offset);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                cause = errno;
+                return false;
+            }
+            size = static_cast<size_t>(n);
+            piece = buffer.data();
+        }
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::pwrite(to, piece + done, size - done, offset + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                cause = n < 0 ? errno : EIO;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        offset += static_cast<off_t>(size);
+        if (first && stage && inPlaceWriteShouldFail(*stage)) {
+            cause = EIO;
+            return false;
+        }
+        if (size == 0) break;
+    }
+    if (::ftruncate(to, offset) != 0 || ::fsync(to) != 0) {
+        cause = errno;
+        return false;
+    }
+    return true;
+}
+
+// The whole contents of the file open as `fd`, read from its start.
+bool readWhole(int fd, std::string& out) {
+    out.clear();
+    char block[64 * 1024];
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, block, sizeof block, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out.append(block, static_cast<size_t>(n));
+        offset += n;
+    }
+}
+
+// Writes `fresh` into the existing file `name` of the open folder, whose
+// owner, group, links, access and place stay as they are. A complete copy
+// of the old contents is made and synced beside it first where the folder
+// takes a new file, and removed once the new contents are synced: a process
+// ended midway leaves the old contents whole in the copy (named as the file
+// with "~" added, or a short temporary name when that is taken) or the new
+// ones in the file. Where the folder takes nothing new, the old contents
+// are held in memory instead, to be put back after a failed write.
+bool writeInPlace(int dirFd, const std::string& name, const fs::path& target, const Contents& fresh, int& cause) {
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    bool readable = true;
+    int fd = ::openat(dirFd, name.c_str(), O_RDWR | kFlags);
+    if (fd < 0 && errno == EACCES) {
+        readable = false;  // a file the user may write but not read: nothing to keep
+        fd = ::openat(dirFd, name.c_str(), O_WRONLY | kFlags);
+    }
+    if (fd < 0) {
+        cause = errno;
+        return false;
+    }
+    FdCloser closer(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        cause = errno;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        cause = kNotRegularFile;
+        return false;
+    }
+
+    std::string backupName;
+    int backupFd = -1;
+    std::string oldBytes;
+    if (readable) {
+        backupName = name + "~";
+        backupFd = createNamedTemporary(dirFd, backupName, 0600);
+        if (backupFd < 0 && !folderRefusal(errno)) {
+            cause = errno;
+            return false;
+        }
+        if (backupFd >= 0 && !(fillFile(backupFd, Contents{fd}, cause) && ::fsync(dirFd) == 0)) {
+            if (cause == 0) cause = errno;
+            ::close(backupFd);
+            ::unlinkat(dirFd, backupName.c_str(), 0);
+            return false;
+        }
+        if (backupFd < 0) readable = readWhole(fd, oldBytes);
+    }
+    FdCloser backupCloser(backupFd);
+
+    if (!fillFile(fd, fresh, cause, &target)) {
+        // The old contents go back where they can; a copy beside the file
+        // that could not be put back stays for the user.
+        int restoreCause = 0;
+        const Contents old = backupFd >= 0 ? Contents{backupFd} : Contents{-1, &oldBytes};
+        if (readable && fillFile(fd, old, restoreCause) && backupFd >= 0) ::unlinkat(dirFd, backupName.c_str(), 0);
+        return false;
+    }
+    if (backupFd >= 0) ::unlinkat(dirFd, backupName.c_str(), 0);
+    return true;
+}
 
 } // namespace
 
@@ -582,34 +779,48 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     struct stat old {};
     const bool replacing = ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replacing && S_ISDIR(old.st_mode)) return finish(fail(EISDIR));
+    // A device, a pipe or a socket is never replaced by a plain file.
+    if (replacing && !S_ISREG(old.st_mode)) return finish(fail(kNotRegularFile));
     // A file marked read-only is refused, though the folder would let it be
     // replaced.
     if (replacing && !userMayWrite(FolderItem(*target))) return finish(fail(refusalCause(dirFd)));
+    // A rename cannot keep the other names of a file with several.
+    bool inPlace = replacing && old.st_nlink > 1;
 
+    // A new file takes the mode the umask gives; a replacing one stays the
+    // user's own until it has the replaced file's mode.
     std::string tmpName;
-    const int fd = createTemporary(dirFd, tmpName);
-    if (fd < 0) return finish(fail(errno));
+    const int fd = createTemporary(dirFd, tmpName, replacing ? 0600 : 0666);
+    if (fd < 0) {
+        if (!replacing || !folderRefusal(errno)) return finish(fail(errno));
+        // The folder takes nothing new: the contents are made in memory and
+        // written into the file.
+        std::string bytes;
+        const WritePiece keep = [&bytes](const char* p, size_t size) {
+            bytes.append(p, size);
+            return true;
+        };
+        if (!produce(keep)) return finish(fail(0));
+        return finish(writeInPlace(dirFd, name, *target, Contents{-1, &bytes}, failure));
+    }
     FdCloser closer(fd);
+    if (replacing && !inPlace) inPlace = !carryOwnershipAndAttributes(fd, *target, old);
     const WritePiece write = [fd, &fail](const char* p, size_t size) {
         int cause = 0;
         return writeAll(fd, p, size, cause) || fail(cause);
     };
     bool ok = produce(write);
     if (!ok) fail(0);
-    if (ok) {
-        // The replaced file's attributes (type and creator codes), owner,
-        // group and mode carry over; the mode last, as a change of owner
-        // clears its set-user and set-group bits.
-        mode_t mode = 0644;
-        if (replacing) {
-            forEachUserAttribute(*target, [fd](const char* nm, const char* val, size_t vl) {
-                ::fsetxattr(fd, nm, val, vl, 0);
-            });
-            mode = carryOwnership(fd, *target, old);
-        }
-        ::fchmod(fd, mode);
-        if (::fsync(fd) != 0) ok = fail(errno);
+    if (ok && inPlace) {
+        // The new file only holds the contents on their way into the old one.
+        ok = writeInPlace(dirFd, name, *target, Contents{fd}, failure);
+        if (!tmpName.empty()) ::unlinkat(dirFd, tmpName.c_str(), 0);
+        return finish(ok);
     }
+    // The mode last, as a change of owner clears its set-user and set-group
+    // bits.
+    if (ok && replacing) ::fchmod(fd, old.st_mode & 07777);
+    if (ok && ::fsync(fd) != 0) ok = fail(errno);
     // Only a complete file gets a name; an unnamed one that never does
     // vanishes with its descriptor.
     const bool unnamed = tmpName.empty();
@@ -618,7 +829,18 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
         tmpName.clear();
     }
     if (const int closeError = closer.close(); closeError != 0 && ok) ok = fail(closeError);
-    if (ok && ::renameat(dirFd, tmpName.c_str(), dirFd, name.c_str()) != 0) ok = fail(errno);
+    if (ok && ::renameat(dirFd, tmpName.c_str(), dirFd, name.c_str()) != 0) {
+        // A folder that refuses the rename (one shared with a sticky bit)
+        // may still let the user write the file: the complete new file
+        // gives its contents to the old one.
+        const int cause = errno;
+        const int again =
+            replacing && folderRefusal(cause) ? ::openat(dirFd, tmpName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
+        FdCloser againCloser(again);
+        ok = again >= 0 ? writeInPlace(dirFd, name, *target, Contents{again}, failure) : fail(cause);
+        ::unlinkat(dirFd, tmpName.c_str(), 0);
+        return finish(ok);
+    }
     if (ok) ::fsync(dirFd);  // the new name lasts, as far as the disk allows
     if (!ok && !tmpName.empty()) ::unlinkat(dirFd, tmpName.c_str(), 0);
     return finish(ok);
@@ -700,6 +922,17 @@ constexpr ErrorWords kErrorWords[] = {
     {ENOTEMPTY, "フォルダが空ではありません"},
     {EMLINK, "リンクまたは項目の数が上限に達しました"},
     {ESTALE, "ネットワーク上の項目が見つからなくなりました"},
+    {kNotRegularFile, "装置やパイプなど、通常のファイルではない項目は置き換えられません"},
+    // Causes a network or cloud folder brings. EWOULDBLOCK is EAGAIN.
+    {ENOTCONN, "ネットワーク上の項目に接続されていません"},
+    {ETIMEDOUT, "接続先からの応答が時間内にありませんでした"},
+    {ENXIO, "装置が見つかりません"},
+    {EOVERFLOW, "ファイルの大きさや値が扱える範囲を超えています"},
+    {EAGAIN, "項目が一時的に使用できません"},
+    {EINTR, "操作が中断されました"},
+    {ECONNABORTED, "接続が途中で切れました"},
+    {EREMOTEIO, "ネットワーク上の装置で読み書きのエラーが起きました"},
+    {EHOSTDOWN, "接続先のコンピュータが停止しています"},
 };
 
 } // namespace

@@ -133,15 +133,23 @@ int readFailure(const FolderItem& f);
 // relative path is taken from the working folder. The new file has no name
 // until it is complete (where the file system allows; elsewhere it has a
 // short temporary one), so a process ended midway leaves nothing behind, and
-// every name the file system takes can be saved. The replaced file's mode,
-// group (and, for the superuser, owner) and user attributes carry over; where
-// the user may not give the file that group, the mode's group bits are left
-// off rather than granted to the user's own group. A replaced file with
-// another name (a hard link) keeps the old contents. A file the user may not
-// change (see userMayWrite) is refused with EACCES (EROFS on a disk mounted
-// read-only). On failure the old file is untouched
-// and false is returned; error, when given, receives the system's error
-// number of the step that failed (0 when the contents could not be made).
+// every name the file system takes can be saved. A new file gets the mode
+// the umask gives (0666 & ~umask, or what the folder's default access list
+// gives). A replaced file's owner, group, mode, user attributes and POSIX
+// access list carry over. Where a rename cannot keep the file as it is (it
+// has other names, its owner or group is not the user's to give, an
+// attribute cannot be set, the folder refuses the new file or the rename)
+// the new contents are written into the existing file instead, after a
+// synced copy of the old contents beside it where the folder takes one (the
+// file's name with "~" added, or a short temporary name when that is taken;
+// removed once the new contents are synced), so that a process ended midway
+// leaves the old contents or the new ones whole. A target that is no
+// plain file (a device, a pipe, a socket, also through a link) is refused
+// with kNotRegularFile; a file the user may not change (see userMayWrite)
+// with EACCES (EROFS on a disk mounted read-only). On failure the old file
+// keeps its contents and false is returned; error, when given, receives the
+// system's error number of the step that failed (0 when the contents could
+// not be made).
 bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error = nullptr);
 // The same for contents made a piece at a time: produce hands each piece to
 // the function it is given (which answers false once a write failed) and
@@ -178,6 +186,10 @@ private:
     FolderItem file_;
     FolderItem named_;  // the name to remove when one had to stay
 };
+
+// The cause a save gives for a target that is neither a plain file nor a
+// folder; no system error number has this value.
+inline constexpr int kNotRegularFile = 0x10000;
 
 // A failed file operation's cause in the user's words, from the system's
 // error number: every cause a save, an open or a copy can meet has words of
@@ -254,6 +266,11 @@ bool diskFullShouldFail(const std::filesystem::path& p);
 // its owner and group fails as for a user who may not give them (EPERM).
 void setOwnershipFailureHook(FailureHook hook);
 bool ownershipChangeShouldFail(const std::filesystem::path& p);
+// Test hook: when set and it answers true for a path, a save writing its new
+// contents into that file in place fails (EIO) once the first piece of them
+// is written, as a disk failing midway would.
+void setInPlaceWriteFailureHook(FailureHook hook);
+bool inPlaceWriteShouldFail(const std::filesystem::path& p);
 
 // Deletes a file, or a folder with everything in it; links are removed as
 // links and never followed.

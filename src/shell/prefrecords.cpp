@@ -147,18 +147,23 @@ PrefReadResult ReadPrefFile(std::string_view data, const PrefFileLayout& layout,
     if (layout.hasPairs) {
         if (!r.readNumber(res.pairCount)) return res;
         if (res.pairCount > 0 && targets.pairs) {
-            // Every item takes at least one byte: no more pairs than that.
-            const uint64_t most = r.remaining() / 2;
-            const uint64_t k = std::min<uint64_t>(static_cast<uint64_t>(res.pairCount), most);
-            targets.pairs->resize(static_cast<size_t>(2 * k));
-            for (size_t i = 0; i < 2 * k; ++i) {
+            // The array grows as items are read, not by the count: a count
+            // the file does not bear out costs nothing, and every item read
+            // takes at least one byte of the file.
+            std::vector<std::string> pairs;
+            const uint64_t wanted = 2 * std::min<uint64_t>(static_cast<uint64_t>(res.pairCount), r.remaining());
+            bool whole = true;
+            for (uint64_t i = 0; i < wanted && whole; ++i) {
                 std::string v;
-                if (!r.readItem(v)) return res;
-                (*targets.pairs)[i] = std::move(v);
-                res.pairsRead = i + 1;
+                whole = r.readItem(v);
+                if (whole) pairs.push_back(std::move(v));
                 platform::Yield();
             }
-            if (k < static_cast<uint64_t>(res.pairCount)) return res;
+            res.pairsRead = pairs.size();
+            // A file cut short keeps the pairs read, the last one made whole.
+            pairs.resize(pairs.size() + pairs.size() % 2);
+            *targets.pairs = std::move(pairs);
+            if (!whole || wanted < 2 * static_cast<uint64_t>(res.pairCount)) return res;
         }
     }
     res.complete = true;

@@ -476,8 +476,9 @@ TEST_F(Window6CellsTest, AFileChangedOnDiskIsNotOverwrittenUnasked) {
     EXPECT_TRUE(w.pChanged);
 }
 
-// A folder that takes no new file refuses the save before anything is
-// written, and the message names the folder, not the file.
+// A folder that takes no new file refuses a save that would make one
+// before anything is written, and the message names the folder, not the
+// file; the file there already, which the user may change, is saved.
 TEST_F(Window6CellsTest, ASaveRefusedByTheFolderNamesTheFolder) {
     const platform::FolderItem file = userFolder().child("word");
     put(file, testsupport::WordFile({{"語", "タグ"}}));
@@ -488,13 +489,20 @@ TEST_F(Window6CellsTest, ASaveRefusedByTheFolderNamesTheFolder) {
     platform::setNewFileRefusalHook([folder = userFolder().path()](const std::filesystem::path& p) {
         return p == folder ? EACCES : 0;
     });
-    click(w, Window6::kTagSave);
-    platform::setNewFileRefusalHook(nullptr);
-    ASSERT_EQ(dialogTexts(), std::vector<std::string>{"「word」を保存できませんでした。"});
+    prompts_.answerFile(platform::FileChoice{userFolder().child("word2").nativePath(), 0});
+    click(w, Window6::kTagSaveAs);
+    ASSERT_EQ(dialogTexts(), std::vector<std::string>{"「word2」を保存できませんでした。"});
     EXPECT_EQ(prompts_.shown.back().explanation,
               "フォルダ「Quilmeret Data」に新しいファイルを作成できません（アクセス権がありません）。");
+    EXPECT_FALSE(userFolder().child("word2").exists());
     EXPECT_EQ(readAll(file), before);
     EXPECT_TRUE(w.pChanged);
+
+    click(w, Window6::kTagSave);
+    platform::setNewFileRefusalHook(nullptr);
+    EXPECT_EQ(dialogTexts().size(), 1u);
+    EXPECT_NE(readAll(file), before);
+    EXPECT_FALSE(w.pChanged);
 }
 
 

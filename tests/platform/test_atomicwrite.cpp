@@ -87,13 +87,6 @@ TEST(WriteFileAtomic, ALinkStaysAndTheFileItNamesIsReplacedInItsOwnFolder) {
     EXPECT_FALSE(writeFileAtomic(FolderItem(real / "loop-a"), "x", &error));
     EXPECT_EQ(error, ELOOP);
     EXPECT_EQ(namesIn(real), (std::vector<std::string>{"dangling", "loop-a", "loop-b", "made.txt", "note.txt"}));
-
-    // A hard link: the saved name becomes a new file; the other name keeps
-    // the old contents.
-    fs::create_hard_link(file, real / "hard.txt");
-    ASSERT_TRUE(writeFileAtomic(FolderItem(file), "after"));
-    EXPECT_EQ(readFile(FolderItem(file)).value(), "after");
-    EXPECT_EQ(readFile(FolderItem(real / "hard.txt")).value(), "new 2");
 }
 
 TEST(WriteFileAtomic, AFileMarkedReadOnlyIsRefusedWithTheReason) {
@@ -221,8 +214,10 @@ TEST(WriteFileAtomic, ASaveKeepsTheReplacedFilesOwnerAndGroup) {
     } cases[] = {
         {"shared with the group", 0664, true, 0664},
         {"set-group and executable", 02775, true, 02775},
-        {"group refused: its bits stay off", 0664, false, 0604},
-        {"group refused, set-group", 02775, false, 0705},
+        // A group the system refuses to give: the file is written in place
+        // and keeps it.
+        {"group refused", 0664, false, 0664},
+        {"group refused, set-group", 02775, false, 02775},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -237,20 +232,16 @@ TEST(WriteFileAtomic, ASaveKeepsTheReplacedFilesOwnerAndGroup) {
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
         EXPECT_EQ(readFile(FolderItem(file)).value(), "new");
         EXPECT_EQ(st.st_mode & 07777, c.kept);
-        if (c.groupGiven) {
-            EXPECT_EQ(st.st_gid, kShare);
-            EXPECT_EQ(st.st_uid, kOwner);
-        } else {
-            EXPECT_NE(st.st_gid, kShare);
-        }
+        EXPECT_EQ(st.st_gid, kShare);
+        EXPECT_EQ(st.st_uid, kOwner);
+        EXPECT_EQ(namesIn(home.path()), (std::vector<std::string>{".config", ".local", "link.txt", "shared.txt"}));
         ASSERT_TRUE(fs::remove(file));
     }
-    // A new file is the saving user's, as before.
+    // A new file is the saving user's.
     ASSERT_TRUE(writeFileAtomic(FolderItem(file), "made"));
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST(FailureReason, EveryCauseASaveAnOpenOrACopyMeetsIsToldInJapanese) {
@@ -267,12 +258,15 @@ TEST(FailureReason, EveryCauseASaveAnOpenOrACopyMeetsIsToldInJapanese) {
         {EIO, "ディスクの読み書きでエラーが起きました"},
     };
     for (const auto& [error, words] : kept) EXPECT_EQ(failureReason(error), words) << error;
-    const int causes[] = {ELOOP,  ENAMETOOLONG, EISDIR, ENOTDIR, EFBIG,     EXDEV, EMFILE, ENFILE,
-                          ENOMEM, EBUSY,        ETXTBSY, EINVAL, ENOTEMPTY, EMLINK, ESTALE};
+    const int causes[] = {ELOOP,  ENAMETOOLONG, EISDIR,   ENOTDIR,   EFBIG,        EXDEV,     EMFILE,
+                          ENFILE, ENOMEM,       EBUSY,    ETXTBSY,   EINVAL,       ENOTEMPTY, EMLINK,
+                          ESTALE, ENOTCONN,     ETIMEDOUT, ENXIO,    EOVERFLOW,    EAGAIN,    EINTR,
+                          ECONNABORTED, EREMOTEIO, EHOSTDOWN, EWOULDBLOCK, kNotRegularFile};
     for (int error : causes) {
         const std::string reason = failureReason(error);
         SCOPED_TRACE(reason);
         EXPECT_NE(reason, std::strerror(error)) << error;
+        EXPECT_EQ(reason.find("Unknown"), std::string::npos);
         ASSERT_FALSE(reason.empty());
         const auto latin = [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)) != 0; };
         EXPECT_TRUE(std::none_of(reason.begin(), reason.end(), latin));

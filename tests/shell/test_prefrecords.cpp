@@ -225,6 +225,33 @@ TEST(PrefRecords, ReadingStopsAtTheEndOfTheData) {
     EXPECT_EQ(c.strings, (std::vector<std::string>{"s0", "old", "old", "old"}));
 }
 
+TEST(PrefRecords, APairCountTheDataDoesNotBearOutTakesNoMoreRoomThanTheItemsRead) {
+    // 16 Mi pairs announced; what follows holds 4,096 items of 254 bytes
+    // (about 1 MiB) and then a cut item. The pair array holds the items
+    // read, and no room for the pairs the count claimed.
+    auto spec = smallSpec();
+    spec.pairs = {};
+    spec.pairCount = int64_t{16} << 20;
+    std::string data = testsupport::BuildPrefFile(spec);
+    const std::string item = testsupport::ItemBytes(std::string(127, 'v'));
+    for (int i = 0; i < 4096; ++i) data += item;
+    data += testsupport::RawItem(200, "cut");
+    Arrays a;
+    const shell::PrefReadResult r = shell::ReadPrefFile(data, layout(), a.targets(), kKey);
+    EXPECT_FALSE(r.complete);
+    EXPECT_EQ(r.pairsRead, 4096u);
+    EXPECT_EQ(a.pairs.size(), 4096u);
+    EXPECT_LE(a.pairs.capacity(), 2 * a.pairs.size());
+    EXPECT_EQ(a.pairs.back(), std::string(127, 'v'));
+
+    // Cut inside a pair: the pairs read, the last one completed with "".
+    data = testsupport::BuildPrefFile(spec) + testsupport::ItemBytes("k") + testsupport::ItemBytes("v") +
+           testsupport::ItemBytes("k2");
+    Arrays b;
+    EXPECT_FALSE(shell::ReadPrefFile(data, layout(), b.targets(), kKey).complete);
+    EXPECT_EQ(b.pairs, (std::vector<std::string>{"k", "v", "k2", ""}));
+}
+
 TEST(PrefRecords, PairCountOfZeroKeepsThePairs) {
     for (int64_t k : {0, -2}) {
         auto spec = smallSpec();
