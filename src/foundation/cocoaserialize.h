@@ -4,7 +4,9 @@
 // of which is one element of the document.
 //
 // Writing: make a CocoaSerialize, AddHeader, one adding operation per
-// element in the document's order, SaveData. Reading: make one, LoadData,
+// element in the document's order, SaveData. The attributed texts of the
+// pages and items are archived as SaveData (or ArchiveData) writes them
+// out: they are held, not copied, and must not change before then. Reading: make one, LoadData,
 // then one restoring operation per element, naming each by its index in
 // the root array.
 //
