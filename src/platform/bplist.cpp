@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QTimeZone>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -1164,27 +1165,19 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::date(double secondsSince2001) { retu
 
 BinaryPlistBuilder::Ref BinaryPlistBuilder::string(QStringView text) {
     const size_t start = m_scalars.size();
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        appendCount(0x50, std::uint64_t(text.size()));
+    const size_t n = size_t(text.size());
+    const char16_t* units = text.utf16();
+    if (QtPrivate::isAscii(text)) {
+        appendCount(0x50, std::uint64_t(n));
         const size_t at = m_scalars.size();
-        m_scalars.resize(at + size_t(text.size()));
+        m_scalars.resize(at + n);
         char* p = m_scalars.data() + at;
-        for (QChar c : text) *p++ = char(c.unicode());
+        for (size_t i = 0; i < n; ++i) p[i] = char(units[i]);
     } else {
-        appendCount(0x60, std::uint64_t(text.size()));
+        appendCount(0x60, std::uint64_t(n));
         const size_t at = m_scalars.size();
-        m_scalars.resize(at + 2 * size_t(text.size()));
-        char* p = m_scalars.data() + at;
-        for (QChar c : text) {
-            *p++ = char(c.unicode() >> 8);
-            *p++ = char(c.unicode() & 0xFF);
-        }
+        m_scalars.resize(at + 2 * n);
+        qToBigEndian<char16_t>(units, qsizetype(n), m_scalars.data() + at);
     }
     return unique(start);
 }

@@ -112,7 +112,10 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::data(const QByteArray& bytes) {
     if (!m_made.empty() && bytes.size() >= BinaryPlistBuilder::kSharedDataFrom)
         if (!m_buffers.find(bytes.constData(), bytes.size()) && !m_dataUids.contains(bytes))
             if (const Uid made = findMade(bytes, BinaryPlistBuilder::dataHash(bytes)); made != 0) return made;
-    return uniqueText(bytes, m_dataUids, m_datas, Value::Data);
+    const std::size_t held = m_datas.size();
+    const Uid uid = uniqueText(bytes, m_dataUids, m_datas, Value::Data);
+    if (m_datas.size() > held && bytes.size() >= BinaryPlistBuilder::kSharedDataFrom) ++m_largeDatas;
+    return uid;
 }
 
 KeyedArchiveWriter::Uid KeyedArchiveWriter::findMade(const QByteArray& bytes, std::uint32_t hash) const {
@@ -127,7 +130,8 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::madeData(BinaryPlistBuilder::DataMak
     const QByteArray bytes = make();
     // Short data costs less held than made twice.
     if (bytes.size() < BinaryPlistBuilder::kSharedDataFrom) return data(bytes);
-    if (auto it = m_dataUids.constFind(bytes); it != m_dataUids.constEnd()) return *it;
+    if (m_largeDatas > 0)
+        if (auto it = m_dataUids.constFind(bytes); it != m_dataUids.constEnd()) return *it;
     const std::uint32_t hash = BinaryPlistBuilder::dataHash(bytes);
     if (const Uid made = findMade(bytes, hash); made != 0) return made;
     Value v;

@@ -160,6 +160,7 @@ private:
         std::uint32_t hash = 0;  // BinaryPlistBuilder::dataHash
     };
     std::vector<Made> m_made;
+    std::size_t m_largeDatas = 0;  // held data values that made ones may equal
     // Made data by hash, then size.
     std::unordered_multimap<std::uint32_t, Uid> m_madeUids;
     // The uid of the made data holding `bytes` (of that hash), or 0.
