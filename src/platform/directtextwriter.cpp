@@ -317,6 +317,18 @@ std::uint64_t DirectTextWriter::addObject(std::uint32_t fieldCount) {
 std::optional<QByteArray> DirectTextWriter::binary() {
     BinaryPlistBuilder& b = m_builder;
     using Ref = BinaryPlistBuilder::Ref;
+    // Keys and class names are the same few constant texts in every
+    // archive: each one's reference is kept once known, which is what the
+    // builder's uniquing would answer.
+    std::pair<const QString*, Ref> known[32];
+    std::size_t knownCount = 0;
+    auto constant = [&](const QString& text) {
+        for (std::size_t k = 0; k < knownCount; ++k)
+            if (known[k].first == &text) return known[k].second;
+        const Ref ref = b.string(text);
+        if (knownCount < std::size(known)) known[knownCount++] = {&text, ref};
+        return ref;
+    };
     auto valueRef = [&](const Value& v) -> Ref {
         switch (v.kind) {
         case Value::Uid: return b.uid(v.number);
@@ -336,7 +348,7 @@ std::optional<QByteArray> DirectTextWriter::binary() {
         case Value::ClassNames: {
             const auto& chain = chainOf(Class(v.length));
             const Ref list = b.array(chain.size());
-            for (size_t k = 0; k < chain.size(); ++k) b.setItem(list, k, b.string(chain[k]));
+            for (size_t k = 0; k < chain.size(); ++k) b.setItem(list, k, constant(chain[k]));
             return list;
         }
         }
@@ -346,7 +358,7 @@ std::optional<QByteArray> DirectTextWriter::binary() {
         const Entry& e = m_entries[i];
         if (!e.isObject) return valueRef(e.value);
         const Ref dict = b.dictionary(e.fieldCount);
-        for (std::uint32_t k = 0; k < e.fieldCount; ++k) b.setItem(dict, k, b.string(*m_fields[e.fieldBegin + k].key));
+        for (std::uint32_t k = 0; k < e.fieldCount; ++k) b.setItem(dict, k, constant(*m_fields[e.fieldBegin + k].key));
         for (std::uint32_t k = 0; k < e.fieldCount; ++k)
             b.setItem(dict, e.fieldCount + k, valueRef(m_fields[e.fieldBegin + k].value));
         return dict;
