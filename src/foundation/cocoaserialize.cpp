@@ -706,14 +706,15 @@ Restored decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, 
     return restored;
 }
 
-// Room in the archive for the records of an element: per record its
-// dictionary and a new value or two, three fields, a key and a value
+// Room in the archive for an element of records: the element's list
+// (an entry, two fields and a reference per record), and per record its
+// dictionary and a few new values, three fields, a key and a value
 // reference per entry.
 void reserveRecords(KeyedArchiveWriter& w, const std::vector<CocoaSerialize::Record>& records, size_t first) {
     size_t entries = 0;
     for (size_t i = first; i < records.size(); ++i) entries += records[i].size();
     const size_t n = records.size() - std::min(first, records.size());
-    w.reserve(3 * n, 3 * n, 2 * entries);
+    w.reserve(1 + 4 * n, 2 + 3 * n, n + 2 * entries);
 }
 
 // A record as an NSMutableDictionary of the keys it holds up to lastKey,
