@@ -493,24 +493,24 @@ class TextEncodings {
 public:
     explicit TextEncodings(int64_t mode) : mode_(mode) {}
 
-    QByteArray of(const CocoaSerialize::AttrHandle& handle) {
-        if (!handle || handle->isEmpty()) return CocoaSerialize::EncodeNSData(handle, mode_);
+    Uid of(KeyedArchiveWriter& w, const CocoaSerialize::AttrHandle& handle) {
+        if (!handle || handle->isEmpty()) return w.data(CocoaSerialize::EncodeNSData(handle, mode_));
         const QString& text = handle->text();
         if (auto it = byBuffer_.find(text.constData()); it != byBuffer_.end()) {
             const Made& m = made_[it->second];
             if (m.handle == handle || (m.handle->length() == text.size() && m.handle->runs() == handle->runs()))
-                return m.bytes;
+                return m.uid;
         }
         const size_t hash = qHash(text);
         for (auto [it, end] = byHash_.equal_range(hash); it != end; ++it)
             if (*made_[it->second].handle == *handle) {
                 byBuffer_[text.constData()] = it->second;
-                return made_[it->second].bytes;
+                return made_[it->second].uid;
             }
-        made_.push_back(Made{handle, CocoaSerialize::EncodeNSData(handle, mode_)});
+        made_.push_back(Made{handle, w.data(CocoaSerialize::EncodeNSData(handle, mode_))});
         byHash_.emplace(hash, made_.size() - 1);
         byBuffer_[text.constData()] = made_.size() - 1;
-        return made_.back().bytes;
+        return made_.back().uid;
     }
 
 private:
@@ -518,7 +518,7 @@ private:
         // The record's own text, held (not copied) while the element is
         // written: it keeps its buffer, and so the key, alive.
         CocoaSerialize::AttrHandle handle;
-        QByteArray bytes;
+        Uid uid;
     };
     int64_t mode_;
     std::vector<Made> made_;
@@ -530,7 +530,7 @@ Uid encodeEntry(KeyedArchiveWriter& w, KeyClass cls, const CocoaSerialize::Value
                 TextEncodings& texts) {
     switch (cls) {
     case KeyClass::AttrText:
-        return w.data(texts.of(value.attrText()));
+        return texts.of(w, value.attrText());
     case KeyClass::Text:
         if (const std::string* t = value.textIf()) return w.string(text(*t));
         return w.string(text(value.toText()));
@@ -703,6 +703,17 @@ Restored decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, 
     return restored;
 }
 
+// Room in the archive for an element of records: the element's list
+// (an entry, two fields and a reference per record), and per record its
+// dictionary and a few new values, three fields, a key and a value
+// reference per entry.
+void reserveRecords(KeyedArchiveWriter& w, const std::vector<CocoaSerialize::Record>& records, size_t first) {
+    size_t entries = 0;
+    for (size_t i = first; i < records.size(); ++i) entries += records[i].size();
+    const size_t n = records.size() - std::min(first, records.size());
+    w.reserve(1 + 4 * n, 2 + 3 * n, n + 2 * entries);
+}
+
 // A record as an NSMutableDictionary of the keys it holds up to lastKey,
 // in ascending order: its keys written before its values.
 template <typename Classify>
@@ -759,6 +770,7 @@ KeyClass boardKeyClass(int64_t k) {
 
 void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode) {
     TextEncodings texts(cipherMode);
+    if (OutAry.archive) reserveRecords(*OutAry.archive, pages, 0);
     addElement(pages.size(), [&](std::size_t i) {
         const Record& page = pages[i];
         auto extra = page.find(kCardExtraCountKey);
@@ -839,6 +851,7 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(Archi
 
 void CocoaSerialize::AddDictionaryBoard(const std::vector<Record>& items, int64_t cipherMode) {
     TextEncodings texts(cipherMode);
+    if (OutAry.archive) reserveRecords(*OutAry.archive, items, 1);
     addElement(items.size() > 1 ? items.size() - 1 : 0, [&](std::size_t i) {
         const Uid uid = encodeRecord(*OutAry.archive, items[i + 1], kBoardLastKey, cipherMode, boardKeyClass, texts);
         platform::Yield();

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QTimeZone>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -998,8 +999,8 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::unique(size_t start) {
         const std::uint32_t entry = m_table[i];
         if (entry == 0) return insert(Slot{start, std::uint32_t(length), hash, Slot::Scalar}, i);
         const Slot& slot = m_slots[entry - 1];
-        if (slot.hash == hash && slot.kind == Slot::Scalar && slot.length == length &&
-            std::memcmp(m_scalars.data() + slot.start, bytes, length) == 0) {
+        if (slot.hash == hash && slot.kind() == Slot::Scalar && slot.length == length &&
+            std::memcmp(m_scalars.data() + slot.start(), bytes, length) == 0) {
             m_scalars.resize(start);
             return entry - 1;
         }
@@ -1007,15 +1008,46 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::unique(size_t start) {
 }
 
 bool BinaryPlistBuilder::isData(const Slot& slot) const {
-    return slot.kind == Slot::SharedData ||
-           (slot.kind == Slot::Scalar && (m_scalars[size_t(slot.start)] & 0xF0) == 0x40);
+    return slot.kind() == Slot::SharedData ||
+           (slot.kind() == Slot::Scalar && (m_scalars[size_t(slot.start())] & 0xF0) == 0x40);
 }
 
-QByteArrayView BinaryPlistBuilder::payloadOf(const Slot& slot) const {
-    if (slot.kind == Slot::SharedData) return m_shared[slot.length];
-    const char* bytes = m_scalars.data() + slot.start;
-    const size_t payload = size_t(payloadLength(bytes));
-    return QByteArrayView(bytes + slot.length - payload, qsizetype(payload));
+bool BinaryPlistBuilder::payloadEquals(const Slot& slot, QByteArrayView payload) const {
+    if (slot.kind() == Slot::SharedData) {
+        const Shared& shared = m_shared[slot.length];
+        if (shared.size != payload.size()) return false;
+        return shared.make ? QByteArrayView((*shared.make)()) == payload : QByteArrayView(shared.bytes) == payload;
+    }
+    const char* bytes = m_scalars.data() + slot.start();
+    const size_t length = size_t(payloadLength(bytes));
+    return QByteArrayView(bytes + slot.length - length, qsizetype(length)) == payload;
+}
+
+std::uint32_t BinaryPlistBuilder::dataHash(QByteArrayView bytes) {
+    return scalarHash(bytes.data(), size_t(bytes.size()));
+}
+
+BinaryPlistBuilder::Ref BinaryPlistBuilder::madeData(std::shared_ptr<const DataMaker> make, qsizetype size,
+                                                     std::uint32_t hash) {
+    const size_t start = m_scalars.size();
+    appendCount(0x40, std::uint64_t(size));
+    if (m_table.empty() || 2 * (m_uniqued + 1) > m_table.size()) grow();
+    const size_t mask = m_table.size() - 1;
+    QByteArray made;  // made only to be compared with data of the same hash
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint32_t entry = m_table[i];
+        if (entry == 0) {
+            m_shared.push_back(Shared{QByteArray(), std::move(make), size});
+            return insert(Slot{start, std::uint32_t(m_shared.size() - 1), hash, Slot::SharedData}, i);
+        }
+        const Slot& slot = m_slots[entry - 1];
+        if (slot.hash != hash || !isData(slot)) continue;
+        if (made.isNull()) made = (*make)();
+        if (payloadEquals(slot, made)) {
+            m_scalars.resize(start);
+            return entry - 1;
+        }
+    }
 }
 
 // A data object whose marker and count sit at the end of m_scalars from
@@ -1031,11 +1063,11 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::uniqueData(size_t headerStart, QByte
         if (entry == 0) {
             if (!shared)
                 return insert(Slot{headerStart, std::uint32_t(m_scalars.size() - headerStart), hash, Slot::Scalar}, i);
-            m_shared.push_back(*shared);
+            m_shared.push_back(Shared{*shared, nullptr, shared->size()});
             return insert(Slot{headerStart, std::uint32_t(m_shared.size() - 1), hash, Slot::SharedData}, i);
         }
         const Slot& slot = m_slots[entry - 1];
-        if (slot.hash == hash && isData(slot) && payloadOf(slot) == payload) {
+        if (slot.hash == hash && isData(slot) && payloadEquals(slot, payload)) {
             m_scalars.resize(headerStart);
             return entry - 1;
         }
@@ -1050,8 +1082,30 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::insert(const Slot& slot, size_t prob
     return ref;
 }
 
-void BinaryPlistBuilder::grow() {
-    std::vector<std::uint32_t> table(m_table.empty() ? 64 : 2 * m_table.size(), 0);
+void BinaryPlistBuilder::reserve(std::size_t objects, std::size_t scalars, std::size_t refs,
+                                 std::size_t scalarBytes) {
+    m_slots.reserve(m_slots.size() + objects);
+    m_refs.reserve(m_refs.size() + refs);
+    m_scalars.reserve(m_scalars.size() + scalarBytes);
+    // The table at the size its growing would reach: at most half full.
+    std::size_t size = m_table.empty() ? 64 : m_table.size();
+    while (2 * (m_uniqued + scalars + 1) > size) size *= 2;
+    if (size > m_table.size()) rehash(size);
+}
+
+void BinaryPlistBuilder::clear() {
+    m_scalars.clear();
+    m_shared.clear();
+    m_slots.clear();
+    m_refs.clear();
+    std::fill(m_table.begin(), m_table.end(), 0);
+    m_uniqued = 0;
+}
+
+void BinaryPlistBuilder::grow() { rehash(m_table.empty() ? 64 : 2 * m_table.size()); }
+
+void BinaryPlistBuilder::rehash(std::size_t size) {
+    std::vector<std::uint32_t> table(size, 0);
     const size_t mask = table.size() - 1;
     for (std::uint32_t entry : m_table) {
         if (entry == 0) continue;
@@ -1111,27 +1165,19 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::date(double secondsSince2001) { retu
 
 BinaryPlistBuilder::Ref BinaryPlistBuilder::string(QStringView text) {
     const size_t start = m_scalars.size();
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        appendCount(0x50, std::uint64_t(text.size()));
+    const size_t n = size_t(text.size());
+    const char16_t* units = text.utf16();
+    if (QtPrivate::isAscii(text)) {
+        appendCount(0x50, std::uint64_t(n));
         const size_t at = m_scalars.size();
-        m_scalars.resize(at + size_t(text.size()));
+        m_scalars.resize(at + n);
         char* p = m_scalars.data() + at;
-        for (QChar c : text) *p++ = char(c.unicode());
+        for (size_t i = 0; i < n; ++i) p[i] = char(units[i]);
     } else {
-        appendCount(0x60, std::uint64_t(text.size()));
+        appendCount(0x60, std::uint64_t(n));
         const size_t at = m_scalars.size();
-        m_scalars.resize(at + 2 * size_t(text.size()));
-        char* p = m_scalars.data() + at;
-        for (QChar c : text) {
-            *p++ = char(c.unicode() >> 8);
-            *p++ = char(c.unicode() & 0xFF);
-        }
+        m_scalars.resize(at + 2 * n);
+        qToBigEndian<char16_t>(units, qsizetype(n), m_scalars.data() + at);
     }
     return unique(start);
 }
@@ -1145,8 +1191,7 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::data(QByteArrayView bytes) {
 
 BinaryPlistBuilder::Ref BinaryPlistBuilder::data(const QByteArray& bytes) {
     // Short ones cost less copied than kept.
-    constexpr qsizetype kSharedFrom = 256;
-    if (bytes.size() < kSharedFrom) return data(QByteArrayView(bytes));
+    if (bytes.size() < kSharedDataFrom) return data(QByteArrayView(bytes));
     const size_t start = m_scalars.size();
     appendCount(0x40, std::uint64_t(bytes.size()));
     return uniqueData(start, bytes, &bytes);
@@ -1172,7 +1217,7 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::array(size_t count) { return contain
 BinaryPlistBuilder::Ref BinaryPlistBuilder::dictionary(size_t count) { return container(false, 2 * count); }
 
 void BinaryPlistBuilder::setItem(Ref container, size_t slot, Ref item) {
-    m_refs[m_slots[container].start + slot] = item;
+    m_refs[m_slots[container].start() + slot] = item;
 }
 
 // Where the objects go: the reference and offset widths and the offset
@@ -1193,9 +1238,7 @@ std::uint64_t containerSize(bool dictionary, std::uint32_t refs, unsigned refSiz
     return markerLength(dictionary ? refs / 2 : refs) + std::uint64_t(refs) * refSize;
 }
 
-std::uint64_t sharedDataSize(const QByteArray& bytes) {
-    return markerLength(std::uint64_t(bytes.size())) + std::uint64_t(bytes.size());
-}
+std::uint64_t sharedDataSize(qsizetype size) { return markerLength(std::uint64_t(size)) + std::uint64_t(size); }
 
 // Output straight into a buffer of the final size.
 class MemoryOut {
@@ -1252,10 +1295,10 @@ void putBE(Out& out, std::uint64_t value, unsigned width) {
 }  // namespace
 
 std::uint64_t BinaryPlistBuilder::encodedSize(const Slot& s, unsigned refSize) const {
-    switch (s.kind) {
+    switch (s.kind()) {
     case Slot::Scalar: return s.length;
-    case Slot::SharedData: return sharedDataSize(m_shared[s.length]);
-    default: return containerSize(s.kind == Slot::Dictionary, s.length, refSize);
+    case Slot::SharedData: return sharedDataSize(m_shared[s.length].size);
+    default: return containerSize(s.kind() == Slot::Dictionary, s.length, refSize);
     }
 }
 
@@ -1270,20 +1313,23 @@ BinaryPlistBuilder::Layout BinaryPlistBuilder::layout() const {
 
 // "bplist00", the objects in order, the offset table, the trailer.
 template <typename Out>
-void BinaryPlistBuilder::writeAll(Ref top, const Layout& l, Out& out) const {
+bool BinaryPlistBuilder::writeAll(Ref top, const Layout& l, Out& out) const {
     out.put("bplist00", 8);
     for (const Slot& s : m_slots) {
-        if (!out.ok()) return;
-        switch (s.kind) {
-        case Slot::Scalar: out.put(m_scalars.data() + s.start, s.length); break;
+        if (!out.ok()) return false;
+        switch (s.kind()) {
+        case Slot::Scalar: out.put(m_scalars.data() + s.start(), s.length); break;
         case Slot::SharedData: {
-            const QByteArray& bytes = m_shared[s.length];
-            out.put(m_scalars.data() + s.start, size_t(markerLength(std::uint64_t(bytes.size()))));
+            const Shared& shared = m_shared[s.length];
+            // Made data is made again here, and let go once written.
+            const QByteArray bytes = shared.make ? (*shared.make)() : shared.bytes;
+            if (bytes.size() != shared.size) return false;
+            out.put(m_scalars.data() + s.start(), size_t(markerLength(std::uint64_t(bytes.size()))));
             out.put(bytes.constData(), size_t(bytes.size()));
             break;
         }
         default: {
-            const bool isArray = s.kind == Slot::Array;
+            const bool isArray = s.kind() == Slot::Array;
             const std::uint64_t n = isArray ? s.length : s.length / 2;
             const unsigned char high = isArray ? 0xA0 : 0xD0;
             if (n < 15) {
@@ -1293,7 +1339,7 @@ void BinaryPlistBuilder::writeAll(Ref top, const Layout& l, Out& out) const {
                 out.put((unsigned char)(0x10 | sizeCode(widthFor(n))));
                 putBE(out, n, widthFor(n));
             }
-            for (std::uint32_t k = 0; k < s.length; ++k) putBE(out, m_refs[s.start + k], l.refSize);
+            for (std::uint32_t k = 0; k < s.length; ++k) putBE(out, m_refs[s.start() + k], l.refSize);
         }
         }
     }
@@ -1309,6 +1355,7 @@ void BinaryPlistBuilder::writeAll(Ref top, const Layout& l, Out& out) const {
     putBE(out, m_slots.size(), 8);
     putBE(out, top, 8);
     putBE(out, l.tableOffset, 8);
+    return true;
 }
 
 std::optional<QByteArray> BinaryPlistBuilder::finish(Ref top) const {
@@ -1317,15 +1364,14 @@ std::optional<QByteArray> BinaryPlistBuilder::finish(Ref top) const {
     if (l.total > std::uint64_t(std::numeric_limits<qsizetype>::max())) return std::nullopt;
     QByteArray bytes(qsizetype(l.total), Qt::Uninitialized);
     MemoryOut out(reinterpret_cast<unsigned char*>(bytes.data()));
-    writeAll(top, l, out);
+    if (!writeAll(top, l, out)) return std::nullopt;
     return bytes;
 }
 
 bool BinaryPlistBuilder::finish(Ref top, const Sink& sink) const {
     if (top >= m_slots.size()) return false;
     SinkOut out(sink);
-    writeAll(top, layout(), out);
-    return out.flush();
+    return writeAll(top, layout(), out) && out.flush();
 }
 
 struct LazyBinaryPlist::Impl {

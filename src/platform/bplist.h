@@ -197,15 +197,32 @@ public:
     Ref date(double secondsSince2001);
     Ref string(QStringView text);
     Ref data(QByteArrayView bytes);
+    // Data of at least this many bytes is kept by reference (see below).
+    static constexpr qsizetype kSharedDataFrom = 256;
     // The same as data(), the bytes kept by reference (the value is
     // implicitly shared) instead of copied when they are long: a document
     // whose pages hold archives of their texts need not hold them twice.
     Ref data(const QByteArray& bytes);
+    // Data made only when the list is written (and when it must be
+    // compared with other data of the same hash and size): the builder
+    // holds the maker, its size and hash, never its bytes. `make` must give
+    // the same `size` bytes, whose dataHash is `hash`, every time; a write
+    // that gets other bytes fails.
+    using DataMaker = std::function<QByteArray()>;
+    Ref madeData(std::shared_ptr<const DataMaker> make, qsizetype size, std::uint32_t hash);
+    // The hash data is uniqued by.
+    static std::uint32_t dataHash(QByteArrayView bytes);
     Ref uid(std::uint64_t value);
     Ref array(size_t count);
     Ref dictionary(size_t count);
     void setItem(Ref container, size_t slot, Ref item);
     std::size_t objectCount() const { return m_slots.size(); }
+    // Room for about this many objects (scalars of them), references of
+    // containers and bytes of encoded scalars, taken at once: a writer that
+    // knows its sizes spares the builder growing (and copying) its tables.
+    void reserve(std::size_t objects, std::size_t scalars, std::size_t refs, std::size_t scalarBytes);
+    // Empty again, the room taken so far kept for the next list.
+    void clear();
 
     // The whole file, with `top` as the root object.
     std::optional<QByteArray> finish(Ref top) const;
@@ -214,20 +231,32 @@ public:
     bool finish(Ref top, const Sink& sink) const;
 
 private:
+    // 16 bytes: a document's list holds hundreds of thousands.
     struct Slot {
         enum Kind : std::uint8_t { Scalar, SharedData, Array, Dictionary };
+        Slot(std::uint64_t first, std::uint32_t count, std::uint32_t hashed, Kind kind)
+            : startAndKind(first | (std::uint64_t(kind) << kKindShift)), length(count), hash(hashed) {}
         // Scalars: offset of the encoded bytes; shared data: offset of the
         // marker and count; containers: first reference.
-        std::uint64_t start;
+        std::uint64_t start() const { return startAndKind & ((std::uint64_t(1) << kKindShift) - 1); }
+        Kind kind() const { return Kind(startAndKind >> kKindShift); }
+
+        static constexpr unsigned kKindShift = 62;
+        std::uint64_t startAndKind;
         // Scalars: encoded length; shared data: index in m_shared;
         // containers: number of references.
         std::uint32_t length;
         std::uint32_t hash;  // scalars and shared data
-        Kind kind;
     };
     struct Layout;
+    // Data kept by reference: its bytes, or the maker of its `size` bytes.
+    struct Shared {
+        QByteArray bytes;
+        std::shared_ptr<const DataMaker> make;
+        qsizetype size = 0;
+    };
     template <typename Out>
-    void writeAll(Ref top, const Layout& layout, Out& out) const;
+    bool writeAll(Ref top, const Layout& layout, Out& out) const;
     Layout layout() const;
     // The bytes an object takes in the file.
     std::uint64_t encodedSize(const Slot& slot, unsigned refSize) const;
@@ -235,18 +264,19 @@ private:
     Ref container(bool isArray, size_t refCount);
     Ref unique(size_t start);
     Ref uniqueData(size_t headerStart, QByteArrayView payload, const QByteArray* shared);
-    // A data object's bytes after its marker and count.
-    QByteArrayView payloadOf(const Slot& slot) const;
+    // Whether a data object's bytes after its marker and count are `payload`.
+    bool payloadEquals(const Slot& slot, QByteArrayView payload) const;
     bool isData(const Slot& slot) const;
     Ref insert(const Slot& slot, size_t probe);
     // An 8-byte real under the given marker (real or date).
     Ref double8(unsigned char marker, double value);
     void grow();
+    void rehash(std::size_t size);
     void appendBE(std::uint64_t value, unsigned width);
     void appendCount(unsigned char high, std::uint64_t count);
 
     std::string m_scalars;               // encoded scalar objects, back to back
-    std::vector<QByteArray> m_shared;    // bytes of shared data objects
+    std::vector<Shared> m_shared;        // shared and made data objects
     std::vector<Slot> m_slots;           // one per object, in object order
     std::vector<Ref> m_refs;             // references of the containers
     std::vector<std::uint32_t> m_table;  // open addressing over scalars: object + 1, 0 empty

@@ -4,7 +4,9 @@
 #include "platform/bplist.h"
 #include "platform/keyedarchive.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <exception>
 
 namespace platform {
@@ -55,7 +57,30 @@ const std::vector<QString>& chainOf(DirectTextWriter::Class cls) {
 std::optional<QByteArray> DirectTextWriter::write(const AttributedText& text, bool mutableClass) {
     for (const TextRun& run : text.runs())
         if (!run.attributes.other.isEmpty()) return std::nullopt;
-    return DirectTextWriter().run(text, mutableClass);
+    // A document archives one text per page: the lists of one text are
+    // kept for the next, so that each archive is made without allocating
+    // them anew. A long text's are let go after it.
+    constexpr qsizetype kKeptUpTo = 4096;
+    thread_local DirectTextWriter scratch;
+    scratch.clear();
+    std::optional<QByteArray> bytes = scratch.run(text, mutableClass);
+    if (text.length() > kKeptUpTo) scratch = DirectTextWriter();
+    else scratch.clear();
+    return bytes;
+}
+
+void DirectTextWriter::clear() {
+    m_entries.clear();
+    m_fields.clear();
+    m_uids.clear();
+    m_strings.clear();
+    m_ints.clear();
+    m_fonts.clear();
+    m_colors.clear();
+    m_styles.clear();
+    std::fill(std::begin(m_classes), std::end(m_classes), 0);
+    m_root = 0;
+    m_builder.clear();
 }
 
 std::optional<QByteArray> DirectTextWriter::run(const AttributedText& text, bool mutableClass) {
@@ -289,9 +314,21 @@ std::uint64_t DirectTextWriter::addObject(std::uint32_t fieldCount) {
 
 // The layout the generic archiver writes, an object's keys before its
 // values.
-std::optional<QByteArray> DirectTextWriter::binary() const {
-    BinaryPlistBuilder b;
+std::optional<QByteArray> DirectTextWriter::binary() {
+    BinaryPlistBuilder& b = m_builder;
     using Ref = BinaryPlistBuilder::Ref;
+    // Keys and class names are the same few constant texts in every
+    // archive: each one's reference is kept once known, which is what the
+    // builder's uniquing would answer.
+    std::pair<const QString*, Ref> known[32];
+    std::size_t knownCount = 0;
+    auto constant = [&](const QString& text) {
+        for (std::size_t k = 0; k < knownCount; ++k)
+            if (known[k].first == &text) return known[k].second;
+        const Ref ref = b.string(text);
+        if (knownCount < std::size(known)) known[knownCount++] = {&text, ref};
+        return ref;
+    };
     auto valueRef = [&](const Value& v) -> Ref {
         switch (v.kind) {
         case Value::Uid: return b.uid(v.number);
@@ -311,7 +348,7 @@ std::optional<QByteArray> DirectTextWriter::binary() const {
         case Value::ClassNames: {
             const auto& chain = chainOf(Class(v.length));
             const Ref list = b.array(chain.size());
-            for (size_t k = 0; k < chain.size(); ++k) b.setItem(list, k, b.string(chain[k]));
+            for (size_t k = 0; k < chain.size(); ++k) b.setItem(list, k, constant(chain[k]));
             return list;
         }
         }
@@ -321,7 +358,7 @@ std::optional<QByteArray> DirectTextWriter::binary() const {
         const Entry& e = m_entries[i];
         if (!e.isObject) return valueRef(e.value);
         const Ref dict = b.dictionary(e.fieldCount);
-        for (std::uint32_t k = 0; k < e.fieldCount; ++k) b.setItem(dict, k, b.string(*m_fields[e.fieldBegin + k].key));
+        for (std::uint32_t k = 0; k < e.fieldCount; ++k) b.setItem(dict, k, constant(*m_fields[e.fieldBegin + k].key));
         for (std::uint32_t k = 0; k < e.fieldCount; ++k)
             b.setItem(dict, e.fieldCount + k, valueRef(m_fields[e.fieldBegin + k].value));
         return dict;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/attributedtext.h"
+#include "platform/bplist.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +35,8 @@ public:
 private:
     DirectTextWriter() = default;
     std::optional<QByteArray> run(const AttributedText& text, bool mutableClass);
+    // Empty again, its lists' room kept for the next text.
+    void clear();
 
     struct Value {
         enum Kind : std::uint8_t { Uid, Int, Real, String, Data, UidList, ClassNames };
@@ -65,7 +68,7 @@ private:
     std::uint64_t classRef(Class cls);
     std::uint64_t addObject(std::uint32_t fieldCount);
     Field& fieldOf(std::uint64_t uid, std::uint32_t k) { return m_fields[m_entries[size_t(uid)].fieldBegin + k]; }
-    std::optional<QByteArray> binary() const;
+    std::optional<QByteArray> binary();
 
     std::vector<Entry> m_entries;  // $objects
     std::vector<Field> m_fields;
@@ -77,6 +80,7 @@ private:
     std::vector<std::pair<ParagraphStyle, std::uint64_t>> m_styles;
     std::uint64_t m_classes[ClassCount] = {};
     std::uint64_t m_root = 0;
+    BinaryPlistBuilder m_builder;
 };
 
 }  // namespace platform

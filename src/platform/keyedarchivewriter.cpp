@@ -2,6 +2,7 @@
 
 #include "platform/keyedarchive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -26,6 +27,12 @@ KeyedArchiveWriter::KeyedArchiveWriter() {
     m_entries.push_back(Entry{false, null, 0, 0});
 }
 
+void KeyedArchiveWriter::reserve(std::size_t entries, std::size_t fields, std::size_t references) {
+    m_entries.reserve(m_entries.size() + entries);
+    m_fields.reserve(m_fields.size() + fields);
+    m_uids.reserve(m_uids.size() + references);
+}
+
 KeyedArchiveWriter::Uid KeyedArchiveWriter::push(const Entry& entry) {
     // References are held in 32 bits.
     if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("keyed archive");
@@ -39,12 +46,51 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::addEntry(const Value& value) { retur
 // by the buffer first, without hashing or comparing the whole value again.
 // Only buffers that the store keeps alive are known by address: another
 // one could be freed and its address reused for other characters.
+std::size_t TextBufferIndex::hashOf(const void* address, qsizetype length) {
+    std::uint64_t h = (std::uint64_t(reinterpret_cast<std::uintptr_t>(address)) ^ std::uint64_t(length) << 48) *
+                      0x9E3779B97F4A7C15ull;
+    return std::size_t(h ^ (h >> 29));
+}
+
+std::uint64_t TextBufferIndex::find(const void* address, qsizetype length) const {
+    if (m_items.empty() || length < 0 || std::uint64_t(length) > std::numeric_limits<std::uint32_t>::max()) return 0;
+    const std::size_t mask = m_items.size() - 1;
+    for (std::size_t i = hashOf(address, length) & mask;; i = (i + 1) & mask) {
+        const Item& item = m_items[i];
+        if (item.uid == 0) return 0;
+        if (item.address == address && item.length == std::uint32_t(length)) return item.uid;
+    }
+}
+
+void TextBufferIndex::insert(const void* address, qsizetype length, std::uint64_t uid) {
+    // Longer buffers than an item holds are only found by their value.
+    if (length < 0 || std::uint64_t(length) > std::numeric_limits<std::uint32_t>::max() || uid == 0) return;
+    if (2 * (m_count + 1) > m_items.size()) {
+        std::vector<Item> items(m_items.empty() ? 64 : 2 * m_items.size());
+        const std::size_t mask = items.size() - 1;
+        for (const Item& item : m_items) {
+            if (item.uid == 0) continue;
+            std::size_t i = hashOf(item.address, item.length) & mask;
+            while (items[i].uid != 0) i = (i + 1) & mask;
+            items[i] = item;
+        }
+        m_items = std::move(items);
+    }
+    const std::size_t mask = m_items.size() - 1;
+    std::size_t i = hashOf(address, length) & mask;
+    while (m_items[i].uid != 0) {
+        if (m_items[i].address == address && m_items[i].length == std::uint32_t(length)) return;
+        i = (i + 1) & mask;
+    }
+    m_items[i] = Item{address, std::uint32_t(length), std::uint32_t(uid)};
+    ++m_count;
+}
+
 template <typename Text>
 KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<Text, Uid>& byValue,
                                                        std::vector<Text>& store, Value::Kind kind) {
-    const TextBuffer buffer{text.constData(), text.size()};
     if (!text.isEmpty())
-        if (auto it = m_buffers.find(buffer); it != m_buffers.end()) return it->second;
+        if (const Uid known = m_buffers.find(text.constData(), text.size()); known != 0) return known;
     if (auto it = byValue.constFind(text); it != byValue.constEnd()) return *it;
     Value v;
     v.kind = kind;
@@ -52,7 +98,7 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<T
     store.push_back(text);
     const Uid uid = addEntry(v);
     byValue.insert(text, uid);
-    if (!text.isEmpty()) m_buffers.emplace(buffer, uid);
+    if (!text.isEmpty()) m_buffers.insert(text.constData(), text.size(), uid);
     return uid;
 }
 
@@ -60,8 +106,41 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::string(const QString& text) {
     return uniqueText(text, m_stringUids, m_texts, Value::String);
 }
 
+// A value is held either as bytes or made, never both: each looks for an
+// equal one of the other kind before it is added.
 KeyedArchiveWriter::Uid KeyedArchiveWriter::data(const QByteArray& bytes) {
-    return uniqueText(bytes, m_dataUids, m_datas, Value::Data);
+    if (!m_made.empty() && bytes.size() >= BinaryPlistBuilder::kSharedDataFrom)
+        if (!m_buffers.find(bytes.constData(), bytes.size()) && !m_dataUids.contains(bytes))
+            if (const Uid made = findMade(bytes, BinaryPlistBuilder::dataHash(bytes)); made != 0) return made;
+    const std::size_t held = m_datas.size();
+    const Uid uid = uniqueText(bytes, m_dataUids, m_datas, Value::Data);
+    if (m_datas.size() > held && bytes.size() >= BinaryPlistBuilder::kSharedDataFrom) ++m_largeDatas;
+    return uid;
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::findMade(const QByteArray& bytes, std::uint32_t hash) const {
+    for (auto [it, end] = m_madeUids.equal_range(hash); it != end; ++it) {
+        const Made& m = m_made[size_t(m_entries[size_t(it->second)].value.number)];
+        if (m.size == bytes.size() && (*m.make)() == bytes) return it->second;
+    }
+    return 0;
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::madeData(BinaryPlistBuilder::DataMaker make) {
+    const QByteArray bytes = make();
+    // Short data costs less held than made twice.
+    if (bytes.size() < BinaryPlistBuilder::kSharedDataFrom) return data(bytes);
+    if (m_largeDatas > 0)
+        if (auto it = m_dataUids.constFind(bytes); it != m_dataUids.constEnd()) return *it;
+    const std::uint32_t hash = BinaryPlistBuilder::dataHash(bytes);
+    if (const Uid made = findMade(bytes, hash); made != 0) return made;
+    Value v;
+    v.kind = Value::MadeData;
+    v.number = m_made.size();
+    m_made.push_back(Made{std::make_shared<const BinaryPlistBuilder::DataMaker>(std::move(make)), bytes.size(), hash});
+    const Uid uid = addEntry(v);
+    m_madeUids.emplace(hash, uid);
+    return uid;
 }
 
 KeyedArchiveWriter::Uid KeyedArchiveWriter::integer(std::int64_t value) {
@@ -212,8 +291,58 @@ struct BuildStopped : std::exception {};
 constexpr size_t kEntriesPerPoll = 256;
 } // namespace
 
+// What the list will hold, counted from the entries before it is built:
+// the containers and their references exactly, the scalars and their
+// bytes at most (equal ones become one object).
+void KeyedArchiveWriter::reserveBinary(BinaryPlistBuilder& b) const {
+    // The archive's top dictionary, its $objects list and its $top.
+    std::size_t containers = 3, refs = 8 + m_entries.size() + 2;
+    std::size_t scalars = 8 + m_keys.size() + m_entries.size(), bytes = 64;
+    auto textBytes = [](const QString& t) { return 9 + 2 * std::size_t(t.size()); };
+    auto dataBytes = [](const QByteArray& d) {
+        return 9 + (d.size() < BinaryPlistBuilder::kSharedDataFrom ? std::size_t(d.size()) : 0);
+    };
+    std::size_t references = 0;
+    auto count = [&](const Value& v) {
+        switch (v.kind) {
+        case Value::Reference: ++references; break;
+        case Value::Boolean:
+        case Value::Integer:
+        case Value::Real: ++scalars, bytes += 9; break;
+        case Value::String: ++scalars, bytes += textBytes(m_texts[size_t(v.number)]); break;
+        case Value::Data: ++scalars, bytes += dataBytes(m_datas[size_t(v.number)]); break;
+        case Value::MadeData: ++scalars, bytes += 9; break;
+        case Value::ReferenceList: ++containers, refs += v.length, references += v.length; break;
+        case Value::StringList:
+            ++containers, refs += v.length, scalars += v.length;
+            for (std::uint32_t k = 0; k < v.length; ++k) bytes += textBytes(m_texts[size_t(v.number) + k]);
+            break;
+        case Value::ReferenceDictionary:
+            ++containers, refs += 2 * std::size_t(v.length), scalars += v.length, references += v.length;
+            for (std::uint32_t k = 0; k < v.length; ++k) bytes += textBytes(m_texts[v.keys + k]);
+            break;
+        }
+    };
+    for (const Entry& e : m_entries) {
+        if (!e.isObject) {
+            count(e.value);
+            continue;
+        }
+        ++containers;
+        refs += 2 * std::size_t(e.fieldCount);
+    }
+    for (const Field& f : m_fields) count(f.value);
+    for (const QString& key : m_keys) bytes += textBytes(key);
+    // One UID for each entry referred to, of at most 5 bytes.
+    const std::size_t uids = std::min(references, m_entries.size() + 1);
+    scalars += uids;
+    bytes += 5 * uids;
+    b.reserve(containers + scalars, scalars, refs, bytes);
+}
+
 BinaryPlistBuilder::Ref KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b, const std::function<bool()>& stop) const {
     using Ref = BinaryPlistBuilder::Ref;
+    reserveBinary(b);
     // 0 is the archive's top dictionary, never a key or a UID.
     std::vector<Ref> keyRefs(m_keys.size(), 0);
     std::vector<Ref> uidRefs(m_entries.size() + 1, 0);
@@ -235,6 +364,10 @@ BinaryPlistBuilder::Ref KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b, c
         }
         case Value::String: return b.string(m_texts[size_t(v.number)]);
         case Value::Data: return b.data(m_datas[size_t(v.number)]);
+        case Value::MadeData: {
+            const Made& m = m_made[size_t(v.number)];
+            return b.madeData(m.make, m.size, m.hash);
+        }
         case Value::ReferenceList: {
             const Ref list = b.array(v.length);
             for (std::uint32_t k = 0; k < v.length; ++k) b.setItem(list, k, uidRef(m_uids[size_t(v.number) + k]));
@@ -301,6 +434,7 @@ PlistValue KeyedArchiveWriter::plistValue(const Value& v) const {
     }
     case Value::String: return PlistValue::string(m_texts[size_t(v.number)]);
     case Value::Data: return PlistValue::data(m_datas[size_t(v.number)]);
+    case Value::MadeData: return PlistValue::data((*m_made[size_t(v.number)].make)());
     case Value::ReferenceList: {
         PlistValue::Array list;
         for (std::uint32_t k = 0; k < v.length; ++k) list.push_back(PlistValue::uid(m_uids[size_t(v.number) + k]));

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +39,26 @@ struct TextBufferHash {
     }
 };
 
+// The buffers of texts and data (address and length; copies of a value
+// share one until one of them changes), each with the uid of its value:
+// one open-addressing table, found without allocating or dividing.
+class TextBufferIndex {
+public:
+    // 0 when the buffer is not known (uid 0 is never a text's).
+    std::uint64_t find(const void* address, qsizetype length) const;
+    void insert(const void* address, qsizetype length, std::uint64_t uid);
+
+private:
+    struct Item {
+        const void* address = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t uid = 0;  // 0: empty
+    };
+    static std::size_t hashOf(const void* address, qsizetype length);
+    std::vector<Item> m_items;
+    std::size_t m_count = 0;
+};
+
 class KeyedArchiveWriter {
 public:
     using Uid = std::uint64_t;
@@ -46,9 +67,9 @@ public:
     // scalar written inline (as encodeInt: and NS.string do), or an inline
     // list of references, of strings, or a dictionary of references.
     struct Value {
-        enum Kind : std::uint8_t { Reference, Boolean, Integer, Real, String, Data, ReferenceList, StringList, ReferenceDictionary };
-        std::uint64_t number = 0;  // Reference: the uid; Boolean, Integer, Real: the bits; String, Data: index
-                                   // of the text or data; lists: first uid (or first text for StringList)
+        enum Kind : std::uint8_t { Reference, Boolean, Integer, Real, String, Data, MadeData, ReferenceList, StringList, ReferenceDictionary };
+        std::uint64_t number = 0;  // Reference: the uid; Boolean, Integer, Real: the bits; String, Data, MadeData:
+                                   // index of the text, data or maker; lists: first uid (or first text for StringList)
         std::uint32_t length = 0;  // lists: number of items
         std::uint32_t keys = 0;    // ReferenceDictionary: first text of its keys
         Kind kind = Reference;
@@ -56,9 +77,19 @@ public:
 
     KeyedArchiveWriter();
 
+    // Room for this many more entries, object fields and references of
+    // lists, for a writer that knows about how many it will add.
+    void reserve(std::size_t entries, std::size_t fields, std::size_t references);
+
     // Bare values: one entry per distinct value.
     Uid string(const QString& text);
     Uid data(const QByteArray& bytes);
+    // The same for data made by `make` when the archive is written, not held
+    // in between: `make` is called now (for the value's size and to find an
+    // equal one) and again at every write, and must give the same bytes each
+    // time (a write that gets other bytes fails). A document's pages hold
+    // archives of their texts: they are made as the file is written.
+    Uid madeData(BinaryPlistBuilder::DataMaker make);
     Uid integer(std::int64_t value);
     Uid real(double value);
     Uid boolean(bool value);
@@ -114,6 +145,7 @@ private:
     template <typename Text>
     Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind);
     std::uint32_t keyIndex(const QString& key);
+    void reserveBinary(BinaryPlistBuilder& b) const;
     BinaryPlistBuilder::Ref buildBinary(BinaryPlistBuilder& b, const std::function<bool()>& stop = {}) const;
     PlistValue plistValue(const Value& v) const;
 
@@ -122,6 +154,17 @@ private:
     std::vector<std::uint32_t> m_uids;
     std::vector<QString> m_texts;
     std::vector<QByteArray> m_datas;
+    struct Made {
+        std::shared_ptr<const BinaryPlistBuilder::DataMaker> make;
+        qsizetype size = 0;
+        std::uint32_t hash = 0;  // BinaryPlistBuilder::dataHash
+    };
+    std::vector<Made> m_made;
+    std::size_t m_largeDatas = 0;  // held data values that made ones may equal
+    // Made data by hash, then size.
+    std::unordered_multimap<std::uint32_t, Uid> m_madeUids;
+    // The uid of the made data holding `bytes` (of that hash), or 0.
+    Uid findMade(const QByteArray& bytes, std::uint32_t hash) const;
     std::vector<QString> m_keys;
     QHash<QString, std::uint32_t> m_keyIndex;
     Uid m_root = 0;
@@ -130,7 +173,7 @@ private:
     QHash<QByteArray, Uid> m_dataUids;
     // Buffers of the non-empty bare strings and data met so far (kept
     // alive in m_texts and m_datas).
-    std::unordered_map<TextBuffer, Uid, TextBufferHash> m_buffers;
+    TextBufferIndex m_buffers;
     QHash<QString, Uid> m_classes;
     std::unordered_map<std::int64_t, Uid> m_ints;
     std::unordered_map<std::uint64_t, Uid> m_reals;

@@ -1,4 +1,5 @@
 #include "platform/bplist.h"
+#include "platform/keyedarchivewriter.h"
 #include "platform/process.h"
 
 #include <QFile>
@@ -227,6 +228,84 @@ TEST(BinaryPlist, UniquesScalarsAndChoosesMinimalWidths) {
         EXPECT_EQ(bytes->at(bytes->size() - 32 + 7), n + 1 <= 255 ? 1 : 2) << n;
         ASSERT_TRUE(readPlist(*bytes)) << n;
     }
+}
+
+// Data made only as the list is written gives the bytes held data gives:
+// equal values of either kind are one object, and a maker that gives other
+// bytes the second time fails the write instead of writing them.
+TEST(BinaryPlist, MadeDataWritesAsHeldDataAndAMakerThatChangesFailsTheWrite) {
+    const QByteArray a(300, 'a'), b(300, 'b'), c(400, 'c');
+    int calls = 0;
+    auto maker = [&calls](const QByteArray& bytes) {
+        return std::make_shared<const BinaryPlistBuilder::DataMaker>([&calls, bytes] {
+            ++calls;
+            return QByteArray(bytes.constData(), bytes.size());  // a buffer of its own each time
+        });
+    };
+    auto made = [&](BinaryPlistBuilder& builder, const QByteArray& bytes) {
+        return builder.madeData(maker(bytes), bytes.size(), BinaryPlistBuilder::dataHash(bytes));
+    };
+    BinaryPlistBuilder held, mixed;
+    const auto heldList = held.array(5);
+    const auto mixedList = mixed.array(5);
+    const QByteArray items[] = {a, b, a, c, b};
+    for (size_t k = 0; k < 5; ++k) held.setItem(heldList, k, held.data(items[k]));
+    mixed.setItem(mixedList, 0, mixed.data(a));
+    mixed.setItem(mixedList, 1, made(mixed, b));
+    mixed.setItem(mixedList, 2, made(mixed, a));  // equal to held data: that object
+    mixed.setItem(mixedList, 3, made(mixed, c));
+    mixed.setItem(mixedList, 4, made(mixed, b));  // equal to made data: that object
+    EXPECT_EQ(mixed.objectCount(), held.objectCount());
+    calls = 0;
+    const std::optional<QByteArray> expected = held.finish(heldList);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(mixed.finish(mixedList), expected);
+    EXPECT_EQ(calls, 2);  // b and c, once each
+    QByteArray streamed;
+    EXPECT_TRUE(mixed.finish(mixedList, [&](const char* p, std::size_t n) {
+        streamed.append(p, qsizetype(n));
+        return true;
+    }));
+    EXPECT_EQ(streamed, *expected);
+
+    // A maker that gives other bytes when the list is written than those
+    // the list was told of.
+    BinaryPlistBuilder changing;
+    const auto list = changing.array(1);
+    changing.setItem(list, 0,
+                     changing.madeData(std::make_shared<const BinaryPlistBuilder::DataMaker>(
+                                           [] { return QByteArray(301, 'x'); }),
+                                       300, BinaryPlistBuilder::dataHash(QByteArray(300, 'x'))));
+    EXPECT_FALSE(changing.finish(list));
+    EXPECT_FALSE(changing.finish(list, [](const char*, std::size_t) { return true; }));
+}
+
+// The keyed archive of made data is the archive of the same data held, and
+// equal values of either kind share one entry.
+TEST(KeyedArchiveWriter, MadeDataArchivesAsHeldData) {
+    const QByteArray a(300, 'a'), b(500, 'b'), shortData(10, 's');
+    auto write = [&](bool makeThem) {
+        KeyedArchiveWriter w;
+        auto add = [&](const QByteArray& bytes) {
+            return makeThem ? w.madeData([bytes] { return QByteArray(bytes.constData(), bytes.size()); }) : w.data(bytes);
+        };
+        const QByteArray items[] = {a, b, a, shortData, b};
+        const auto root = w.object(2);
+        const auto list = w.referenceList(6);
+        std::vector<KeyedArchiveWriter::Uid> uids;
+        for (size_t k = 0; k < 5; ++k) uids.push_back(add(items[k]));
+        uids.push_back(w.data(b));  // held, after the made one
+        for (size_t k = 0; k < uids.size(); ++k) w.setItem(list, k, uids[k]);
+        w.setArrayFields(root, list, w.classRef({QStringLiteral("NSMutableArray"), QStringLiteral("NSArray")}));
+        w.setRoot(root);
+        EXPECT_EQ(uids[0], uids[2]);
+        EXPECT_EQ(uids[1], uids[4]);
+        EXPECT_EQ(uids[1], uids[5]);
+        return w.binary();
+    };
+    const std::optional<QByteArray> held = write(false);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(write(true), held);
 }
 
 TEST(BinaryPlist, ReadsAppleWrittenFiles) {
