@@ -153,8 +153,11 @@ void Window1::CngBinToText(const std::string& path, int64_t kind) {
     if (isBoardKind(kind)) text = boardText(f);
     else if (isCardKind(kind)) text = cardText(f);
     else return;
-    SetText(f.name(), text.value_or(std::string()));
     docTextShown_ = text.has_value();
+    // The text itself, not a copy of it: one large block fewer made and
+    // given back on each selection.
+    if (!text) text.emplace();
+    SetText(f.name(), *text);
     if (docTextShown_) shownDocument_ = f;
 }
 
