@@ -1014,40 +1014,11 @@ bool BinaryPlistBuilder::isData(const Slot& slot) const {
 
 bool BinaryPlistBuilder::payloadEquals(const Slot& slot, QByteArrayView payload) const {
     if (slot.kind() == Slot::SharedData) {
-        const Shared& shared = m_shared[slot.length];
-        if (shared.size != payload.size()) return false;
-        return shared.make ? QByteArrayView((*shared.make)()) == payload : QByteArrayView(shared.bytes) == payload;
+        return QByteArrayView(m_shared[slot.length]) == payload;
     }
     const char* bytes = m_scalars.data() + slot.start();
     const size_t length = size_t(payloadLength(bytes));
     return QByteArrayView(bytes + slot.length - length, qsizetype(length)) == payload;
-}
-
-std::uint32_t BinaryPlistBuilder::dataHash(QByteArrayView bytes) {
-    return scalarHash(bytes.data(), size_t(bytes.size()));
-}
-
-BinaryPlistBuilder::Ref BinaryPlistBuilder::madeData(std::shared_ptr<const DataMaker> make, qsizetype size,
-                                                     std::uint32_t hash) {
-    const size_t start = m_scalars.size();
-    appendCount(0x40, std::uint64_t(size));
-    if (m_table.empty() || 2 * (m_uniqued + 1) > m_table.size()) grow();
-    const size_t mask = m_table.size() - 1;
-    QByteArray made;  // made only to be compared with data of the same hash
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const std::uint32_t entry = m_table[i];
-        if (entry == 0) {
-            m_shared.push_back(Shared{QByteArray(), std::move(make), size});
-            return insert(Slot{start, std::uint32_t(m_shared.size() - 1), hash, Slot::SharedData}, i);
-        }
-        const Slot& slot = m_slots[entry - 1];
-        if (slot.hash != hash || !isData(slot)) continue;
-        if (made.isNull()) made = (*make)();
-        if (payloadEquals(slot, made)) {
-            m_scalars.resize(start);
-            return entry - 1;
-        }
-    }
 }
 
 // A data object whose marker and count sit at the end of m_scalars from
@@ -1063,7 +1034,7 @@ BinaryPlistBuilder::Ref BinaryPlistBuilder::uniqueData(size_t headerStart, QByte
         if (entry == 0) {
             if (!shared)
                 return insert(Slot{headerStart, std::uint32_t(m_scalars.size() - headerStart), hash, Slot::Scalar}, i);
-            m_shared.push_back(Shared{*shared, nullptr, shared->size()});
+            m_shared.push_back(*shared);
             return insert(Slot{headerStart, std::uint32_t(m_shared.size() - 1), hash, Slot::SharedData}, i);
         }
         const Slot& slot = m_slots[entry - 1];
@@ -1297,7 +1268,7 @@ void putBE(Out& out, std::uint64_t value, unsigned width) {
 std::uint64_t BinaryPlistBuilder::encodedSize(const Slot& s, unsigned refSize) const {
     switch (s.kind()) {
     case Slot::Scalar: return s.length;
-    case Slot::SharedData: return sharedDataSize(m_shared[s.length].size);
+    case Slot::SharedData: return sharedDataSize(m_shared[s.length].size());
     default: return containerSize(s.kind() == Slot::Dictionary, s.length, refSize);
     }
 }
@@ -1313,17 +1284,14 @@ BinaryPlistBuilder::Layout BinaryPlistBuilder::layout() const {
 
 // "bplist00", the objects in order, the offset table, the trailer.
 template <typename Out>
-bool BinaryPlistBuilder::writeAll(Ref top, const Layout& l, Out& out) const {
+void BinaryPlistBuilder::writeAll(Ref top, const Layout& l, Out& out) const {
     out.put("bplist00", 8);
     for (const Slot& s : m_slots) {
-        if (!out.ok()) return false;
+        if (!out.ok()) return;
         switch (s.kind()) {
         case Slot::Scalar: out.put(m_scalars.data() + s.start(), s.length); break;
         case Slot::SharedData: {
-            const Shared& shared = m_shared[s.length];
-            // Made data is made again here, and let go once written.
-            const QByteArray bytes = shared.make ? (*shared.make)() : shared.bytes;
-            if (bytes.size() != shared.size) return false;
+            const QByteArray& bytes = m_shared[s.length];
             out.put(m_scalars.data() + s.start(), size_t(markerLength(std::uint64_t(bytes.size()))));
             out.put(bytes.constData(), size_t(bytes.size()));
             break;
@@ -1355,7 +1323,6 @@ bool BinaryPlistBuilder::writeAll(Ref top, const Layout& l, Out& out) const {
     putBE(out, m_slots.size(), 8);
     putBE(out, top, 8);
     putBE(out, l.tableOffset, 8);
-    return true;
 }
 
 std::optional<QByteArray> BinaryPlistBuilder::finish(Ref top) const {
@@ -1364,14 +1331,15 @@ std::optional<QByteArray> BinaryPlistBuilder::finish(Ref top) const {
     if (l.total > std::uint64_t(std::numeric_limits<qsizetype>::max())) return std::nullopt;
     QByteArray bytes(qsizetype(l.total), Qt::Uninitialized);
     MemoryOut out(reinterpret_cast<unsigned char*>(bytes.data()));
-    if (!writeAll(top, l, out)) return std::nullopt;
+    writeAll(top, l, out);
     return bytes;
 }
 
 bool BinaryPlistBuilder::finish(Ref top, const Sink& sink) const {
     if (top >= m_slots.size()) return false;
     SinkOut out(sink);
-    return writeAll(top, layout(), out) && out.flush();
+    writeAll(top, layout(), out);
+    return out.flush();
 }
 
 struct LazyBinaryPlist::Impl {

@@ -203,15 +203,6 @@ public:
     // implicitly shared) instead of copied when they are long: a document
     // whose pages hold archives of their texts need not hold them twice.
     Ref data(const QByteArray& bytes);
-    // Data made only when the list is written (and when it must be
-    // compared with other data of the same hash and size): the builder
-    // holds the maker, its size and hash, never its bytes. `make` must give
-    // the same `size` bytes, whose dataHash is `hash`, every time; a write
-    // that gets other bytes fails.
-    using DataMaker = std::function<QByteArray()>;
-    Ref madeData(std::shared_ptr<const DataMaker> make, qsizetype size, std::uint32_t hash);
-    // The hash data is uniqued by.
-    static std::uint32_t dataHash(QByteArrayView bytes);
     Ref uid(std::uint64_t value);
     Ref array(size_t count);
     Ref dictionary(size_t count);
@@ -249,14 +240,8 @@ private:
         std::uint32_t hash;  // scalars and shared data
     };
     struct Layout;
-    // Data kept by reference: its bytes, or the maker of its `size` bytes.
-    struct Shared {
-        QByteArray bytes;
-        std::shared_ptr<const DataMaker> make;
-        qsizetype size = 0;
-    };
     template <typename Out>
-    bool writeAll(Ref top, const Layout& layout, Out& out) const;
+    void writeAll(Ref top, const Layout& layout, Out& out) const;
     Layout layout() const;
     // The bytes an object takes in the file.
     std::uint64_t encodedSize(const Slot& slot, unsigned refSize) const;
@@ -276,7 +261,7 @@ private:
     void appendCount(unsigned char high, std::uint64_t count);
 
     std::string m_scalars;               // encoded scalar objects, back to back
-    std::vector<Shared> m_shared;        // shared and made data objects
+    std::vector<QByteArray> m_shared;    // bytes of shared data objects
     std::vector<Slot> m_slots;           // one per object, in object order
     std::vector<Ref> m_refs;             // references of the containers
     std::vector<std::uint32_t> m_table;  // open addressing over scalars: object + 1, 0 empty

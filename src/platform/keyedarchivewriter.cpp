@@ -106,41 +106,8 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::string(const QString& text) {
     return uniqueText(text, m_stringUids, m_texts, Value::String);
 }
 
-// A value is held either as bytes or made, never both: each looks for an
-// equal one of the other kind before it is added.
 KeyedArchiveWriter::Uid KeyedArchiveWriter::data(const QByteArray& bytes) {
-    if (!m_made.empty() && bytes.size() >= BinaryPlistBuilder::kSharedDataFrom)
-        if (!m_buffers.find(bytes.constData(), bytes.size()) && !m_dataUids.contains(bytes))
-            if (const Uid made = findMade(bytes, BinaryPlistBuilder::dataHash(bytes)); made != 0) return made;
-    const std::size_t held = m_datas.size();
-    const Uid uid = uniqueText(bytes, m_dataUids, m_datas, Value::Data);
-    if (m_datas.size() > held && bytes.size() >= BinaryPlistBuilder::kSharedDataFrom) ++m_largeDatas;
-    return uid;
-}
-
-KeyedArchiveWriter::Uid KeyedArchiveWriter::findMade(const QByteArray& bytes, std::uint32_t hash) const {
-    for (auto [it, end] = m_madeUids.equal_range(hash); it != end; ++it) {
-        const Made& m = m_made[size_t(m_entries[size_t(it->second)].value.number)];
-        if (m.size == bytes.size() && (*m.make)() == bytes) return it->second;
-    }
-    return 0;
-}
-
-KeyedArchiveWriter::Uid KeyedArchiveWriter::madeData(BinaryPlistBuilder::DataMaker make) {
-    const QByteArray bytes = make();
-    // Short data costs less held than made twice.
-    if (bytes.size() < BinaryPlistBuilder::kSharedDataFrom) return data(bytes);
-    if (m_largeDatas > 0)
-        if (auto it = m_dataUids.constFind(bytes); it != m_dataUids.constEnd()) return *it;
-    const std::uint32_t hash = BinaryPlistBuilder::dataHash(bytes);
-    if (const Uid made = findMade(bytes, hash); made != 0) return made;
-    Value v;
-    v.kind = Value::MadeData;
-    v.number = m_made.size();
-    m_made.push_back(Made{std::make_shared<const BinaryPlistBuilder::DataMaker>(std::move(make)), bytes.size(), hash});
-    const Uid uid = addEntry(v);
-    m_madeUids.emplace(hash, uid);
-    return uid;
+    return uniqueText(bytes, m_dataUids, m_datas, Value::Data);
 }
 
 KeyedArchiveWriter::Uid KeyedArchiveWriter::integer(std::int64_t value) {
@@ -311,7 +278,6 @@ void KeyedArchiveWriter::reserveBinary(BinaryPlistBuilder& b) const {
         case Value::Real: ++scalars, bytes += 9; break;
         case Value::String: ++scalars, bytes += textBytes(m_texts[size_t(v.number)]); break;
         case Value::Data: ++scalars, bytes += dataBytes(m_datas[size_t(v.number)]); break;
-        case Value::MadeData: ++scalars, bytes += 9; break;
         case Value::ReferenceList: ++containers, refs += v.length, references += v.length; break;
         case Value::StringList:
             ++containers, refs += v.length, scalars += v.length;
@@ -364,10 +330,6 @@ BinaryPlistBuilder::Ref KeyedArchiveWriter::buildBinary(BinaryPlistBuilder& b, c
         }
         case Value::String: return b.string(m_texts[size_t(v.number)]);
         case Value::Data: return b.data(m_datas[size_t(v.number)]);
-        case Value::MadeData: {
-            const Made& m = m_made[size_t(v.number)];
-            return b.madeData(m.make, m.size, m.hash);
-        }
         case Value::ReferenceList: {
             const Ref list = b.array(v.length);
             for (std::uint32_t k = 0; k < v.length; ++k) b.setItem(list, k, uidRef(m_uids[size_t(v.number) + k]));
@@ -434,7 +396,6 @@ PlistValue KeyedArchiveWriter::plistValue(const Value& v) const {
     }
     case Value::String: return PlistValue::string(m_texts[size_t(v.number)]);
     case Value::Data: return PlistValue::data(m_datas[size_t(v.number)]);
-    case Value::MadeData: return PlistValue::data((*m_made[size_t(v.number)].make)());
     case Value::ReferenceList: {
         PlistValue::Array list;
         for (std::uint32_t k = 0; k < v.length; ++k) list.push_back(PlistValue::uid(m_uids[size_t(v.number) + k]));

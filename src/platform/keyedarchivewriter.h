@@ -22,7 +22,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -67,9 +66,9 @@ public:
     // scalar written inline (as encodeInt: and NS.string do), or an inline
     // list of references, of strings, or a dictionary of references.
     struct Value {
-        enum Kind : std::uint8_t { Reference, Boolean, Integer, Real, String, Data, MadeData, ReferenceList, StringList, ReferenceDictionary };
-        std::uint64_t number = 0;  // Reference: the uid; Boolean, Integer, Real: the bits; String, Data, MadeData:
-                                   // index of the text, data or maker; lists: first uid (or first text for StringList)
+        enum Kind : std::uint8_t { Reference, Boolean, Integer, Real, String, Data, ReferenceList, StringList, ReferenceDictionary };
+        std::uint64_t number = 0;  // Reference: the uid; Boolean, Integer, Real: the bits; String, Data: index
+                                   // of the text or data; lists: first uid (or first text for StringList)
         std::uint32_t length = 0;  // lists: number of items
         std::uint32_t keys = 0;    // ReferenceDictionary: first text of its keys
         Kind kind = Reference;
@@ -84,12 +83,6 @@ public:
     // Bare values: one entry per distinct value.
     Uid string(const QString& text);
     Uid data(const QByteArray& bytes);
-    // The same for data made by `make` when the archive is written, not held
-    // in between: `make` is called now (for the value's size and to find an
-    // equal one) and again at every write, and must give the same bytes each
-    // time (a write that gets other bytes fails). A document's pages hold
-    // archives of their texts: they are made as the file is written.
-    Uid madeData(BinaryPlistBuilder::DataMaker make);
     Uid integer(std::int64_t value);
     Uid real(double value);
     Uid boolean(bool value);
@@ -154,17 +147,6 @@ private:
     std::vector<std::uint32_t> m_uids;
     std::vector<QString> m_texts;
     std::vector<QByteArray> m_datas;
-    struct Made {
-        std::shared_ptr<const BinaryPlistBuilder::DataMaker> make;
-        qsizetype size = 0;
-        std::uint32_t hash = 0;  // BinaryPlistBuilder::dataHash
-    };
-    std::vector<Made> m_made;
-    std::size_t m_largeDatas = 0;  // held data values that made ones may equal
-    // Made data by hash, then size.
-    std::unordered_multimap<std::uint32_t, Uid> m_madeUids;
-    // The uid of the made data holding `bytes` (of that hash), or 0.
-    Uid findMade(const QByteArray& bytes, std::uint32_t hash) const;
     std::vector<QString> m_keys;
     QHash<QString, std::uint32_t> m_keyIndex;
     Uid m_root = 0;
