@@ -46,10 +46,7 @@ std::string quoted(const std::string& name) { return "「" + name + "」"; }
 
 // One file, also under two spellings of its path (by device and inode).
 bool sameFile(const platform::FolderItem& a, const platform::FolderItem& b) {
-    if (a.isNull() || b.isNull()) return false;
-    if (a == b) return true;
-    const std::optional<platform::FileIdentity> ia = platform::plainFileIdentity(a);
-    return ia && ia == platform::plainFileIdentity(b);
+    return (!a.isNull() && a == b) || platform::samePlainFile(a, b);
 }
 
 const char* const kChangedOnDisk = "は、開いたあとまたは保存したあとに、ほかのアプリケーションによって変更されています。上書きしますか？";

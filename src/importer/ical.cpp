@@ -227,7 +227,7 @@ iCal::ReadResult iCal::GetPutBoard(std::string_view text, BoardDB& doc) {
     boardDays_ = &days;
     const ReadResult read = readEvents(text, [&](IcsEvent& e) {
         const std::string itemText = e.description.empty() ? e.summary : e.summary + eol + eol + e.description;
-        SetBoardDB(e, itemText, doc);
+        SetBoardDB(e, itemText);
     });
     boardDays_ = nullptr;
     if (days.passed()) return ReadResult::TooLarge;

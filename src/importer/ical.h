@@ -184,7 +184,7 @@ public:
                                   int64_t& month, int64_t& day);
     // Places the event's dates within GetPutBoard's reading: the board gets
     // its items when the reading ends.
-    void SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB& doc);
+    void SetBoardDB(const IcsEvent& event, const std::string& text);
 
     // The repetition of an event as read from DTSTART and RRULE.
     struct Rule {

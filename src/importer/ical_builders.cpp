@@ -701,7 +701,7 @@ bool iCal::expandFull(const Series& s, Placement& item) {
     return true;
 }
 
-void iCal::SetBoardDB(const IcsEvent& event, const std::string& text, BoardDB&) {
+void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     // A date the day table has no cell for never reaches the board.

@@ -282,7 +282,7 @@ struct FullRule::Impl {
         }
     }
     // The start moved on by whole steps to at or before target (see
-    // restartNear); nothing when no whole step fits.
+    // Read's near); nothing when no whole step fits.
     std::optional<Stamp> movedNear(const Stamp& target) const;
 
     // A DAILY or finer rule stepped by days (DaySteps): the next day to
@@ -508,14 +508,6 @@ bool FullRule::next(Stamp& date, const std::function<bool()>& stop) {
 bool FullRule::counted() const { return impl_->counted; }
 
 int64_t FullRule::datesOfLastDay() const { return impl_->steps ? impl_->lastCount : 1; }
-
-void FullRule::restartNear(const Stamp& target) {
-    if (impl_->steps) {
-        impl_->day = std::max(impl_->day, DayNumber(target.year, target.month, target.day));
-        return;
-    }
-    if (const std::optional<Stamp> from = impl_->movedNear(target)) impl_->begin(*from);
-}
 
 std::optional<Stamp> FullRule::Impl::movedNear(const Stamp& target) const {
     const Stamp& s = start;

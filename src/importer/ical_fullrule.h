@@ -18,7 +18,10 @@ public:
     // The rule without its COUNT and UNTIL parts, from start (a real
     // calendar date; a date without a time is an all-day start), stepped no
     // further than the first days of endYear + 1; when near is given,
-    // started as restartNear(*near) would. Null when libical cannot read
+    // started from its own start moved on by as many whole steps of its
+    // frequency and interval as keep it at or before near (for monthly and
+    // yearly rules: in near's month or year at the latest, on a month that
+    // has the start's day). Null when libical cannot read
     // the rule, or when a rule finer than a day asks for more than days can
     // be stepped by (its dates are then left to the caller).
     // count: the rule's COUNT (-1 for none); near is not used when that
@@ -36,13 +39,6 @@ public:
     // once stop answers true while dates outside the rule's limits are
     // passed over.
     bool next(Stamp& date, const std::function<bool()>& stop = {});
-    // Starts the rule again from its own start moved on by as many whole
-    // steps of its frequency and interval as keep it at or before target
-    // (for monthly and yearly rules: in target's month or year at the
-    // latest, on a month that has the start's day). From there on it gives
-    // the rule's own dates: for rules without COUNT, whose dates before
-    // target need not be counted. Does nothing when no whole step fits.
-    void restartNear(const Stamp& target);
     // A DAILY or finer rule (stepped by days, not by libical) gives one
     // date a day, the day's first; this tells how many dates of the rule
     // the day given last holds. 1 for any other rule.

@@ -964,6 +964,12 @@ std::optional<FileIdentity> plainFileIdentity(const FolderItem& f) {
     return FileIdentity{s->device, s->inode};
 }
 
+bool samePlainFile(const FolderItem& a, const FolderItem& b) {
+    if (a.isNull() || b.isNull()) return false;
+    const std::optional<FileIdentity> ia = plainFileIdentity(a);
+    return ia && ia == plainFileIdentity(b);
+}
+
 namespace {
 RefusalHook& refusalHook() {
     static RefusalHook hook;

@@ -204,6 +204,8 @@ std::string failureNote(int error);
 // else that is no plain file.
 using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
 std::optional<FileIdentity> plainFileIdentity(const FolderItem& f);
+// Whether a and b are one plain file there now, under any two names.
+bool samePlainFile(const FolderItem& a, const FolderItem& b);
 
 // What tells whether a file changed on disk between two looks at it: which
 // file it is (device and inode), its length and its modification time, links

@@ -109,9 +109,7 @@ void tellNoInputFile(const platform::FolderItem& file) {
 } // namespace
 
 bool Window1::isShownDocument(const platform::FolderItem& file) const {
-    if (shownDocument_.isNull() || file.isNull()) return false;
-    const std::optional<platform::FileIdentity> shown = platform::plainFileIdentity(shownDocument_);
-    return shown && shown == platform::plainFileIdentity(file);
+    return platform::samePlainFile(shownDocument_, file);
 }
 
 int64_t Window1::kindOfRow(int64_t row) const { return leadingNumber(listbox1_->Cell(row, kColKind)); }
