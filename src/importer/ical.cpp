@@ -54,25 +54,6 @@ void readStartLine(const ics::Property& p, IcsEvent& event) {
     }
 }
 
-// The TZID parameter of a property, wherever it stands among the
-// parameters; empty for none.
-std::string zoneParam(std::string_view line, const ics::Property& p) {
-    if (!p.hasParams) return {};
-    std::string_view params = line.substr(p.name.size(), p.valueAt - 1 - p.name.size());
-    for (size_t start = 0; start < params.size();) {
-        const size_t semi = std::min(params.find(';', start + 1), params.size());
-        std::string_view param = params.substr(start + 1, semi - start - 1);
-        const size_t eq = param.find('=');
-        if (eq != std::string_view::npos && ics::EqualsNoCase(param.substr(0, eq), "TZID")) {
-            std::string_view value = param.substr(eq + 1);
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-            return std::string(value);
-        }
-        start = semi;
-    }
-    return {};
-}
-
 // The properties whose value an event keeps as one text: the text values
 // unescaped, the others as written.
 struct Field {
@@ -100,7 +81,7 @@ void readProperty(const IcsContentLine& line, IcsEvent& event) {
     if (ics::EqualsNoCase(p.name, "EXDATE")) appendValues(event.exdates, p.value);
     else if (ics::EqualsNoCase(p.name, "RDATE")) {
         appendValues(event.rdates, p.value);
-        event.rdateZones.resize(event.rdates.size(), zoneParam(line.text(), p));
+        event.rdateZones.resize(event.rdates.size(), std::string(p.tzid));
     }
     else if (ics::EqualsNoCase(p.name, "DTSTART")) readStartLine(p, event);
 }

@@ -57,15 +57,17 @@ Property Property::Parse(std::string_view line) {
     p.name = line.substr(0, at);
     for (bool first = true; at != std::string_view::npos && line[at] == ';'; first = false) {
         const size_t end = paramEnd(line, at + 1);
+        const std::string_view param = line.substr(at + 1, end == std::string_view::npos ? end : end - at - 1);
+        const size_t eq = param.find('=');
+        const std::string_view name = param.substr(0, eq);
+        std::string_view v = eq == std::string_view::npos ? std::string_view() : param.substr(eq + 1);
+        const bool quotedValue = v.size() >= 2 && v.front() == '"' && v.back() == '"';
+        if (quotedValue) v = v.substr(1, v.size() - 2);
+        if (p.tzid.empty() && EqualsNoCase(name, "TZID")) p.tzid = v;
         if (first) {
             p.hasParams = true;
-            const std::string_view param = line.substr(at + 1, end == std::string_view::npos ? end : end - at - 1);
-            const size_t eq = param.find('=');
-            p.firstParamName = param.substr(0, eq);
-            std::string_view v = eq == std::string_view::npos ? std::string_view() : param.substr(eq + 1);
-            if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-            else v = v.substr(0, v.find('='));
-            p.firstParamValue = v;
+            p.firstParamName = name;
+            p.firstParamValue = quotedValue ? v : v.substr(0, v.find('='));
         }
         at = end;
     }

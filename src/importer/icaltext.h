@@ -30,6 +30,9 @@ struct Property {
     // The first parameter: its name and its value (the text after its first
     // "=", up to a second "="; a double-quoted value without its quotes).
     std::string_view firstParamName, firstParamValue;
+    // The value of the TZID parameter wherever it stands among the
+    // parameters (the first one; a double-quoted value without its quotes).
+    std::string_view tzid;
     bool hasParams = false;
     static Property Parse(std::string_view line);
 };

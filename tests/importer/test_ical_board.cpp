@@ -615,6 +615,9 @@ TEST_F(IcalBoardTest, ExtraDatesAndDaysOfManyDatesShowTheirOwnTimes) {
         // Its own zone: 20:00 New York is 10:00 the next day in Tokyo.
         {local, yoga, "RDATE;VALUE=DATE-TIME;TZID=America/New_York:20261205T200000\r\n",
          {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 6, "10:00:00\nS"}}},
+        // The zone's name double-quoted, as RFC 5545 allows.
+        {local, yoga, "RDATE;VALUE=DATE-TIME;TZID=\"America/New_York\":20261205T200000\r\n",
+         {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 6, "10:00:00\nS"}}},
         // A date alone keeps the start's time.
         {asWritten, yoga, "RDATE;VALUE=DATE:20261205\r\n", {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 5, "19:00:00\nS"}}},
         // From 08:00 every 8 hours: 08:00, 16:00, then 00:00 the next day.
