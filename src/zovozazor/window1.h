@@ -13,6 +13,7 @@
 // attributed-text values, so the window has no off-view scratch text area.
 #include "platform/files.h"
 #include "shell/windows.h"
+#include "zovozazor/breaknotes.h"
 #include "zovozazor/foldercopy.h"
 #include "zovozazor/thread1.h"
 
@@ -182,13 +183,17 @@ public:
     // Shows the document's text; when the file is gone or gives no text
     // (password refused, unreadable, too large) the view is left empty.
     void CngBinToText(const std::string& path, int64_t kind);
-    // Shows text in the view and keeps it as it is: the view's plain text
-    // is Qt's rewrite of it (no-break spaces as spaces, CR, CR LF, U+2028,
-    // U+2029 and U+FDD0 as LF), so the export and the double click hand
-    // over the kept text, character for character.
+    // Shows text in the view. The view's document is the one copy of it the
+    // window keeps: its plain text is Qt's rewrite (no-break spaces as
+    // spaces, CR, CR LF, U+2028, U+2029 and U+FDD0 as LF), but its raw
+    // characters are text's with each line break one paragraph separator,
+    // and the window notes the breaks that were not LF (BreakNotes), so the
+    // export and the double click hand over text byte for byte. Only a text
+    // that is no valid UTF-8, which no text document holds as it is, is
+    // kept whole beside the view.
     void SetText(const std::string& name, const std::string& text);
-    // The text SetText showed last; empty once the view was emptied.
-    const std::string& ShownText() const { return shownText_; }
+    // The text SetText showed last, byte for byte; empty once the view was emptied.
+    std::string ShownText() const;
     // Saves text as a text file where the user says, unless that file is
     // the document being shown (the same file by device and inode, links
     // followed), which it never replaces: that is told instead.
@@ -307,7 +312,8 @@ private:
     bool copying_ = false;
     // The text view holds the text of the selected document: export is on.
     bool docTextShown_ = false;
-    std::string shownText_;  // what the view shows, as SetText got it
+    BreakNotes shownBreaks_;                // the shown text's breaks that were not LF
+    std::optional<std::string> shownWhole_;  // a shown text the view cannot hold as it is
     platform::FolderItem shownDocument_;  // the document whose text is shown
     bool closeAfterCopy_ = false;
 };

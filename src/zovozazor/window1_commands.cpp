@@ -51,7 +51,7 @@ bool Window1::_FileOpenText_Action() {
 }
 
 bool Window1::_FileSaveText_Action() {
-    PutText(shownText_);
+    PutText(ShownText());
     return true;
 }
 
@@ -97,7 +97,7 @@ void Window1::ToolbarItemClicked(QObject* sender) {
     switch (tag) {
     case kTagOpenText: OpenFileText2(); break;
     case kTagOpenDoc: OpenFileDoc(); break;
-    case kTagExport: PutText(shownText_); break;
+    case kTagExport: PutText(ShownText()); break;
     case kTagCopyFolder: CopyToCloud(); break;
     default: break;
     }

@@ -15,6 +15,7 @@
 #include "doctext/doctext.h"
 
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace zovozazor {
 
@@ -133,7 +134,8 @@ void Window1::Listbox1_Change() {
 
 void Window1::clearShownText() {
     editField1_->setPlainText(QString());
-    shownText_.clear();
+    shownBreaks_ = {};
+    shownWhole_.reset();
     shownDocument_ = {};
     docTextShown_ = false;
 }
@@ -161,13 +163,21 @@ void Window1::CngBinToText(const std::string& path, int64_t kind) {
 
 void Window1::SetText(const std::string& /*name*/, const std::string& text) {
     editField1_->setPlainText(QString::fromStdString(text));
-    shownText_ = text;
+    std::optional<BreakNotes> notes = BreakNotes::Of(text);
+    shownBreaks_ = notes ? std::move(*notes) : BreakNotes();
+    if (notes) shownWhole_.reset();
+    else shownWhole_ = text;
+}
+
+std::string Window1::ShownText() const {
+    if (shownWhole_) return *shownWhole_;
+    return shownBreaks_.TextFrom(editField1_->document()->toRawText());
 }
 
 void Window1::Listbox1_DoubleClick() {
     const int64_t r = listbox1_->ListIndex();
     if (r < 0 || kindOfRow(r) <= 0 || !docTextShown_) return;
-    GenEditWin(listbox1_->Cell(r, kColName).toStdString(), shownText_);
+    GenEditWin(listbox1_->Cell(r, kColName).toStdString(), ShownText());
 }
 
 void Window1::PutText(const std::string& text) {
