@@ -62,6 +62,7 @@
 
 #include "carddoc/carddb.h"
 #include "foundation/styledtext.h"
+#include "platform/heap.h"
 #include "shell/filetypes.h"
 #include "support/carddocbuilder.h"
 #include "zovozazor/doclist.h"
@@ -577,6 +578,8 @@ BENCHMARK(BM_CardToText10000Pages_Container)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardTextWriterOnly10000Pages)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The heap as the program sets it at its start.
+    platform::KeepLargeBlocksInHeap();
     // Widgets without a display.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 // then the application's start-up and event loop.
 #include "chrome/openpanel.h"
 #include "importer/window2.h"
+#include "platform/heap.h"
 #include "platformui/qtprompts.h"
 #include "dataeditor/window6.h"
 #include "shell/app.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    platform::KeepLargeBlocksInHeap();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(shell::kAppName);
     QApplication::setApplicationVersion(shell::kAppVersion);
