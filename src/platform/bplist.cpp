@@ -242,10 +242,14 @@ public:
         if (pos > m_size || len > m_size - pos) return nullptr;
         if (len == 0) return &kNothing;
         if (!m_whole.empty()) return m_whole.data() + pos;
+        // Most reads fall in the window the last one used.
+        if (const Window& w = m_windows[m_last]; pos >= w.start && pos + len <= w.start + w.bytes.size())
+            return w.bytes.data() + (pos - w.start);
         Window* oldest = &m_windows[0];
         for (Window& w : m_windows) {
             if (!w.bytes.empty() && pos >= w.start && pos + len <= w.start + w.bytes.size()) {
                 w.used = ++m_clock;
+                m_last = size_t(&w - m_windows.data());
                 return w.bytes.data() + (pos - w.start);
             }
             if (w.used < oldest->used) oldest = &w;
@@ -268,6 +272,7 @@ public:
         }
         oldest->start = pos;
         oldest->used = ++m_clock;
+        m_last = size_t(oldest - m_windows.data());
         return oldest->bytes.data();
     }
 
@@ -293,6 +298,7 @@ private:
     std::uint64_t m_size;
     std::uint64_t m_read = 0, m_clock = 0;
     std::array<Window, 4> m_windows;
+    std::size_t m_last = 0;  // the window the last read used
     std::vector<unsigned char> m_whole;
 };
 
