@@ -86,19 +86,47 @@ void TextBufferIndex::insert(const void* address, qsizetype length, std::uint64_
     ++m_count;
 }
 
+namespace {
+QString rawText(const void* kept, const QString& text) {
+    return QString::fromRawData(static_cast<const QChar*>(kept), text.size());
+}
+QByteArray rawText(const void* kept, const QByteArray& bytes) {
+    return QByteArray::fromRawData(static_cast<const char*>(kept), bytes.size());
+}
+}  // namespace
+
+// Values up to a quarter of a block are copied into the blocks.
+const void* KeyedArchiveWriter::keep(const void* bytes, std::size_t size) {
+    if (size == 0 || size > kBlockBytes / 4) return nullptr;
+    const std::size_t taken = (size + 7) & ~std::size_t(7);  // every copy 8-aligned
+    if (m_blocks.list.empty() || taken > kBlockBytes - m_blocks.used) {
+        m_blocks.list.push_back(std::shared_ptr<char[]>(new char[kBlockBytes]));
+        m_blocks.used = 0;
+    }
+    char* at = m_blocks.list.back().get() + m_blocks.used;
+    std::memcpy(at, bytes, size);
+    m_blocks.used += taken;
+    return at;
+}
+
 template <typename Text>
 KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<Text, Uid>& byValue,
-                                                       std::vector<Text>& store, Value::Kind kind) {
+                                                       std::vector<Text>& store, Value::Kind kind, bool given) {
     if (!text.isEmpty())
         if (const Uid known = m_buffers.find(text.constData(), text.size()); known != 0) return known;
     if (auto it = byValue.constFind(text); it != byValue.constEnd()) return *it;
     Value v;
     v.kind = kind;
     v.number = store.size();
-    store.push_back(text);
+    // A value that nothing else holds goes with its caller: its buffer is
+    // not kept, and so never known by its address.
+    const void* kept = given && text.isDetached()
+                           ? keep(text.constData(), std::size_t(text.size()) * sizeof(*text.constData()))
+                           : nullptr;
+    store.push_back(kept ? rawText(kept, text) : text);
     const Uid uid = addEntry(v);
-    byValue.insert(text, uid);
-    if (!text.isEmpty()) m_buffers.insert(text.constData(), text.size(), uid);
+    byValue.insert(store.back(), uid);
+    if (!text.isEmpty() && !kept) m_buffers.insert(text.constData(), text.size(), uid);
     return uid;
 }
 
@@ -108,6 +136,14 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::string(const QString& text) {
 
 KeyedArchiveWriter::Uid KeyedArchiveWriter::data(const QByteArray& bytes) {
     return uniqueText(bytes, m_dataUids, m_datas, Value::Data);
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::string(QString&& text) {
+    return uniqueText(text, m_stringUids, m_texts, Value::String, true);
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::data(QByteArray&& bytes) {
+    return uniqueText(bytes, m_dataUids, m_datas, Value::Data, true);
 }
 
 KeyedArchiveWriter::Uid KeyedArchiveWriter::integer(std::int64_t value) {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -83,6 +84,12 @@ public:
     // Bare values: one entry per distinct value.
     Uid string(const QString& text);
     Uid data(const QByteArray& bytes);
+    // The same for a value the caller gives up: one that nothing else
+    // holds is copied into the writer's own blocks, so that many short
+    // values made one after another do not each take a heap block among
+    // the caller's memory.
+    Uid string(QString&& text);
+    Uid data(QByteArray&& bytes);
     Uid integer(std::int64_t value);
     Uid real(double value);
     Uid boolean(bool value);
@@ -136,12 +143,35 @@ private:
     Uid addEntry(const Value& value);
     Uid push(const Entry& entry);
     template <typename Text>
-    Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind);
+    Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind,
+                   bool given = false);
+    // A copy of bytes in m_blocks (which never move), or nullptr when they
+    // are too long to share a block.
+    const void* keep(const void* bytes, std::size_t size);
     std::uint32_t keyIndex(const QString& key);
     void reserveBinary(BinaryPlistBuilder& b) const;
     BinaryPlistBuilder::Ref buildBinary(BinaryPlistBuilder& b, const std::function<bool()>& stop = {}) const;
     PlistValue plistValue(const Value& v) const;
 
+    // Blocks holding the characters and bytes of values given up by their
+    // callers (m_texts and m_datas refer to them without owning them),
+    // each of kBlockBytes. A copy of the writer shares those written so far
+    // (they never change) and takes a block of its own for its next values.
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+    struct Blocks {
+        std::vector<std::shared_ptr<char[]>> list;
+        std::size_t used = 0;  // of the last block
+        Blocks() = default;
+        Blocks(const Blocks& other) : list(other.list), used(kBlockBytes) {}
+        Blocks& operator=(const Blocks& other) {
+            list = other.list;
+            used = kBlockBytes;
+            return *this;
+        }
+        Blocks(Blocks&&) = default;
+        Blocks& operator=(Blocks&&) = default;
+    };
+    Blocks m_blocks;
     std::vector<Entry> m_entries;  // $objects
     std::vector<Field> m_fields;   // fields of the object entries
     std::vector<std::uint32_t> m_uids;
