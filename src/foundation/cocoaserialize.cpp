@@ -9,7 +9,6 @@
 
 #include "foundation/enigma.h"
 #include "platform/files.h"
-#include "platform/heap.h"
 #include "platform/yield.h"
 
 #include <charconv>
@@ -819,9 +818,6 @@ int64_t cardLastKey(const CocoaSerialize::Record& page) {
                                                                         : kCardExtraCountKey + n;
 }
 
-// Records let go between two hand-backs of freed memory.
-constexpr std::size_t kRecordsPerGiveBack = 1024;
-
 } // namespace
 
 // A list that may be changed (not const) is the records' last use: each
@@ -839,18 +835,11 @@ void CocoaSerialize::addRecords(Records& records, std::size_t first, int64_t cip
         if constexpr (release) {
             record = Record();
             texts.recordReleased();
-            // The records' memory goes back as the archive grows: the
-            // archive's blocks are of other sizes and would not reuse it.
-            if ((i + 1) % kRecordsPerGiveBack == 0) platform::giveBackFreeMemory();
         }
         platform::Yield();
         return uid;
     });
-    if constexpr (release) {
-        std::vector<Record>().swap(records);
-        // The last records' too, before the file is written.
-        platform::giveBackFreeMemory();
-    }
+    if constexpr (release) std::vector<Record>().swap(records);
 }
 
 void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode) {

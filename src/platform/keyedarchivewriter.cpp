@@ -100,7 +100,7 @@ const void* KeyedArchiveWriter::keep(const void* bytes, std::size_t size) {
     if (size == 0 || size > kBlockBytes / 4) return nullptr;
     const std::size_t taken = (size + 7) & ~std::size_t(7);  // every copy 8-aligned
     if (m_blocks.list.empty() || taken > kBlockBytes - m_blocks.used) {
-        m_blocks.list.push_back(std::shared_ptr<char[]>(new char[kBlockBytes]));
+        m_blocks.list.push_back(std::make_shared_for_overwrite<char[]>(kBlockBytes));
         m_blocks.used = 0;
     }
     char* at = m_blocks.list.back().get() + m_blocks.used;
