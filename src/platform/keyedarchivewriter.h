@@ -10,7 +10,9 @@
 // class dictionary is added when its chain is first asked for (classRef());
 // bare strings, numbers and data get one entry per distinct value. Each
 // entry takes a few words; texts and data are held as the caller's
-// implicitly shared values, not copied. The archive is written out at the
+// implicitly shared values, not copied, except short ones the caller gives
+// up (a temporary nothing else holds), which are copied into blocks of the
+// writer's own. The archive is written out at the
 // end in the binary layout of keyedarchive.h (addKeyedArchive), to memory
 // or a piece at a time to a sink, as often as asked.
 #include "platform/bplist.h"

@@ -329,7 +329,7 @@ TEST_F(BoardSerial, SavingAndDiscardingWritesWhatSavingWrites) {
         EXPECT_TRUE(discarded.pRItem.empty());
         const auto written = platform::readFile(file("kept.qmbs"));
         ASSERT_TRUE(written);
-        EXPECT_EQ(platform::readFile(file("discarded.qmbs")), written);
+        EXPECT_TRUE(platform::readFile(file("discarded.qmbs")) == written) << "the two files differ";
 
         // The polls of a save that goes through: the items (24) come last
         // before the write.
@@ -351,7 +351,7 @@ TEST_F(BoardSerial, SavingAndDiscardingWritesWhatSavingWrites) {
             EXPECT_FALSE(stopped.SaveAndDiscard([&] { return ++asked >= stopAt; }));
             EXPECT_EQ(asked, stopAt);
             EXPECT_TRUE(stopped.pRItem.empty());
-            EXPECT_EQ(platform::readFile(file("kept.qmbs")), written);
+            EXPECT_TRUE(platform::readFile(file("kept.qmbs")) == written) << "the file there changed";
         }
     }
 }

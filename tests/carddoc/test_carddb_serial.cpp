@@ -343,10 +343,13 @@ TEST_F(SerialTest, SavingAndDiscardingWritesWhatSavingWrites) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // One document saved both ways (a page built without a date takes
+        // the time it was built).
+        CardDB built;
+        testsupport::BuildCardDoc(built, threePages());
+        c.change(built);
         const auto save = [&](const char* name, bool discard) {
-            CardDB doc;
-            testsupport::BuildCardDoc(doc, threePages());
-            c.change(doc);
+            CardDB doc = built;
             doc.pDoc = file(name);
             EXPECT_TRUE(discard ? doc.SaveAndDiscard() : doc.SaveFileClass());
             EXPECT_EQ(doc.pPage.empty(), discard);
@@ -354,7 +357,7 @@ TEST_F(SerialTest, SavingAndDiscardingWritesWhatSavingWrites) {
         };
         const auto kept = save("kept.qmcs", false);
         ASSERT_TRUE(kept);
-        EXPECT_EQ(save("discarded.qmcs", true), kept);
+        EXPECT_TRUE(save("discarded.qmcs", true) == kept) << "the two files differ";
     }
 }
 
@@ -387,7 +390,7 @@ TEST_F(SerialTest, AStoppedSaveAndDiscardLeavesTheTargetAsItWas) {
         EXPECT_FALSE(doc.SaveAndDiscard([&] { return ++asked >= stopAt; }));
         EXPECT_EQ(asked, stopAt);
         EXPECT_TRUE(doc.pPage.empty());
-        EXPECT_EQ(platform::readFile(file()), before);
+        EXPECT_TRUE(platform::readFile(file()) == before) << "the file there changed";
     }
 }
 
