@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
@@ -496,9 +497,9 @@ enum class KeyClass { AttrText, Text, Number };
 // the records are let go as they are written (`released`), only the texts
 // held here are known by address (a buffer let go could be taken by another
 // text, which would then be written as the one before), and a text made is
-// let go with the last record that holds it: equal texts met after that are
-// archived again, and the writer finds them equal to the data it holds. The
-// archive is the same either way.
+// let go a while after the last record that holds it: equal texts met after
+// that are archived again, and the writer finds them equal to the data it
+// holds. The archive is the same either way.
 class TextEncodings {
 public:
     TextEncodings(int64_t mode, bool released) : mode_(mode), released_(released) {}
@@ -524,35 +525,51 @@ public:
         return found(made_.size() - 1);
     }
 
-    // The record whose text was asked for last has been let go: that text
-    // goes too when nothing else holds it or its characters.
+    // The record whose text was asked for last has been let go. A text that
+    // nothing else holds (nor its characters) is kept for the texts of the
+    // next kRecentTexts records (equal texts often come close together), then
+    // let go.
     void recordReleased() {
         if (last_ == kNone) return;
         Made& m = made_[last_];
         if (m.handle.use_count() == 1 && m.handle->text().isDetached()) {
-            byBuffer_.erase(m.handle->text().constData());
-            for (auto [it, end] = byHash_.equal_range(m.hash); it != end; ++it)
-                if (it->second == last_) {
-                    byHash_.erase(it);
-                    break;
-                }
-            m.handle.reset();
+            ++m.waiting;
+            recent_.push_back(last_);
+            if (recent_.size() > kRecentTexts) {
+                const size_t oldest = recent_.front();
+                recent_.pop_front();
+                if (--made_[oldest].waiting == 0) forget(oldest);
+            }
         }
         last_ = kNone;
     }
 
 private:
     static constexpr size_t kNone = SIZE_MAX;
+    static constexpr size_t kRecentTexts = 64;
     struct Made {
         // The record's own text, held (not copied) while the element is
         // written: it keeps its buffer, and so the key, alive.
         CocoaSerialize::AttrHandle handle;
         Uid uid;
         size_t hash;
+        // Its places among the recent texts held here alone.
+        size_t waiting = 0;
     };
     Uid found(size_t index) {
         last_ = index;
         return made_[index].uid;
+    }
+    // A text made is found no more: equal texts are archived again.
+    void forget(size_t index) {
+        Made& m = made_[index];
+        byBuffer_.erase(m.handle->text().constData());
+        for (auto [it, end] = byHash_.equal_range(m.hash); it != end; ++it)
+            if (it->second == index) {
+                byHash_.erase(it);
+                break;
+            }
+        m.handle.reset();
     }
     int64_t mode_;
     bool released_;
@@ -560,6 +577,7 @@ private:
     std::unordered_map<const void*, size_t> byBuffer_;
     std::unordered_multimap<size_t, size_t> byHash_;
     size_t last_ = kNone;
+    std::deque<size_t> recent_;
 };
 
 Uid encodeEntry(KeyedArchiveWriter& w, KeyClass cls, const CocoaSerialize::Value& value, int64_t mode,

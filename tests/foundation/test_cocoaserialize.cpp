@@ -578,7 +578,8 @@ TEST(CocoaSerializeRecords, RecordsLetGoAsTheyAreWrittenMakeTheSameArchive) {
     const platform::AttributedText onBuffer(QString::fromUtf8("同じ文字の列"), TextStyle("Osaka", 12));
     struct Case {
         const char* name;
-        // The attributed text and the title of record i of 12.
+        // The attributed text and the title of record i of 150 (enough for
+        // a text held alone to be let go before an equal one comes again).
         std::function<Value(size_t)> text;
         std::function<std::string(size_t)> title;
     };
@@ -588,7 +589,7 @@ TEST(CocoaSerializeRecords, RecordsLetGoAsTheyAreWrittenMakeTheSameArchive) {
         {"one handle named by every third record",
          [&](size_t i) { return i % 3 ? Value(body("間")) : Value(shared); }, [](size_t) { return std::string("題"); }},
         {"equal texts of their own, met again once the first is gone",
-         [&](size_t i) { return Value(body(i % 5 == 0 ? "繰り返す説明" : "other")); },
+         [&](size_t i) { return Value(body(i % 100 == 0 ? "繰り返す説明" : i % 5 == 0 ? "近い繰り返し" : "other")); },
          [](size_t i) { return i % 2 ? std::string("同じ題") : std::string(); }},
         {"handles of their own on one buffer",
          [&](size_t) { return Value(std::make_shared<platform::AttributedText>(onBuffer)); },
@@ -603,7 +604,7 @@ TEST(CocoaSerializeRecords, RecordsLetGoAsTheyAreWrittenMakeTheSameArchive) {
         for (const bool card : {true, false}) {
             for (const int mode : {0, 1}) {
                 SCOPED_TRACE(std::string(c.name) + (card ? " card " : " board ") + std::to_string(mode));
-                std::vector<Record> records(card ? 12 : 13);
+                std::vector<Record> records(card ? 150 : 151);
                 for (size_t i = card ? 0 : 1; i < records.size(); ++i) {
                     records[i] = card ? cardPage(int64_t(i % 2)) : boardItem();
                     records[i][card ? 44 : 24] = c.text(i);
@@ -641,12 +642,12 @@ TEST(CocoaSerializeRecords, RecordsLetGoAsTheyAreWrittenMakeTheSameArchive) {
 // The pages' memory goes as the archive takes their place: the writer
 // ends up holding the archive, not the archive and the pages.
 TEST(CocoaSerializeRecords, PagesLetGoAsTheyAreWrittenGiveTheirMemoryBack) {
-    constexpr size_t kPages = 100;
+    constexpr size_t kPages = 400;
     std::vector<Record> pages(kPages);
     for (size_t i = 0; i < kPages; ++i) {
         pages[i] = cardPage(0);
-        // 40 KB of characters of its own per page: 4 MB in all.
-        pages[i][44] = std::make_shared<platform::AttributedText>(QString(20000, QChar(u'\u4E00' + int(i))),
+        // 10 KB of characters of its own per page: 4 MB in all.
+        pages[i][44] = std::make_shared<platform::AttributedText>(QString(5000, QChar(u'\u4E00' + int(i))),
                                                                   TextStyle("Osaka", 12));
     }
     const size_t before = testsupport::HeapBytesInUse();
@@ -660,7 +661,8 @@ TEST(CocoaSerializeRecords, PagesLetGoAsTheyAreWrittenGiveTheirMemoryBack) {
     w.AddHeader("ver2", "");
     w.AddDictionaryCard(std::move(pages), 0);
     // The archive holds the 4 MB again; the pages or their texts held
-    // beside it would add up to 4 MB more.
+    // beside it would add up to 4 MB more (the texts of the last few pages
+    // are kept a while, for equal texts of the next ones).
     EXPECT_LT(most, before + (size_t(1) << 20));
 }
 
