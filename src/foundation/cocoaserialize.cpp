@@ -757,20 +757,6 @@ Restored decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, 
     return restored;
 }
 
-// Room in the archive for an element of records: the element's list
-// (an entry, two fields and a reference per record), and per record its
-// dictionary and a few new values, three fields, a key and a value
-// reference per entry; and the references of the root's list, which
-// closes the archive (`rootItems`), so that the largest list of the
-// archive is never grown for its last few.
-void reserveRecords(KeyedArchiveWriter& w, const std::vector<CocoaSerialize::Record>& records, size_t first,
-                    size_t rootItems) {
-    size_t entries = 0;
-    for (size_t i = first; i < records.size(); ++i) entries += records[i].size();
-    const size_t n = records.size() - std::min(first, records.size());
-    w.reserve(1 + 4 * n, 2 + 3 * n, n + 2 * entries + rootItems);
-}
-
 // A record as an NSMutableDictionary of the keys it holds up to lastKey,
 // in ascending order: its keys written before its values.
 template <typename Classify>
@@ -844,8 +830,6 @@ template <typename Records>
 void CocoaSerialize::addRecords(Records& records, std::size_t first, int64_t cipherMode, bool card) {
     constexpr bool release = !std::is_const_v<Records>;
     TextEncodings texts(cipherMode, release);
-    // The records are the root's last element.
-    if (OutAry.archive) reserveRecords(*OutAry.archive, records, first, OutAry.elements.size() + 1);
     addElement(records.size() > first ? records.size() - first : 0, [&](std::size_t i) {
         auto& record = records[i + first];
         const Uid uid = card ? encodeRecord(*OutAry.archive, record, cardLastKey(record), cipherMode, cardKeyClass, texts)

@@ -27,12 +27,6 @@ KeyedArchiveWriter::KeyedArchiveWriter() {
     m_entries.push_back(Entry{false, null, 0, 0});
 }
 
-void KeyedArchiveWriter::reserve(std::size_t entries, std::size_t fields, std::size_t references) {
-    m_entries.reserve(m_entries.size() + entries);
-    m_fields.reserve(m_fields.size() + fields);
-    m_uids.reserve(m_uids.size() + references);
-}
-
 KeyedArchiveWriter::Uid KeyedArchiveWriter::push(const Entry& entry) {
     // References are held in 32 bits.
     if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("keyed archive");
@@ -171,7 +165,7 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::object(std::uint32_t fieldCount) {
     e.isObject = true;
     e.fieldBegin = std::uint32_t(m_fields.size());
     e.fieldCount = fieldCount;
-    m_fields.resize(m_fields.size() + fieldCount);
+    m_fields.grow(fieldCount);
     return push(e);
 }
 
@@ -258,7 +252,7 @@ KeyedArchiveWriter::Value KeyedArchiveWriter::referenceList(std::size_t count) {
     v.kind = Value::ReferenceList;
     v.number = m_uids.size();
     v.length = std::uint32_t(count);
-    m_uids.resize(m_uids.size() + count);
+    m_uids.grow(count);
     return v;
 }
 
@@ -325,7 +319,8 @@ void KeyedArchiveWriter::reserveBinary(BinaryPlistBuilder& b) const {
             break;
         }
     };
-    for (const Entry& e : m_entries) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
         if (!e.isObject) {
             count(e.value);
             continue;
@@ -333,7 +328,7 @@ void KeyedArchiveWriter::reserveBinary(BinaryPlistBuilder& b) const {
         ++containers;
         refs += 2 * std::size_t(e.fieldCount);
     }
-    for (const Field& f : m_fields) count(f.value);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) count(m_fields[i].value);
     for (const QString& key : m_keys) bytes += textBytes(key);
     // One UID for each entry referred to, of at most 5 bytes.
     const std::size_t uids = std::min(references, m_entries.size() + 1);
@@ -455,7 +450,8 @@ PlistValue KeyedArchiveWriter::plistValue(const Value& v) const {
 PlistValue KeyedArchiveWriter::plist() const {
     PlistValue::Array objects;
     objects.reserve(m_entries.size());
-    for (const Entry& e : m_entries) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
         if (!e.isObject) {
             objects.push_back(plistValue(e.value));
             continue;

@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +63,49 @@ private:
     std::size_t m_count = 0;
 };
 
+// A list of plain values in blocks of about 64 KB that never move: it grows
+// without copying what it holds, and a block can take the place of memory
+// let go in pieces (the records of a document being written), where one
+// large list could not.
+template <typename T>
+class ChunkedArray {
+public:
+    ChunkedArray() = default;
+    ChunkedArray(const ChunkedArray& other) { *this = other; }
+    ChunkedArray& operator=(const ChunkedArray& other) {
+        if (this == &other) return *this;
+        m_chunks.clear();
+        for (const auto& chunk : other.m_chunks) {
+            m_chunks.push_back(std::make_unique<T[]>(kPerChunk));
+            std::copy(chunk.get(), chunk.get() + kPerChunk, m_chunks.back().get());
+        }
+        m_size = other.m_size;
+        return *this;
+    }
+    ChunkedArray(ChunkedArray&&) = default;
+    ChunkedArray& operator=(ChunkedArray&&) = default;
+
+    std::size_t size() const { return m_size; }
+    T& operator[](std::size_t i) { return m_chunks[i >> kShift][i & (kPerChunk - 1)]; }
+    const T& operator[](std::size_t i) const { return m_chunks[i >> kShift][i & (kPerChunk - 1)]; }
+    // n more values, each T{} (values are never removed, so a block's
+    // values not yet used are still as it was made).
+    void grow(std::size_t n) {
+        m_size += n;
+        while (m_chunks.size() * kPerChunk < m_size) m_chunks.push_back(std::make_unique<T[]>(kPerChunk));
+    }
+    void push_back(const T& value) {
+        grow(1);
+        (*this)[m_size - 1] = value;
+    }
+
+private:
+    static constexpr std::size_t kPerChunk = std::bit_floor(std::size_t(64 * 1024) / sizeof(T));
+    static constexpr int kShift = std::countr_zero(kPerChunk);
+    std::vector<std::unique_ptr<T[]>> m_chunks;
+    std::size_t m_size = 0;
+};
+
 class KeyedArchiveWriter {
 public:
     using Uid = std::uint64_t;
@@ -78,10 +123,6 @@ public:
     };
 
     KeyedArchiveWriter();
-
-    // Room for this many more entries, object fields and references of
-    // lists, for a writer that knows about how many it will add.
-    void reserve(std::size_t entries, std::size_t fields, std::size_t references);
 
     // Bare values: one entry per distinct value.
     Uid string(const QString& text);
@@ -174,9 +215,9 @@ private:
         Blocks& operator=(Blocks&&) = default;
     };
     Blocks m_blocks;
-    std::vector<Entry> m_entries;  // $objects
-    std::vector<Field> m_fields;   // fields of the object entries
-    std::vector<std::uint32_t> m_uids;
+    ChunkedArray<Entry> m_entries;  // $objects
+    ChunkedArray<Field> m_fields;   // fields of the object entries
+    ChunkedArray<std::uint32_t> m_uids;
     std::vector<QString> m_texts;
     std::vector<QByteArray> m_datas;
     std::vector<QString> m_keys;
