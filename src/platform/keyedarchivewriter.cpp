@@ -89,6 +89,15 @@ QByteArray rawText(const void* kept, const QByteArray& bytes) {
 }
 }  // namespace
 
+// A value that may outlive the writer: while the writer's blocks hold some
+// values, values are copied, as they may refer to the blocks.
+QString KeyedArchiveWriter::owned(const QString& text) const {
+    return m_blocks.list.empty() ? text : QString(text.constData(), text.size());
+}
+QByteArray KeyedArchiveWriter::owned(const QByteArray& bytes) const {
+    return m_blocks.list.empty() ? bytes : QByteArray(bytes.constData(), bytes.size());
+}
+
 // Values up to a quarter of a block are copied into the blocks.
 const void* KeyedArchiveWriter::keep(const void* bytes, std::size_t size) {
     if (size == 0 || size > kBlockBytes / 4) return nullptr;
@@ -425,8 +434,8 @@ PlistValue KeyedArchiveWriter::plistValue(const Value& v) const {
         std::memcpy(&d, &v.number, 8);
         return PlistValue::real(d);
     }
-    case Value::String: return PlistValue::string(m_texts[size_t(v.number)]);
-    case Value::Data: return PlistValue::data(m_datas[size_t(v.number)]);
+    case Value::String: return PlistValue::string(owned(m_texts[size_t(v.number)]));
+    case Value::Data: return PlistValue::data(owned(m_datas[size_t(v.number)]));
     case Value::ReferenceList: {
         PlistValue::Array list;
         for (std::uint32_t k = 0; k < v.length; ++k) list.push_back(PlistValue::uid(m_uids[size_t(v.number) + k]));
@@ -434,13 +443,13 @@ PlistValue KeyedArchiveWriter::plistValue(const Value& v) const {
     }
     case Value::StringList: {
         PlistValue::Array list;
-        for (std::uint32_t k = 0; k < v.length; ++k) list.push_back(PlistValue::string(m_texts[size_t(v.number) + k]));
+        for (std::uint32_t k = 0; k < v.length; ++k) list.push_back(PlistValue::string(owned(m_texts[size_t(v.number) + k])));
         return PlistValue::array(std::move(list));
     }
     case Value::ReferenceDictionary: {
         PlistValue::Dictionary dict;
         for (std::uint32_t k = 0; k < v.length; ++k)
-            dict.emplace_back(m_texts[v.keys + k], PlistValue::uid(m_uids[size_t(v.number) + k]));
+            dict.emplace_back(owned(m_texts[v.keys + k]), PlistValue::uid(m_uids[size_t(v.number) + k]));
         return PlistValue::dictionary(std::move(dict));
     }
     }

@@ -170,7 +170,8 @@ public:
     // polls `stop` as the list is built; once it answers true nothing more
     // is handed over and the answer is false.
     bool writeBinary(const BinaryPlistBuilder::Sink& sink, const std::function<bool()>& stop = {}) const;
-    // The archive as a property-list value, before serialisation.
+    // The archive as a property-list value, before serialisation (it owns
+    // its texts and data: it may outlive the writer).
     PlistValue plist() const;
 
 private:
@@ -195,6 +196,8 @@ private:
     void reserveBinary(BinaryPlistBuilder& b) const;
     BinaryPlistBuilder::Ref buildBinary(BinaryPlistBuilder& b, const std::function<bool()>& stop = {}) const;
     PlistValue plistValue(const Value& v) const;
+    QString owned(const QString& text) const;
+    QByteArray owned(const QByteArray& bytes) const;
 
     // Blocks holding the characters and bytes of values given up by their
     // callers (m_texts and m_datas refer to them without owning them),

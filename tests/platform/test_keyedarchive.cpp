@@ -907,6 +907,25 @@ TEST(KeyedArchive, ValuesGivenUpToTheWriterAreKeptAsItsOwn) {
         ASSERT_EQ(back->at(qsizetype(2 * i + 1)).toData(), datas[i]) << i;
     }
 
+    // The property list of an archive outlives its writer.
+    std::optional<PlistValue> plist;
+    {
+        KeyedArchiveWriter w;
+        const KeyedArchiveWriter::Uid root = w.object(2);
+        const KeyedArchiveWriter::Value list = w.referenceList(2);
+        w.setItem(list, 0, w.string(QString(texts[3].constData(), texts[3].size())));
+        w.setItem(list, 1, w.data(QByteArray(datas[3].constData(), datas[3].size())));
+        w.setArrayFields(root, list, w.classRef({QStringLiteral("NSArray"), QStringLiteral("NSObject")}));
+        w.setRoot(root);
+        plist = w.plist();
+    }
+    const auto again = writeBinaryPlist(*plist);
+    ASSERT_TRUE(again);
+    const auto fromPlist = unarchive(*again);
+    ASSERT_TRUE(fromPlist);
+    EXPECT_EQ(fromPlist->at(0).toString(), texts[3]);
+    EXPECT_EQ(fromPlist->at(1).toData(), datas[3]);
+
     // One text after another of the same length, each made once the one
     // before has gone.
     KeyedArchiveWriter w;
