@@ -134,7 +134,7 @@ void BM_CardTextToDocument10000Pages(benchmark::State& state) {
         doc.InitAppClassEx();
         importer::PutCardText(f.cardText, doc);
         doc.pDoc = f.cardTarget;
-        if (doc.pMxPage != kPages || !doc.SaveFileClass()) state.SkipWithError("conversion failed");
+        if (doc.pMxPage != kPages || !doc.SaveAndDiscard()) state.SkipWithError("conversion failed");
     }
     state.counters["text_MB"] = double(f.cardText.size()) / (1024.0 * 1024.0);
     state.counters["peak_rss_MB"] = peakRssMB();
@@ -148,7 +148,7 @@ void BM_BoardTextToDocumentEveryDay(benchmark::State& state) {
         b.InitAppBclassEx();
         importer::PutBoardText(f.boardText, b);
         b.pDoc = f.boardTarget;
-        if (b.pRIcnt != f.boardItems + 1 || !b.SaveBDBclass()) state.SkipWithError("conversion failed");
+        if (b.pRIcnt != f.boardItems + 1 || !b.SaveAndDiscard()) state.SkipWithError("conversion failed");
     }
     state.counters["items"] = double(f.boardItems);
     state.counters["text_MB"] = double(f.boardText.size()) / (1024.0 * 1024.0);
@@ -210,13 +210,13 @@ int convertOnce(bool card, const std::string& textPath, const std::string& targe
         doc.InitAppClassEx();
         ok = importer::PutCardText(*text, doc) == importer::CardTextResult::Read;
         doc.pDoc = target;
-        ok = ok && save([&] { return doc.SaveFileClass(); });
+        ok = ok && save([&] { return doc.SaveAndDiscard(); });
     } else {
         BoardDB b;
         b.InitAppBclassEx();
         ok = importer::PutBoardText(*text, b) == importer::BoardTextResult::Read;
         b.pDoc = target;
-        ok = ok && save([&] { return b.SaveBDBclass(); });
+        ok = ok && save([&] { return b.SaveAndDiscard(); });
     }
     if (!ok) return 1;
     const double savePeak = benchmemory::peakRssKB();

@@ -206,6 +206,11 @@ public:
     // written and the answer is false.
     bool SaveContentSerial(const std::function<bool()>& stop = {});
     bool SaveBDBclass(const std::function<bool()>& stop = {});
+    // SaveBDBclass for a caller that discards the board after the save:
+    // each item is let go once it is written. The file is the same, byte
+    // for byte; afterwards the object holds no item, whether the save went
+    // through or not.
+    bool SaveAndDiscard(const std::function<bool()>& stop = {});
 
     // --- Items from dates and text --------------------------------------------
     void AddRDB(int64_t year, int64_t month, int64_t day, const platform::AttributedText& area,
@@ -224,6 +229,8 @@ public:
     uint32_t cell(int64_t year, int64_t month, int64_t day) const;
 
 private:
+    // SaveContentSerial; `discard` lets the items go as they are written.
+    bool saveSerial(const std::function<bool()>& stop, bool discard);
     // The serialized file as CheckPasswd parsed it, taken by the load.
     docshared::ParsedSerial parsed_;
 };

@@ -8,6 +8,8 @@
 #include "foundation/globals.h"
 #include "platform/text.h"
 
+#include <utility>
+
 namespace {
 constexpr const char* kLayout = "ver1";
 
@@ -30,7 +32,14 @@ int64_t BoardDB::InitAppBclass(bool) {
 
 bool BoardDB::SaveBDBclass(const std::function<bool()>& stop) { return SaveContentSerial(stop); }
 
-bool BoardDB::SaveContentSerial(const std::function<bool()>& stop) {
+bool BoardDB::SaveContentSerial(const std::function<bool()>& stop) { return saveSerial(stop, false); }
+
+bool BoardDB::SaveAndDiscard(const std::function<bool()>& stop) { return saveSerial(stop, true); }
+
+bool BoardDB::saveSerial(const std::function<bool()>& stop, bool discard) {
+    // The items of a board that is discarded go whether it is written or not.
+    std::vector<Record> items;
+    if (discard) items = std::exchange(pRItem, {});
     if (pDoc.isNull()) return false;
     CocoaSerialize cs;
     cs.SetStopPoll(stop);
@@ -45,7 +54,8 @@ bool BoardDB::SaveContentSerial(const std::function<bool()>& stop) {
     cs.AddArrayString(pPrefS2);
     cs.AddArrayString(pPrefS3);
     cs.AddIndexTable(pCflg);
-    cs.AddDictionaryBoard(pRItem, PrefAt(pPref, pPref_CipherMode));
+    if (discard) cs.AddDictionaryBoard(std::move(items), PrefAt(pPref, pPref_CipherMode));
+    else cs.AddDictionaryBoard(pRItem, PrefAt(pPref, pPref_CipherMode));
     // Linux keeps no extension-hidden flag: every file shows its extension.
     const bool extensionVisible = true;
     return cs.SaveData(pDoc.nativePath(), !extensionVisible, pDateC);

@@ -171,6 +171,11 @@ public:
     // written and the answer is false.
     bool SaveContentSerial(const platform::FolderItem& file, const std::function<bool()>& stop = {});
     bool SaveFileClass(const std::function<bool()>& stop = {});
+    // SaveFileClass for a caller that discards the document after the save:
+    // each page is let go once it is written, so that the document shrinks
+    // as its archive grows. The file is the same, byte for byte; afterwards
+    // the object holds no page, whether the save went through or not.
+    bool SaveAndDiscard(const std::function<bool()>& stop = {});
     bool SaveFile2(const std::string& name);
 
     // --- Pages from card text ----------------------------------------------------
@@ -194,6 +199,8 @@ public:
 private:
     // A page count cut to 0 .. the pages held.
     int64_t pagesWithin(int64_t count) const;
+    // SaveContentSerial; `discard` lets the pages go as they are written.
+    bool saveSerial(const platform::FolderItem& file, const std::function<bool()>& stop, bool discard);
 
     // Link-path data of the container variant to a path; one lookup per
     // distinct datum within one load.

@@ -90,6 +90,10 @@ void CardDB::RepairDayInfo() {
 }
 
 bool CardDB::SaveContentSerial(const platform::FolderItem& file, const std::function<bool()>& stop) {
+    return saveSerial(file, stop, false);
+}
+
+bool CardDB::saveSerial(const platform::FolderItem& file, const std::function<bool()>& stop, bool discard) {
     pPref[pPref_InitPage] = pInitPage;
 
     // Empty slots (a new document to which no page was added) hold no page.
@@ -97,9 +101,13 @@ bool CardDB::SaveContentSerial(const platform::FolderItem& file, const std::func
     for (const Record& p : pPage) hasEmptySlot = hasEmptySlot || p.empty();
     std::vector<Record> kept;
     if (hasEmptySlot)
-        for (const Record& p : pPage)
-            if (!p.empty()) kept.push_back(p);
-    const std::vector<Record>& pages = hasEmptySlot ? kept : pPage;
+        for (Record& p : pPage)
+            if (!p.empty()) kept.push_back(discard ? std::move(p) : p);
+    if (discard) {
+        if (!hasEmptySlot) kept = std::move(pPage);
+        pPage = {};
+    }
+    const std::vector<Record>& pages = hasEmptySlot || discard ? kept : pPage;
     pPref[pPref_PageCount] = static_cast<int64_t>(pages.size());
 
     std::string password;
@@ -115,12 +123,15 @@ bool CardDB::SaveContentSerial(const platform::FolderItem& file, const std::func
     cs.AddArrayInteger(pPref);
     cs.AddArrayInteger(pPref2);
     cs.AddArrayString(pPrefS);
-    cs.AddDictionaryCard(pages, pPref[pPref_CipherMode]);
+    if (discard) cs.AddDictionaryCard(std::move(kept), pPref[pPref_CipherMode]);
+    else cs.AddDictionaryCard(pages, pPref[pPref_CipherMode]);
     // Linux shows every extension: the written file never hides it.
     return cs.SaveData(file.nativePath(), false, pDateC);
 }
 
 bool CardDB::SaveFileClass(const std::function<bool()>& stop) { return SaveContentSerial(pDoc, stop); }
+
+bool CardDB::SaveAndDiscard(const std::function<bool()>& stop) { return saveSerial(pDoc, stop, true); }
 
 bool CardDB::SaveFile2(const std::string&) {
     bool ok = SaveContentSerial(pDoc);

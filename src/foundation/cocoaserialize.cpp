@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -489,41 +491,93 @@ enum class KeyClass { AttrText, Text, Number };
 // share one data value, which the archive then writes once. A text whose
 // characters were met before in the same buffer is found without looking
 // at them again.
+//
+// Buffers are known by their address only while something keeps them: the
+// texts made are held here, and the records' texts by their document. When
+// the records are let go as they are written (`released`), only the texts
+// held here are known by address (a buffer let go could be taken by another
+// text, which would then be written as the one before), and a text made is
+// let go a while after the last record that holds it: equal texts met after
+// that are archived again, and the writer finds them equal to the data it
+// holds. The archive is the same either way.
 class TextEncodings {
 public:
-    explicit TextEncodings(int64_t mode) : mode_(mode) {}
+    TextEncodings(int64_t mode, bool released) : mode_(mode), released_(released) {}
 
     Uid of(KeyedArchiveWriter& w, const CocoaSerialize::AttrHandle& handle) {
+        last_ = kNone;
         if (!handle || handle->isEmpty()) return w.data(CocoaSerialize::EncodeNSData(handle, mode_));
         const QString& text = handle->text();
         if (auto it = byBuffer_.find(text.constData()); it != byBuffer_.end()) {
             const Made& m = made_[it->second];
             if (m.handle == handle || (m.handle->length() == text.size() && m.handle->runs() == handle->runs()))
-                return m.uid;
+                return found(it->second);
         }
         const size_t hash = qHash(text);
         for (auto [it, end] = byHash_.equal_range(hash); it != end; ++it)
             if (*made_[it->second].handle == *handle) {
-                byBuffer_[text.constData()] = it->second;
-                return made_[it->second].uid;
+                if (!released_) byBuffer_[text.constData()] = it->second;
+                return found(it->second);
             }
-        made_.push_back(Made{handle, w.data(CocoaSerialize::EncodeNSData(handle, mode_))});
+        made_.push_back(Made{handle, w.data(CocoaSerialize::EncodeNSData(handle, mode_)), hash});
         byHash_.emplace(hash, made_.size() - 1);
         byBuffer_[text.constData()] = made_.size() - 1;
-        return made_.back().uid;
+        return found(made_.size() - 1);
+    }
+
+    // The record whose text was asked for last has been let go. A text that
+    // nothing else holds (nor its characters) is kept for the texts of the
+    // next kRecentTexts records (equal texts often come close together), then
+    // let go.
+    void recordReleased() {
+        if (last_ == kNone) return;
+        Made& m = made_[last_];
+        if (m.handle.use_count() == 1 && m.handle->text().isDetached()) {
+            ++m.waiting;
+            recent_.push_back(last_);
+            if (recent_.size() > kRecentTexts) {
+                const size_t oldest = recent_.front();
+                recent_.pop_front();
+                if (--made_[oldest].waiting == 0) forget(oldest);
+            }
+        }
+        last_ = kNone;
     }
 
 private:
+    static constexpr size_t kNone = SIZE_MAX;
+    static constexpr size_t kRecentTexts = 64;
     struct Made {
         // The record's own text, held (not copied) while the element is
         // written: it keeps its buffer, and so the key, alive.
         CocoaSerialize::AttrHandle handle;
         Uid uid;
+        size_t hash;
+        // Its places among the recent texts held here alone.
+        size_t waiting = 0;
     };
+    Uid found(size_t index) {
+        last_ = index;
+        return made_[index].uid;
+    }
+    // A text made is found no more: equal texts are archived again.
+    void forget(size_t index) {
+        Made& m = made_[index];
+        byBuffer_.erase(m.handle->text().constData());
+        for (auto [it, end] = byHash_.equal_range(m.hash); it != end; ++it)
+            if (it->second == index) {
+                byHash_.erase(it);
+                break;
+            }
+        m.handle.reset();
+    }
     int64_t mode_;
+    bool released_;
     std::vector<Made> made_;
     std::unordered_map<const void*, size_t> byBuffer_;
     std::unordered_multimap<size_t, size_t> byHash_;
+    size_t last_ = kNone;
+    std::deque<size_t> recent_;
 };
 
 Uid encodeEntry(KeyedArchiveWriter& w, KeyClass cls, const CocoaSerialize::Value& value, int64_t mode,
@@ -703,17 +757,6 @@ Restored decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, 
     return restored;
 }
 
-// Room in the archive for an element of records: the element's list
-// (an entry, two fields and a reference per record), and per record its
-// dictionary and a few new values, three fields, a key and a value
-// reference per entry.
-void reserveRecords(KeyedArchiveWriter& w, const std::vector<CocoaSerialize::Record>& records, size_t first) {
-    size_t entries = 0;
-    for (size_t i = first; i < records.size(); ++i) entries += records[i].size();
-    const size_t n = records.size() - std::min(first, records.size());
-    w.reserve(1 + 4 * n, 2 + 3 * n, n + 2 * entries);
-}
-
 // A record as an NSMutableDictionary of the keys it holds up to lastKey,
 // in ascending order: its keys written before its values.
 template <typename Classify>
@@ -768,22 +811,45 @@ KeyClass boardKeyClass(int64_t k) {
 
 } // namespace
 
-void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode) {
-    TextEncodings texts(cipherMode);
-    if (OutAry.archive) reserveRecords(*OutAry.archive, pages, 0);
-    addElement(pages.size(), [&](std::size_t i) {
-        const Record& page = pages[i];
-        auto extra = page.find(kCardExtraCountKey);
-        const int64_t n = extra == page.end() ? 0 : extra->second.toInt64();
-        const int64_t lastKey =
-            n > 0 ? (n > std::numeric_limits<int64_t>::max() - kCardExtraCountKey
-                         ? std::numeric_limits<int64_t>::max()
-                         : kCardExtraCountKey + n)
-                  : kCardExtraCountKey;
-        const Uid uid = encodeRecord(*OutAry.archive, page, lastKey, cipherMode, cardKeyClass, texts);
+namespace {
+
+// The last key a card page writes: 61, or 61 + n for n extra texts.
+int64_t cardLastKey(const CocoaSerialize::Record& page) {
+    auto extra = page.find(kCardExtraCountKey);
+    const int64_t n = extra == page.end() ? 0 : extra->second.toInt64();
+    if (n <= 0) return kCardExtraCountKey;
+    return n > std::numeric_limits<int64_t>::max() - kCardExtraCountKey ? std::numeric_limits<int64_t>::max()
+                                                                        : kCardExtraCountKey + n;
+}
+
+} // namespace
+
+// A list that may be changed (not const) is the records' last use: each
+// record is let go once it is written, and the list at the end.
+template <typename Records>
+void CocoaSerialize::addRecords(Records& records, std::size_t first, int64_t cipherMode, bool card) {
+    constexpr bool release = !std::is_const_v<Records>;
+    TextEncodings texts(cipherMode, release);
+    addElement(records.size() > first ? records.size() - first : 0, [&](std::size_t i) {
+        auto& record = records[i + first];
+        const Uid uid = card ? encodeRecord(*OutAry.archive, record, cardLastKey(record), cipherMode, cardKeyClass, texts)
+                             : encodeRecord(*OutAry.archive, record, kBoardLastKey, cipherMode, boardKeyClass, texts);
+        if constexpr (release) {
+            record = Record();
+            texts.recordReleased();
+        }
         platform::Yield();
         return uid;
     });
+    if constexpr (release) std::vector<Record>().swap(records);
+}
+
+void CocoaSerialize::AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode) {
+    addRecords(pages, 0, cipherMode, true);
+}
+
+void CocoaSerialize::AddDictionaryCard(std::vector<Record>&& pages, int64_t cipherMode) {
+    addRecords(pages, 0, cipherMode, true);
 }
 
 namespace {
@@ -850,13 +916,11 @@ std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryCard(Archi
 }
 
 void CocoaSerialize::AddDictionaryBoard(const std::vector<Record>& items, int64_t cipherMode) {
-    TextEncodings texts(cipherMode);
-    if (OutAry.archive) reserveRecords(*OutAry.archive, items, 1);
-    addElement(items.size() > 1 ? items.size() - 1 : 0, [&](std::size_t i) {
-        const Uid uid = encodeRecord(*OutAry.archive, items[i + 1], kBoardLastKey, cipherMode, boardKeyClass, texts);
-        platform::Yield();
-        return uid;
-    });
+    addRecords(items, 1, cipherMode, false);
+}
+
+void CocoaSerialize::AddDictionaryBoard(std::vector<Record>&& items, int64_t cipherMode) {
+    addRecords(items, 1, cipherMode, false);
 }
 
 std::vector<CocoaSerialize::Record>& CocoaSerialize::RestoreDictionaryBoard(const ArchiveValue& root,

@@ -244,6 +244,11 @@ public:
     // Card pages: pages 0 to the last; keys 0 to 61, and 62 to 61 + n when
     // key 61 holds n > 0. Key 44 is the page's attributed text.
     void AddDictionaryCard(const std::vector<Record>& pages, int64_t cipherMode);
+    // The same as the last use of the pages: each page is let go once it
+    // is written, so that the document shrinks as the archive grows (what
+    // is written is the same, byte for byte). pages is left empty, also
+    // when the save is stopped.
+    void AddDictionaryCard(std::vector<Record>&& pages, int64_t cipherMode);
     // Resizes pages to the stored page count and fills each with a new
     // record; an element with no pages, or with more than the budget of
     // kRestoredBytesPerByte or the text ceiling allows, leaves the array
@@ -259,6 +264,8 @@ public:
     // Board items: items 1 to the last (item 0 is never stored); keys 0 to
     // 31. Key 24 is the item's attributed text.
     void AddDictionaryBoard(const std::vector<Record>& items, int64_t cipherMode);
+    // As the last use of the items, letting each go as the card pages' do.
+    void AddDictionaryBoard(std::vector<Record>&& items, int64_t cipherMode);
     // Resizes items to (stored item count + 1) entries and fills items 1
     // onward with new records; item 0 stays. An element with no items, or
     // with more than the budget or the text ceiling allows, leaves the
@@ -308,6 +315,10 @@ private:
     // the uid of item k (written into OutAry's archive).
     template <typename Item>
     void addElement(std::size_t count, Item item);
+    // The card pages (from 0) or board items (from `first` = 1) as the
+    // last element; a list that is not const is let go as it is written.
+    template <typename Records>
+    void addRecords(Records& records, std::size_t first, int64_t cipherMode, bool card);
     // The root array's references and class, as collected so far.
     void closeRoot();
     // The archive with its root closed: the archive of nil before InitArray.

@@ -251,7 +251,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         doc.pDoc = target;
         const Outcome saved = checkAndSave(
             [&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
-            [&](const std::function<bool()>& stop) { return doc.SaveFileClass(stop); });
+            [&](const std::function<bool()>& stop) { return doc.SaveAndDiscard(stop); });
         if (saved == Outcome::Saved) {
             control_.enter(RunPhase::Ended);
             tellUncarried();
@@ -271,7 +271,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     doc.pDoc = target;
     const Outcome saved =
         checkAndSave([&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
-                     [&](const std::function<bool()>& stop) { return doc.SaveBDBclass(stop); });
+                     [&](const std::function<bool()>& stop) { return doc.SaveAndDiscard(stop); });
     if (saved == Outcome::Saved) tellWithoutStart();
     return saved;
 }

@@ -264,7 +264,7 @@ Window2::PutBinResult Window2::PutBin_Card(const platform::FolderItem& file, con
     doc.pDoc = file;
     return finished(CheckAndSave(
                         run, [&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
-                        [&](const std::function<bool()>& stop) { return doc.SaveFileClass(stop); }),
+                        [&](const std::function<bool()>& stop) { return doc.SaveAndDiscard(stop); }),
                     file);
 }
 
@@ -280,7 +280,7 @@ Window2::PutBinResult Window2::PutBin_Board(const platform::FolderItem& file, co
     board.pDoc = file;
     return finished(CheckAndSave(
                         run, [&](const std::function<bool()>& stop) { return doctext::TextFits(board, stop); },
-                        [&](const std::function<bool()>& stop) { return board.SaveBDBclass(stop); }),
+                        [&](const std::function<bool()>& stop) { return board.SaveAndDiscard(stop); }),
                     file);
 }
 

@@ -27,12 +27,6 @@ KeyedArchiveWriter::KeyedArchiveWriter() {
     m_entries.push_back(Entry{false, null, 0, 0});
 }
 
-void KeyedArchiveWriter::reserve(std::size_t entries, std::size_t fields, std::size_t references) {
-    m_entries.reserve(m_entries.size() + entries);
-    m_fields.reserve(m_fields.size() + fields);
-    m_uids.reserve(m_uids.size() + references);
-}
-
 KeyedArchiveWriter::Uid KeyedArchiveWriter::push(const Entry& entry) {
     // References are held in 32 bits.
     if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("keyed archive");
@@ -86,19 +80,56 @@ void TextBufferIndex::insert(const void* address, qsizetype length, std::uint64_
     ++m_count;
 }
 
+namespace {
+QString rawText(const void* kept, const QString& text) {
+    return QString::fromRawData(static_cast<const QChar*>(kept), text.size());
+}
+QByteArray rawText(const void* kept, const QByteArray& bytes) {
+    return QByteArray::fromRawData(static_cast<const char*>(kept), bytes.size());
+}
+}  // namespace
+
+// A value that may outlive the writer: while the writer's blocks hold some
+// values, values are copied, as they may refer to the blocks.
+QString KeyedArchiveWriter::owned(const QString& text) const {
+    return m_blocks.list.empty() ? text : QString(text.constData(), text.size());
+}
+QByteArray KeyedArchiveWriter::owned(const QByteArray& bytes) const {
+    return m_blocks.list.empty() ? bytes : QByteArray(bytes.constData(), bytes.size());
+}
+
+// Values up to a quarter of a block are copied into the blocks.
+const void* KeyedArchiveWriter::keep(const void* bytes, std::size_t size) {
+    if (size == 0 || size > kBlockBytes / 4) return nullptr;
+    const std::size_t taken = (size + 7) & ~std::size_t(7);  // every copy 8-aligned
+    if (m_blocks.list.empty() || taken > kBlockBytes - m_blocks.used) {
+        m_blocks.list.push_back(std::make_shared_for_overwrite<char[]>(kBlockBytes));
+        m_blocks.used = 0;
+    }
+    char* at = m_blocks.list.back().get() + m_blocks.used;
+    std::memcpy(at, bytes, size);
+    m_blocks.used += taken;
+    return at;
+}
+
 template <typename Text>
 KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<Text, Uid>& byValue,
-                                                       std::vector<Text>& store, Value::Kind kind) {
+                                                       std::vector<Text>& store, Value::Kind kind, bool given) {
     if (!text.isEmpty())
         if (const Uid known = m_buffers.find(text.constData(), text.size()); known != 0) return known;
     if (auto it = byValue.constFind(text); it != byValue.constEnd()) return *it;
     Value v;
     v.kind = kind;
     v.number = store.size();
-    store.push_back(text);
+    // A value that nothing else holds goes with its caller: its buffer is
+    // not kept, and so never known by its address.
+    const void* kept = given && text.isDetached()
+                           ? keep(text.constData(), std::size_t(text.size()) * sizeof(*text.constData()))
+                           : nullptr;
+    store.push_back(kept ? rawText(kept, text) : text);
     const Uid uid = addEntry(v);
-    byValue.insert(text, uid);
-    if (!text.isEmpty()) m_buffers.insert(text.constData(), text.size(), uid);
+    byValue.insert(store.back(), uid);
+    if (!text.isEmpty() && !kept) m_buffers.insert(text.constData(), text.size(), uid);
     return uid;
 }
 
@@ -108,6 +139,14 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::string(const QString& text) {
 
 KeyedArchiveWriter::Uid KeyedArchiveWriter::data(const QByteArray& bytes) {
     return uniqueText(bytes, m_dataUids, m_datas, Value::Data);
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::string(QString&& text) {
+    return uniqueText(text, m_stringUids, m_texts, Value::String, true);
+}
+
+KeyedArchiveWriter::Uid KeyedArchiveWriter::data(QByteArray&& bytes) {
+    return uniqueText(bytes, m_dataUids, m_datas, Value::Data, true);
 }
 
 KeyedArchiveWriter::Uid KeyedArchiveWriter::integer(std::int64_t value) {
@@ -135,7 +174,7 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::object(std::uint32_t fieldCount) {
     e.isObject = true;
     e.fieldBegin = std::uint32_t(m_fields.size());
     e.fieldCount = fieldCount;
-    m_fields.resize(m_fields.size() + fieldCount);
+    m_fields.grow(fieldCount);
     return push(e);
 }
 
@@ -222,7 +261,7 @@ KeyedArchiveWriter::Value KeyedArchiveWriter::referenceList(std::size_t count) {
     v.kind = Value::ReferenceList;
     v.number = m_uids.size();
     v.length = std::uint32_t(count);
-    m_uids.resize(m_uids.size() + count);
+    m_uids.grow(count);
     return v;
 }
 
@@ -289,7 +328,8 @@ void KeyedArchiveWriter::reserveBinary(BinaryPlistBuilder& b) const {
             break;
         }
     };
-    for (const Entry& e : m_entries) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
         if (!e.isObject) {
             count(e.value);
             continue;
@@ -297,7 +337,7 @@ void KeyedArchiveWriter::reserveBinary(BinaryPlistBuilder& b) const {
         ++containers;
         refs += 2 * std::size_t(e.fieldCount);
     }
-    for (const Field& f : m_fields) count(f.value);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) count(m_fields[i].value);
     for (const QString& key : m_keys) bytes += textBytes(key);
     // One UID for each entry referred to, of at most 5 bytes.
     const std::size_t uids = std::min(references, m_entries.size() + 1);
@@ -394,8 +434,8 @@ PlistValue KeyedArchiveWriter::plistValue(const Value& v) const {
         std::memcpy(&d, &v.number, 8);
         return PlistValue::real(d);
     }
-    case Value::String: return PlistValue::string(m_texts[size_t(v.number)]);
-    case Value::Data: return PlistValue::data(m_datas[size_t(v.number)]);
+    case Value::String: return PlistValue::string(owned(m_texts[size_t(v.number)]));
+    case Value::Data: return PlistValue::data(owned(m_datas[size_t(v.number)]));
     case Value::ReferenceList: {
         PlistValue::Array list;
         for (std::uint32_t k = 0; k < v.length; ++k) list.push_back(PlistValue::uid(m_uids[size_t(v.number) + k]));
@@ -403,13 +443,13 @@ PlistValue KeyedArchiveWriter::plistValue(const Value& v) const {
     }
     case Value::StringList: {
         PlistValue::Array list;
-        for (std::uint32_t k = 0; k < v.length; ++k) list.push_back(PlistValue::string(m_texts[size_t(v.number) + k]));
+        for (std::uint32_t k = 0; k < v.length; ++k) list.push_back(PlistValue::string(owned(m_texts[size_t(v.number) + k])));
         return PlistValue::array(std::move(list));
     }
     case Value::ReferenceDictionary: {
         PlistValue::Dictionary dict;
         for (std::uint32_t k = 0; k < v.length; ++k)
-            dict.emplace_back(m_texts[v.keys + k], PlistValue::uid(m_uids[size_t(v.number) + k]));
+            dict.emplace_back(owned(m_texts[v.keys + k]), PlistValue::uid(m_uids[size_t(v.number) + k]));
         return PlistValue::dictionary(std::move(dict));
     }
     }
@@ -419,7 +459,8 @@ PlistValue KeyedArchiveWriter::plistValue(const Value& v) const {
 PlistValue KeyedArchiveWriter::plist() const {
     PlistValue::Array objects;
     objects.reserve(m_entries.size());
-    for (const Entry& e : m_entries) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
         if (!e.isObject) {
             objects.push_back(plistValue(e.value));
             continue;

@@ -10,7 +10,9 @@
 // class dictionary is added when its chain is first asked for (classRef());
 // bare strings, numbers and data get one entry per distinct value. Each
 // entry takes a few words; texts and data are held as the caller's
-// implicitly shared values, not copied. The archive is written out at the
+// implicitly shared values, not copied, except short ones the caller gives
+// up (a temporary nothing else holds), which are copied into blocks of the
+// writer's own. The archive is written out at the
 // end in the binary layout of keyedarchive.h (addKeyedArchive), to memory
 // or a piece at a time to a sink, as often as asked.
 #include "platform/bplist.h"
@@ -20,8 +22,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -58,6 +63,49 @@ private:
     std::size_t m_count = 0;
 };
 
+// A list of plain values in blocks of about 64 KB that never move: it grows
+// without copying what it holds, and a block can take the place of memory
+// let go in pieces (the records of a document being written), where one
+// large list could not.
+template <typename T>
+class ChunkedArray {
+public:
+    ChunkedArray() = default;
+    ChunkedArray(const ChunkedArray& other) { *this = other; }
+    ChunkedArray& operator=(const ChunkedArray& other) {
+        if (this == &other) return *this;
+        m_chunks.clear();
+        for (const auto& chunk : other.m_chunks) {
+            m_chunks.push_back(std::make_unique<T[]>(kPerChunk));
+            std::copy(chunk.get(), chunk.get() + kPerChunk, m_chunks.back().get());
+        }
+        m_size = other.m_size;
+        return *this;
+    }
+    ChunkedArray(ChunkedArray&&) = default;
+    ChunkedArray& operator=(ChunkedArray&&) = default;
+
+    std::size_t size() const { return m_size; }
+    T& operator[](std::size_t i) { return m_chunks[i >> kShift][i & (kPerChunk - 1)]; }
+    const T& operator[](std::size_t i) const { return m_chunks[i >> kShift][i & (kPerChunk - 1)]; }
+    // n more values, each T{} (values are never removed, so a block's
+    // values not yet used are still as it was made).
+    void grow(std::size_t n) {
+        m_size += n;
+        while (m_chunks.size() * kPerChunk < m_size) m_chunks.push_back(std::make_unique<T[]>(kPerChunk));
+    }
+    void push_back(const T& value) {
+        grow(1);
+        (*this)[m_size - 1] = value;
+    }
+
+private:
+    static constexpr std::size_t kPerChunk = std::bit_floor(std::size_t(64 * 1024) / sizeof(T));
+    static constexpr int kShift = std::countr_zero(kPerChunk);
+    std::vector<std::unique_ptr<T[]>> m_chunks;
+    std::size_t m_size = 0;
+};
+
 class KeyedArchiveWriter {
 public:
     using Uid = std::uint64_t;
@@ -76,13 +124,15 @@ public:
 
     KeyedArchiveWriter();
 
-    // Room for this many more entries, object fields and references of
-    // lists, for a writer that knows about how many it will add.
-    void reserve(std::size_t entries, std::size_t fields, std::size_t references);
-
     // Bare values: one entry per distinct value.
     Uid string(const QString& text);
     Uid data(const QByteArray& bytes);
+    // The same for a value the caller gives up: one that nothing else
+    // holds is copied into the writer's own blocks, so that many short
+    // values made one after another do not each take a heap block among
+    // the caller's memory.
+    Uid string(QString&& text);
+    Uid data(QByteArray&& bytes);
     Uid integer(std::int64_t value);
     Uid real(double value);
     Uid boolean(bool value);
@@ -120,7 +170,8 @@ public:
     // polls `stop` as the list is built; once it answers true nothing more
     // is handed over and the answer is false.
     bool writeBinary(const BinaryPlistBuilder::Sink& sink, const std::function<bool()>& stop = {}) const;
-    // The archive as a property-list value, before serialisation.
+    // The archive as a property-list value, before serialisation (it owns
+    // its texts and data: it may outlive the writer).
     PlistValue plist() const;
 
 private:
@@ -136,15 +187,40 @@ private:
     Uid addEntry(const Value& value);
     Uid push(const Entry& entry);
     template <typename Text>
-    Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind);
+    Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind,
+                   bool given = false);
+    // A copy of bytes in m_blocks (which never move), or nullptr when they
+    // are too long to share a block.
+    const void* keep(const void* bytes, std::size_t size);
     std::uint32_t keyIndex(const QString& key);
     void reserveBinary(BinaryPlistBuilder& b) const;
     BinaryPlistBuilder::Ref buildBinary(BinaryPlistBuilder& b, const std::function<bool()>& stop = {}) const;
     PlistValue plistValue(const Value& v) const;
+    QString owned(const QString& text) const;
+    QByteArray owned(const QByteArray& bytes) const;
 
-    std::vector<Entry> m_entries;  // $objects
-    std::vector<Field> m_fields;   // fields of the object entries
-    std::vector<std::uint32_t> m_uids;
+    // Blocks holding the characters and bytes of values given up by their
+    // callers (m_texts and m_datas refer to them without owning them),
+    // each of kBlockBytes. A copy of the writer shares those written so far
+    // (they never change) and takes a block of its own for its next values.
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+    struct Blocks {
+        std::vector<std::shared_ptr<char[]>> list;
+        std::size_t used = 0;  // of the last block
+        Blocks() = default;
+        Blocks(const Blocks& other) : list(other.list), used(kBlockBytes) {}
+        Blocks& operator=(const Blocks& other) {
+            list = other.list;
+            used = kBlockBytes;
+            return *this;
+        }
+        Blocks(Blocks&&) = default;
+        Blocks& operator=(Blocks&&) = default;
+    };
+    Blocks m_blocks;
+    ChunkedArray<Entry> m_entries;  // $objects
+    ChunkedArray<Field> m_fields;   // fields of the object entries
+    ChunkedArray<std::uint32_t> m_uids;
     std::vector<QString> m_texts;
     std::vector<QByteArray> m_datas;
     std::vector<QString> m_keys;

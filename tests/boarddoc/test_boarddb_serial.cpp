@@ -307,6 +307,55 @@ TEST_F(BoardSerial, SavingReportsFailureAndKeepsTheOldFile) {
     EXPECT_FALSE(noTarget.SaveBDBclass());
 }
 
+// The converter's save lets the items go as it writes them: the file is the
+// one SaveBDBclass writes, byte for byte, for items that share one text and
+// in either cipher mode; a stopped one leaves the file there as it was.
+TEST_F(BoardSerial, SavingAndDiscardingWritesWhatSavingWrites) {
+    for (const int64_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        const auto board = [&] {
+            BoardDB b = built();
+            b.pPref[BoardDB::pPref_CipherMode] = mode;
+            const AttributedString::Handle shared = b.pRItem[2].at(riAttrText).attrText();
+            for (int64_t day = 1; day <= 20; ++day)
+                b.AddRDB2(2025, 1, day, day % 4 ? shared : std::make_shared<platform::AttributedText>(*shared), "");
+            return b;
+        };
+        BoardDB kept = board(), discarded = board();
+        kept.pDoc = file("kept.qmbs");
+        discarded.pDoc = file("discarded.qmbs");
+        ASSERT_TRUE(kept.SaveBDBclass());
+        ASSERT_TRUE(discarded.SaveAndDiscard());
+        EXPECT_TRUE(discarded.pRItem.empty());
+        const auto written = platform::readFile(file("kept.qmbs"));
+        ASSERT_TRUE(written);
+        EXPECT_TRUE(platform::readFile(file("discarded.qmbs")) == written) << "the two files differ";
+
+        // The polls of a save that goes through: the items (24) come last
+        // before the write.
+        BoardDB counted = board();
+        counted.pDoc = file("counted.qmbs");
+        int polls = 0;
+        ASSERT_TRUE(counted.SaveAndDiscard([&] { return ++polls, false; }));
+        int elements = 0;
+        {
+            CocoaSerialize cs;
+            const platform::ArchiveValue root = cs.LoadData(file("counted.qmbs").nativePath());
+            for (qsizetype k = 0; k < root.count(); ++k) elements += int(root.at(k).count());
+        }
+        for (const int stopAt : {1, elements - 10, elements + 1, polls}) {
+            SCOPED_TRACE(stopAt);
+            BoardDB stopped = board();
+            stopped.pDoc = file("kept.qmbs");
+            int asked = 0;
+            EXPECT_FALSE(stopped.SaveAndDiscard([&] { return ++asked >= stopAt; }));
+            EXPECT_EQ(asked, stopAt);
+            EXPECT_TRUE(stopped.pRItem.empty());
+            EXPECT_TRUE(platform::readFile(file("kept.qmbs")) == written) << "the file there changed";
+        }
+    }
+}
+
 TEST_F(BoardSerial, SerializedFilesAreReadByExtensionWhateverTheirType) {
     ASSERT_TRUE(testsupport::WriteSerialBoard(file(), {{2024, 1, 2, "serial"}}));
     testsupport::MarkBoardContainer(file());

@@ -310,6 +310,90 @@ TEST_F(SerialTest, ADocumentWithoutPagesIsWrittenWithNone) {
     EXPECT_EQ(testsupport::CardText(back), "");
 }
 
+// The converter's save lets the pages go as it writes them: the file is
+// the one SaveFileClass writes, byte for byte, with empty slots among the
+// pages, pages that share one text, a password and either cipher mode;
+// the document holds no page afterwards.
+TEST_F(SerialTest, SavingAndDiscardingWritesWhatSavingWrites) {
+    struct Case {
+        const char* name;
+        std::function<void(CardDB&)> change;
+    };
+    const Case cases[] = {
+        {"as built", [](CardDB&) {}},
+        {"empty slots among the pages",
+         [](CardDB& doc) {
+             doc.pPage.insert(doc.pPage.begin() + 1, CardDB::Record());
+             doc.pPage.push_back(CardDB::Record());
+         }},
+        {"pages sharing one text and equal texts of their own",
+         [](CardDB& doc) {
+             doc.pPage.push_back(doc.pPage[0]);
+             doc.pPage.push_back(doc.pPage[1]);
+             doc.pPage.back()[pgAttrText] =
+                 std::make_shared<platform::AttributedText>(*doc.pPage[0].at(pgAttrText).attrText());
+             doc.pPage.push_back(doc.pPage[0]);
+         }},
+        {"a password and cipher mode 1",
+         [](CardDB& doc) {
+             doc.pPref[CardDB::pPref_PassFlg] = 1;
+             doc.pPass = "秘密";
+             doc.pPref[CardDB::pPref_CipherMode] = 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One document saved both ways (a page built without a date takes
+        // the time it was built).
+        CardDB built;
+        testsupport::BuildCardDoc(built, threePages());
+        c.change(built);
+        const auto save = [&](const char* name, bool discard) {
+            CardDB doc = built;
+            doc.pDoc = file(name);
+            EXPECT_TRUE(discard ? doc.SaveAndDiscard() : doc.SaveFileClass());
+            EXPECT_EQ(doc.pPage.empty(), discard);
+            return platform::readFile(file(name));
+        };
+        const auto kept = save("kept.qmcs", false);
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(save("discarded.qmcs", true) == kept) << "the two files differ";
+    }
+}
+
+// A stopped save writes nothing, whether it was stopped among the pages or
+// as the file was written: the file there stays as it was.
+TEST_F(SerialTest, AStoppedSaveAndDiscardLeavesTheTargetAsItWas) {
+    CardDB first;
+    testsupport::BuildCardDoc(first, threePages());
+    first.pDoc = file();
+    ASSERT_TRUE(first.SaveFileClass());
+    const auto before = platform::readFile(file());
+    ASSERT_TRUE(before);
+    const auto pages = [] {
+        CardDB doc;
+        testsupport::BuildCardDoc(doc, {threePages()[1], threePages()[2], threePages()[0], threePages()[1]});
+        return doc;
+    };
+    // The polls of a save that goes through: 95 for the header and the
+    // three preference sets, one per page (96 to 99), then the write's.
+    CardDB counted = pages();
+    counted.pDoc = file("counted.qmcs");
+    int polls = 0;
+    ASSERT_TRUE(counted.SaveAndDiscard([&] { return ++polls, false; }));
+    ASSERT_GT(polls, 100);
+    for (const int stopAt : {1, 97, 100, polls}) {
+        SCOPED_TRACE(stopAt);
+        CardDB doc = pages();
+        doc.pDoc = file();
+        int asked = 0;
+        EXPECT_FALSE(doc.SaveAndDiscard([&] { return ++asked >= stopAt; }));
+        EXPECT_EQ(asked, stopAt);
+        EXPECT_TRUE(doc.pPage.empty());
+        EXPECT_TRUE(platform::readFile(file()) == before) << "the file there changed";
+    }
+}
+
 TEST_F(SerialTest, SavingReportsFailureAndKeepsTheOldFile) {
     CardDB first;
     testsupport::BuildCardDoc(first, threePages());

@@ -564,6 +564,108 @@ TEST(CocoaSerializeBoard, APlainTextNamedByEveryItemIsSharedAndCountsForEachItem
     }
 }
 
+// Records given up to the writer (the converter's save) are let go as they
+// are written: the archive is the same byte for byte as the one written
+// from records that are kept, whichever texts the records share, and
+// records whose texts repeat after the first holder is gone are not taken
+// for one another.
+TEST(CocoaSerializeRecords, RecordsLetGoAsTheyAreWrittenMakeTheSameArchive) {
+    const auto body = [](const char* text, bool bold = false) {
+        return std::make_shared<platform::AttributedText>(QString::fromUtf8(text), TextStyle("Osaka", 12, bold));
+    };
+    const AttributedString::Handle shared = styledBody();
+    // Handles of their own on one buffer of characters.
+    const platform::AttributedText onBuffer(QString::fromUtf8("同じ文字の列"), TextStyle("Osaka", 12));
+    struct Case {
+        const char* name;
+        // The attributed text and the title of record i of 150 (enough for
+        // a text held alone to be let go before an equal one comes again).
+        std::function<Value(size_t)> text;
+        std::function<std::string(size_t)> title;
+    };
+    const Case cases[] = {
+        {"texts of their own", [&](size_t i) { return Value(body(("本文" + std::to_string(i)).c_str())); },
+         [](size_t i) { return "題" + std::to_string(i); }},
+        {"one handle named by every third record",
+         [&](size_t i) { return i % 3 ? Value(body("間")) : Value(shared); }, [](size_t) { return std::string("題"); }},
+        {"equal texts of their own, met again once the first is gone",
+         [&](size_t i) { return Value(body(i % 100 == 0 ? "繰り返す説明" : i % 5 == 0 ? "近い繰り返し" : "other")); },
+         [](size_t i) { return i % 2 ? std::string("同じ題") : std::string(); }},
+        {"handles of their own on one buffer",
+         [&](size_t) { return Value(std::make_shared<platform::AttributedText>(onBuffer)); },
+         [](size_t) { return std::string("題"); }},
+        {"the same characters in other runs", [&](size_t i) { return Value(body("同じ文字", i % 2 == 1)); },
+         [](size_t) { return std::string("題"); }},
+        {"empty and missing texts",
+         [&](size_t i) { return i % 3 == 0 ? Value() : i % 3 == 1 ? Value(body("")) : Value(AttributedString::Handle()); },
+         [](size_t) { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool card : {true, false}) {
+            for (const int mode : {0, 1}) {
+                SCOPED_TRACE(std::string(c.name) + (card ? " card " : " board ") + std::to_string(mode));
+                std::vector<Record> records(card ? 150 : 151);
+                for (size_t i = card ? 0 : 1; i < records.size(); ++i) {
+                    records[i] = card ? cardPage(int64_t(i % 2)) : boardItem();
+                    records[i][card ? 44 : 24] = c.text(i);
+                    records[i][card ? 43 : 31] = c.title(i);
+                }
+                const auto archive = [&](auto&& given) {
+                    CocoaSerialize w;
+                    w.AddHeader(card ? "ver2" : "ver1", "");
+                    if (card) w.AddDictionaryCard(std::forward<decltype(given)>(given), mode);
+                    else w.AddDictionaryBoard(std::forward<decltype(given)>(given), mode);
+                    return bytesOf(*w.ArchiveData());
+                };
+                const std::vector<Record> kept = records;
+                const std::string keeping = archive(kept);
+                EXPECT_EQ(archive(std::move(records)), keeping);
+                EXPECT_TRUE(records.empty());
+                // What was written reads back as the records given.
+                std::vector<Record> back(card ? 0 : 1);
+                if (card) CocoaSerialize().RestoreDictionaryCard(CocoaSerialize::LoadBytes(keeping), 1, back, mode);
+                else CocoaSerialize().RestoreDictionaryBoard(CocoaSerialize::LoadBytes(keeping), 1, back, mode);
+                ASSERT_EQ(back.size(), kept.size());
+                for (size_t i = card ? 0 : 1; i < kept.size(); ++i) {
+                    const AttributedString::Handle want = kept[i].at(card ? 44 : 24).attrText();
+                    const AttributedString::Handle got = back[i].at(card ? 44 : 24).attrText();
+                    // A missing text is archived as nil and reads back as none.
+                    if (!want) EXPECT_FALSE(got) << "record " << i;
+                    else if (got) EXPECT_EQ(*got, *want) << "record " << i;
+                    else ADD_FAILURE() << "record " << i << " lost its text";
+                }
+            }
+        }
+    }
+}
+
+// The pages' memory goes as the archive takes their place: the writer
+// ends up holding the archive, not the archive and the pages.
+TEST(CocoaSerializeRecords, PagesLetGoAsTheyAreWrittenGiveTheirMemoryBack) {
+    constexpr size_t kPages = 400;
+    std::vector<Record> pages(kPages);
+    for (size_t i = 0; i < kPages; ++i) {
+        pages[i] = cardPage(0);
+        // 10 KB of characters of its own per page: 4 MB in all.
+        pages[i][44] = std::make_shared<platform::AttributedText>(QString(5000, QChar(u'\u4E00' + int(i))),
+                                                                  TextStyle("Osaka", 12));
+    }
+    const size_t before = testsupport::HeapBytesInUse();
+    size_t most = 0;
+    CocoaSerialize w;
+    // Polled at each page written.
+    w.SetStopPoll([&] {
+        most = std::max(most, testsupport::HeapBytesInUse());
+        return false;
+    });
+    w.AddHeader("ver2", "");
+    w.AddDictionaryCard(std::move(pages), 0);
+    // The archive holds the 4 MB again; the pages or their texts held
+    // beside it would add up to 4 MB more (the texts of the last few pages
+    // are kept a while, for equal texts of the next ones).
+    EXPECT_LT(most, before + (size_t(1) << 20));
+}
+
 TEST(CocoaSerializeBoard, NoItems) {
     CocoaSerialize w;
     w.AddHeader("ver2", "");

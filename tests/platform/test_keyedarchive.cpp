@@ -1,5 +1,6 @@
 #include "platform/attributedtext.h"
 #include "platform/keyedarchive.h"
+#include "platform/keyedarchivewriter.h"
 #include "platform/process.h"
 #include "support/damagedarchive.h"
 #include "support/heapusage.h"
@@ -865,6 +866,92 @@ TEST(KeyedArchive, TenThousandPageDocumentRoundTrips) {
     const ArchiveValue lazyPages = lazy->at(2);
     for (qsizetype p = 0; p < lazyPages.count(); ++p) ASSERT_EQ(lazyPages.at(p), root.at(2).at(p)) << p;
     EXPECT_LT(lazyDecodingWork(lazyPages).done, kLazyWorkPerByte * std::uint64_t(bytes->size()) / 4);
+}
+
+// Values given up to the writer (temporaries nothing else holds) are kept
+// as its own copies: the archive is the one written from values their
+// callers keep, a value made after one given up, in the buffer that one
+// left, is never taken for it, and a copy of the writer goes on alone.
+TEST(KeyedArchive, ValuesGivenUpToTheWriterAreKeptAsItsOwn) {
+    // Texts and data of every length class: empty, short, many to fill
+    // several blocks, and longer ones than a block shares.
+    std::vector<QString> texts{QString(), QStringLiteral("a"), QString(20000, u'長')};
+    std::vector<QByteArray> datas{QByteArray(), QByteArray("\x00\x01", 2), QByteArray(70000, 'd')};
+    for (int i = 0; i < 3000; ++i) {
+        texts.push_back(QStringLiteral("文字列 %1").arg(i % 2000));  // the last 1000 repeat
+        datas.push_back(QByteArray::number(i) + QByteArray(i % 300, 'x'));
+    }
+    // A root array of the texts and data; `given` hands each over as a
+    // temporary of its own.
+    const auto archive = [&](KeyedArchiveWriter& w, bool given, std::size_t from, std::size_t to) {
+        const KeyedArchiveWriter::Uid root = w.object(2);
+        const KeyedArchiveWriter::Value list = w.referenceList(2 * (to - from));
+        for (std::size_t i = from; i < to; ++i) {
+            const QString copy(texts[i].constData(), texts[i].size());
+            w.setItem(list, 2 * (i - from), given ? w.string(QString(copy)) : w.string(texts[i]));
+            w.setItem(list, 2 * (i - from) + 1,
+                      given ? w.data(QByteArray(datas[i].constData(), datas[i].size())) : w.data(datas[i]));
+        }
+        w.setArrayFields(root, list, w.classRef({QStringLiteral("NSMutableArray"), QStringLiteral("NSArray"),
+                                                 QStringLiteral("NSObject")}));
+        w.setRoot(root);
+        return *w.binary();
+    };
+    KeyedArchiveWriter kept, given;
+    const QByteArray written = archive(kept, false, 0, texts.size());
+    EXPECT_TRUE(archive(given, true, 0, texts.size()) == written);
+    const auto back = unarchive(written);
+    ASSERT_TRUE(back);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(back->at(qsizetype(2 * i)).toString(), texts[i]) << i;
+        ASSERT_EQ(back->at(qsizetype(2 * i + 1)).toData(), datas[i]) << i;
+    }
+
+    // The property list of an archive outlives its writer.
+    std::optional<PlistValue> plist;
+    {
+        KeyedArchiveWriter w;
+        const KeyedArchiveWriter::Uid root = w.object(2);
+        const KeyedArchiveWriter::Value list = w.referenceList(2);
+        w.setItem(list, 0, w.string(QString(texts[3].constData(), texts[3].size())));
+        w.setItem(list, 1, w.data(QByteArray(datas[3].constData(), datas[3].size())));
+        w.setArrayFields(root, list, w.classRef({QStringLiteral("NSArray"), QStringLiteral("NSObject")}));
+        w.setRoot(root);
+        plist = w.plist();
+    }
+    const auto again = writeBinaryPlist(*plist);
+    ASSERT_TRUE(again);
+    const auto fromPlist = unarchive(*again);
+    ASSERT_TRUE(fromPlist);
+    EXPECT_EQ(fromPlist->at(0).toString(), texts[3]);
+    EXPECT_EQ(fromPlist->at(1).toData(), datas[3]);
+
+    // One text after another of the same length, each made once the one
+    // before has gone.
+    KeyedArchiveWriter w;
+    std::vector<KeyedArchiveWriter::Uid> uids;
+    for (char16_t c = u'a'; c <= u'z'; ++c) uids.push_back(w.string(QString(40, QChar(c))));
+    std::sort(uids.begin(), uids.end());
+    EXPECT_EQ(std::unique(uids.begin(), uids.end()), uids.end());
+
+    // A copy made halfway, each going on with other values.
+    KeyedArchiveWriter first;
+    for (std::size_t i = 0; i < 1500; ++i) first.string(QString(texts[i].constData(), texts[i].size()));
+    KeyedArchiveWriter second = first;
+    for (std::size_t i = 1500; i < 3000; ++i) {
+        first.string(QString(texts[i].constData(), texts[i].size()));
+        second.string(QStringLiteral("other %1").arg(i));
+    }
+    for (KeyedArchiveWriter* one : {&first, &second}) {
+        const KeyedArchiveWriter::Uid root = one->object(2);
+        const KeyedArchiveWriter::Value list = one->referenceList(1500);
+        for (std::size_t i = 0; i < 1500; ++i) one->setItem(list, i, one->string(texts[i]));
+        one->setArrayFields(root, list, one->classRef({QStringLiteral("NSArray"), QStringLiteral("NSObject")}));
+        one->setRoot(root);
+        const auto read = unarchive(*one->binary());
+        ASSERT_TRUE(read);
+        for (std::size_t i = 0; i < 1500; ++i) ASSERT_EQ(read->at(qsizetype(i)).toString(), texts[i]) << i;
+    }
 }
 
 TEST(KeyedArchiveCrossCheck, IndependentReadersAcceptOurArchives) {
