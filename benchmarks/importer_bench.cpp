@@ -39,6 +39,7 @@
 #include "support/carddocbuilder.h"
 #include "peakmemory.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 
 namespace {
 
@@ -260,6 +261,8 @@ BENCHMARK(BM_CardTextWriterOnly10000Pages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoardTextWriterOnlyEveryDay)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The heap as the program sets it at its start.
+    platform::KeepLargeBlocksInHeap();
     QCoreApplication app(argc, argv);
     for (const char* option : {"--card-peak=", "--board-peak="})
         if (argc == 3 && std::strncmp(argv[1], option, std::strlen(option)) == 0)
