@@ -356,9 +356,10 @@ ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
     // Pages and items are read from the file one at a time, as they are
     // restored: neither the whole file nor the whole archive is held at once.
     ArchiveValue root = checkedRoot(platform::unarchiveFileLazily(QString::fromStdString(path), kMaxFileBytes));
-    const uint64_t ceiling = m_restore.textCeiling;
-    m_restore = RestoreState{};
-    m_restore.textCeiling = ceiling;
+    RestoreState kept;
+    kept.textCeiling = m_restore.textCeiling;
+    kept.charactersOnly = m_restore.charactersOnly;
+    m_restore = kept;
     // A root read lazily counts what its reading reaches as it goes; one
     // read whole (a file that is no binary plist) reaches what it holds.
     if (!root.isLazyArray())
@@ -666,7 +667,32 @@ struct Restored {
 // element.
 class TextDecodings {
 public:
-    explicit TextDecodings(int64_t mode) : mode_(mode) {}
+    TextDecodings(int64_t mode, bool charactersOnly) : mode_(mode), charactersOnly_(charactersOnly) {}
+
+    // The value of an attributed text's entry: a handle, or on a reader of
+    // characters alone the characters as a text shared by the records that
+    // name the same stored text (a null handle when it does not read).
+    CocoaSerialize::Value value(const QByteArray& data, Restored& restored) {
+        if (!charactersOnly_) return of(data, restored);
+        KnownCharacters* found = nullptr;
+        for (KnownCharacters& k : knownCharacters_)
+            if (k.data.size() == data.size() && (k.data.constData() == data.constData() || k.data == data)) {
+                found = &k;
+                break;
+            }
+        if (!found) {
+            found = &knownCharacters_[nextCharacters_];
+            nextCharacters_ = (nextCharacters_ + 1) % knownCharacters_.size();
+            std::optional<std::string> characters = CocoaSerialize::DecodeNSCharacters(data, mode_);
+            *found = KnownCharacters{data, characters ? std::make_shared<const std::string>(std::move(*characters))
+                                                      : nullptr};
+            if (found->characters) restored.bytes += found->characters->size();
+        }
+        found->data = data;  // the buffer met last stands for the bytes
+        if (!found->characters) return CocoaSerialize::AttrHandle();
+        restored.shown += found->characters->size();
+        return CocoaSerialize::Value(found->characters);
+    }
 
     CocoaSerialize::AttrHandle of(const QByteArray& data, Restored& restored) {
         Known* found = nullptr;
@@ -724,7 +750,14 @@ private:
         QString text;  // kept, so that its buffer is not another's
         std::shared_ptr<const std::string> bytes;  // once a second record names it
     };
+    struct KnownCharacters {
+        QByteArray data;
+        std::shared_ptr<const std::string> characters;
+    };
     int64_t mode_;
+    bool charactersOnly_;
+    std::array<KnownCharacters, 8> knownCharacters_;
+    size_t nextCharacters_ = 0;
     std::array<Known, 8> known_;
     size_t next_ = 0;
     std::array<KnownPlain, 8> plain_;
@@ -741,7 +774,7 @@ Restored decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, 
     Restored restored;
     switch (cls) {
     case KeyClass::AttrText:
-        if (value.kind() == ArchiveValue::Kind::Data) record[key] = texts.of(value.toData(), restored);
+        if (value.kind() == ArchiveValue::Kind::Data) record[key] = texts.value(value.toData(), restored);
         break;
     case KeyClass::Text:
         if (value.kind() == ArchiveValue::Kind::String)
@@ -872,7 +905,7 @@ void restoreRecords(ArchiveValue element, std::vector<CocoaSerialize::Record>& o
     ArchiveValue::Items stored = lazy ? ArchiveValue::Items() : element.takeItems();
     const size_t count = lazy ? size_t(element.count()) : stored.size();
     Budget budget(state, element);
-    TextDecodings texts(cipherMode);
+    TextDecodings texts(cipherMode, state.charactersOnly);
     std::vector<CocoaSerialize::Record> records(count);
     for (size_t i = 0; i < count; ++i) {
         const ArchiveValue record = lazy ? element.at(qsizetype(i)) : std::move(stored[i]);
@@ -963,6 +996,13 @@ QByteArray CocoaSerialize::EncodeNSData(const AttrHandle& object, int64_t cipher
     std::string shifted = Enigma::nEncode(std::string_view(bytes->constData(), size_t(bytes->size())),
                                           Enigma::ContentKey());
     return QByteArray(shifted.data(), qsizetype(shifted.size()));
+}
+
+std::optional<std::string> CocoaSerialize::DecodeNSCharacters(const QByteArray& data, int64_t cipherMode) {
+    if (cipherMode == 0) return platform::unarchiveAttributedCharacters(std::string_view(data.constData(), size_t(data.size())));
+    const std::string plain =
+        Enigma::nDecode(std::string_view(data.constData(), size_t(data.size())), Enigma::ContentKey());
+    return platform::unarchiveAttributedCharacters(plain);
 }
 
 CocoaSerialize::AttrHandle CocoaSerialize::DecodeNSData(const QByteArray& data, int64_t cipherMode) {
