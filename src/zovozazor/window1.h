@@ -186,8 +186,9 @@ public:
     // Shows text in the view. The view's document is the one copy of it the
     // window keeps: its plain text is Qt's rewrite (no-break spaces as
     // spaces, CR, CR LF, U+2028, U+2029 and U+FDD0 as LF), but its raw
-    // characters are text's with each line break one paragraph separator,
-    // and the window notes the breaks that were not LF (BreakNotes), so the
+    // characters are text's with each line break one separator (a
+    // paragraph for each block of lines, BreakNotes::Shown), and the window
+    // notes the breaks that were not LF, so the
     // export and the double click hand over text byte for byte. Only a text
     // that is no valid UTF-8, which no text document holds as it is, is
     // kept whole beside the view.

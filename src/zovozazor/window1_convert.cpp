@@ -81,6 +81,8 @@ std::optional<std::string> shownOrTold(std::optional<std::string> text) {
 std::optional<std::string> cardText(const platform::FolderItem& file) {
     CardDB doc;
     doc.pPath = file.nativePath();
+    // Shown only: the pages' characters are all the text needs.
+    doc.SetCharactersOnly(true);
     if (!doc.CheckPasswd()) return std::nullopt;
     if (const int64_t read = doc.InitAppClass(true, false); read != docshared::kSerialRead) {
         tellUnreadable(file, read, kWhyNotCard);
@@ -92,6 +94,7 @@ std::optional<std::string> cardText(const platform::FolderItem& file) {
 std::optional<std::string> boardText(const platform::FolderItem& file) {
     BoardDB doc;
     doc.pIdxPath = file.nativePath();
+    doc.SetCharactersOnly(true);
     if (!doc.CheckPasswd()) return std::nullopt;
     if (const int64_t read = doc.InitAppBclass(false); read != docshared::kSerialRead) {
         tellUnreadable(file, read, kWhyNotBoard);
@@ -162,8 +165,11 @@ void Window1::CngBinToText(const std::string& path, int64_t kind) {
 }
 
 void Window1::SetText(const std::string& /*name*/, const std::string& text) {
-    editField1_->setPlainText(QString::fromStdString(text));
-    std::optional<BreakNotes> notes = BreakNotes::Of(text);
+    // Lines go into the view's document a block of them to a paragraph: a
+    // paragraph for each line made filling it cost a paragraph insert each.
+    QString shown;
+    std::optional<BreakNotes> notes = BreakNotes::Shown(text, shown);
+    editField1_->setPlainText(notes ? shown : QString::fromStdString(text));
     shownBreaks_ = notes ? std::move(*notes) : BreakNotes();
     if (notes) shownWhole_.reset();
     else shownWhole_ = text;
