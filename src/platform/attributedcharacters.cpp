@@ -6,6 +6,7 @@
 
 #include "platform/attributedtextparts.h"
 #include "platform/bplist.h"
+#include "platform/utf8.h"
 
 #include <QStringView>
 
@@ -155,61 +156,20 @@ private:
 
     // The string's characters in UTF-8, as QString::toUtf8 gives them.
     static std::string utf8(const View::Object& string) {
-        std::string out;
         const unsigned char* p = string.payload;
+        std::string out;
         if (string.kind == Kind::Latin1String) {
             out.reserve(size_t(string.count) * 2);
-            for (std::uint64_t i = 0; i < string.count; ++i) {
-                const unsigned char c = p[i];
-                if (c < 0x80) {
-                    out.push_back(char(c));
-                } else {
-                    out.push_back(char(0xC0 | (c >> 6)));
-                    out.push_back(char(0x80 | (c & 0x3F)));
-                }
-            }
+            AppendUtf8(out, size_t(string.count), [p](size_t i) { return char16_t(p[i]); });
             return out;
         }
+        const auto unit = [p](size_t i) { return char16_t((p[2 * i] << 8) | p[2 * i + 1]); };
         out.reserve(size_t(string.count) * 3);
-        for (std::uint64_t i = 0; i < string.count; ++i) {
-            char32_t u = char16_t((p[2 * i] << 8) | p[2 * i + 1]);
-            if (u >= 0xD800 && u < 0xE000) {
-                const char16_t low = i + 1 < string.count ? char16_t((p[2 * i + 2] << 8) | p[2 * i + 3]) : 0;
-                // A lone half is Qt's to replace.
-                if (u >= 0xDC00 || low < 0xDC00 || low >= 0xE000) return viaQString(string);
-                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-            appendUtf8(out, u);
-        }
-        return out;
-    }
-
-    static void appendUtf8(std::string& out, char32_t u) {
-        if (u < 0x80) {
-            out.push_back(char(u));
-        } else if (u < 0x800) {
-            out.push_back(char(0xC0 | (u >> 6)));
-            out.push_back(char(0x80 | (u & 0x3F)));
-        } else if (u < 0x10000) {
-            out.push_back(char(0xE0 | (u >> 12)));
-            out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (u & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (u >> 18)));
-            out.push_back(char(0x80 | ((u >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (u & 0x3F)));
-        }
-    }
-
-    static std::string viaQString(const View::Object& string) {
+        if (AppendUtf8(out, size_t(string.count), unit)) return out;
         QString text(qsizetype(string.count), Qt::Uninitialized);
-        char16_t* units = reinterpret_cast<char16_t*>(text.data());
-        for (std::uint64_t k = 0; k < string.count; ++k)
-            units[k] = char16_t((string.payload[2 * k] << 8) | string.payload[2 * k + 1]);
-        const QByteArray bytes = text.toUtf8();
-        return std::string(bytes.constData(), size_t(bytes.size()));
+        for (size_t k = 0; k < size_t(string.count); ++k) text[qsizetype(k)] = QChar(unit(k));
+        AppendUtf8(out, text);
+        return out;
     }
 
     const View& m_view;
