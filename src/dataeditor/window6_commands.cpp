@@ -339,7 +339,8 @@ bool Window6::WriteCkid(const platform::FolderItem& file, const std::string& mod
 }
 
 bool Window6::WriteWord(const platform::FolderItem& file, const std::string& mode) {
-    return tookWrite(dataeditor::WriteWord(file, wordRows(), mode), file);
+    const auto cellsAt = [this](size_t i, QString& item, QString& tag) { wordCellsAt(i, item, tag); };
+    return tookWrite(dataeditor::WriteWord(file, size_t(Listbox4()->topLevelItemCount()), cellsAt, mode), file);
 }
 
 bool Window6::tookWrite(const WriteResult& r, const platform::FolderItem& file) {
