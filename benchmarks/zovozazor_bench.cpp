@@ -54,6 +54,8 @@
 #include "referenceplist.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 #include <QScrollBar>
 
@@ -510,7 +512,9 @@ void BM_ReferenceParseCardAsText_FromMemory_FreshProcess(benchmark::State& state
 // fixed order that shows a small document after each large one and ends on
 // the small card, each drawn and the events it left processed, as a user
 // leaves the window between clicks. The resident size at the end tells what
-// a long session keeps; the milliseconds are all 50 selections'.
+// a long session keeps (rss_MB), and again after the window was left on the
+// small card for two seconds (idle_rss_MB); the milliseconds are all 50
+// selections'.
 
 constexpr const char* kSessionSmallCard = "small.qmcs";
 constexpr const char* kSessionMediumCard = "medium.qmcs";
@@ -534,10 +538,13 @@ const char* const kSessionRound[] = {"sample.qmcs", kSessionSmallCard, "styledRu
                                      "sample.qmcs", kSessionSmallCard};
 constexpr int kSessionRounds = 5;
 
-// The session in this process over the documents in folder: the resident
-// size in MB at its end and the milliseconds of its selections, or nothing
+struct Session {
+    double rssMB, idleRssMB, ms;
+};
+
+// The session in this process over the documents in folder, or nothing
 // when a document showed no text.
-std::optional<std::pair<double, double>> runSession(const std::string& folder) {
+std::optional<Session> runSession(const std::string& folder) {
     zovozazor::Window1& w = windowListing(folder + "/" + kSessionSmallCard);
     double ms = 0;
     for (int round = 0; round < kSessionRounds; ++round)
@@ -550,24 +557,30 @@ std::optional<std::pair<double, double>> runSession(const std::string& folder) {
             if (w.EditField1()->document()->isEmpty()) return std::nullopt;
             QApplication::processEvents();
         }
-    return std::make_pair(benchmemory::statusKB("VmRSS:") / 1024.0, ms);
+    const double rss = benchmemory::statusKB("VmRSS:") / 1024.0;
+    QEventLoop idle;
+    QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+    idle.exec();
+    return Session{rss, benchmemory::statusKB("VmRSS:") / 1024.0, ms};
 }
 
 void BM_SessionResidentSize(benchmark::State& state) {
     QTemporaryDir dir;
     if (!writeSessionDocuments(dir.path().toStdString())) return state.SkipWithError("could not write the documents");
-    double rss = -1, ms = -1;
+    double rss = -1, idleRss = -1, ms = -1;
     for (auto _ : state) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--session=") + dir.path()});
         if (!child.waitForFinished(-1) || child.exitCode() != 0) return state.SkipWithError("the session failed");
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (figures.size() != 2) return state.SkipWithError("the session printed no figures");
+        if (figures.size() != 3) return state.SkipWithError("the session printed no figures");
         rss = figures[0].toDouble();
-        ms = figures[1].toDouble();
+        idleRss = figures[1].toDouble();
+        ms = figures[2].toDouble();
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["rss_MB"] = rss;
+    state.counters["idle_rss_MB"] = idleRss;
     state.counters["selections"] = double(kSessionRounds * std::size(kSessionRound));
 }
 
@@ -603,9 +616,9 @@ std::optional<int> RunChildMode(int argc, char** argv) {
         };
         double figure = -1;
         if (auto folder = value("--session=")) {
-            const std::optional<std::pair<double, double>> session = runSession(*folder);
+            const std::optional<Session> session = runSession(*folder);
             if (!session) return 1;
-            std::cout << session->first << " " << session->second << "\n";
+            std::cout << session->rssMB << " " << session->idleRssMB << " " << session->ms << "\n";
             return 0;
         }
         if (auto sidePath = value("--pair-side=")) {

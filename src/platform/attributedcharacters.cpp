@@ -159,12 +159,10 @@ private:
         const unsigned char* p = string.payload;
         std::string out;
         if (string.kind == Kind::Latin1String) {
-            out.reserve(size_t(string.count) * 2);
             AppendUtf8(out, size_t(string.count), [p](size_t i) { return char16_t(p[i]); });
             return out;
         }
         const auto unit = [p](size_t i) { return char16_t((p[2 * i] << 8) | p[2 * i + 1]); };
-        out.reserve(size_t(string.count) * 3);
         if (AppendUtf8(out, size_t(string.count), unit)) return out;
         QString text(qsizetype(string.count), Qt::Uninitialized);
         for (size_t k = 0; k < size_t(string.count); ++k) text[qsizetype(k)] = QChar(unit(k));

@@ -1466,9 +1466,13 @@ BinaryPlistView::Object BinaryPlistView::object(std::uint64_t index) const {
     const std::uint64_t room = m_trailer.tableOffset - pos;  // bytes left before the offset table
     switch (hi) {
     case 0x1:
-        if (lo > 3 || (std::uint64_t(1) << lo) > room) return o.kind = Kind::Other, o;
-        o.value = be(m_bytes + pos, 1u << lo);
-        o.kind = Kind::Integer;
+        // Sixteen bytes are no integer of the int64 range: Other.
+        if (lo > 3) {
+            o.kind = Kind::Other;
+        } else if ((std::uint64_t(1) << lo) <= room) {
+            o.value = be(m_bytes + pos, 1u << lo);
+            o.kind = Kind::Integer;
+        }
         return o;
     case 0x8:
         if (lo + 1u > room) return o;

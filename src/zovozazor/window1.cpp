@@ -3,6 +3,7 @@
 
 #include "chrome/popupcocoa.h"
 #include "foundation/globals.h"
+#include "platform/heap.h"
 #include "shell/app.h"
 #include "shell/converterwindows.h"
 #include "shell/designfont.h"
@@ -73,6 +74,14 @@ Window1::Window1() {
     resizeDone_->setSingleShot(true);
     resizeDone_->setInterval(kResizeSettleMs);
     connect(resizeDone_, &QTimer::timeout, this, [this] { Event_Resized(); });
+
+    giveBack_ = new QTimer(this);
+    giveBack_->setSingleShot(true);
+    giveBack_->setInterval(kGiveBackAfterMs);
+    connect(giveBack_, &QTimer::timeout, this, [this] {
+        platform::GiveFreeHeapBack();
+        largestShownSinceGiveBack_ = lastShownSize_;
+    });
 
     AddMenuHandlers();
     // Converter windows outlive a closed main window; their entries still

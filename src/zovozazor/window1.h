@@ -21,6 +21,7 @@
 #include <QPixmap>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ public:
     // A drag keeps the split this far from the content's top and bottom.
     static constexpr int kDragMargin = 100;
     static constexpr int kOddRowColour = 0xEDF3FE;  // RGB (237, 243, 254)
+    // How long the window stays on a small document before the memory a
+    // larger one left goes back (noteShownSize).
+    static constexpr int kGiveBackAfterMs = 1000;
 
     // Toolbar tags.
     static constexpr int kTagOpenText = 101;
@@ -298,6 +302,13 @@ private:
     bool isShownDocument(const platform::FolderItem& file) const;
     // Empties the view and the text kept with it; export is then off.
     void clearShownText();
+    // A document's text of `bytes` shown. Once it is far smaller than the
+    // largest shown since memory last went back, and the window stays on
+    // it (or on no document) for kGiveBackAfterMs, the free memory the
+    // larger ones left goes back to the system: a long session does not
+    // keep the room of its largest document, and documents clicked through
+    // one after another reuse it instead of faulting it in anew.
+    void noteShownSize(std::size_t bytes);
 
     QWidget* content_ = nullptr;
     DocList* listbox1_ = nullptr;
@@ -316,6 +327,11 @@ private:
     BreakNotes shownBreaks_;                // the shown text's breaks that were not LF
     std::optional<std::string> shownWhole_;  // a shown text the view cannot hold as it is
     platform::FolderItem shownDocument_;  // the document whose text is shown
+    // The largest text shown since the heap's free memory last went back,
+    // the text shown last, and the wait before it goes (noteShownSize).
+    std::size_t largestShownSinceGiveBack_ = 0;
+    std::size_t lastShownSize_ = 0;
+    QTimer* giveBack_ = nullptr;
     bool closeAfterCopy_ = false;
 };
 

@@ -16,6 +16,8 @@
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
 
 namespace zovozazor {
 
@@ -161,7 +163,22 @@ void Window1::CngBinToText(const std::string& path, int64_t kind) {
     // given back on each selection.
     if (!text) text.emplace();
     SetText(f.name(), *text);
-    if (docTextShown_) shownDocument_ = f;
+    if (!docTextShown_) return;
+    shownDocument_ = f;
+    noteShownSize(text->size());
+}
+
+void Window1::noteShownSize(std::size_t bytes) {
+    // Texts below this never leave enough behind to be worth it.
+    constexpr std::size_t kLeastWorthGivingBack = std::size_t(1) << 20;
+    constexpr std::size_t kFarSmaller = 4;
+    lastShownSize_ = bytes;
+    if (largestShownSinceGiveBack_ >= kLeastWorthGivingBack && bytes < largestShownSinceGiveBack_ / kFarSmaller) {
+        giveBack_->start();
+        return;
+    }
+    giveBack_->stop();
+    largestShownSinceGiveBack_ = std::max(largestShownSinceGiveBack_, bytes);
 }
 
 void Window1::SetText(const std::string& /*name*/, const std::string& text) {
