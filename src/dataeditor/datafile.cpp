@@ -3,6 +3,8 @@
 #include "dataeditor/datafilereader.h"
 #include "dataeditor/datafilewriter.h"
 
+#include <QString>
+
 #include <functional>
 
 namespace dataeditor {
@@ -128,7 +130,7 @@ WriteResult WriteWord(const platform::FolderItem& file, const std::vector<WordRo
 
 WriteResult WriteWord(const platform::FolderItem& file, size_t count, const WordCellsAt& cellsAt,
                       const std::string& mode) {
-    QString item, tag;
+    QStringView item, tag;
     // Room for every record at its longest: the rows' sizes are not known
     // before they are read.
     return writeRecords(
@@ -139,7 +141,7 @@ WriteResult WriteWord(const platform::FolderItem& file, size_t count, const Word
         },
         [&](size_t i) {
             cellsAt(i, item, tag);
-            return wordTooLong(i, item.toStdString(), tag.toStdString());
+            return wordTooLong(i, item.toString().toStdString(), tag.toString().toStdString());
         });
 }
 

@@ -161,8 +161,6 @@ public:
     // tree (flattened from the top, answer rows below their question).
     std::vector<std::string> ckidRows() const;
     std::vector<WordRow> wordRows() const;
-    // The cells of row i of the word list, as the word writer takes them.
-    void wordCellsAt(size_t i, QString& item, QString& tag) const;
     std::vector<BtagRow> btagRows() const;
     WizdRows wizdRows() const;
 

@@ -65,21 +65,6 @@ std::vector<Row> twoColumnRows(const QTreeWidget* list) {
 
 std::vector<WordRow> Window6::wordRows() const { return twoColumnRows<WordRow>(Listbox4()); }
 
-namespace {
-// A cell's text, taken from the cell's value in place (text() would copy it
-// out of the value once more).
-void cellText(const QTreeWidgetItem* row, int column, QString& out) {
-    const QVariant value = row->data(column, Qt::DisplayRole);
-    if (value.typeId() == QMetaType::QString) out = *static_cast<const QString*>(value.constData());
-    else out = value.toString();
-}
-} // namespace
-
-void Window6::wordCellsAt(size_t i, QString& item, QString& tag) const {
-    const QTreeWidgetItem* row = Listbox4()->topLevelItem(int(i));
-    cellText(row, 0, item);
-    cellText(row, 1, tag);
-}
 std::vector<BtagRow> Window6::btagRows() const { return twoColumnRows<BtagRow>(Listbox1()); }
 
 WizdRows Window6::wizdRows() const {

@@ -210,7 +210,7 @@ TEST_F(DataFileTest, CellsWrittenAsTheyAreReadMakeTheFileTheirRowsMake) {
         const WriteResult byRows = WriteWord(file("rows"), rows, "saveAs");
         const WriteResult byCells = WriteWord(
             file(cellsFile), cells.size(),
-            [&](size_t i, QString& item, QString& tag) {
+            [&](size_t i, QStringView& item, QStringView& tag) {
                 item = cells[i].first;
                 tag = cells[i].second;
             },
