@@ -26,26 +26,25 @@ std::optional<std::size_t> Utf8Into(char* out, std::size_t count, Unit unit) {
         char32_t u = char16_t(unit(i));
         if (u < 0x80) {
             *p++ = char(u);
-            continue;
-        }
-        if (u >= 0xD800 && u < 0xE000) {
+        } else if (u < 0x800) {
+            *p++ = char(0xC0 | (u >> 6));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else if (u < 0xD800 || u >= 0xE000) {
+            p[0] = char(0xE0 | (u >> 12));
+            p[1] = char(0x80 | ((u >> 6) & 0x3F));
+            p[2] = char(0x80 | (u & 0x3F));
+            p += 3;
+        } else {
             const char16_t low = i + 1 < count ? char16_t(unit(i + 1)) : 0;
             if (u >= 0xDC00 || low < 0xDC00 || low >= 0xE000) return std::nullopt;
             u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
             ++i;
+            p[0] = char(0xF0 | (u >> 18));
+            p[1] = char(0x80 | ((u >> 12) & 0x3F));
+            p[2] = char(0x80 | ((u >> 6) & 0x3F));
+            p[3] = char(0x80 | (u & 0x3F));
+            p += 4;
         }
-        if (u < 0x800) {
-            *p++ = char(0xC0 | (u >> 6));
-        } else {
-            if (u < 0x10000) {
-                *p++ = char(0xE0 | (u >> 12));
-            } else {
-                *p++ = char(0xF0 | (u >> 18));
-                *p++ = char(0x80 | ((u >> 12) & 0x3F));
-            }
-            *p++ = char(0x80 | ((u >> 6) & 0x3F));
-        }
-        *p++ = char(0x80 | (u & 0x3F));
     }
     return std::size_t(p - out);
 }
