@@ -17,6 +17,7 @@
 #include "zovozazor/foldercopy.h"
 #include "zovozazor/thread1.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPixmap>
 
@@ -302,6 +303,9 @@ private:
     bool isShownDocument(const platform::FolderItem& file) const;
     // Empties the view and the text kept with it; export is then off.
     void clearShownText();
+    // Takes a triple click on the view (a press soon after a double click
+    // at its place): selects the line clicked and answers true.
+    bool viewLineClicked(QEvent* e);
     // A document's text of `bytes` shown. Once it is far smaller than the
     // largest shown since memory last went back, and the window stays on
     // it (or on no document) for kGiveBackAfterMs, the free memory the
@@ -332,6 +336,8 @@ private:
     std::size_t largestShownSinceGiveBack_ = 0;
     std::size_t lastShownSize_ = 0;
     QTimer* giveBack_ = nullptr;
+    QElapsedTimer doubleClicked_;  // since the view's last double click
+    QPoint doubleClickedAt_;
     bool closeAfterCopy_ = false;
 };
 
