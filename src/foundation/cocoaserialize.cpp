@@ -656,6 +656,36 @@ struct Restored {
     uint64_t shown = 0;
 };
 
+// The stored texts met last, by their bytes: one decoded once serves the
+// records that name the same bytes, in the same buffer (a shared value read
+// once) or another (the same value read again).
+template <typename Decoded>
+class RecentDecodings {
+public:
+    // What decode(data) made of the bytes, made now (true) unless a recent
+    // entry holds them.
+    template <typename Decode>
+    std::pair<const Decoded&, bool> of(const QByteArray& data, Decode decode) {
+        for (Entry& e : entries_)
+            if (e.data.size() == data.size() && (e.data.constData() == data.constData() || e.data == data)) {
+                e.data = data;  // the buffer met last stands for the bytes
+                return {e.decoded, false};
+            }
+        Entry& e = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        e = Entry{data, decode(data)};
+        return {e.decoded, true};
+    }
+
+private:
+    struct Entry {
+        QByteArray data;
+        Decoded decoded;
+    };
+    std::array<Entry, 8> entries_;
+    size_t next_ = 0;
+};
+
 // The texts of one element as they are restored. Records that name one
 // stored text share its characters: a plain text's bytes are shared by
 // every record from the one that meets it again on (a value whose bytes
@@ -674,46 +704,28 @@ public:
     // name the same stored text (a null handle when it does not read).
     CocoaSerialize::Value value(const QByteArray& data, Restored& restored) {
         if (!charactersOnly_) return of(data, restored);
-        KnownCharacters* found = nullptr;
-        for (KnownCharacters& k : knownCharacters_)
-            if (k.data.size() == data.size() && (k.data.constData() == data.constData() || k.data == data)) {
-                found = &k;
-                break;
-            }
-        if (!found) {
-            found = &knownCharacters_[nextCharacters_];
-            nextCharacters_ = (nextCharacters_ + 1) % knownCharacters_.size();
-            std::optional<std::string> characters = CocoaSerialize::DecodeNSCharacters(data, mode_);
-            *found = KnownCharacters{data, characters ? std::make_shared<const std::string>(std::move(*characters))
-                                                      : nullptr};
-            if (found->characters) restored.bytes += found->characters->size();
-        }
-        found->data = data;  // the buffer met last stands for the bytes
-        if (!found->characters) return CocoaSerialize::AttrHandle();
-        restored.shown += found->characters->size();
-        return CocoaSerialize::Value(found->characters);
+        const auto [characters, decoded] = characters_.of(data, [this](const QByteArray& bytes) {
+            std::optional<std::string> read = CocoaSerialize::DecodeNSCharacters(bytes, mode_);
+            return read ? std::make_shared<const std::string>(std::move(*read)) : nullptr;
+        });
+        if (!characters) return CocoaSerialize::AttrHandle();
+        if (decoded) restored.bytes += characters->size();
+        restored.shown += characters->size();
+        return CocoaSerialize::Value(characters);
     }
 
     CocoaSerialize::AttrHandle of(const QByteArray& data, Restored& restored) {
-        Known* found = nullptr;
-        for (Known& k : known_)
-            if (k.data.size() == data.size() && (k.data.constData() == data.constData() || k.data == data)) {
-                found = &k;
-                break;
-            }
-        if (!found) {
-            found = &known_[next_];
-            next_ = (next_ + 1) % known_.size();
-            *found = Known{data, CocoaSerialize::DecodeNSData(data, mode_), 0};
-            if (found->text) found->utf8 = utf8Bytes(found->text->text());
-        }
-        found->data = data;  // the buffer met last stands for the bytes
-        if (!found->text) return nullptr;
-        const platform::AttributedText& text = *found->text;
+        const Known& found = known_.of(data, [this](const QByteArray& bytes) {
+            Known k{CocoaSerialize::DecodeNSData(bytes, mode_), 0};
+            if (k.text) k.utf8 = utf8Bytes(k.text->text());
+            return k;
+        }).first;
+        if (!found.text) return nullptr;
+        const platform::AttributedText& text = *found.text;
         restored.bytes += sizeof(platform::TextRun) * text.runs().size();
         if (!text.isEmpty() && counted_.try_emplace(text.text().constData(), text.text()).second)
             restored.bytes += 2 * uint64_t(text.length());
-        restored.shown += found->utf8;
+        restored.shown += found.utf8;
         return std::make_shared<platform::AttributedText>(text);
     }
 
@@ -742,7 +754,6 @@ public:
 
 private:
     struct Known {
-        QByteArray data;
         CocoaSerialize::AttrHandle text;
         uint64_t utf8 = 0;  // the text's UTF-8 bytes
     };
@@ -750,16 +761,10 @@ private:
         QString text;  // kept, so that its buffer is not another's
         std::shared_ptr<const std::string> bytes;  // once a second record names it
     };
-    struct KnownCharacters {
-        QByteArray data;
-        std::shared_ptr<const std::string> characters;
-    };
     int64_t mode_;
     bool charactersOnly_;
-    std::array<KnownCharacters, 8> knownCharacters_;
-    size_t nextCharacters_ = 0;
-    std::array<Known, 8> known_;
-    size_t next_ = 0;
+    RecentDecodings<Known> known_;
+    RecentDecodings<std::shared_ptr<const std::string>> characters_;
     std::array<KnownPlain, 8> plain_;
     size_t nextPlain_ = 0;
     // Character buffers counted so far, kept alive here so that no later

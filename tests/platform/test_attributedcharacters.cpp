@@ -4,6 +4,7 @@
 // not.
 #include "platform/attributedtext.h"
 #include "platform/keyedarchive.h"
+#include "support/applearchives.h"
 
 #include <QFile>
 
@@ -15,11 +16,7 @@ using namespace platform;
 
 namespace {
 
-QByteArray fixture(const char* name) {
-    QFile f(QString::fromUtf8(QM_SHARED_DIR "/fixtures/apple-archives/") + QString::fromUtf8(name));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+using testsupport::AppleArchive;
 
 std::string_view bytesOf(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
 
@@ -80,7 +77,7 @@ TEST(AttributedCharacters, AreTheFullReadingsCharactersForWhatOurWriterMakes) {
 
 TEST(AttributedCharacters, AreTheFullReadingsCharactersForApplesArchives) {
     for (const char* name : {"NSAttributedString.archive", "NSMutableAttributedString.archive"}) {
-        const QByteArray bytes = fixture(name);
+        const QByteArray bytes = AppleArchive(name);
         ASSERT_FALSE(bytes.isEmpty()) << name;
         ASSERT_TRUE(fullCharacters(bytes)) << name;
         EXPECT_EQ(characters(bytes), fullCharacters(bytes)) << name;
@@ -113,7 +110,7 @@ TEST(AttributedCharacters, DamagedArchivesGiveTheFullReadingsCharactersWhereverI
     // Every byte of a few archives changed in turn: where the full reading
     // answers, the characters are its characters; where only the characters
     // answer, the damage lay in what they do not read. Nothing crashes.
-    std::vector<QByteArray> archives{fixture("NSAttributedString.archive"), fixture("NSMutableAttributedString.archive")};
+    std::vector<QByteArray> archives{AppleArchive("NSAttributedString.archive"), AppleArchive("NSMutableAttributedString.archive")};
     const std::vector<AttributedText> texts = variedTexts();
     for (size_t i : {2u, 3u, 4u}) archives.push_back(*archiveAttributedText(texts[i], i == 4));
     int full = 0, charactersOnly = 0;

@@ -1,6 +1,7 @@
 #include "platform/bplist.h"
 #include "platform/keyedarchivewriter.h"
 #include "platform/process.h"
+#include "support/applearchives.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -49,11 +50,7 @@ namespace {
 using Dict = PlistValue::Dictionary;
 using Arr = PlistValue::Array;
 
-QByteArray fixture(const char* name) {
-    QFile f(QString::fromUtf8(QM_SHARED_DIR "/fixtures/apple-archives/") + QString::fromUtf8(name));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+using testsupport::AppleArchive;
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
@@ -306,14 +303,14 @@ TEST(BinaryPlist, UniquesScalarsAndChoosesMinimalWidths) {
 TEST(BinaryPlist, ReadsAppleWrittenFiles) {
     for (const char* name : {"NSAttributedString.archive", "NSMutableAttributedString.archive",
                              "NSKeyedUnarchiver-ComplexTest.plist", "MainMenu-keyedobjects.nib"}) {
-        const QByteArray bytes = fixture(name);
+        const QByteArray bytes = AppleArchive(name);
         ASSERT_FALSE(bytes.isEmpty()) << name;
         const auto plist = readPlist(bytes);
         ASSERT_TRUE(plist) << name;
         EXPECT_EQ(plist->find(u"$archiver")->toString(), QStringLiteral("NSKeyedArchiver")) << name;
         EXPECT_EQ(plist->find(u"$version")->toInteger(), 100000) << name;
     }
-    const auto nib = readPlist(fixture("MainMenu-keyedobjects.nib"));
+    const auto nib = readPlist(AppleArchive("MainMenu-keyedobjects.nib"));
     ASSERT_TRUE(nib);
     EXPECT_EQ(nib->find(u"$objects")->arrayItems().size(), 1003u);
     EXPECT_TRUE(nib->find(u"$top")->find(u"IB.objectdata")->isUid());
@@ -474,8 +471,8 @@ TEST(BinaryPlist, LimitsNesting) {
 }
 
 TEST(BinaryPlist, SurvivesEveryTruncationAndRandomDamage) {
-    const QByteArray seeds[] = {*writeBinaryPlist(everything()), fixture("NSAttributedString.archive"),
-                                fixture("NSKeyedUnarchiver-ComplexTest.plist")};
+    const QByteArray seeds[] = {*writeBinaryPlist(everything()), AppleArchive("NSAttributedString.archive"),
+                                AppleArchive("NSKeyedUnarchiver-ComplexTest.plist")};
     for (const QByteArray& seed : seeds) {
         ASSERT_FALSE(seed.isEmpty());
         for (qsizetype n = 0; n < seed.size(); ++n) {
@@ -498,8 +495,8 @@ TEST(BinaryPlist, SurvivesEveryTruncationAndRandomDamage) {
 }
 
 TEST(BinaryPlistView, LooksAtTheObjectsTheReaderReads) {
-    const QByteArray seeds[] = {*writeBinaryPlist(everything()), fixture("NSAttributedString.archive"),
-                                fixture("NSKeyedUnarchiver-ComplexTest.plist")};
+    const QByteArray seeds[] = {*writeBinaryPlist(everything()), AppleArchive("NSAttributedString.archive"),
+                                AppleArchive("NSKeyedUnarchiver-ComplexTest.plist")};
     for (const QByteArray& seed : seeds) {
         ASSERT_FALSE(seed.isEmpty());
         const std::optional<PlistValue> read = readPlist(seed);
@@ -655,7 +652,7 @@ TEST(LazyBinaryPlist, ObjectsReadAloneMatchTheWholeReadFromMemoryAndFromAFile) {
 }
 
 TEST(XmlPlist, ReadsAppleXmlWithUids) {
-    const auto plist = readPlist(fixture("NSKeyedUnarchiver-ArrayTest.plist"));
+    const auto plist = readPlist(AppleArchive("NSKeyedUnarchiver-ArrayTest.plist"));
     ASSERT_TRUE(plist);
     EXPECT_EQ(plist->find(u"$version")->toInteger(), 100000);
     const auto& objects = plist->find(u"$objects")->arrayItems();
