@@ -30,8 +30,8 @@ public:
     bool writeText(std::string_view text);
     // One text record of two texts joined by a separator byte (a word
     // list's item TAB tag), converted to UTF-8 as QString::toUtf8 converts
-    // and enciphered without a copy made of it; refused as writeText
-    // refuses a text too long.
+    // into a buffer of the record's own and enciphered from there; refused
+    // as writeText refuses a text too long.
     bool writeText(QStringView first, char separator, QStringView second);
     // A number as a decimal text record.
     bool writeNumber(int64_t value);

@@ -64,7 +64,6 @@ std::vector<Row> twoColumnRows(const QTreeWidget* list) {
 } // namespace
 
 std::vector<WordRow> Window6::wordRows() const { return twoColumnRows<WordRow>(Listbox4()); }
-
 std::vector<BtagRow> Window6::btagRows() const { return twoColumnRows<BtagRow>(Listbox1()); }
 
 WizdRows Window6::wizdRows() const {

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTimer>
+
 #include <algorithm>
 
 namespace zovozazor {
