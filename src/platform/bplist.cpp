@@ -1475,7 +1475,8 @@ BinaryPlistView::Object BinaryPlistView::object(std::uint64_t index) const {
         }
         return o;
     case 0x8:
-        if (lo + 1u > room) return o;
+        // A UID of more than 8 bytes is none the reader reads.
+        if (lo + 1u > 8 || lo + 1u > room) return o;
         o.value = be(m_bytes + pos, lo + 1);
         o.kind = Kind::Uid;
         return o;

@@ -538,6 +538,10 @@ TEST(BinaryPlistView, RefusesWhatTheReaderRefusesOfTheTrailerAndObjects) {
         const BinaryPlistView::Object o = view->object(0);
         EXPECT_TRUE(o.kind == BinaryPlistView::Kind::Malformed || !view->reference(o, 0)) << bad.toHex().toStdString();
     }
+    // A UID of nine bytes.
+    const QByteArray wideUid = assemble({hex("88010203040506070809")});
+    EXPECT_FALSE(readPlist(wideUid));
+    EXPECT_EQ(open(wideUid)->object(0).kind, BinaryPlistView::Kind::Malformed);
 }
 
 TEST(BinaryPlistView, WhereverTheReaderReadsDamagedBytesTheViewLooksAtTheSame) {
