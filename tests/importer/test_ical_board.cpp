@@ -139,7 +139,8 @@ TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
          {{2024, 1, 2}, {2024, 1, 16}}},
         {weekly, "RRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE;VALUE=DATE:20240109\r\nEXDATE:20240116T010000Z\r\n",
          {{2024, 1, 2}, {2024, 1, 23}}},
-        {weekly, "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE:20240108T230000Z\r\n", {{2024, 1, 2}, {2024, 1, 16}}},
+        // 23:00 UTC is 08:00 in Tokyo: no date of the rule, nothing left out.
+        {weekly, "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE:20240108T230000Z\r\n", {{2024, 1, 2}, {2024, 1, 9}, {2024, 1, 16}}},
         {weekly, "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE;TZID=Asia/Tokyo:2024\r\n 0109T100000\r\n",
          {{2024, 1, 2}, {2024, 1, 16}}},
         // COUNT counts from DTSTART, also dates before the window.
@@ -557,9 +558,8 @@ TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStop
     EXPECT_EQ(days(event("DTSTART:00010101T000000", "RRULE:FREQ=DAILY\r\n")).size(), 365u);
 
     // Escape during a long expansion: the run stops at the next date, also
-    // for a counted rule of many dates a day whose day limits no date meets
-    // (its days passed over one by one from year 1).
-    for (const char* rule : {"FREQ=HOURLY;BYHOUR=3", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=5"}) {
+    // for a rule libical counts date by date from year 1.
+    for (const char* rule : {"FREQ=HOURLY;BYHOUR=3", "FREQ=MONTHLY;BYMONTHDAY=1,15;COUNT=1000000"}) {
         platform::CancelToken escape;
         int64_t polls = 0;
         iCal stopping(nullptr, importer::RunControl(&escape, [&] {
@@ -672,8 +672,8 @@ TEST_F(IcalBoardTest, HostileRulesAreSteppedByDaysAndCountedExactly) {
         {"DTSTART:20260101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1, {}, 100},
         {"DTSTART:20260101T000000", "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1, {}, 100},
         {"DTSTART:18990101T000000", "FREQ=SECONDLY;UNTIL=18991231T235959Z", 1, {}, 100},
-        // BYSETPOS among several dates of an hour: not stepped, its first date only.
-        {"DTSTART:20260101T090000", "FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=2", 1, {{2026, 1, 1}}, 100},
+        // Counted from year 1 without going through the days: no day has a date.
+        {"DTSTART:00010101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=5", 20, {}, 20 * 40},
         // A few polls a day of each event, not one a second.
         {"DTSTART:20260101T000000", "FREQ=SECONDLY", 20, everyNthDay({2026, 1, 1}, {2039, 12, 31}, 1), 4 * 20 * 5200},
         {"DTSTART;VALUE=DATE:00010101", "FREQ=YEARLY;BYDAY=5MO;COUNT=1000000", 200, fifthMondays, 4 * 200 * 50},

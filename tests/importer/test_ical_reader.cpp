@@ -248,6 +248,8 @@ TEST_F(IcalReaderTest, ExporterFilesBecomeCardsWithOnePagePerEvent) {
                               {2024, 1, 10, 0, "燃えるごみの日（地域の集積所へ朝８時までに出す）", "持ち物：\n・ごみ袋, 軍手;ほうき"},
                               {2024, 3, 19, 1, "Team sync", sync},
                               {2024, 1, 9, 3, "Board meeting", "Room 4B"},
+                              // A birthday from 1980 on its first date a card holds.
+                              {1995, 3, 15, 5, "山田 花子の誕生日", ""},
                               {1996, 2, 29, 5, "閏 太郎の誕生日", ""},
                               {2001, 12, 24, 5, "Alexの誕生日", ""},
                               {2024, 4, 1, 1, "ヨガ", ""},
@@ -427,8 +429,10 @@ TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently)
         {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=DAILY;COUNT=2\r\n", true},
         {"DTSTART;VALUE=DATE:20240127", "RRULE:FREQ=MONTHLY;BYMONTHDAY=26\r\n", true},
         {"DTSTART;VALUE=DATE:20240105", "RRULE:FREQ=MONTHLY;BYDAY=1FR\r\n", true},
-        // A rule of many dates a day that days cannot step: its first date only.
+        // A rule of many dates a day: a page on its start alone. A rule no
+        // stepper reads (week numbers of an hourly rule): its first date only.
         {"DTSTART:20240105T090000", "RRULE:FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=2\r\n", true},
+        {"DTSTART:20240105T090000", "RRULE:FREQ=HOURLY;BYWEEKNO=1\r\n", true},
         // 19:00 New York is 09:00 the next day in Tokyo: a weekly page moves
         // with every date, a page on the first Thursday's day does not.
         {"DTSTART;TZID=America/New_York:20240104T190000", "RRULE:FREQ=WEEKLY\r\n", false, true},
@@ -440,12 +444,12 @@ TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently)
         ical.BeginRun(IcsOptions{c.newYorkToTokyo, c.newYorkToTokyo, false, 0});
         if (c.newYorkToTokyo) loadSampleTable();
         pages(vevent("UID:x\r\nSUMMARY:s\r\n" + c.start + "\r\n" + c.more));
-        EXPECT_EQ(ical.run().uncarriedCount, c.named ? 1 : 0) << c.start << " " << c.more;
+        EXPECT_EQ(ical.run().uncarried.count, c.named ? 1 : 0) << c.start << " " << c.more;
     }
     // A cancelled instance leaves its date out of the series.
     ical.BeginRun(IcsOptions{});
     pages(vevent("UID:w\r\nSUMMARY:s\r\nDTSTART;VALUE=DATE:20240105\r\nRRULE:FREQ=WEEKLY\r\n") +
           vevent("UID:w\r\nSUMMARY:休\r\nDTSTART;VALUE=DATE:20240112\r\nRECURRENCE-ID;VALUE=DATE:20240112\r\n"
                  "STATUS:CANCELLED\r\n"));
-    EXPECT_EQ(ical.run().uncarriedCount, 1);
+    EXPECT_EQ(ical.run().uncarried.count, 1);
 }
