@@ -6,7 +6,6 @@
 #include <array>
 #include <climits>
 #include <optional>
-#include <map>
 #include <set>
 
 #include "boarddoc/boarddb.h"
@@ -434,7 +433,8 @@ struct iCal::Placement {
     std::vector<ExtraDate> extra;  // the extra dates, in order
     size_t nextExtra = 0;         // the first extra date not placed yet
     int64_t lastDay = INT64_MIN;  // the last day a span covered, when a calendar date
-    std::map<int64_t, Pending> pending;  // by date key
+    // By date key, in order: a few days at most.
+    std::vector<std::pair<int64_t, Pending>> pending;
     int64_t placedKey = 0;        // the last day given an item
 };
 
@@ -640,8 +640,10 @@ void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, co
     const int64_t key = dateKey(y, m, d), dayNumber = ics::DayNumber(y, m, d);
     if (key > item.placedKey && dayNumber >= item.windowFirst && dayNumber <= item.windowLast) {
         const Pending date{second, year, month, day, at};
-        const auto [it, fresh] = item.pending.try_emplace(key, date);
-        if (!fresh && second < it->second.second) it->second = date;
+        auto it = item.pending.end();
+        while (it != item.pending.begin() && std::prev(it)->first >= key) --it;
+        if (it == item.pending.end() || it->first != key) item.pending.insert(it, {key, date});
+        else if (second < it->second.second) it->second = date;
     }
     // Days the dates to come cannot reach any more.
     int64_t before = dateKey(year, month, day);
@@ -654,11 +656,12 @@ void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, co
 }
 
 void iCal::placePending(Placement& item, int64_t before) {
-    while (!item.pending.empty() && item.pending.begin()->first < before) {
-        const auto node = item.pending.extract(item.pending.begin());
-        item.placedKey = node.key();
-        placeDay(item, node.mapped());
+    size_t placed = 0;
+    for (; placed < item.pending.size() && item.pending[placed].first < before; ++placed) {
+        item.placedKey = item.pending[placed].first;
+        placeDay(item, item.pending[placed].second);
     }
+    item.pending.erase(item.pending.begin(), item.pending.begin() + ptrdiff_t(placed));
 }
 
 void iCal::placeDay(Placement& item, const Pending& date) {

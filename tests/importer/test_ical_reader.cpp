@@ -234,6 +234,12 @@ TEST_F(IcalReaderTest, ExporterFilesBecomeBoardsWithEveryEventOnItsDays) {
     EXPECT_EQ(items(fixture("recurrence_id_exdate.ics")),
               (std::vector<Item>{{2024, 4, 1, "19:00:00\nヨガ"}, {2024, 4, 8, "19:00:00\nヨガ"},
                                  {2024, 4, 29, "19:00:00\nヨガ"}, {2024, 4, 23, "20:00:00\nヨガ（火曜に変更）"}}));
+
+    // EXDATE values in UTC, one in winter and one in summer time: 08:00 and
+    // 07:00 UTC are both 09:00 in Berlin, and leave out exactly those dates.
+    EXPECT_EQ(items(fixture("desktop_utc_exdate.ics")),
+              (std::vector<Item>{{2024, 3, 19, "17:00:00\nStandup"}, {2024, 4, 2, "16:00:00\nStandup"},
+                                 {2024, 4, 16, "16:00:00\nStandup"}, {2024, 4, 23, "16:00:00\nStandup"}}));
     ASSERT_EQ(prompts.shown.size(), 1u);  // the time caution, answered once for the run
 }
 
@@ -255,6 +261,61 @@ TEST_F(IcalReaderTest, ExporterFilesBecomeCardsWithOnePagePerEvent) {
                               {2024, 4, 1, 1, "ヨガ", ""},
                               {2024, 4, 23, 0, "ヨガ（火曜に変更）", ""},
                           }));
+}
+
+// A card keeps every event whatever year it starts in: a repeating one
+// that starts before 1995 gets its page on its first date inside the years
+// a card holds (named only where the page's dates differ from the event's
+// there); an event with no date inside them is counted and told after the
+// save, as events without a start are.
+TEST_F(IcalReaderTest, ACardPutsEventsThatStartOutsideItsYearsOnTheirFirstDateInside) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs");
+    auto event = [](const std::string& summary, const std::string& lines) {
+        return vevent("UID:" + summary + "\r\nSUMMARY:" + summary + "\r\n" + lines);
+    };
+    const std::string text =
+        event("誕生日", "DTSTART;VALUE=DATE:19900512\r\nRRULE:FREQ=YEARLY\r\n") +
+        // Five days over the new year: a page for 1 January alone.
+        event("旅行", "DTSTART;VALUE=DATE:19941230\r\nRRULE:FREQ=DAILY;COUNT=5\r\n") +
+        event("同窓会", "DTSTART:19800301T180000\r\n") +
+        // 1 January 1990 was a Monday; in 1995 the first Monday is the 2nd.
+        event("朝会", "DTSTART;VALUE=DATE:19900101\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH\r\n") +
+        event("終わった会", "DTSTART;VALUE=DATE:19900101\r\nRRULE:FREQ=YEARLY;COUNT=3\r\n") +
+        event("未来", "DTSTART;VALUE=DATE:20450101\r\nRRULE:FREQ=YEARLY\r\n") +
+        event("会議", "DTSTART;VALUE=DATE:20240105\r\n");
+    testsupport::writeTestFile(source, text);
+    ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
+    EXPECT_TRUE(card.exists());
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].text, "カードでは繰り返しを表せないイベントが1件あります。");
+    EXPECT_EQ(prompts.shown[0].explanation, "これらは開始日のページだけを作りました。\n「旅行」");
+    EXPECT_EQ(prompts.shown[1].text, "日付が1995年〜2039年にないイベントが3件あったため、書類に入れませんでした。");
+
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(text), (std::vector<Page>{{1995, 5, 12, 5, "誕生日", ""},
+                                              {1995, 1, 1, 0, "旅行", ""},
+                                              {1995, 1, 2, 1, "朝会", ""},
+                                              {1995, 1, 5, 1, "朝会", ""},
+                                              {2024, 1, 5, 0, "会議", ""}}));
+    EXPECT_EQ(ical.run().outsideYears, 3);
+    EXPECT_EQ(ical.run().uncarried.count, 1);
+
+    // The page's header holds the date it was moved to.
+    CardDB doc;
+    doc.InitAppClassEx();
+    ASSERT_EQ(ical.GetPutCard(event("誕生日", "DTSTART;VALUE=DATE:19900512\r\nRRULE:FREQ=YEARLY\r\n"), doc),
+              iCal::ReadResult::Read);
+    EXPECT_EQ(doc.page(0)->at(pgYear).toInt64(), 1995);
+
+    // With local time on, the first date whose day in the machine's time
+    // lies inside: 20:00 on 31 December 1994 in New York is 10:00 on
+    // 1 January 1995 here.
+    ical.BeginRun(IcsOptions{true, true, true, 0});
+    loadSampleTable();
+    EXPECT_EQ(pages(event("電話", "DTSTART;TZID=America/New_York:19941224T200000\r\nRRULE:FREQ=WEEKLY\r\n")),
+              (std::vector<Page>{{1995, 1, 1, 1, "電話", "10:00:00\n"}}));
+    EXPECT_EQ(ical.run().uncarried.count, 0);
 }
 
 TEST_F(IcalReaderTest, RunsSaveTheDocumentOrTellWhyNot) {
@@ -407,6 +468,29 @@ TEST_F(IcalReaderTest, CardsKeepTheirPagesAndTellOnceWhichRepeatsThePagesDoNotCa
     testsupport::writeTestFile(source, repeating("朝会", "20240101", "RRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n"));
     EXPECT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+// A rule no stepper reads exactly (week numbers of a rule finer than a
+// day, a frequency no calendar knows) is placed on its first date, and a
+// board names it after the save, as a card does.
+TEST_F(IcalReaderTest, BoardsNameTheRulesTheyPlaceOnTheirFirstDateAlone) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics"), board = home.home().child("out.qmbs");
+    auto event = [](const std::string& summary, const std::string& rule) {
+        return vevent("UID:" + summary + "\r\nSUMMARY:" + summary + "\r\nDTSTART:20240105T090000\r\nRRULE:" + rule +
+                      "\r\n");
+    };
+    const std::string text = event("週番号", "FREQ=HOURLY;BYWEEKNO=1") + event("隔週", "FREQ=FORTNIGHTLY") +
+                             event("三日", "FREQ=DAILY;COUNT=3") +
+                             event("選ぶ", "FREQ=HOURLY;BYMINUTE=0,20,40;BYSECOND=0,30;BYSETPOS=3;COUNT=2");
+    testsupport::writeTestFile(source, text);
+    ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "繰り返しの規則を読み取れないイベントが2件あります。");
+    EXPECT_EQ(prompts.shown[0].explanation, "これらは開始日にだけ置きました。\n「週番号」\n「隔週」");
+    EXPECT_EQ(items(text), (std::vector<Item>{{2024, 1, 5, "週番号\n\n隔週\n\n三日\n\n選ぶ"},
+                                              {2024, 1, 6, "三日"},
+                                              {2024, 1, 7, "三日"}}));
 }
 
 // A page repeats by one code without end: every event whose dates its page
