@@ -854,8 +854,9 @@ bool iCal::expandFull(const Series& s, Placement& item) {
 void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, const ics::Stamp& date, int64_t last,
                          When& when) {
     if (s.leftOutDays.count(dateKey(date)) != 0) return;
+    const bool converted = run_.options.timeInBody && when.stamp.hasTime;
     const int64_t shift =
-        run_.options.timeInBody ? 3600 * localOffset(when.stamp, when.tzid, when.zone, date.year, date.month, date.day) : 0;
+        converted ? 3600 * localOffset(when.stamp, when.tzid, when.zone, date.year, date.month, date.day) : 0;
     for (int64_t lo = 0; lo < last;) {
         // The dates that the conversion moves to one day.
         const int64_t hi = std::min(last, (floorDiv(lo + shift, kDaySeconds) + 1) * kDaySeconds - shift);
