@@ -59,20 +59,16 @@ void forEachPart(std::string_view rrule, Part part) {
     }
 }
 
-// INTERVAL as written (1 without one), up to kMostInterval; 0 for a value
-// that is no positive number.
+// INTERVAL as written (1 without one): the number its value starts with,
+// up to kMostInterval; 0 for a value that starts with none.
 int64_t intervalOf(std::string_view rrule) {
     int64_t interval = 1;
     forEachPart(rrule, [&](std::string_view, std::string_view name, std::string_view value) {
         if (!EqualsNoCase(name, "INTERVAL")) return;
+        if (!value.empty() && value.front() == '+') value.remove_prefix(1);
         interval = 0;
-        for (const char c : value) {
-            if (c < '0' || c > '9') {
-                interval = 0;
-                return;
-            }
-            interval = std::min(kMostInterval, interval * 10 + (c - '0'));
-        }
+        for (size_t i = 0; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+            interval = std::min(kMostInterval, interval * 10 + (value[i] - '0'));
     });
     return interval;
 }

@@ -747,6 +747,14 @@ TEST_F(IcalBoardTest, RulesGiveDateutilsDaysWithTheirFirstTimesAsWrittenAndInLoc
         {"DTSTART;TZID=America/New_York:20261207T090000", "RRULE:FREQ=HOURLY;BYDAY=MO;BYHOUR=9,23;COUNT=4",
          V{"20261207@090000", "20261214@090000"},
          V{"20261207@230000", "20261208@130000", "20261214@230000", "20261215@130000"}},
+        // The same stepped by libical, and a monthly rule whose last date
+        // of the year goes on the next year's first day.
+        {"DTSTART;TZID=America/New_York:20261207T090000", "RRULE:FREQ=WEEKLY;BYDAY=MO;BYHOUR=9,23;COUNT=4",
+         V{"20261207@090000", "20261214@090000"},
+         V{"20261207@230000", "20261208@130000", "20261214@230000", "20261215@130000"}},
+        {"DTSTART;TZID=America/New_York:20261130T230000", "RRULE:FREQ=MONTHLY;BYMONTHDAY=-1,1;BYHOUR=9,23;COUNT=5",
+         V{"20261130@230000", "20261201@090000", "20261231@090000"},
+         V{"20261201@130000", "20261202@130000", "20261231@230000", "20270101@130000"}, 2026, 2},
         // A day reached from two days takes the earlier time.
         {"DTSTART;TZID=America/New_York:20260105T090000", "RRULE:FREQ=DAILY;BYHOUR=9,20;COUNT=6",
          V{"20260105@090000", "20260106@090000", "20260107@090000"},
