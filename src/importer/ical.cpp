@@ -22,6 +22,9 @@ constexpr const char* kNoCardEvents = "イベントが見つからないので�
 constexpr const char* kNoBoardEvents = "イベントが見つからないので、ボードを生成できません。";
 constexpr const char* kUnreadable = "入力ファイルを取得できませんでした。";
 constexpr const char* kUntitled = "（タイトルなし）";
+// Why events were left out of a document.
+constexpr const char* kWithoutStart = "開始日時（DTSTART）のない";
+constexpr const char* kOutsideYears = "日付が1995年〜2039年にない";
 
 int64_t prefEx(int index) {
     return size_t(index) < Globals::gPrefEx.size() ? Globals::gPrefEx[size_t(index)] : 0;
@@ -269,8 +272,8 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         if (saved == Outcome::Saved) {
             control_.enter(RunPhase::Ended);
             tellUncarried();
-            tellWithoutStart();
-            tellOutsideYears();
+            tellLeftOut(run_.withoutStart, kWithoutStart);
+            tellLeftOut(run_.outsideYears, kOutsideYears);
         }
         return saved;
     }
@@ -290,26 +293,16 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     if (saved == Outcome::Saved) {
         control_.enter(RunPhase::Ended);
         tellUnstepped();
-        tellWithoutStart();
+        tellLeftOut(run_.withoutStart, kWithoutStart);
     }
     return saved;
 }
 
-void iCal::tellWithoutStart() {
-    if (run_.withoutStart == 0) return;
+void iCal::tellLeftOut(int64_t count, std::string_view which) {
+    if (count == 0) return;
     control_.enter(RunPhase::Ended);
     Globals::gCautionDlg1(pMain_,
-                          "開始日時（DTSTART）のないイベントが" + std::to_string(run_.withoutStart) +
-                              "件あったため、書類に入れませんでした。",
-                          "");
-}
-
-void iCal::tellOutsideYears() {
-    if (run_.outsideYears == 0) return;
-    control_.enter(RunPhase::Ended);
-    Globals::gCautionDlg1(pMain_,
-                          "日付が1995年〜2039年にないイベントが" + std::to_string(run_.outsideYears) +
-                              "件あったため、書類に入れませんでした。",
+                          std::string(which) + "イベントが" + std::to_string(count) + "件あったため、書類に入れませんでした。",
                           "");
 }
 

@@ -335,9 +335,9 @@ private:
     // A notice naming events.
     void tellNamed(const NamedEvents& events, const std::string& message, const std::string& explanation);
     // Tells, once after a document is saved, how many events were left out
-    // for want of a start, and, for a card, how many had no date in its years.
-    void tellWithoutStart();
-    void tellOutsideYears();
+    // and why (which: what such an event has or lacks): for want of a start,
+    // and, for a card, for want of a date in its years.
+    void tellLeftOut(int64_t count, std::string_view which);
     int64_t skipToWindow(const Series& series, RuleDate& rule);
     int64_t datesPerCycle(const Series& series, int64_t month);
 

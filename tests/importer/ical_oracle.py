@@ -342,43 +342,38 @@ def first_times(occurrences, year):
 def timed_rule(r):
     freq = r.choice(['DAILY', 'HOURLY', 'HOURLY', 'MINUTELY', 'MINUTELY', 'SECONDLY', 'SECONDLY'])
     parts = ['FREQ=' + freq]
-    sample = lambda values, most: sorted(r.sample(values, r.randint(1, most)))
     joined = lambda values: ','.join(map(str, values))
+
+    def maybe(chance, name, values, most):
+        if r.random() < chance:
+            parts.append('%s=%s' % (name, joined(sorted(r.sample(values, r.randint(1, most))))))
+
+    hours, minutes = range(24), range(60)
     if freq == 'DAILY':
         if r.random() < 0.4:
             parts.append('INTERVAL=%d' % r.choice([2, 3, 7, 40000]))
-        parts.append('BYHOUR=' + joined(sample(range(24), 4)))
-        if r.random() < 0.5:
-            parts.append('BYMINUTE=' + joined(sample(range(60), 3)))
-        if r.random() < 0.3:
-            parts.append('BYSECOND=' + joined(sample(range(60), 2)))
+        maybe(1, 'BYHOUR', hours, 4)
+        maybe(0.5, 'BYMINUTE', minutes, 3)
+        maybe(0.3, 'BYSECOND', minutes, 2)
     elif freq == 'HOURLY':
         parts.append('INTERVAL=%d' % r.choice([1, 2, 5, 7, 13, 25, 32768, 40000]))
-        if r.random() < 0.5:
-            parts.append('BYHOUR=' + joined(sample(range(24), 6)))
-        if r.random() < 0.5:
-            parts.append('BYMINUTE=' + joined(sample(range(60), 3)))
-        if r.random() < 0.3:
-            parts.append('BYSECOND=' + joined(sample(range(60), 2)))
+        maybe(0.5, 'BYHOUR', hours, 6)
+        maybe(0.5, 'BYMINUTE', minutes, 3)
+        maybe(0.3, 'BYSECOND', minutes, 2)
     elif freq == 'MINUTELY':
         parts.append('INTERVAL=%d' % r.choice([45, 90, 421, 1500, 40000]))
-        if r.random() < 0.4:
-            parts.append('BYHOUR=' + joined(sample(range(24), 6)))
-        if r.random() < 0.3:
-            parts.append('BYMINUTE=' + joined(sample(range(60), 20)))
-        if r.random() < 0.4:
-            parts.append('BYSECOND=' + joined(sample(range(60), 3)))
+        maybe(0.4, 'BYHOUR', hours, 6)
+        maybe(0.3, 'BYMINUTE', minutes, 20)
+        maybe(0.4, 'BYSECOND', minutes, 3)
     else:
         interval = r.choice([97, 3607, 40000, 90000, 100000])
         parts.append('INTERVAL=%d' % interval)
-        if interval < 1000 or r.random() < 0.3:
-            parts.append('BYHOUR=' + joined(sample(range(24), 3)))
-        if interval < 1000:
-            parts.append('BYMINUTE=' + joined(sample(range(60), 2)))
+        # Dense steps kept to a few minutes of the day.
+        maybe(1 if interval < 1000 else 0.3, 'BYHOUR', hours, 3)
+        maybe(1 if interval < 1000 else 0, 'BYMINUTE', minutes, 2)
     if r.random() < 0.3:
         parts.append('BYDAY=' + ','.join(r.sample(WEEKDAYS, r.randint(1, 4))))
-    if r.random() < 0.15:
-        parts.append('BYMONTH=' + joined(sample(range(1, 13), 4)))
+    maybe(0.15, 'BYMONTH', range(1, 13), 4)
     if r.random() < 0.15:
         parts.append('BYMONTHDAY=' + joined(sorted(set(r.choice([1, 2, 13, 15, 28, 29, 30, 31, -1, -2])
                                                           for _ in range(r.randint(1, 4))))))
