@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "foundation/dates.h"
+#include "importer/ical_daysteps.h"
 
 namespace importer::ics {
 
 namespace {
 
-constexpr int64_t kDaySeconds = 86400;
 // libical keeps INTERVAL in 16 bits.
 constexpr int64_t kLibicalInterval = 32767;
 // Beyond this many seconds every interval gives one date from year 1 to
 // 9999: larger values step the same.
 constexpr int64_t kMostInterval = int64_t(1) << 40;
-
-int64_t floorMod(int64_t a, int64_t m) { return (a % m + m) % m; }
+// Kinds of years a count keeps: beyond them years are counted one by one.
+constexpr size_t kMostYearKinds = 4096;
 
 // A BYDAY list without the ordinals of its entries ("1MO,-2FR" gives
 // "MO,FR"): weekly and finer rules read their weekdays plainly, as the
@@ -168,173 +168,6 @@ struct Limit {
         for (const int v : values)
             if (v == value || (v < 0 && last + v + 1 == value)) return true;
         return false;
-    }
-};
-
-// A rule of many dates a day (HOURLY, MINUTELY, SECONDLY) or a DAILY one,
-// stepped a day at a time by plain arithmetic; libical's calendar is not
-// used.
-//
-// In units of the rule's frequency (an hour, a minute, a second or a day):
-// the steps are the units from the start's every `interval` units that the
-// limits on hours, minutes and seconds admit (`ranges`); each step holds
-// the same dates (`offsets`: seconds after the step's unit begins, those of
-// the finer BY-parts, as BYSETPOS picks them from that set). Days are told
-// apart by the remainder that says which of their units are steps.
-struct DaySteps {
-    int64_t unit = 1;      // seconds in one unit
-    int64_t perDay = 1;    // units in a day
-    int64_t interval = 1;
-    int64_t startSecond = 0;   // the start, in seconds since day 0
-    int64_t startUnit = 0;     // the unit that holds it
-    int64_t startDay = 0;
-    std::vector<int64_t> offsets;  // sorted
-    // The units of a day the limits on its hours, minutes and seconds
-    // admit, as ranges [first, last + 1), in order, none touching another.
-    std::vector<std::pair<int64_t, int64_t>> ranges;
-    bool nothing = false;  // the rule has no dates at all
-
-    struct Day {
-        int64_t count = 0;
-        int64_t first = -1;  // seconds after midnight
-    };
-    // The dates of a whole day after the start's, by remainder; and of
-    // parts of such days, by remainder and part.
-    std::map<int64_t, Day> known;
-    std::map<std::array<int64_t, 3>, Day> knownParts;
-    static constexpr size_t kMostKnown = 4096;
-
-    // Sets up ranges from the limits (empty: any).
-    void admitAll(const std::vector<int>& hours, const std::vector<int>& minutes, const std::vector<int>& seconds) {
-        auto admit = [this](int64_t lo, int64_t hi) {
-            if (!ranges.empty() && ranges.back().second == lo) ranges.back().second = hi;
-            else ranges.emplace_back(lo, hi);
-        };
-        if (hours.empty() && minutes.empty() && seconds.empty()) {
-            admit(0, perDay);
-            return;
-        }
-        const int64_t perHour = 3600 / unit, perMinute = 60 / unit;
-        for (int h = 0; h < 24; ++h) {
-            if (!hours.empty() && !std::binary_search(hours.begin(), hours.end(), h)) continue;
-            if (unit == 3600 || (minutes.empty() && seconds.empty())) {
-                admit(h * perHour, (h + 1) * perHour);
-                continue;
-            }
-            for (int m = 0; m < 60; ++m) {
-                if (!minutes.empty() && !std::binary_search(minutes.begin(), minutes.end(), m)) continue;
-                const int64_t minuteStart = (h * 60 + m) * perMinute;
-                if (unit == 60 || seconds.empty()) {
-                    admit(minuteStart, minuteStart + perMinute);
-                    continue;
-                }
-                for (const int sec : seconds) admit(minuteStart + sec, minuteStart + sec + 1);
-            }
-        }
-    }
-
-    bool wholeDay() const { return ranges.size() == 1 && ranges[0].first == 0 && ranges[0].second == perDay; }
-
-    // Which units of day dn are steps: those equal to this modulo interval.
-    int64_t rest(int64_t dn) const { return floorMod(startUnit - dn * perDay, interval); }
-
-    // The units u in [lo, hi) with u = r modulo interval: how many, and the
-    // first (-1 for none).
-    std::pair<int64_t, int64_t> stepsIn(int64_t lo, int64_t hi, int64_t r) const {
-        if (lo >= hi) return {0, -1};
-        const int64_t first = lo + floorMod(r - lo, interval);
-        if (first >= hi) return {0, -1};
-        return {(hi - 1 - first) / interval + 1, first};
-    }
-
-    bool admitted(int64_t u) const {
-        auto it = std::upper_bound(ranges.begin(), ranges.end(), u,
-                                   [](int64_t v, const std::pair<int64_t, int64_t>& r) { return v < r.first; });
-        return it != ranges.begin() && u < std::prev(it)->second;
-    }
-
-    // The steps among the units [lo, hi) of a day of remainder r: how many,
-    // and the k-th of them (from 0; -1 when fewer). Looks through the
-    // steps or through the ranges, whichever are fewer.
-    std::pair<int64_t, int64_t> steps(int64_t r, int64_t lo, int64_t hi, int64_t k = 0) const {
-        const auto [candidates, first] = stepsIn(lo, hi, r);
-        if (candidates == 0) return {0, -1};
-        const auto from = std::upper_bound(ranges.begin(), ranges.end(), lo,
-                                           [](int64_t v, const std::pair<int64_t, int64_t>& x) { return v < x.second; });
-        const auto to = std::lower_bound(ranges.begin(), ranges.end(), hi,
-                                         [](const std::pair<int64_t, int64_t>& x, int64_t v) { return x.first < v; });
-        int64_t count = 0, kth = -1;
-        if (candidates <= to - from) {
-            for (int64_t u = first; u < hi; u += interval)
-                if (admitted(u) && count++ == k) kth = u;
-            return {count, kth};
-        }
-        for (auto it = from; it != to; ++it) {
-            const auto [n, f] = stepsIn(std::max(lo, it->first), std::min(hi, it->second), r);
-            if (kth < 0 && count + n > k) kth = f + (k - count) * interval;
-            count += n;
-        }
-        return {count, kth};
-    }
-
-    bool isStep(int64_t u, int64_t r) const { return floorMod(u - r, interval) == 0 && admitted(u); }
-
-    // The dates of day dn within seconds [lo, hi) after its midnight.
-    Day within(int64_t dn, int64_t lo, int64_t hi) {
-        if (nothing || dn < startDay) return {};
-        if (dn == startDay) lo = std::max(lo, startSecond - dn * kDaySeconds);
-        lo = std::max<int64_t>(lo, 0);
-        hi = std::min(hi, kDaySeconds);
-        if (lo >= hi) return {};
-        const int64_t r = rest(dn);
-        const bool whole = lo == 0 && hi == kDaySeconds;
-        if (dn != startDay) {
-            if (whole) {
-                if (auto it = known.find(r); it != known.end()) return it->second;
-            } else if (auto it = knownParts.find({r, lo, hi}); it != knownParts.end()) {
-                return it->second;
-            }
-        }
-        const Day d = count(r, lo, hi);
-        if (dn != startDay) {
-            if (known.size() > kMostKnown) known.clear();
-            if (knownParts.size() > kMostKnown) knownParts.clear();
-            if (whole) known.emplace(r, d);
-            else knownParts.emplace(std::array<int64_t, 3>{r, lo, hi}, d);
-        }
-        return d;
-    }
-
-    Day count(int64_t r, int64_t lo, int64_t hi) const {
-        const int64_t each = int64_t(offsets.size());
-        // The offsets of unit u that fall within [lo, hi).
-        auto part = [&](int64_t u) -> Day {
-            if (!isStep(u, r)) return {};
-            const auto a = std::lower_bound(offsets.begin(), offsets.end(), lo - u * unit);
-            const auto b = std::lower_bound(offsets.begin(), offsets.end(), hi - u * unit);
-            return {b - a, a != b ? u * unit + *a : -1};
-        };
-        const int64_t uA = lo / unit, uB = (hi - 1) / unit;
-        if (uA == uB) return part(uA);
-        const Day a = part(uA), b = part(uB);
-        const auto [middle, firstMiddle] = steps(r, uA + 1, uB);
-        Day d{a.count + middle * each + b.count, a.first};
-        if (d.first < 0) d.first = middle > 0 ? firstMiddle * unit + offsets.front() : b.first;
-        return d;
-    }
-
-    // The second after midnight of the n-th date (from 1) of day dn.
-    int64_t nth(int64_t dn, int64_t n) const {
-        if (nothing || dn < startDay || n < 1) return -1;
-        const int64_t r = rest(dn), lo = dn == startDay ? startSecond - dn * kDaySeconds : 0;
-        const int64_t uA = lo / unit, each = int64_t(offsets.size());
-        if (isStep(uA, r)) {
-            const auto a = std::lower_bound(offsets.begin(), offsets.end(), lo - uA * unit);
-            if (offsets.end() - a >= n) return uA * unit + *(a + (n - 1));
-            n -= offsets.end() - a;
-        }
-        const int64_t u = steps(r, uA + 1, perDay, (n - 1) / each).second;
-        return u < 0 ? -1 : u * unit + offsets[size_t((n - 1) % each)];
     }
 };
 
@@ -512,7 +345,7 @@ struct FullRule::Impl {
             if (it == years.end()) {
                 int64_t dates = 0;
                 for (int64_t dn = from; dn < next; ++dn) dates += datesOfDay(dn);
-                if (years.size() < DaySteps::kMostKnown) it = years.emplace(kind, dates).first;
+                if (years.size() < kMostYearKinds) it = years.emplace(kind, dates).first;
                 total += dates;
             } else {
                 total += it->second;
