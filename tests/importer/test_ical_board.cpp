@@ -828,3 +828,23 @@ TEST_F(IcalBoardTest, RulesGiveDateutilsDaysWithTheirFirstTimesAsWrittenAndInLoc
              {"FREQ=MINUTELY;INTERVAL=40000", 13}})
         EXPECT_EQ(days(event("DTSTART:19960121T093419", "RRULE:" + rule + "\r\n")).size(), want) << rule;
 }
+
+// 2,000 events of a date every second, all years: refused once the board's
+// joined text passes the ceiling (lowered here to 8 MB), after a few polls a
+// day of each event placed, in less memory than that text.
+TEST_F(IcalBoardTest, ManySecondlyEventsAreRefusedAtTheCeilingInBoundedWorkAndMemory) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += event("DTSTART:20240101T090000", "RRULE:FREQ=SECONDLY\r\n", "予定 " + std::to_string(i));
+    const testsupport::LoweredCeiling lowered(size_t(8) << 20);
+    testsupport::RunMeter meter;
+    iCal metered(nullptr, meter.control());
+    metered.BeginRun(IcsOptions{});
+    BoardDB board;
+    board.InitAppBclassEx();
+    EXPECT_EQ(metered.GetPutBoard(text, board), iCal::ReadResult::TooLarge);
+    // About 570,000 texts on 5,844 days (16 years) reach 8 MB.
+    EXPECT_LT(meter.polls(), 4 * 100 * 5844);
+    // Less than the text itself: no table of every text on every day.
+    EXPECT_LT(meter.peakBytes(), size_t(8) << 20);
+}
