@@ -165,8 +165,9 @@ TEST_F(OpenTextTest, AnOpenedICalendarFileBecomesADocumentOfEitherKindThatTheMai
         {"webcal_allday_weekly_alarm.ics", {{"プール教室", 1, 8}, {"燃えるごみの日（地域の集積所へ朝８時までに出す）", 1, 1}}},
         {"desktop_zoned_weekly_count.ics", {{"Team sync", 1, 4}}},
         {"server_monthly_nth_until.ics", {{"Board meeting", 1, 6}}},
-        // A card page needs a date from 1995 on; a board repeats into the years.
-        {"birthdays_lf.ics", {{"山田 花子の誕生日", 0, 45}, {"閏 太郎の誕生日", 1, 44}, {"Alexの誕生日", 1, 39}}},
+        // A birthday from 1980: a card's page on its first date from 1995 on,
+        // a board's item on every one.
+        {"birthdays_lf.ics", {{"山田 花子の誕生日", 1, 45}, {"閏 太郎の誕生日", 1, 44}, {"Alexの誕生日", 1, 39}}},
         {"recurrence_id_exdate.ics", {{"ヨガ\n", 1, 3}, {"ヨガ（火曜に変更）", 1, 1}}},
     };
     home_.notebookPrefFolder(true);  // where the scratch file goes
