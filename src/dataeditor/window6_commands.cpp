@@ -114,7 +114,8 @@ bool Window6::openOnPage(DataKind kind, const platform::FolderItem& file) {
     // The list now holds the file: edits of the contents it replaced, kept
     // only when the user chose not to save them, are gone.
     else wChanged(false);
-    if (taken) platform::TellUnfinishedSaves(this, file);
+    // A save of the file that did not finish is told, whether it opened or not.
+    platform::TellUnfinishedSaves(this, file);
     return taken;
 }
 

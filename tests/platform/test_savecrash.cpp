@@ -6,6 +6,7 @@
 // document, removes what the save left and tells of the copy; a save still
 // running is left alone.
 #include "platform/files.h"
+#include "support/killedsave.h"
 #include "support/temphome.h"
 
 #include <csignal>
@@ -314,15 +315,7 @@ TEST(SaveKilled, TheCopyTakesAVisibleNameBesideTheUsersOwn) {
         ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
         fs::create_hard_link(file, folder / "other");
         for (const std::string& name : c.taken) ASSERT_TRUE(writeFileAtomic(FolderItem(folder / name), "mine"));
-        // Ended once the first piece of the new contents is in.
-        const ChildEnd save = inChild(false, dataHome, [&](int) {
-            setInPlaceWriteFailureHook([&](const fs::path& p) {
-                if (p == file) ::raise(SIGKILL);
-                return false;
-            });
-            return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
-        });
-        ASSERT_EQ(save.status, 128 + SIGKILL);
+        ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false));
         EXPECT_EQ(text(folder / c.copy), kOld);
         EXPECT_EQ(modeOf(folder / c.copy), 0600u);
         for (const std::string& name : c.taken) EXPECT_EQ(text(folder / name), "mine");
