@@ -651,10 +651,10 @@ bool folderRefusal(int cause) { return cause == EACCES || cause == EPERM; }
 // The document a save writes, as its notes name it.
 struct Document {
     int dirFd;
-    fs::path folder;   // absolute
+    fs::path folder;   // by its own path (folderPath)
     std::string name;  // in the folder
     fs::path target;   // as the save resolved it (for the test hooks)
-    std::string path;  // absolute
+    std::string path;  // folder / name
 };
 
 // Writes `fresh` into the existing document, whose owner, group, links,
@@ -784,10 +784,17 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
     return found;
 }
 
-fs::path absolutePath(const fs::path& p) {
+// The folder a save writes in, by its own path (links on the way
+// followed), as notes and messages name it.
+fs::path folderPath(const fs::path& dir) {
     std::error_code ec;
-    fs::path a = fs::absolute(p, ec);
-    return ec ? p : a;
+    fs::path real = fs::canonical(dir, ec);
+    if (ec) real = fs::absolute(dir, ec);
+    return ec ? dir : real;
+}
+
+fs::path folderOf(const fs::path& target) {
+    return target.parent_path().empty() ? fs::path(".") : target.parent_path();
 }
 
 } // namespace
@@ -804,7 +811,8 @@ std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document) {
     if (!document.isNull()) {
         int cause = 0;
         const std::optional<fs::path> target = detail::saveTarget(document.path(), cause);
-        which.path = absolutePath(target ? *target : document.path()).string();
+        const fs::path file = target ? *target : document.path();
+        which.path = (folderPath(folderOf(file)) / file.filename()).string();
         which.identity = plainFileIdentity(document);
     }
     return sweepNotes(which);
@@ -833,12 +841,13 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     const std::string name = target->filename().string();
     if (name.empty() || name == "." || name == "..") return finish(fail(EISDIR));
     // A bare name is one in the working folder.
-    const fs::path dir = target->parent_path().empty() ? fs::path(".") : target->parent_path();
+    const fs::path dir = folderOf(*target);
 
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return finish(fail(errno));
     FdCloser dirCloser(dirFd);
-    const Document doc{dirFd, absolutePath(dir), name, *target, (absolutePath(dir) / name).string()};
+    const fs::path folder = folderPath(dir);
+    const Document doc{dirFd, folder, name, *target, (folder / name).string()};
     struct stat old {};
     const bool replacing = ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replacing && S_ISDIR(old.st_mode)) return finish(fail(EISDIR));
