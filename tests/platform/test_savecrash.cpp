@@ -7,13 +7,13 @@
 // running is left alone.
 #include "platform/files.h"
 #include "support/killedsave.h"
+#include "support/otheruser.h"
 #include "support/temphome.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
+using testsupport::kNobody;
+using testsupport::reachableFolder;
 
 std::string pattern(const std::string& word, size_t size) {
     std::string s;
@@ -83,9 +83,8 @@ ChildEnd inChild(bool asNobody, const fs::path& dataHome, const std::function<in
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
+        if (asNobody ? !testsupport::becomeNobody(dataHome) : ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1) != 0)
             ::_exit(250);
-        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         ::_exit(body(fds[1]));
     }
     ::close(fds[1]);
@@ -139,17 +138,6 @@ std::vector<fs::path> copiesOf(const fs::path& folder, const fs::path& privateFo
 }
 
 fs::path privateFolderIn(const fs::path& dataHome) { return dataHome / kProgramName / "保存前の内容"; }
-
-// A folder an ordinary user can reach: the test's home opened to everyone.
-fs::path reachableFolder(const testsupport::TempHome& home, const std::string& name, uid_t owner, mode_t mode) {
-    fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-    const fs::path folder = fs::path(home.path()) / name;
-    fs::create_directories(folder);
-    EXPECT_EQ(::chown(folder.c_str(), owner, owner), 0);
-    EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
-    return folder;
-}
 
 // Puts bytes into the file in place, keeping its other names.
 void rewrite(const fs::path& p, const std::string& bytes) {

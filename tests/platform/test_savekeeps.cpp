@@ -4,6 +4,7 @@
 // not keep it (other names, an owner the user cannot give, a folder that
 // refuses the new file), with the old contents whole in a copy meanwhile.
 #include "platform/files.h"
+#include "support/otheruser.h"
 #include "support/temphome.h"
 
 #include <csignal>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,8 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
+using testsupport::kNobody;
+using testsupport::kNoGroup;
+using testsupport::reachableFolder;
 constexpr const char* kAccessList = "system.posix_acl_access";
 
 std::vector<std::string> namesIn(const fs::path& folder) {
@@ -69,9 +70,7 @@ int inChild(bool asNobody, const std::function<int()>& body) {
     const fs::path data = asNobody ? nobodyDataHome() : fs::path();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0 ||
-                         ::setenv("XDG_DATA_HOME", data.c_str(), 1) != 0))
-            ::_exit(250);
+        if (asNobody && !testsupport::becomeNobody(data)) ::_exit(250);
         ::_exit(body());
     }
     return waitFor(pid);
@@ -105,17 +104,6 @@ std::string attribute(const fs::path& p, const char* name) {
     char value[1024];
     const ssize_t n = ::getxattr(p.c_str(), name, value, sizeof value);
     return n < 0 ? std::string() : std::string(value, static_cast<size_t>(n));
-}
-
-// A folder an ordinary user can reach: the test's home opened to everyone.
-fs::path reachableFolder(const testsupport::TempHome& home, const char* name, uid_t owner, mode_t mode) {
-    fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-    const fs::path folder = fs::path(home.path()) / name;
-    fs::create_directories(folder);
-    EXPECT_EQ(::chown(folder.c_str(), owner, owner), 0);
-    EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
-    return folder;
 }
 
 void makeFile(const fs::path& p, const std::string& data, uid_t owner, gid_t group, mode_t mode) {
