@@ -343,7 +343,8 @@ bool NewFile::make(int dirFd, const fs::path& folder, const std::string& documen
 
 bool NewFile::nameTemporarily(int& cause) {
     if (!name_.empty()) return true;
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    cause = EEXIST;
+    for (int attempt = 0; attempt < 16 && cause == EEXIST; ++attempt) {
         const std::string name = detail::temporaryName();
         struct stat taken {};
         if (::fstatat(dirFd_, name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
@@ -353,9 +354,8 @@ bool NewFile::nameTemporarily(int& cause) {
             saveStep();
             return true;
         }
-        if (errno != EEXIST) break;
+        cause = errno;
     }
-    cause = errno;
     note_.drop();
     return false;
 }
