@@ -13,6 +13,7 @@
 #include "foundation/caution.h"
 #include "foundation/filehelpers.h"
 #include "platform/prompts.h"
+#include "platformui/unfinishedsaves.h"
 #include "shell/filetypes.h"
 
 #include <QDesktopServices>
@@ -113,6 +114,8 @@ bool Window6::openOnPage(DataKind kind, const platform::FolderItem& file) {
     // The list now holds the file: edits of the contents it replaced, kept
     // only when the user chose not to save them, are gone.
     else wChanged(false);
+    // A save of the file that did not finish is told, whether it opened or not.
+    platform::TellUnfinishedSaves(this, file);
     return taken;
 }
 

@@ -10,6 +10,7 @@
 #include "docshared/serialresult.h"
 #include "foundation/caution.h"
 #include "platform/prompts.h"
+#include "platformui/unfinishedsaves.h"
 #include "shell/filetypes.h"
 #include "zovozazor/doclist.h"
 #include "doctext/doctext.h"
@@ -220,6 +221,7 @@ void Window1::OpenFileDoc() {
     else if (isCardKind(kind)) text = GetBin_Card(f);
     else return;
     GenEditWin(f.name(), text);
+    platform::TellUnfinishedSaves(this, f);
 }
 
 std::string Window1::GetBin_Card(const platform::FolderItem& file) { return cardText(file).value_or(std::string()); }

@@ -8,6 +8,7 @@
 #include "foundation/splitfolds.h"
 #include "foundation/textenco.h"
 #include "platform/prompts.h"
+#include "platformui/unfinishedsaves.h"
 #include "shell/converterwindows.h"
 #include "shell/windowmenu.h"
 
@@ -76,6 +77,7 @@ void Window1::OpenFileText2Action(int64_t index, const std::string& path) {
         return;
     }
     GenEditWin(file.name(), *text);
+    platform::TellUnfinishedSaves(this, file);
 }
 
 } // namespace zovozazor

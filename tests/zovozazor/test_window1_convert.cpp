@@ -8,6 +8,7 @@
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
 #include "support/heapusage.h"
+#include "support/killedsave.h"
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 #include "platformui/qtprompts.h"
@@ -851,4 +852,32 @@ TEST_F(ConvertTest, OpenDocumentCommandHandsADocumentsTextOn) {
     EXPECT_EQ(w.Listbox1()->Cell(w.Listbox1()->ListIndex(), 0), "folder");
     EXPECT_EQ(shownText(w), "");
     EXPECT_FALSE(w.pEnabled[5]);
+}
+
+// A text and a document whose saves a crash ended midway: opening either in
+// a converter window tells which file did not finish and where its whole
+// old contents are.
+TEST_F(ConvertTest, OpeningAFileWhoseSaveDidNotFinishTellsWhereItsOldContentsAre) {
+    RecordingWindow1& w = open();
+    const fs::path text = root_ / "書き出し.txt", card = root_ / "card.qmcs";
+    w1test::writeFile(text, std::string(200 * 1024, 'a'));
+    for (const fs::path& p : {text, card}) {
+        fs::create_hard_link(p, p.string() + " link");
+        ASSERT_TRUE(testsupport::SaveKilledMidway(platform::FolderItem(p), std::string(300 * 1024, 'b'), false));
+    }
+    w.OpenFileText2Action(0, text.string());
+    prompts_.answerFile(platform::FileChoice{card.string(), 0});
+    w.OpenFileDoc();
+    EXPECT_EQ(w.opened.size(), 2u);
+    // The torn card is told first as a document that does not read.
+    std::vector<std::string> told;
+    for (const auto& s : prompts_.shown)
+        if (s.kind == platform::ScriptedPrompts::Kind::Dialog && s.text.find("の保存が") != std::string::npos)
+            told.push_back(s.text + " " + s.explanation);
+    ASSERT_EQ(told.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const fs::path p = i == 0 ? text : card;
+        EXPECT_EQ(told[i].rfind("「" + p.string() + "」の保存が最後まで終わっていません。", 0), 0u) << told[i];
+        EXPECT_NE(told[i].find("「" + p.string() + "~」に残っています。"), std::string::npos) << told[i];
+    }
 }
