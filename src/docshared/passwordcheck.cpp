@@ -89,16 +89,33 @@ int64_t CheckContainerPassword(const platform::FolderItem& file, const DocumentK
     return checkFound(header->password);
 }
 
-int64_t CheckSerialPassword(const platform::FolderItem& file, ParsedSerial* parsed) {
+namespace {
+
+// The password a serialized document stores ("" for none), read from its
+// header; the caller wipes it.
+std::string storedSerialPassword(const platform::FolderItem& file, ParsedSerial* parsed) {
     CocoaSerialize cs;
     platform::ArchiveValue root = cs.LoadData(file.nativePath());
     // The version word is the loader's business, not the check's.
     std::string version, password;
-    const platform::WipeOnExit wipe(password);
     cs.RestoreHeader(root, 0, version, password);
     if (parsed) *parsed = ParsedSerial{file.nativePath(), std::move(cs), std::move(root)};
+    return password;
+}
+
+} // namespace
+
+int64_t CheckSerialPassword(const platform::FolderItem& file, ParsedSerial* parsed) {
+    std::string password = storedSerialPassword(file, parsed);
+    const platform::WipeOnExit wipe(password);
     if (password.empty()) return kNoPassword;
     return checkFound(password);
+}
+
+bool SerialHoldsPassword(const platform::FolderItem& file, ParsedSerial* parsed) {
+    std::string password = storedSerialPassword(file, parsed);
+    const platform::WipeOnExit wipe(password);
+    return !password.empty();
 }
 
 bool DocPassChk(const std::string& password) { return shell::AskForPassword(mainWindow(), password); }
