@@ -215,11 +215,13 @@ void Window1::OpenFileDoc() {
         return;
     }
     const int64_t kind = MakeListKind(f);
-    std::string text;
-    if (isBoardKind(kind)) text = GetBin_Board(f);
-    else if (isCardKind(kind)) text = GetBin_Card(f);
-    else return;
-    GenEditWin(f.name(), text);
+    std::optional<std::string> text;
+    if (isBoardKind(kind)) text = boardText(f);
+    else if (isCardKind(kind)) text = cardText(f);
+    // A document whose password was refused, or that did not read, has
+    // been told and opens no window: an empty one would stand for it.
+    if (!text) return;
+    GenEditWin(f.name(), *text);
 }
 
 std::string Window1::GetBin_Card(const platform::FolderItem& file) { return cardText(file).value_or(std::string()); }

@@ -830,7 +830,8 @@ TEST_F(ConvertTest, OpenDocumentCommandHandsADocumentsTextOn) {
         {root_ / "plain.txt", {}, std::nullopt},         // no document: nothing, no message
         {root_ / "card.qmcs", {}, kSerialCardText},
         {root_ / "board.qmb", {}, kContainerBoardText},
-        {root_ / "locked.qmcs", {"x", "y", "z"}, ""},   // refused: an empty text
+        // Refused: told, and no window (an empty one would stand for it).
+        {root_ / "locked.qmcs", {"x", "y", "z"}, std::nullopt},
     };
     size_t opened = 0;
     for (const Case& c : cases) {
@@ -847,6 +848,7 @@ TEST_F(ConvertTest, OpenDocumentCommandHandsADocumentsTextOn) {
         }
     }
     EXPECT_TRUE(prompts_.messageBoxes().empty());
+    EXPECT_EQ(prompts_.shown.back().text, "パスワードが一致しないため、書類を開けませんでした。");
     // The list, the view and the toolbar are as they were.
     EXPECT_EQ(w.Listbox1()->Cell(w.Listbox1()->ListIndex(), 0), "folder");
     EXPECT_EQ(shownText(w), "");
