@@ -210,6 +210,32 @@ TEST_F(OpenTextTest, AFoldInsideACharacterReachesTheWindowWhole) {
     }
 }
 
+// A Shift JIS calendar under the panel's first row (UTF-8) is told before it
+// opens; taken in Shift JIS, its titles reach the document whole.
+TEST_F(OpenTextTest, AShiftJisCalendarUnderTheUtf8RowIsToldAndItsTitlesComeWhole) {
+    const std::string calendar = TextEnco::gEncText(
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240503\r\nSUMMARY:定例会議（東京本社）\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n",
+        "UTF-8", "Shift-JIS");
+    prompts_.answerFile(platform::FileChoice{writeText("予定.ics", calendar), 0});
+    prompts_.answerDialog(platform::DialogResult::Action);
+    main().OpenFileText2();
+    QApplication::processEvents();
+    EXPECT_EQ(prompts_.cautions(), std::vector<std::string>{"このテキストは「日本語（Shift JIS）」で書かれているようです。"});
+    EXPECT_EQ(prompts_.shown.back().explanation, "選んだ「Unicode（UTF-8）」では読めない文字があります。");
+    ASSERT_EQ(windowCount(), 1u);
+    home_.notebookPrefFolder(true);  // where the scratch file goes
+    answerICalDlg([](importer::iCalDlg& d) {
+        d.RadioButton1()->click();
+        d.PushButton2()->click();
+    });
+    prompts_.answerSave(target("予定.qmcs"));
+    ASSERT_EQ(last().PutBin(last().text()), importer::Window2::PutBinResult::Written);
+    const std::string cards = zovozazor::Window1::GetBin_Card(platform::FolderItem(target("予定.qmcs")));
+    EXPECT_NE(cards.find("\n定例会議（東京本社）\n"), std::string::npos) << cards;
+    EXPECT_EQ(cards.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
 TEST_F(OpenTextTest, AnOpenedICalendarFileBecomesADocumentOfEitherKindThatTheMainWindowShows) {
     struct Title {
         std::string text;
