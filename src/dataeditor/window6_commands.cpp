@@ -159,7 +159,7 @@ void Window6::ShowQuilDataFolder() {
     if (folder.isNull() || openInFileManager(folder.nativePath())) return;
     // No file manager to start (none installed, or none the desktop names).
     Globals::gCautionDlg1(this, "フォルダ" + quoted(folder.name()) + "を表示できませんでした。",
-                          "フォルダを表示するファイルマネージャを起動できませんでした。フォルダの場所：" +
+                          "フォルダを表示するファイルマネージャを起動できませんでした。\nフォルダの場所：" +
                               folder.nativePath());
 }
 

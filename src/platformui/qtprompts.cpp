@@ -20,6 +20,8 @@
 
 #include "platform/secret.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -37,6 +39,20 @@ void makeModal(QDialog& d, WindowRef parent) {
 // selectFile would leave the field as typed). A name that ends in another
 // extension ("memo.md"), or a row picked in the list, gets the extension
 // here, in the name field itself.
+// The widest a line of a message is kept whole: the box widens for it
+// (Qt's box otherwise breaks every line past half of 1000 pixels, between
+// any two Japanese characters).
+constexpr int kWidestWholeLine = 640;
+
+void keepLinesWhole(QMessageBox& box, const char* labelName) {
+    auto* label = box.findChild<QLabel*>(labelName);
+    if (!label) return;
+    int longest = 0;
+    for (const QString& line : label->text().split('\n'))
+        longest = std::max(longest, label->fontMetrics().horizontalAdvance(line));
+    label->setMinimumWidth(std::min(longest, kWidestWholeLine));
+}
+
 // A message box with the caution, stop or note icon and the buttons spec names.
 DialogResult runDialog(WindowRef parent, const DialogSpec& spec) {
     QMessageBox box(parent);
@@ -45,6 +61,8 @@ DialogResult runDialog(WindowRef parent, const DialogSpec& spec) {
                                                 : QMessageBox::Warning);
     box.setText(q(spec.message));
     box.setInformativeText(q(spec.explanation));
+    keepLinesWhole(box, "qt_msgbox_label");
+    keepLinesWhole(box, "qt_msgbox_informativelabel");
     QAbstractButton* action = nullptr;
     QAbstractButton* cancel = nullptr;
     QAbstractButton* alternate = nullptr;

@@ -432,7 +432,7 @@ TEST_F(Window6Test, ShowInFinderSaysSoWhenNoFileManagerStarts) {
     click(w, 605);
     ASSERT_EQ(dialogTexts(), std::vector<std::string>{"フォルダ「Quilmeret Data Folder」を表示できませんでした。"});
     EXPECT_EQ(prompts_.shown.back().explanation,
-              "フォルダを表示するファイルマネージャを起動できませんでした。フォルダの場所：" + folder.nativePath());
+              "フォルダを表示するファイルマネージャを起動できませんでした。\nフォルダの場所：" + folder.nativePath());
     EXPECT_EQ(prompts_.shown.back().parent, &w);
 }
 

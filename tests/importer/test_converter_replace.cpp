@@ -207,6 +207,7 @@ TEST_F(ConverterTest, TheRealSaveDialogAsksOnceAndReturnKeepsTheDocument) {
         EXPECT_EQ(keys.questions, 1);
         EXPECT_EQ(keys.question.toStdString(), std::string(kPasswordLine) + "\n変換した書類には文字の書式もありません。");
         EXPECT_EQ(keys.explanation.toStdString(), "「秘密のメモ.qmcs」を、変換した書類で置き換えますか？");
+        EXPECT_TRUE(keys.linesWhole);  // no sentence broken between two characters
         QStringList buttons = keys.buttons;  // in the platform's order
         buttons.sort();
         EXPECT_EQ(buttons, (QStringList{"キャンセル", "置き換える"}));

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -67,6 +68,13 @@ void answerQuestions(QWidget* dialog, Replace replace, SaveDialogKeys& record) {
             record.question = box->text();
             record.explanation = box->informativeText();
             for (QAbstractButton* b : box->buttons()) record.buttons << b->text();
+            record.linesWhole = true;
+            for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+                const QLabel* label = box->findChild<QLabel*>(name);
+                if (!label) continue;
+                for (const QString& line : label->text().split('\n'))
+                    record.linesWhole = record.linesWhole && label->fontMetrics().horizontalAdvance(line) <= label->width();
+            }
             answerQuestions(dialog, replace, record);  // for a second question
             if (replace == Replace::Return) {
                 QPushButton* byDefault = box->defaultButton();

@@ -34,6 +34,7 @@ struct SaveDialogKeys {
     QString answer;    // the caption of the button that answered it
     QString press;     // Replace::Named: the caption to click
     int questions = 0;  // how many questions came
+    bool linesWhole = false;  // every line of its text shown on one line
     // Ends the wait for a dialog that never came along with the record.
     QObject guard;
 };
