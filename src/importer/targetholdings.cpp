@@ -63,27 +63,26 @@ bool styledValue(const CocoaSerialize::Record& record, int64_t key) {
     return text && styledText(*text);
 }
 
-std::optional<TargetHoldings> cardHoldings(const platform::FolderItem& target) {
-    CardDB doc;
-    doc.pPath = target.nativePath();
+// The password from the document's header, asked for by nobody; the
+// contents, loaded with `load` and looked at with `look`, only when it has
+// none. Nothing when a document without a password does not read.
+template <class Doc>
+std::optional<TargetHoldings> holdingsOf(Doc& doc, int64_t (*load)(Doc&), void (*look)(const Doc&, TargetHoldings&)) {
     TargetHoldings held;
     held.password = doc.HoldsPassword();
     if (held.password) return held;
-    if (doc.InitAppClass(true, false) != docshared::kSerialRead) return std::nullopt;
+    if (load(doc) != docshared::kSerialRead) return std::nullopt;
     held.looked = true;
-    for (const CardDB::Record& page : doc.pPage)
-        if ((held.styles = styledValue(page, CardPage::pgAttrText))) break;
+    look(doc, held);
     return held;
 }
 
-std::optional<TargetHoldings> boardHoldings(const platform::FolderItem& target) {
-    BoardDB doc;
-    doc.pIdxPath = target.nativePath();
-    TargetHoldings held;
-    held.password = doc.HoldsPassword();
-    if (held.password) return held;
-    if (doc.InitAppBclass(false) != docshared::kSerialRead) return std::nullopt;
-    held.looked = true;
+void lookAtCard(const CardDB& doc, TargetHoldings& held) {
+    for (const CardDB::Record& page : doc.pPage)
+        if ((held.styles = styledValue(page, CardPage::pgAttrText))) return;
+}
+
+void lookAtBoard(const BoardDB& doc, TargetHoldings& held) {
     for (size_t i = 1; i < doc.pRItem.size(); ++i) {
         const BoardDB::Record& item = doc.pRItem[i];
         held.styles = held.styles || styledValue(item, BoardItem::riAttrText);
@@ -96,7 +95,18 @@ std::optional<TargetHoldings> boardHoldings(const platform::FolderItem& target) 
             held.dayFlags = held.dayFlags || (cell & kOtherFlagBits) != 0;
         }
     }
-    return held;
+}
+
+std::optional<TargetHoldings> cardHoldings(const platform::FolderItem& target) {
+    CardDB doc;
+    doc.pPath = target.nativePath();
+    return holdingsOf<CardDB>(doc, [](CardDB& d) { return d.InitAppClass(true, false); }, lookAtCard);
+}
+
+std::optional<TargetHoldings> boardHoldings(const platform::FolderItem& target) {
+    BoardDB doc;
+    doc.pIdxPath = target.nativePath();
+    return holdingsOf<BoardDB>(doc, [](BoardDB& d) { return d.InitAppBclass(false); }, lookAtBoard);
 }
 
 // "A", "AとB", "A、BとC".
