@@ -4,6 +4,8 @@
 #include "foundation/textenco.h"
 #include "platform/prompts.h"
 
+#include <cerrno>
+
 namespace chrome {
 
 namespace {
@@ -36,7 +38,9 @@ std::optional<std::string> ReadChosenText(QWidget* window, const platform::Folde
     std::optional<std::string> bytes;
     if (file.isRegularFile()) bytes = platform::readFile(file);
     if (bytes) return bytes;
-    const int error = file.isRegularFile() || file.isFolder() ? platform::readFailure(file) : 0;
+    int error = file.isRegularFile() || file.isFolder() ? platform::readFailure(file) : 0;
+    // A plain file that gave no cause on a second look failed while it was read.
+    if (error == 0 && file.isRegularFile()) error = EIO;
     Globals::gCautionDlg1(window, quoted(file.name()) + "を読み込めませんでした。",
                           error != 0 ? platform::failureReason(error) + "。" : std::string(kNotPlainFile));
     return std::nullopt;
