@@ -297,6 +297,9 @@ private:
     bool isShownDocument(const platform::FolderItem& file) const;
     // Empties the view and the text kept with it; export is then off.
     void clearShownText();
+    // The chosen text read (its trouble told) and, once its encoding is
+    // settled, opened in a converter window.
+    void openChosenText(int64_t index, const platform::FolderItem& file);
 
     QWidget* content_ = nullptr;
     DocList* listbox1_ = nullptr;

@@ -831,7 +831,8 @@ TEST_F(ConvertTest, OpenDocumentCommandHandsADocumentsTextOn) {
         {root_ / "plain.txt", {}, std::nullopt},         // no document: nothing, no message
         {root_ / "card.qmcs", {}, kSerialCardText},
         {root_ / "board.qmb", {}, kContainerBoardText},
-        {root_ / "locked.qmcs", {"x", "y", "z"}, ""},   // refused: an empty text
+        // Refused: told, and no window (an empty one would stand for it).
+        {root_ / "locked.qmcs", {"x", "y", "z"}, std::nullopt},
     };
     size_t opened = 0;
     for (const Case& c : cases) {
@@ -848,6 +849,7 @@ TEST_F(ConvertTest, OpenDocumentCommandHandsADocumentsTextOn) {
         }
     }
     EXPECT_TRUE(prompts_.messageBoxes().empty());
+    EXPECT_EQ(prompts_.shown.back().text, "パスワードが一致しないため、書類を開けませんでした。");
     // The list, the view and the toolbar are as they were.
     EXPECT_EQ(w.Listbox1()->Cell(w.Listbox1()->ListIndex(), 0), "folder");
     EXPECT_EQ(shownText(w), "");
@@ -868,8 +870,9 @@ TEST_F(ConvertTest, OpeningAFileWhoseSaveDidNotFinishTellsWhereItsOldContentsAre
     w.OpenFileText2Action(0, text.string());
     prompts_.answerFile(platform::FileChoice{card.string(), 0});
     w.OpenFileDoc();
-    EXPECT_EQ(w.opened.size(), 2u);
-    // The torn card is told first as a document that does not read.
+    // The torn card is told first as a document that does not read, and
+    // opens no window.
+    EXPECT_EQ(w.opened.size(), 1u);
     std::vector<std::string> told;
     for (const auto& s : prompts_.shown)
         if (s.kind == platform::ScriptedPrompts::Kind::Dialog && s.text.find("の保存が") != std::string::npos)
