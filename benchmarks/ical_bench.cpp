@@ -190,7 +190,7 @@ BENCHMARK(BM_DailyEventsOnceEach)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Calendars whose rules libical would step second by second, or count
 // date by date from year 1, into a board over all years: each must convert
 // (or be refused at the text ceiling) within seconds and bounded memory.
-// outcome: 0 saved, 1 no events, 4 too large (iCal::Outcome).
+// outcome: 0 saved, 1 no events, 5 too large (iCal::Outcome).
 std::string hostileCalendar(int64_t kind) {
     struct Shape {
         const char* start;
@@ -203,6 +203,9 @@ std::string hostileCalendar(int64_t kind) {
         {"DTSTART:20240101T090000", "FREQ=SECONDLY", 2000},
         {"DTSTART;VALUE=DATE:00010101", "FREQ=YEARLY;BYDAY=5MO;COUNT=1000000", 2000},
         {"DTSTART:20240101T090000", "FREQ=SECONDLY;COUNT=999999", 20},
+        // One date a day from year 1, COUNT running out on 30 June 2030.
+        {"DTSTART:00010101T090000", "FREQ=DAILY;COUNT=741258", 2000},
+        {"DTSTART:00010101T090000", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=529470", 2000},
     };
     const Shape& shape = kShapes[kind];
     std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
@@ -231,7 +234,7 @@ void BM_HostileCalendar(benchmark::State& state) {
     state.counters["peak_MB"] = peak / 1024.0;
     state.counters["outcome"] = outcome;
 }
-BENCHMARK(BM_HostileCalendar)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileCalendar)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

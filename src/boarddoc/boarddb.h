@@ -158,6 +158,10 @@ public:
     int64_t CheckPasswdIII(const platform::FolderItem& file);
     // Asks for the password up to three times; true as soon as it is typed.
     bool DocPassChk(const std::string& password);
+    // Whether the serialized document at pIdxPath stores a password, found
+    // without asking for it; the parse is kept for InitAppBclass, which may
+    // follow in place of CheckPasswd.
+    bool HoldsPassword();
     // Reads the container's "header" entry: false when it does not open or
     // names another kind; enigma tells whether the item texts are enciphered.
     bool LoadContentHead(const platform::VolumeEntry& entry, bool& enigma);

@@ -38,6 +38,10 @@ int64_t BoardDB::CheckPasswdIII(const platform::FolderItem& file) { return docsh
 
 bool BoardDB::DocPassChk(const std::string& password) { return docshared::DocPassChk(password); }
 
+bool BoardDB::HoldsPassword() {
+    return docshared::SerialHoldsPassword(platform::FolderItem(pIdxPath), &parsed_);
+}
+
 bool BoardDB::LoadContentHead(const platform::VolumeEntry& entry, bool& enigma) {
     auto header = docshared::ReadContainerHeader(entry);
     if (!header) return false;

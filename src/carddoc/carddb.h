@@ -132,6 +132,10 @@ public:
     int64_t CheckPasswdIII(const platform::FolderItem& file);
     // Asks for the password up to three times; true as soon as it is typed.
     bool DocPassChk(const std::string& password);
+    // Whether the serialized document at pPath stores a password, found
+    // without asking for it; the parse is kept for InitAppClass, which may
+    // follow in place of CheckPasswd.
+    bool HoldsPassword();
 
     // --- Container variant ---------------------------------------------------
     // 0 when every step succeeded, 1 at the first step that failed.

@@ -19,4 +19,6 @@ int64_t CardDB::CheckPasswdII(const platform::FolderItem& file) {
 
 int64_t CardDB::CheckPasswdIII(const platform::FolderItem& file) { return docshared::CheckSerialPassword(file); }
 
+bool CardDB::HoldsPassword() { return docshared::SerialHoldsPassword(platform::FolderItem(pPath), &parsed_); }
+
 bool CardDB::DocPassChk(const std::string& password) { return docshared::DocPassChk(password); }

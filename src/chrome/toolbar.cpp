@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/yield.h"
 #include "shell/app.h"
+#include "shell/prefrecords.h"
 
 #include <QActionGroup>
 #include <QBoxLayout>
@@ -366,9 +367,13 @@ QString settingsGroup(const QString& identifier) {
     return QStringLiteral("Toolbars/") + QString::fromLatin1(QUrl::toPercentEncoding(identifier));
 }
 
+// A settings file far larger than the program writes is damaged: it is
+// neither read nor added to.
+bool tooLargeToRead(const QString& path) { return QFileInfo(path).size() > qint64(shell::kSettingsFileMaxBytes); }
+
 std::optional<SavedArrangement> loadArrangement(const QString& identifier) {
     const QString path = programSettingsPath();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
+    if (path.isEmpty() || !QFileInfo(path).isFile() || tooLargeToRead(path)) return std::nullopt;
     QSettings s(path, QSettings::IniFormat);
     s.beginGroup(settingsGroup(identifier));
     if (!s.contains(QStringLiteral("items"))) return std::nullopt;
@@ -382,7 +387,7 @@ std::optional<SavedArrangement> loadArrangement(const QString& identifier) {
 
 void saveArrangement(const QString& identifier, const QStringList& items, int displayMode) {
     const QString path = programSettingsPath();
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || tooLargeToRead(path)) return;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings s(path, QSettings::IniFormat);
     s.beginGroup(settingsGroup(identifier));

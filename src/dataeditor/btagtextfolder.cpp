@@ -145,30 +145,34 @@ PictureRead readPicture(const platform::FolderItem& file, BtagFolderPictures& co
     // spent, such a picture is not tried.
     const QSize size = reader.size();
     const QImage::Format format = reader.imageFormat();
+    const std::optional<PngLayout> layout =
+        reader.format() == "png" ? ReadPngLayout(*bytes) : std::optional<PngLayout>();
     int64_t charged = 0;
     if (size.isValid()) {
         const int64_t pixels = int64_t(size.width()) * size.height();
         if (pixels > kBtagFolderDecodingBudget) return refused(Refusal::TooLarge);
         if (pixels > cost.budget) return refused(Refusal::OverBudget);
         cost.budget -= charged = pixels;
-        if (const QSize target = sizeToRead(size); target != size) {
-            // Decoded a row at a time where Qt would hold the whole picture;
-            // what this cannot read (an interlaced picture) is left to Qt.
-            if (decodedWholeByQt(reader, format)) {
-                bool damaged = false;
-                std::optional<QImage> scaled = ReadPngScaled(*bytes, target, &damaged);
-                if (scaled || damaged) ++cost.decoded;
-                if (scaled) return {std::move(*scaled), Refusal::None};
-                // Damaged or cut: no reader makes a picture of it, and Qt's,
-                // decoding it whole, would fail at its allocation limit and
-                // have it told too large.
-                if (damaged) {
-                    cost.budget += charged;
-                    return refused(Refusal::Unreadable);
-                }
+        const QSize target = sizeToRead(size);
+        // Qt misreads the alpha of some pictures: they are read here or not
+        // at all, never saved blank.
+        const bool misreadByQt = layout && layout->misreadByQt();
+        // Decoded a row at a time where Qt would hold the whole picture;
+        // what this cannot read (an interlaced picture) is left to Qt.
+        if (misreadByQt || (target != size && decodedWholeByQt(reader, format))) {
+            bool damaged = false;
+            std::optional<QImage> scaled = ReadPngScaled(*bytes, target, &damaged);
+            if (scaled || damaged || misreadByQt) ++cost.decoded;
+            if (scaled) return {std::move(*scaled), Refusal::None};
+            // Damaged or cut: no reader makes a picture of it, and Qt's,
+            // decoding it whole, would fail at its allocation limit and
+            // have it told too large.
+            if (damaged || misreadByQt) {
+                cost.budget += charged;
+                return refused(Refusal::Unreadable);
             }
-            reader.setScaledSize(target);
         }
+        if (target != size) reader.setScaledSize(target);
     } else if (cost.budget <= 0) {
         return refused(Refusal::OverBudget);
     }
@@ -177,7 +181,12 @@ PictureRead readPicture(const platform::FolderItem& file, BtagFolderPictures& co
     if (!size.isValid()) cost.budget -= std::min(cost.budget, int64_t(picture.width()) * picture.height());
     if (picture.isNull()) {
         cost.budget += charged;
-        const bool tooLarge = size.isValid() && decodedBytes(size, format) > int64_t(kLargestDecodingMB) << 20;
+        // Only a decoding of the whole picture can pass the allocation
+        // limit: an 8-bit colour PNG that Qt decodes a row at a time (one
+        // not interlaced) and that gives nothing is damaged or cut.
+        const bool rowByRow = layout && !layout->interlaced && !decodedWholeByQt(reader, format);
+        const bool tooLarge =
+            size.isValid() && !rowByRow && decodedBytes(size, format) > int64_t(kLargestDecodingMB) << 20;
         return refused(tooLarge ? Refusal::TooLarge : Refusal::Unreadable);
     }
     if (sizeToRead(picture.size()) != picture.size())

@@ -137,4 +137,37 @@ std::optional<QImage> ReadPngScaled(std::string_view bytes, QSize size, bool* da
     return d->out.convertToFormat(QImage::Format_ARGB32);
 }
 
+namespace {
+
+uint32_t bigEndian32(std::string_view b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+           uint32_t(uint8_t(b[at + 3]));
+}
+
+} // namespace
+
+std::optional<PngLayout> ReadPngLayout(std::string_view bytes) {
+    constexpr size_t kSignature = 8, kChunkHead = 8, kChunkCrc = 4, kHeaderLength = 13;
+    if (bytes.size() < kSignature || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
+        return std::nullopt;
+    std::optional<PngLayout> layout;
+    // Each chunk moves on by its length: the walk ends within the bytes.
+    for (size_t at = kSignature; bytes.size() - at >= kChunkHead;) {
+        const uint32_t length = bigEndian32(bytes, at);
+        const std::string_view type = bytes.substr(at + 4, 4);
+        const size_t data = at + kChunkHead;
+        if (length > bytes.size() - data) break;
+        if (type == "IHDR" && !layout && length >= kHeaderLength) {
+            layout = PngLayout{uint8_t(bytes[data + 8]), uint8_t(bytes[data + 9]), bytes[data + 12] != 0, false};
+        } else if (type == "tRNS" && layout) {
+            layout->transparentColour = true;
+        } else if (type == "IDAT") {
+            break;
+        }
+        if (bytes.size() - data - length < kChunkCrc) break;
+        at = data + length + kChunkCrc;
+    }
+    return layout;
+}
+
 } // namespace dataeditor

@@ -23,4 +23,21 @@ inline constexpr size_t kLargestPngRowBytes = size_t(32) << 20;
 // (no other reader makes a picture of them) from a picture this cannot read.
 std::optional<QImage> ReadPngScaled(std::string_view bytes, QSize size, bool* damaged = nullptr);
 
+// What a PNG's chunks before its pixels say of it.
+struct PngLayout {
+    int depth = 0;       // bits a sample
+    int colourType = 0;  // 0 grey, 2 colour, 3 palette, 4 grey and alpha, 6 colour and alpha
+    bool interlaced = false;
+    bool transparentColour = false;  // a tRNS chunk
+    // Qt's reader (6.4) gives 16-bit colour with a transparent colour a
+    // wrong alpha, so that it would be saved blank; ReadPngScaled reads it
+    // as it looks.
+    bool misreadByQt() const { return depth == 16 && colourType == 2 && transparentColour; }
+};
+
+// The layout of the PNG in bytes; nothing for bytes that are no PNG or
+// whose header chunk is missing or cut. Only the chunk headers before the
+// pixels are looked at.
+std::optional<PngLayout> ReadPngLayout(std::string_view bytes);
+
 } // namespace dataeditor

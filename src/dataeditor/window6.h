@@ -193,8 +193,9 @@ public:
     int64_t pTagno = 0;
     std::array<bool, 11> pEnabled{};
 
-    // Opens a folder in the desktop's file manager; tests put their own.
-    using FolderOpener = std::function<void(const std::string& nativePath)>;
+    // Opens a folder in the desktop's file manager, answering whether one
+    // could be started; tests put their own.
+    using FolderOpener = std::function<bool(const std::string& nativePath)>;
     static void setFolderOpener(FolderOpener opener);
 
 protected:
@@ -229,6 +230,10 @@ private:
     void takeWizd(WizdModel&& model);
     // After an import: unchanged, the title, no current file, "保存" off.
     void boundToNoFile(const std::string& title);
+    // The encoding to read a chosen text file in, as the user takes it
+    // (chrome::ConfirmTextEncoding); nothing, after its message, when the
+    // file cannot be read or the user cancels.
+    std::optional<std::string> textEncodingOf(const platform::FolderItem& file, const std::string& chosen);
     void connectListEditing(QTreeWidget* list);
     void addWizdRow(int64_t (*add)(WizdModel&, WizdRows&, int64_t));
     void wizdCellChanged(QTreeWidgetItem* item, int column);
@@ -267,6 +272,9 @@ private:
     // The current file as it was on disk when read or last saved, and the
     // file last read as it was before the read.
     std::optional<platform::FileStamp> pFIStamp_, openedStamp_;
+    // The lists hold a text import that no data file holds yet: the first
+    // "別名で保存" makes the file it writes the current file.
+    bool fromText_ = false;
 };
 
 // The factory main.cpp installs for the shell's Window6 accessor: the window

@@ -13,6 +13,7 @@
 #include "foundation/caution.h"
 #include "foundation/filehelpers.h"
 #include "platform/prompts.h"
+#include "platformui/unfinishedsaves.h"
 #include "shell/filetypes.h"
 
 #include <QDesktopServices>
@@ -37,9 +38,9 @@ Window6::FolderOpener& folderOpener() {
     return opener;
 }
 
-void openInFileManager(const std::string& path) {
-    if (folderOpener()) folderOpener()(path);
-    else QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+bool openInFileManager(const std::string& path) {
+    if (folderOpener()) return folderOpener()(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 std::string quoted(const std::string& name) { return "「" + name + "」"; }
@@ -113,6 +114,8 @@ bool Window6::openOnPage(DataKind kind, const platform::FolderItem& file) {
     // The list now holds the file: edits of the contents it replaced, kept
     // only when the user chose not to save them, are gone.
     else wChanged(false);
+    // A save of the file that did not finish is told, whether it opened or not.
+    platform::TellUnfinishedSaves(this, file);
     return taken;
 }
 
@@ -151,11 +154,16 @@ void Window6::OpenFileDoc(int tag) {
 void Window6::bindToFile(const platform::FolderItem& file) {
     pFI = file;
     pFIStamp_ = openedStamp_;
+    fromText_ = false;
 }
 
 void Window6::ShowQuilDataFolder() {
     platform::FolderItem folder = NotebookDataFolder();
-    if (!folder.isNull()) openInFileManager(folder.nativePath());
+    if (folder.isNull() || openInFileManager(folder.nativePath())) return;
+    // No file manager to start (none installed, or none the desktop names).
+    Globals::gCautionDlg1(this, "フォルダ" + quoted(folder.name()) + "を表示できませんでした。",
+                          "フォルダを表示するファイルマネージャを起動できませんでした。\nフォルダの場所：" +
+                              folder.nativePath());
 }
 
 // ---- Save commands ----------------------------------------------------------------------------
@@ -191,6 +199,15 @@ bool Window6::SaveFile(const std::string& mode) {
     if (!folderTakesSave(target, how)) return false;
     if (how == "text") return WriteText(target, page());
     if (!writePage(target, how)) return false;
+    // Imported text saved as a data file is that file's contents from now
+    // on: the title names it and "保存" writes it.
+    if (how == "saveAs" && fromText_ && pFI.isNull()) {
+        openedStamp_ = platform::fileStamp(target);
+        bindToFile(target);
+        std::string body, extension;
+        Globals::gExtractBodyAndExtn(target.name(), body, extension);
+        setTitle(body);
+    }
     // What is on disk now is what was written: the next "save" asks only
     // when it changes again. The current file may have been chosen under
     // another spelling of its path (a linked folder): the same file by

@@ -5,6 +5,7 @@
 #include "dataeditor/window6.h"
 
 #include "chrome/openpanel.h"
+#include "chrome/textchoice.h"
 #include "dataeditor/btagtextfolder.h"
 #include "dataeditor/textforms.h"
 #include "dataeditor/toolbarrows.h"
@@ -42,6 +43,7 @@ void Window6::boundToNoFile(const std::string& title) {
     wChanged(false);
     setTitle(title);
     pFI = platform::FolderItem();
+    fromText_ = false;
     ToolbarItemEnabled(false, true, true);
 }
 
@@ -55,11 +57,21 @@ void Window6::OpenFolder2() {
 void Window6::OpenFolder2Action(int64_t index, const std::string& path) {
     if (index == -1 && path.empty()) return;
     const platform::FolderItem folder = itemAt(path);
+    std::string encoding = chrome::EncodingOfRow(index);
+    // The tag file there is read in the encoding its bytes fit, as the user
+    // answers; one that cannot be read is told with its cause. The load
+    // tells the rest.
+    if (const platform::FolderItem text = folder.isFolder() ? folder.child(kBtagTextFileName) : platform::FolderItem();
+        text.exists()) {
+        const std::optional<std::string> answered = textEncodingOf(text, encoding);
+        if (!answered) return;
+        encoding = *answered;
+    }
     // The load leaves the rows and pictures alone unless it takes the folder;
     // the icons of earlier loads stay in pPict, as every load keeps them.
     BtagModel model{{}, std::move(pPict), pMax};
     BtagFolderPictures pictures;
-    const BtagFolderLoad status = LoadBtagTextFolder(folder, chrome::EncodingOfRow(index), model, nullptr, &pictures);
+    const BtagFolderLoad status = LoadBtagTextFolder(folder, encoding, model, nullptr, &pictures);
     pPict = std::move(model.pictures);
     switch (status) {
     case BtagFolderLoad::NoFolder: platform::prompts().messageBox(kMsgFolderNotOpened + path); return;
@@ -75,6 +87,7 @@ void Window6::OpenFolder2Action(int64_t index, const std::string& path) {
     pagePanel1_->setCurrentIndex(KindPage(DataKind::Btag));
     fillBtag(model.rows);
     boundToNoFile(TextImportTitle(folder));
+    fromText_ = true;
     // Pictures that are in the folder but made no row are told: those lines
     // are missing from the list, and a save would not bring them back.
     if (pictures.anyLeftOut())
@@ -97,7 +110,9 @@ void Window6::OpenFileText2Action(int64_t index, const std::string& path) {
     }
     const std::optional<DataKind> kind = kindOfTextTag(pTagno);
     if (!kind) return;
-    const std::string encoding = chrome::EncodingOfRow(index);
+    const std::optional<std::string> answered = textEncodingOf(file, chrome::EncodingOfRow(index));
+    if (!answered) return;
+    const std::string& encoding = *answered;
     // Each reader reads into its own rows first, so a file that cannot be
     // read leaves the page shown and every list as they were.
     bool read = false;
@@ -125,6 +140,13 @@ void Window6::OpenFileText2Action(int64_t index, const std::string& path) {
     }
     pagePanel1_->setCurrentIndex(KindPage(*kind));
     boundToNoFile(TextImportTitle(file));
+    fromText_ = true;
+}
+
+std::optional<std::string> Window6::textEncodingOf(const platform::FolderItem& file, const std::string& chosen) {
+    const std::optional<std::string> bytes = chrome::ReadChosenText(this, file);
+    if (!bytes) return std::nullopt;
+    return chrome::ConfirmTextEncoding(this, *bytes, chosen);
 }
 
 } // namespace dataeditor

@@ -89,16 +89,34 @@ int64_t CheckContainerPassword(const platform::FolderItem& file, const DocumentK
     return checkFound(header->password);
 }
 
-int64_t CheckSerialPassword(const platform::FolderItem& file, ParsedSerial* parsed) {
+namespace {
+
+// The password a serialized document stores ("" for none), read from its
+// header into `password`, which the caller wipes: no copy of it is left.
+void readSerialPassword(const platform::FolderItem& file, ParsedSerial* parsed, std::string& password) {
     CocoaSerialize cs;
     platform::ArchiveValue root = cs.LoadData(file.nativePath());
     // The version word is the loader's business, not the check's.
-    std::string version, password;
-    const platform::WipeOnExit wipe(password);
+    std::string version;
     cs.RestoreHeader(root, 0, version, password);
     if (parsed) *parsed = ParsedSerial{file.nativePath(), std::move(cs), std::move(root)};
+}
+
+} // namespace
+
+int64_t CheckSerialPassword(const platform::FolderItem& file, ParsedSerial* parsed) {
+    std::string password;
+    const platform::WipeOnExit wipe(password);
+    readSerialPassword(file, parsed, password);
     if (password.empty()) return kNoPassword;
     return checkFound(password);
+}
+
+bool SerialHoldsPassword(const platform::FolderItem& file, ParsedSerial* parsed) {
+    std::string password;
+    const platform::WipeOnExit wipe(password);
+    readSerialPassword(file, parsed, password);
+    return !password.empty();
 }
 
 bool DocPassChk(const std::string& password) { return shell::AskForPassword(mainWindow(), password); }

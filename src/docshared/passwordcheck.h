@@ -80,6 +80,11 @@ int64_t CheckContainerPassword(const platform::FolderItem& file, const DocumentK
 // given.
 int64_t CheckSerialPassword(const platform::FolderItem& file, ParsedSerial* parsed = nullptr);
 
+// Whether the serialized document stores a password, found without asking
+// for it (nothing is typed, nothing refused): false also when the archive
+// does not read. The parse is kept in `parsed` when given.
+bool SerialHoldsPassword(const platform::FolderItem& file, ParsedSerial* parsed = nullptr);
+
 // Up to three prompts for the password; true as soon as it is typed.
 bool DocPassChk(const std::string& password);
 

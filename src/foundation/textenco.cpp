@@ -17,7 +17,7 @@ namespace TextEnco {
 
 namespace {
 
-enum class Enc { ShiftJIS, UTF8, UTF16, EUC, JIS };
+enum class Enc { ShiftJIS, UTF8, UTF16, UTF16LE, EUC, JIS };
 
 // The name table. Any name not in it stands for the default encoding.
 Enc lookup(const std::string& name) {
@@ -26,7 +26,7 @@ Enc lookup(const std::string& name) {
         Enc enc;
     };
     static const Row rows[] = {
-        {"Shift-JIS", Enc::ShiftJIS}, {"UTF-8", Enc::UTF8}, {"UTF-16", Enc::UTF16},
+        {"Shift-JIS", Enc::ShiftJIS}, {"UTF-8", Enc::UTF8}, {"UTF-16", Enc::UTF16}, {"UTF-16LE", Enc::UTF16LE},
         {"EUC", Enc::EUC},            {"JIS", Enc::JIS},    {"デフォルト", Enc::UTF8},
     };
     for (const Row& r : rows)
@@ -39,6 +39,7 @@ const char* internetName(Enc e) {
     case Enc::ShiftJIS: return "Shift_JIS";
     case Enc::UTF8: return "UTF-8";
     case Enc::UTF16: return "UTF-16";
+    case Enc::UTF16LE: return "UTF-16LE";
     case Enc::EUC: return "EUC-JP";
     case Enc::JIS: return "ISO-2022-JP";
     }
@@ -72,10 +73,12 @@ private:
     UConverter* cnv_ = nullptr;
 };
 
-// Every byte sequence the source encoding cannot read becomes one U+FFFD.
-void toUnicodeReplace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+// Every byte sequence the source encoding cannot read becomes one U+FFFD,
+// counted in the size_t the context points to when there is one.
+void toUnicodeReplace(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
                       UConverterCallbackReason reason, UErrorCode* err) {
     if (reason > UCNV_IRREGULAR) return;
+    if (context) ++*static_cast<size_t*>(const_cast<void*>(context));
     *err = U_ZERO_ERROR;
     static const UChar kReplacement = 0xFFFD;
     ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
@@ -84,19 +87,22 @@ void toUnicodeReplace(const void*, UConverterToUnicodeArgs* args, const char*, i
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // Reads bytes with an ICU converter; false when the converter is missing.
-bool decodeWith(const char* icuName, std::string_view bytes, icu::UnicodeString& out) {
+// errors, when given, counts the sequences that became U+FFFD.
+bool decodeWith(const char* icuName, std::string_view bytes, icu::UnicodeString& out, size_t* errors = nullptr) {
     Converter cnv(icuName);
     if (!cnv) return false;
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_setToUCallBack(cnv.get(), toUnicodeReplace, nullptr, nullptr, nullptr, &err);
+    ucnv_setToUCallBack(cnv.get(), toUnicodeReplace, errors, nullptr, nullptr, &err);
     if (U_FAILURE(err)) return false;
     out = icu::UnicodeString(bytes.data(), static_cast<int32_t>(bytes.size()), cnv.get(), err);
     return U_SUCCESS(err);
 }
 
 // UTF-16 code units in the given byte order; an unpaired surrogate and a
-// last odd byte each become U+FFFD.
-icu::UnicodeString decodeUtf16(std::string_view b, bool bigEndian) {
+// last odd byte each become U+FFFD (counted in errors when given).
+icu::UnicodeString decodeUtf16(std::string_view b, bool bigEndian, size_t* errors = nullptr) {
+    size_t ignored = 0;
+    size_t& bad = errors ? *errors : ignored;
     icu::UnicodeString out;
     auto unit = [&](size_t i) {
         auto hi = static_cast<unsigned char>(b[bigEndian ? i : i + 1]);
@@ -111,33 +117,40 @@ icu::UnicodeString decodeUtf16(std::string_view b, bool bigEndian) {
             i += 2;
         } else if (U16_IS_SURROGATE(u)) {
             out.append(static_cast<UChar>(0xFFFD));
+            ++bad;
         } else {
             out.append(u);
         }
     }
-    if (i < b.size()) out.append(static_cast<UChar>(0xFFFD));
+    if (i < b.size()) {
+        out.append(static_cast<UChar>(0xFFFD));
+        ++bad;
+    }
     return out;
 }
 
-bool decode(std::string_view bytes, Enc from, icu::UnicodeString& out) {
+bool decode(std::string_view bytes, Enc from, icu::UnicodeString& out, size_t* errors = nullptr) {
     switch (from) {
     case Enc::UTF8:
         if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
-        return decodeWith("UTF-8", bytes, out);
-    case Enc::UTF16: {
-        bool big = true;
+        return decodeWith("UTF-8", bytes, out, errors);
+    case Enc::UTF16:
+    case Enc::UTF16LE: {
+        // A byte-order mark decides; without one the name does.
+        bool big = from == Enc::UTF16;
         if (startsWith(bytes, "\xFF\xFE")) {
             big = false;
             bytes.remove_prefix(2);
         } else if (startsWith(bytes, "\xFE\xFF")) {
+            big = true;
             bytes.remove_prefix(2);
         }
-        out = decodeUtf16(bytes, big);
+        out = decodeUtf16(bytes, big, errors);
         return true;
     }
-    case Enc::ShiftJIS: return decodeWith(kIcuShiftJIS, bytes, out);
-    case Enc::EUC: return decodeWith(kIcuEUC, bytes, out);
-    case Enc::JIS: return decodeWith(kIcuJIS, bytes, out);
+    case Enc::ShiftJIS: return decodeWith(kIcuShiftJIS, bytes, out, errors);
+    case Enc::EUC: return decodeWith(kIcuEUC, bytes, out, errors);
+    case Enc::JIS: return decodeWith(kIcuJIS, bytes, out, errors);
     }
     return false;
 }
@@ -192,14 +205,17 @@ bool encode(const icu::UnicodeString& text, Enc to, std::string& out) {
         out.clear();
         text.toUTF8String(out);
         return true;
-    case Enc::UTF16: {
-        // Big-endian without a byte-order mark.
+    case Enc::UTF16:
+    case Enc::UTF16LE: {
+        // Without a byte-order mark, in the name's byte order.
+        const bool big = to == Enc::UTF16;
         out.clear();
         out.reserve(static_cast<size_t>(text.length()) * 2);
         for (int32_t i = 0; i < text.length(); ++i) {
             UChar u = text.charAt(i);
-            out.push_back(static_cast<char>(u >> 8));
-            out.push_back(static_cast<char>(u & 0xFF));
+            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+            out.push_back(big ? high : low);
+            out.push_back(big ? low : high);
         }
         return true;
     }
@@ -643,5 +659,35 @@ std::string gEncUTF8alt(const std::string& text, const std::string& fallback) {
 }
 
 std::string gEncDefUTF8(const std::string& text) { return text; }
+
+bool ReadsCleanly(std::string_view bytes, const std::string& name) {
+    icu::UnicodeString ignored;
+    size_t errors = 0;
+    return decode(bytes, lookup(name), ignored, &errors) && errors == 0;
+}
+
+std::string NameOfGuess(const std::string& guess) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"UTF-8", "UTF-8"},  {"UTF-16", "UTF-16"}, {"UTF-16LE", "UTF-16LE"},
+        {"Shift_JIS", "Shift-JIS"}, {"EUC-JP", "EUC"}, {"ISO-2022-JP", "JIS"},
+    };
+    for (const auto& [internet, program] : names)
+        if (guess == internet) return program;
+    return {};
+}
+
+std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen) {
+    EncodingDoubt doubt;
+    doubt.chosenUnclean = !ReadsCleanly(bytes, chosen);
+    const std::string guessed = NameOfGuess(GuessJapaneseEncoding(bytes));
+    // A guess that reads the text as the chosen encoding does (plain ASCII
+    // in most of them) is no other encoding.
+    if (!guessed.empty() && gInternetName(guessed) != gInternetName(chosen)) {
+        const std::string text(bytes);
+        if (gEncText(text, guessed, "UTF-8") != gEncText(text, chosen, "UTF-8")) doubt.likely = guessed;
+    }
+    if (!doubt.chosenUnclean && doubt.likely.empty()) return std::nullopt;
+    return doubt;
+}
 
 } // namespace TextEnco

@@ -7,6 +7,7 @@
 //   "UTF-8"      UTF-8
 //   "UTF-16"     UTF-16: read honouring a byte-order mark, big-endian without
 //                one; written big-endian without a mark
+//   "UTF-16LE"   the same, little-endian without a mark
 //   "EUC"        EUC-JP
 //   "JIS"        ISO-2022-JP
 //   "デフォルト"  the default encoding, UTF-8; so is any name not listed
@@ -15,6 +16,7 @@
 // Byte strings carry no mark here; "marking" text as UTF-8 leaves its bytes
 // alone. Bytes that are not valid in the source encoding become U+FFFD;
 // characters the target cannot hold become "?". Nothing here throws.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,5 +57,27 @@ std::string gInternetName(const std::string& name);
 // look at 64 KB of a longer text (from its first non-ASCII byte when that
 // lies further in), so the guess costs the same for any length.
 std::string GuessJapaneseEncoding(std::string_view bytes);
+
+// Whether every byte sequence of the bytes is one the named encoding
+// defines: a reading turns none of them into U+FFFD. (An empty text reads
+// cleanly in every encoding.)
+bool ReadsCleanly(std::string_view bytes, const std::string& name);
+
+// The program's name for an encoding GuessJapaneseEncoding names ("UTF-8",
+// "UTF-16", "UTF-16LE", "Shift-JIS", "EUC", "JIS"); "" for none.
+std::string NameOfGuess(const std::string& guess);
+
+// Why a text may not read right in the encoding a user chose for it.
+struct EncodingDoubt {
+    bool chosenUnclean = false;  // some bytes do not read in the chosen encoding
+    std::string likely;          // the encoding the text looks like, when it
+                                 // reads otherwise in it; "" for none
+};
+
+// Nothing when the bytes read cleanly in the chosen encoding and the
+// Japanese guess agrees with it: it names the same encoding, names none, or
+// one in which the text reads the same (plain ASCII, or UTF-16 with a
+// byte-order mark under either UTF-16 name).
+std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen);
 
 } // namespace TextEnco

@@ -18,25 +18,36 @@ constexpr char kTab = '\t';
 
 } // namespace
 
-BoardDays::BoardDays(std::string separator) : separator_(std::move(separator)), texts_(1), days_(kCells) {}
+BoardDays::BoardDays(std::string separator)
+    : separator_(std::move(separator)), texts_(1), days_(kCells), lastCell_(1, kNoCell), indexed_(kCells) {}
 
 BoardDays::TextId BoardDays::idOf(const std::string& text) {
     if (text.empty()) return kEmpty;
     if (const auto known = ids_.find(text); known != ids_.end()) return known->second;
     const auto id = TextId(texts_.size());
     texts_.push_back(text);
+    lastCell_.push_back(kNoCell);
     ids_.emplace(texts_.back(), id);
     return id;
+}
+
+bool BoardDays::holds(size_t cell, TextId id) {
+    if (lastCell_[id] == kNoCell || cell > lastCell_[id]) return false;
+    const std::vector<TextId>& texts = days_[cell];
+    if (texts.size() <= kListedOnly) return std::find(texts.begin(), texts.end(), id) != texts.end();
+    if (!indexed_[cell]) {
+        for (const TextId earlier : texts) seen_.insert(key(cell, earlier));
+        indexed_[cell] = true;
+    }
+    return seen_.contains(key(cell, id));
 }
 
 bool BoardDays::add(int64_t year, int64_t month, int64_t day, TextId id) {
     if (passed()) return false;
     if (id == kEmpty || id >= texts_.size() || !BoardDay::InTable(year, month, day)) return true;
     const size_t cell = size_t(BoardDay::Row(year)) * BoardDay::kCols + size_t(BoardDay::Col(month, day));
+    if (holds(cell, id)) return true;
     std::vector<TextId>& texts = days_[cell];
-    const bool listedOnly = texts.size() <= kListedOnly;
-    if (listedOnly ? std::find(texts.begin(), texts.end(), id) != texts.end() : seen_.contains(key(cell, id)))
-        return true;
     // Counted as the board text writes it: a new day's date line, its text
     // and its blank line; a text joined to a day's earlier ones after the
     // separator.
@@ -46,10 +57,8 @@ bool BoardDays::add(int64_t year, int64_t month, int64_t day, TextId id) {
     if (passed()) return false;
     if (texts.empty()) order_.push_back(uint32_t(cell));
     texts.push_back(id);
-    if (texts.size() == kListedOnly + 1)
-        for (const TextId earlier : texts) seen_.insert(key(cell, earlier));
-    else if (texts.size() > kListedOnly + 1)
-        seen_.insert(key(cell, id));
+    if (indexed_[cell]) seen_.insert(key(cell, id));
+    if (lastCell_[id] == kNoCell || cell > lastCell_[id]) lastCell_[id] = uint32_t(cell);
     return true;
 }
 

@@ -58,6 +58,10 @@ private:
     // A day with more texts than this finds a text already on it through
     // seen_ rather than by looking through its list.
     static constexpr size_t kListedOnly = 8;
+    static constexpr uint32_t kNoCell = UINT32_MAX;
+
+    // Whether the day already holds the text.
+    bool holds(size_t cell, TextId id);
 
     static uint64_t key(size_t cell, TextId id) { return (uint64_t(cell) << 32) | id; }
     AttributedString::Handle styled(TextId id) const;
@@ -69,7 +73,14 @@ private:
     std::unordered_map<std::string_view, TextId> ids_;     // views of texts_
     std::vector<std::vector<TextId>> days_;                // the texts of each day cell, in order
     std::vector<uint32_t> order_;                          // the day cells with a text, first one first
-    QSet<quint64> seen_;  // (cell, id) of the days past kListedOnly; Qt's open hashing is compact
+    // The last day cell each text went on: an event's days come in order,
+    // so a text that goes on a later day than any before is new there, and
+    // only a text that comes again (two events with one text) is looked for.
+    std::vector<uint32_t> lastCell_;                       // by id
+    // (cell, id) of the days past kListedOnly where a text was looked for;
+    // Qt's open hashing is compact.
+    QSet<quint64> seen_;
+    std::vector<bool> indexed_;                            // by cell: its texts are in seen_
     docshared::DocumentText count_{docshared::DocumentText::Keep::SizeOnly};
     mutable std::vector<AttributedString::Handle> styled_;  // by id, made when first given
 };

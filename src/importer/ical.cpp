@@ -22,6 +22,9 @@ constexpr const char* kNoCardEvents = "イベントが見つからないので�
 constexpr const char* kNoBoardEvents = "イベントが見つからないので、ボードを生成できません。";
 constexpr const char* kUnreadable = "入力ファイルを取得できませんでした。";
 constexpr const char* kUntitled = "（タイトルなし）";
+// Why events were left out of a document.
+constexpr const char* kWithoutStart = "開始日時（DTSTART）のない";
+constexpr const char* kOutsideYears = "日付が1995年〜2039年にない";
 
 int64_t prefEx(int index) {
     return size_t(index) < Globals::gPrefEx.size() ? Globals::gPrefEx[size_t(index)] : 0;
@@ -64,9 +67,8 @@ struct Field {
 constexpr Field kFields[] = {
     {"SUMMARY", &IcsEvent::summary, true}, {"DESCRIPTION", &IcsEvent::description, true},
     {"DTSTAMP", &IcsEvent::dtstamp, false}, {"RRULE", &IcsEvent::rrule, false},
-    {"UID", &IcsEvent::uid, false},         {"RECURRENCE-ID", &IcsEvent::recurrenceId, false},
-    {"STATUS", &IcsEvent::status, false},   {"DTEND", &IcsEvent::dtend, false},
-    {"DURATION", &IcsEvent::duration, false},
+    {"UID", &IcsEvent::uid, false},         {"STATUS", &IcsEvent::status, false},
+    {"DTEND", &IcsEvent::dtend, false},     {"DURATION", &IcsEvent::duration, false},
 };
 
 void readProperty(const IcsContentLine& line, IcsEvent& event) {
@@ -78,12 +80,18 @@ void readProperty(const IcsContentLine& line, IcsEvent& event) {
             return;
         }
     }
-    if (ics::EqualsNoCase(p.name, "EXDATE")) appendValues(event.exdates, p.value);
-    else if (ics::EqualsNoCase(p.name, "RDATE")) {
+    if (ics::EqualsNoCase(p.name, "EXDATE")) {
+        appendValues(event.exdates, p.value);
+        event.exdateZones.resize(event.exdates.size(), std::string(p.tzid));
+    } else if (ics::EqualsNoCase(p.name, "RDATE")) {
         appendValues(event.rdates, p.value);
         event.rdateZones.resize(event.rdates.size(), std::string(p.tzid));
+    } else if (ics::EqualsNoCase(p.name, "RECURRENCE-ID")) {
+        event.recurrenceId = std::string(p.value);
+        event.recurrenceIdZone = std::string(p.tzid);
+    } else if (ics::EqualsNoCase(p.name, "DTSTART")) {
+        readStartLine(p, event);
     }
-    else if (ics::EqualsNoCase(p.name, "DTSTART")) readStartLine(p, event);
 }
 
 } // namespace
@@ -157,10 +165,16 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
     // A changed instance of a series (an event with RECURRENCE-ID) stands
     // for the series' own occurrence on that date, which is left out as if
     // an EXDATE named it; overrides may come before or after their series.
-    std::map<std::string, std::vector<std::string>> overridden;
+    struct Instances {
+        std::vector<std::string> values, zones;
+    };
+    std::map<std::string, Instances> overridden;
     if (mentions(text, "RECURRENCE-ID")) {
         scanEvents(text, [&](IcsEvent& e) {
-            if (!e.recurrenceId.empty() && !e.uid.empty()) overridden[e.uid].push_back(e.recurrenceId);
+            if (e.recurrenceId.empty() || e.uid.empty()) return;
+            Instances& instances = overridden[e.uid];
+            instances.values.push_back(e.recurrenceId);
+            instances.zones.push_back(e.recurrenceIdZone);
         });
     }
     if (run_.stopped) return ReadResult::Stopped;
@@ -168,7 +182,10 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
         scanEvents(text, [&](IcsEvent& e) {
             if (e.recurrenceId.empty() && !e.uid.empty()) {
                 const auto it = overridden.find(e.uid);
-                if (it != overridden.end()) e.recurrenceIds = it->second;
+                if (it != overridden.end()) {
+                    e.recurrenceIds = it->second.values;
+                    e.recurrenceIdZones = it->second.zones;
+                }
             }
             // A cancelled instance of a series only leaves its date out.
             if (!e.recurrenceId.empty() && ics::EqualsNoCase(e.status, "CANCELLED")) return;
@@ -255,7 +272,8 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         if (saved == Outcome::Saved) {
             control_.enter(RunPhase::Ended);
             tellUncarried();
-            tellWithoutStart();
+            tellLeftOut(run_.withoutStart, kWithoutStart);
+            tellLeftOut(run_.outsideYears, kOutsideYears);
         }
         return saved;
     }
@@ -272,16 +290,19 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     const Outcome saved =
         checkAndSave([&](const std::function<bool()>& stop) { return doctext::TextFits(doc, stop); },
                      [&](const std::function<bool()>& stop) { return doc.SaveAndDiscard(stop); });
-    if (saved == Outcome::Saved) tellWithoutStart();
+    if (saved == Outcome::Saved) {
+        control_.enter(RunPhase::Ended);
+        tellUnstepped();
+        tellLeftOut(run_.withoutStart, kWithoutStart);
+    }
     return saved;
 }
 
-void iCal::tellWithoutStart() {
-    if (run_.withoutStart == 0) return;
+void iCal::tellLeftOut(int64_t count, std::string_view which) {
+    if (count == 0) return;
     control_.enter(RunPhase::Ended);
     Globals::gCautionDlg1(pMain_,
-                          "開始日時（DTSTART）のないイベントが" + std::to_string(run_.withoutStart) +
-                              "件あったため、書類に入れませんでした。",
+                          std::string(which) + "イベントが" + std::to_string(count) + "件あったため、書類に入れませんでした。",
                           "");
 }
 

@@ -36,6 +36,7 @@ class BoardDays;
 
 namespace ics {
 struct Stamp;
+class FullRule;
 }
 
 // The iCalendar import options as the options dialog stores them.
@@ -96,12 +97,24 @@ private:
 struct IcsEvent {
     std::string dtstart, rrule, tzid, summary, description, dtstamp;
     std::string uid, recurrenceId;
+    std::string recurrenceIdZone;            // the TZID of RECURRENCE-ID ("" for none)
     std::string status;                      // STATUS, as written
     std::string dtend, duration;             // DTEND and DURATION values, as written
     std::vector<std::string> exdates;        // every EXDATE value, in order
+    std::vector<std::string> exdateZones;    // the TZID of each EXDATE value ("" for none)
     std::vector<std::string> rdates;         // every RDATE value, in order
     std::vector<std::string> rdateZones;     // the TZID of each RDATE value ("" for none)
     std::vector<std::string> recurrenceIds;  // RECURRENCE-ID values of other events with this UID
+    std::vector<std::string> recurrenceIdZones;  // and the TZID of each
+};
+
+// Events a notice names after a save: the first few summaries and how
+// many in all.
+struct NamedEvents {
+    static constexpr size_t kNamed = 5;
+    std::vector<std::string> first;
+    int64_t count = 0;
+    void add(std::string_view summary);
 };
 
 // The state of one conversion run, made when the run starts.
@@ -119,11 +132,16 @@ struct IcsRun {
     // weekday, repeat and starting month.
     std::map<std::array<int64_t, 4>, int64_t> cycleDates;
     // Events whose repeat a card page cannot carry (a rule beyond the repeat
-    // codes, extra dates): the first few summaries and how many in all.
-    std::vector<std::string> uncarried;
-    int64_t uncarriedCount = 0;
+    // codes, extra dates, a page moved into the card's years).
+    NamedEvents uncarried;
+    // Events whose rule no stepper reads exactly: placed on their first
+    // date alone.
+    NamedEvents unstepped;
     // Events left out for want of a start (DTSTART).
     int64_t withoutStart = 0;
+    // Events a card leaves out because no date of theirs lies in the years
+    // a card holds (1995-2039).
+    int64_t outsideYears = 0;
 };
 
 class iCal {
@@ -233,7 +251,15 @@ private:
     struct ExtraDate;  // an extra date (RDATE) and its time
     struct Series;     // one event's dates on a board
     struct Placement;  // what an event's items are made of
+    struct Pending;    // a day an event's item goes on, not placed yet
     struct TooManyCards {};  // thrown by the card builder past the page ceiling
+    // A date the series gives while a card's pages are judged: the day its
+    // item would go on (after the time line's conversion), as a date key,
+    // and the date as the start's clock writes it.
+    struct Collected {
+        int64_t key;
+        int64_t year, month, day;
+    };
 
     std::optional<std::array<int64_t, 3>> addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone,
                                                        int64_t repeat, int64_t year, int64_t month, int64_t day,
@@ -242,6 +268,14 @@ private:
     // the rule's repeat code) give the event's own dates.
     bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
                     const std::vector<std::array<int64_t, 3>>& pages);
+    // The event's first dates (at most most) whose items would go on days
+    // of the years a card holds, in order.
+    std::vector<Collected> datesInCardYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
+                                            size_t zone, size_t most);
+    // The series' dates on the days firstDay to lastDay (day numbers), at
+    // most most of them, as placeSeries gives them.
+    std::vector<Collected> collect(const Series& series, const IcsEvent& event, size_t zone, int64_t firstDay,
+                                   int64_t lastDay, size_t most);
     // An event's dates from a series, placed on the days firstDay to
     // lastDay (day numbers).
     void placeSeries(const Series& series, const IcsEvent& event, const std::string& text, size_t zone,
@@ -253,6 +287,15 @@ private:
     // i_TimeZone for a start already read and a zone already looked up.
     std::string timeLineBody(const ics::Stamp& start, std::string_view tzid, size_t zone, int64_t& year,
                              int64_t& month, int64_t& day, const std::string& description);
+    // The hours the time line adds to a time of the stamp's zone on that
+    // date to show it in the machine's time: 0 unless the options convert
+    // it. Ends the run on a zone the table lacks (Abandon).
+    int64_t localOffset(const ics::Stamp& stamp, std::string_view tzid, size_t zone, int64_t year, int64_t month,
+                        int64_t day);
+    // A wall-clock date and hour of table entry zone turned into UTC: its
+    // offset and its daylight-saving shift on that day (whatever the option
+    // says, and never told as damaged).
+    void wallClockToUtc(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour);
     // A UTC date and hour turned into the wall-clock time of table entry
     // zone: its offset plus its daylight-saving shift on that day (whatever
     // the option says, and never told as damaged); the machine's offset for
@@ -269,6 +312,15 @@ private:
     // The extra dates not placed yet.
     void placeExtraDates(Placement& item);
     void placeExtra(Placement& item, const ExtraDate& extra);
+    // Gives the board (or the dates collected) the days pending before the
+    // date key `before`, in order.
+    void placePending(Placement& item, int64_t before);
+    void placeDay(Placement& item, const Pending& day);
+    // The dates of one day of a rule stepped by days, up to (not including)
+    // the second `last` after its midnight, each day they go on given its
+    // first date that is not left out.
+    void placeDayDates(const Series& series, Placement& item, ics::FullRule& rule, const ics::Stamp& date,
+                       int64_t last, When& when);
     void expand(const Series& series, Placement& item);
     void expandWeekdays(const Series& series, Placement& item);
     // A rule beyond the repeat codes, stepped as RFC 5545 says; false when
@@ -277,9 +329,15 @@ private:
     // Tells, once after a card document is saved, the events whose repeat
     // its pages do not carry.
     void tellUncarried();
+    // Tells, once after a board is saved, the events whose rule no stepper
+    // reads exactly.
+    void tellUnstepped();
+    // A notice naming events.
+    void tellNamed(const NamedEvents& events, const std::string& message, const std::string& explanation);
     // Tells, once after a document is saved, how many events were left out
-    // for want of a start.
-    void tellWithoutStart();
+    // and why (which: what such an event has or lacks): for want of a start,
+    // and, for a card, for want of a date in its years.
+    void tellLeftOut(int64_t count, std::string_view which);
     int64_t skipToWindow(const Series& series, RuleDate& rule);
     int64_t datesPerCycle(const Series& series, int64_t month);
 
@@ -304,8 +362,8 @@ private:
     IcsRun run_;
     // The days of the board GetPutBoard reads into, while it reads.
     BoardDays* boardDays_ = nullptr;
-    // While a card's repeat is judged: the dates placed, up to how many.
-    std::vector<int64_t>* collected_ = nullptr;
+    // While a card's pages are judged: the dates placed, up to how many.
+    std::vector<Collected>* collected_ = nullptr;
     size_t collectMost_ = 0;
     // The last series placed had a rule that could not be stepped (placed
     // on its first date only).

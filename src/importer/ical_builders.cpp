@@ -62,7 +62,19 @@ int64_t stepsPerCycle(int64_t repeat) {
 }
 
 int64_t dateKey(int64_t y, int64_t m, int64_t d) { return (y * 100 + m) * 100 + d; }
-int64_t timeKey(const ics::Stamp& s) { return (s.hour * 100 + s.minute) * 100 + s.second; }
+int64_t dateKey(const ics::Stamp& s) { return dateKey(s.year, s.month, s.day); }
+// The seconds after midnight of a stamp's time.
+int64_t secondOf(const ics::Stamp& s) { return (s.hour * 60 + s.minute) * 60 + s.second; }
+void setSecond(ics::Stamp& s, int64_t second) {
+    s.hour = second / 3600;
+    s.minute = second / 60 % 60;
+    s.second = second % 60;
+}
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+constexpr int64_t kDaySeconds = 86400;
+// The most days the time line's conversion moves a date: the machine's
+// offset and a zone's offset and shift are each within a day.
+constexpr int64_t kMostDaysMoved = 3;
 
 // The weekday of a day number, 0 Sunday to 6 Saturday (day 0 was a Wednesday).
 int64_t weekdayOf(int64_t dayNumber) { return ((dayNumber + 3) % 7 + 7) % 7; }
@@ -352,7 +364,10 @@ struct iCal::Series {
     int64_t firstYear = kFirstYear, lastYear = kLastYear;
     std::optional<ics::Stamp> until;
     bool untilByDate = false;  // UNTIL or the start has no time: dates compare alone
-    std::set<int64_t> leftOut;
+    // Left-out dates (EXDATE, changed instances): whole days (a date alone,
+    // or any value of an all-day event), and instants (date key, second).
+    std::set<int64_t> leftOutDays;
+    std::set<std::pair<int64_t, int64_t>> leftOutTimes;
     // The extra dates (RDATE) in the window and not left out, in order, each
     // at its own time.
     std::vector<ExtraDate> extra;
@@ -360,18 +375,30 @@ struct iCal::Series {
     int64_t occurrenceDay(int64_t year, int64_t month, int64_t dayCode) const {
         return rule.nth == 1 ? Globals::gDayWeekDow(year, month, dayCode, rule.weekday) : dayCode;
     }
+    // Whether the date at the start's time, or at second (after midnight),
+    // is left out.
     bool isLeftOut(int64_t year, int64_t month, int64_t day) const {
-        return leftOut.count(dateKey(year, month, day)) != 0;
+        return isLeftOut(year, month, day, secondOf(start));
     }
-    // Whether a date (at the start's time, or at time) lies after UNTIL.
+    bool isLeftOut(int64_t year, int64_t month, int64_t day, int64_t second) const {
+        const int64_t key = dateKey(year, month, day);
+        return leftOutDays.count(key) != 0 || (start.hasTime && leftOutTimes.count({key, second}) != 0);
+    }
+    // Whether a date (at the start's time, or at second) lies after UNTIL.
     bool afterUntil(int64_t year, int64_t month, int64_t day) const {
-        return afterUntil(year, month, day, timeKey(start));
+        return afterUntil(year, month, day, secondOf(start));
     }
-    bool afterUntil(int64_t year, int64_t month, int64_t day, int64_t time) const {
+    bool afterUntil(int64_t year, int64_t month, int64_t day, int64_t second) const {
         if (!until) return false;
-        const int64_t key = dateKey(year, month, day), end = dateKey(until->year, until->month, until->day);
+        const int64_t key = dateKey(year, month, day), end = dateKey(*until);
         if (untilByDate || key != end) return key > end;
-        return time > timeKey(*until);
+        return second > secondOf(*until);
+    }
+    // The second after midnight before which a day's dates lie within
+    // UNTIL (the day's end when UNTIL does not end on it).
+    int64_t untilOn(int64_t year, int64_t month, int64_t day) const {
+        if (!until || untilByDate || dateKey(year, month, day) != dateKey(*until)) return kDaySeconds;
+        return secondOf(*until) + 1;
     }
     // Whether the rule's day (or day code) is a date of that month.
     bool exists(int64_t year, int64_t month, int64_t dayCode) const {
@@ -380,8 +407,20 @@ struct iCal::Series {
     }
 };
 
+// A day an event's item goes on, after the time line's conversion, with
+// the date (as the start's clock writes it) whose time comes first on it.
+struct iCal::Pending {
+    int64_t second;  // that time on the day the item goes on; -1 without a time line
+    int64_t year, month, day;
+    When when;
+};
+
 // What an event's items are made of: its text (after the time line), its
-// start and zone, and the board they go to.
+// start and zone, and the board they go to. The days an item goes on come
+// in order, each with its first date: the dates come in order as the
+// start's clock writes them, and the time line's conversion moves each by
+// at most kMostDaysMoved days, so a day that many days before the date in
+// hand gets no earlier date any more.
 struct iCal::Placement {
     const IcsEvent& event;
     const ics::Stamp& start;
@@ -390,10 +429,13 @@ struct iCal::Placement {
     ItemText area;
     int64_t span = 1;             // the days an all-day occurrence covers
     int64_t windowFirst, windowLast;  // the days (day numbers) the items may go on
+    int64_t margin = 0;           // the days a conversion may move a date by
     std::vector<ExtraDate> extra;  // the extra dates, in order
     size_t nextExtra = 0;         // the first extra date not placed yet
-    int64_t lastKey = 0;          // the last day placed
-    int64_t lastDay = INT64_MIN;  // its day number, when a calendar date
+    int64_t lastDay = INT64_MIN;  // the last day a span covered, when a calendar date
+    // By date key, in order: a few days at most.
+    std::vector<std::pair<int64_t, Pending>> pending;
+    int64_t placedKey = 0;        // the last day given an item
 };
 
 iCal::Rule iCal::i_SetDays(std::string_view dtstart, std::string_view rrule) {
@@ -415,12 +457,32 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const size_t zone = findZone(event.tzid);
     std::vector<std::array<int64_t, 3>> pages;
     auto page = [&](int64_t year, int64_t month, int64_t day) {
-        if (const auto date = addEventPage(event, start, zone, rule.repeat, year, month, day, doc)) pages.push_back(*date);
+        const auto date = addEventPage(event, start, zone, rule.repeat, year, month, day, doc);
+        if (date) pages.push_back(*date);
+        return date.has_value();
     };
+    // A repeating event that starts outside the years a card holds gets
+    // its page on its first date inside them.
+    const bool repeats = !event.rrule.empty() || !event.rdates.empty();
     if (!rule.onWeekdays() || !hasCell(rule)) {
         // The page carries the real start date, also for an n-th weekday
         // rule: the page record keeps no weekday beside a day code.
-        page(start.year, start.month, start.day);
+        if (!page(start.year, start.month, start.day) && repeats) {
+            for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
+                page(first.year, first.month, first.day);
+        }
+    } else if (rule.year < kFirstYear) {
+        // One page for each listed weekday, from its first date inside the
+        // years.
+        const size_t listed = weekdayOffsets(rule).size();
+        unsigned found = 0;
+        for (const Collected& date : datesInCardYears(event, rule, start, zone, 7 * listed + 8)) {
+            const unsigned weekday = 1u << weekdayOf(ics::DayNumber(date.year, date.month, date.day));
+            if ((found & weekday) != 0) continue;
+            found |= weekday;
+            page(date.year, date.month, date.day);
+            if (pages.size() == listed) break;
+        }
     } else {
         // A page repeats on one weekday: one page for each listed weekday,
         // from the weekday's first date in the rule. Those first dates are
@@ -443,13 +505,13 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
             page(year, month, day);
         }
     }
+    if (pages.empty()) {
+        ++run_.outsideYears;
+        return;
+    }
     // A page repeats by its one repeat code without end: an event whose
     // dates its pages do not give is told after the save.
-    if (!pagesCarry(event, rule, start, zone, pages)) {
-        constexpr size_t kNamed = 5;
-        if (run_.uncarried.size() < kNamed) run_.uncarried.push_back(shortSummary(event.summary));
-        ++run_.uncarriedCount;
-    }
+    if (!pagesCarry(event, rule, start, zone, pages)) run_.uncarried.add(event.summary);
 }
 
 // One event page on a date: DTSTART's own, or a later first date of a
@@ -469,6 +531,32 @@ std::optional<std::array<int64_t, 3>> iCal::addEventPage(const IcsEvent& event, 
     return std::array<int64_t, 3>{year, month, day};
 }
 
+std::vector<iCal::Collected> iCal::datesInCardYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
+                                                    size_t zone, size_t most) {
+    if (!hasCell(rule)) return {};
+    Series series = seriesOf(event, rule, start, zone);
+    series.firstYear = kFirstYear;
+    series.lastYear = kLastYear;
+    return collect(series, event, zone, ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31), most);
+}
+
+std::vector<iCal::Collected> iCal::collect(const Series& series, const IcsEvent& event, size_t zone, int64_t firstDay,
+                                           int64_t lastDay, size_t most) {
+    std::vector<Collected> dates;
+    collected_ = &dates;
+    collectMost_ = most;
+    const std::string none;
+    try {
+        placeSeries(series, event, none, zone, firstDay, lastDay);
+    } catch (...) {
+        collected_ = nullptr;
+        throw;
+    }
+    collected_ = nullptr;
+    if (dates.size() > most) dates.resize(most);
+    return dates;
+}
+
 iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
     Series s;
     s.rule = rule;
@@ -478,26 +566,42 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
         s.firstYear = Globals::gYY;
         s.lastYear = std::min(Globals::gYY + k - 1, kLastYear);
     }
-    auto asStartWrites = [&](std::string_view value) {
+    // A value as the start's clock writes it: a UTC time turned into the
+    // start's zone, a time of another zone of the table through UTC (RFC
+    // 5545 compares them as instants).
+    auto asStartWrites = [&](std::string_view value, std::string_view valueZone = {}) {
         ics::Stamp v = ics::Stamp::Parse(value);
+        if (v.hasTime && !v.utc && !valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid)) {
+            if (const size_t other = findZone(valueZone); other != std::string::npos) {
+                wallClockToUtc(other, v.year, v.month, v.day, v.hour);
+                v.utc = true;
+            }
+        }
         if (v.utc && !start.utc) utcToWallClock(zone, v.year, v.month, v.day, v.hour);
         return v;
+    };
+    auto zoneOf = [](const std::vector<std::string>& zones, size_t i) {
+        return i < zones.size() ? std::string_view(zones[i]) : std::string_view();
     };
     if (!rule.until.empty()) {
         s.until = asStartWrites(rule.until);
         if (s.until->year < 1) s.until.reset();  // no date in it: no end
     }
     s.untilByDate = s.until && (!s.until->hasTime || !start.hasTime);
-    for (const auto* list : {&event.exdates, &event.recurrenceIds})
-        for (const std::string& v : *list) {
-            const ics::Stamp d = asStartWrites(v);
-            s.leftOut.insert(dateKey(d.year, d.month, d.day));
-        }
+    // A date alone leaves out its day; a time, the date at that instant.
+    auto leaveOut = [&](std::string_view value, std::string_view valueZone) {
+        const ics::Stamp d = asStartWrites(value, valueZone);
+        if (!d.hasTime || !start.hasTime) s.leftOutDays.insert(dateKey(d));
+        else s.leftOutTimes.insert({dateKey(d), secondOf(d)});
+    };
+    for (size_t i = 0; i < event.exdates.size(); ++i) leaveOut(event.exdates[i], zoneOf(event.exdateZones, i));
+    for (size_t i = 0; i < event.recurrenceIds.size(); ++i)
+        leaveOut(event.recurrenceIds[i], zoneOf(event.recurrenceIdZones, i));
     for (size_t i = 0; i < event.rdates.size(); ++i) {
         // An extra date with a time of its own shows that time: in its own
         // zone, or as the start's zone writes a UTC time; a date alone, or a
         // time without a zone, takes the start's time or zone.
-        const std::string_view ownZone = i < event.rdateZones.size() ? std::string_view(event.rdateZones[i]) : std::string_view();
+        const std::string_view ownZone = zoneOf(event.rdateZones, i);
         const ics::Stamp written = ics::Stamp::Parse(event.rdates[i]);
         When when{written.hasTime ? asStartWrites(event.rdates[i]) : written, event.tzid, zone};
         if (!written.hasTime && start.hasTime) {
@@ -510,31 +614,65 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
             when.zone = findZone(ownZone);
         }
         const ics::Stamp& d = when.stamp;
-        const int64_t key = dateKey(d.year, d.month, d.day);
-        if (d.year >= s.firstYear - 1 && d.year <= s.lastYear && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-            d.day <= 31 && !s.leftOut.count(key))
+        const ics::Stamp instant = written.hasTime ? asStartWrites(event.rdates[i], ownZone) : when.stamp;
+        const int64_t key = dateKey(d);
+        if (d.year >= s.firstYear - 1 && d.year <= s.lastYear + 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+            d.day <= 31 && !s.isLeftOut(instant.year, instant.month, instant.day, secondOf(instant)))
             s.extra.push_back({key, std::move(when)});
     }
+    // A day listed twice is placed once, at its first time.
     std::stable_sort(s.extra.begin(), s.extra.end(),
                      [](const ExtraDate& a, const ExtraDate& b) { return a.key < b.key; });
-    s.extra.erase(std::unique(s.extra.begin(), s.extra.end(),
-                              [](const ExtraDate& a, const ExtraDate& b) { return a.key == b.key; }),
-                  s.extra.end());
     return s;
 }
 
 void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
     if (day < 1) return;  // the month has no such n-th weekday
-    // Without the time line the text is the event's and the date stays.
-    const bool timed = run_.options.timeInBody;
     const When own{item.start, item.event.tzid, item.zone};
     const When& at = when ? *when : own;
+    // Without the time line the date stays and the day holds no time.
+    int64_t y = year, m = month, d = day, second = -1;
+    if (run_.options.timeInBody && at.stamp.hasTime) {
+        int64_t hour = at.stamp.hour + localOffset(at.stamp, at.tzid, at.zone, y, m, d);
+        ics::NormaliseHour(hour, y, m, d);
+        second = (hour * 60 + at.stamp.minute) * 60 + at.stamp.second;
+    }
+    const int64_t key = dateKey(y, m, d), dayNumber = ics::DayNumber(y, m, d);
+    if (key > item.placedKey && dayNumber >= item.windowFirst && dayNumber <= item.windowLast) {
+        const Pending date{second, year, month, day, at};
+        auto it = item.pending.end();
+        while (it != item.pending.begin() && std::prev(it)->first >= key) --it;
+        if (it == item.pending.end() || it->first != key) item.pending.insert(it, {key, date});
+        else if (second < it->second.second) it->second = date;
+    }
+    // Days the dates to come cannot reach any more.
+    int64_t before = dateKey(year, month, day);
+    if (item.margin > 0 && ics::RealDate(year, month, day)) {
+        int64_t by = 0, bm = 0, bd = 0;
+        ics::FromDayNumber(ics::DayNumber(year, month, day) - item.margin, by, bm, bd);
+        before = dateKey(by, bm, bd);
+    }
+    placePending(item, before);
+}
+
+void iCal::placePending(Placement& item, int64_t before) {
+    size_t placed = 0;
+    for (; placed < item.pending.size() && item.pending[placed].first < before; ++placed) {
+        item.placedKey = item.pending[placed].first;
+        placeDay(item, item.pending[placed].second);
+    }
+    item.pending.erase(item.pending.begin(), item.pending.begin() + ptrdiff_t(placed));
+}
+
+void iCal::placeDay(Placement& item, const Pending& date) {
+    int64_t year = date.year, month = date.month, day = date.day;
     if (collected_) {
         // Only the date the conversion gives: no caution for a date alone.
-        if (timed && at.stamp.hasTime) timeLineBody(at.stamp, at.tzid, at.zone, year, month, day, item.text);
-        collected_->push_back(dateKey(year, month, day));
+        collected_->push_back({item.placedKey, year, month, day});
         return;
     }
+    const When& at = date.when;
+    const bool timed = run_.options.timeInBody;
     const std::string text = timed ? timeLineBody(at.stamp, at.tzid, at.zone, year, month, day, item.text) : std::string();
     if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
     // Past the ceiling the reading stops (stopped() tells).
@@ -559,28 +697,27 @@ void iCal::placeExtraDates(Placement& item) {
     }
 }
 
-// The dates come in order, so a day already placed is the last one or
-// before it. A day a month lacks (a repeat from the 31st) has its own cell
-// and no days after it. A span is judged by the days it covers: those
-// within the days the items may go on are placed, wherever it starts.
+// The dates come in order, so a day an earlier span covered is the last
+// one or before it. A day a month lacks (a repeat from the 31st) has its
+// own cell and no days after it. A span is judged by the days it covers:
+// those within the days the items may go on (and as many more either side
+// as a conversion can move a date by) are placed, wherever it starts.
 void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
     const bool real = ics::RealDate(year, month, day);
     const int64_t first = ics::DayNumber(year, month, day);
+    const int64_t windowFirst = item.windowFirst - item.margin, windowLast = item.windowLast + item.margin;
     // Days an earlier span covered, and days before the window, are
     // passed over at once.
-    int64_t from = real && item.lastDay >= first ? item.lastDay - first + 1 : 0;
+    int64_t from = real && item.span > 1 && item.lastDay >= first ? item.lastDay - first + 1 : 0;
     int64_t to = real ? item.span : 1;
     if (real) {
-        from = std::max(from, item.windowFirst - first);
-        to = std::min(to, item.windowLast - first + 1);
-    } else if (first < item.windowFirst || first > item.windowLast) {
+        from = std::max(from, windowFirst - first);
+        to = std::min(to, windowLast - first + 1);
+    } else if (first < windowFirst || first > windowLast) {
         return;
     }
     for (int64_t i = from; i < to; ++i) {
         if (i > 0) ics::FromDayNumber(first + i, year, month, day);
-        const int64_t key = dateKey(year, month, day);
-        if (key <= item.lastKey) continue;
-        item.lastKey = key;
         if (real) item.lastDay = first + i;
         placeOn(item, year, month, day, when);
         if (i > 0 && stopped()) return;
@@ -676,7 +813,8 @@ void iCal::expandWeekdays(const Series& s, Placement& item) {
 // Without COUNT, or with one that cannot run out by the window's last
 // year, the rule starts again just before the window, so a rule from year 1
 // costs what its dates in the window cost. Otherwise every date from the
-// start is counted: rules of a day or finer a day at a time.
+// start is counted: rules of a day or finer count the days before the
+// window without going through them.
 bool iCal::expandFull(const Series& s, Placement& item) {
     ics::Stamp before;
     before.year = s.firstYear - 1;
@@ -686,19 +824,54 @@ bool iCal::expandFull(const Series& s, Placement& item) {
     if (!rule) return false;
     const bool counted = rule->counted();
     When when{s.start, item.event.tzid, item.zone};
-    int64_t produced = 0;
+    int64_t produced = rule->skipped();
     for (ics::Stamp d; rule->next(d, [this] { return stopped(); });) {
         if (d.year > s.lastYear || (counted && produced >= s.rule.count)) break;
-        if (s.afterUntil(d.year, d.month, d.day, d.hasTime ? timeKey(d) : timeKey(s.start))) break;
-        produced += rule->datesOfLastDay();
-        if (!s.isLeftOut(d.year, d.month, d.day)) {
-            // The time line shows the day's first date of the rule.
-            if (d.hasTime) when.stamp.hour = d.hour, when.stamp.minute = d.minute, when.stamp.second = d.second;
-            placeDate(item, d.year, d.month, d.day, &when);
+        const int64_t second = d.hasTime ? secondOf(d) : secondOf(s.start);
+        if (s.afterUntil(d.year, d.month, d.day, second)) break;
+        if (rule->byDays() && d.hasTime) {
+            // The day's dates within COUNT and UNTIL.
+            const int64_t dates = rule->datesOfLastDay();
+            int64_t last = s.untilOn(d.year, d.month, d.day);
+            if (counted && produced + dates > s.rule.count) last = std::min(last, rule->nthDate(s.rule.count - produced) + 1);
+            produced += dates;
+            placeDayDates(s, item, *rule, d, last, when);
+        } else {
+            ++produced;
+            if (!s.isLeftOut(d.year, d.month, d.day, second)) {
+                if (d.hasTime) setSecond(when.stamp, second);
+                placeDate(item, d.year, d.month, d.day, &when);
+            }
         }
         if (stopped()) break;
     }
     return true;
+}
+
+// With the time line converted, a day's dates can go on two days (or
+// more): each of those days gets its own first date. Dates left out are
+// passed over one by one; a day left out whole places nothing.
+void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, const ics::Stamp& date, int64_t last,
+                         When& when) {
+    if (s.leftOutDays.count(dateKey(date)) != 0) return;
+    const bool converted = run_.options.timeInBody && when.stamp.hasTime;
+    const int64_t shift =
+        converted ? 3600 * localOffset(when.stamp, when.tzid, when.zone, date.year, date.month, date.day) : 0;
+    for (int64_t lo = 0; lo < last;) {
+        // The dates that the conversion moves to one day.
+        const int64_t hi = std::min(last, (floorDiv(lo + shift, kDaySeconds) + 1) * kDaySeconds - shift);
+        for (int64_t from = lo;;) {
+            const auto [dates, first] = rule.datesWithin(from, hi);
+            if (dates == 0) break;
+            if (!s.isLeftOut(date.year, date.month, date.day, first)) {
+                setSecond(when.stamp, first);
+                placeDate(item, date.year, date.month, date.day, &when);
+                break;
+            }
+            from = first + 1;
+        }
+        lo = hi;
+    }
 }
 
 void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
@@ -713,18 +886,24 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     const bool single = rule.repeat == 0 && !rule.full;
     placeSeries(series, event, text, zone, ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1),
                 ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31));
+    if (ruleUnread_) run_.unstepped.add(event.summary);
 }
 
-void iCal::placeSeries(const Series& series, const IcsEvent& event, const std::string& text, size_t zone,
+void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::string& text, size_t zone,
                        int64_t firstDay, int64_t lastDay) {
+    // A conversion of the time line may move dates a day or so: those
+    // just outside the days may come inside them.
+    const IcsOptions& o = run_.options;
+    const int64_t margin = o.timeInBody && o.localTime && run_.tzLoaded ? kMostDaysMoved : 0;
+    Series series = given;
+    if (margin > 0) ++series.lastYear;
     const Rule& rule = series.rule;
     // A card's repeat is judged by the days its dates start on.
     const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
-    Placement item{event, series.start, zone, text, {}, span, firstDay, lastDay,
-                   series.extra, 0, 0, INT64_MIN};
+    Placement item{event, series.start, zone, text, {}, span, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, 0};
     const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
     // A rule that cannot be stepped within bounds is placed on its first
-    // date, as a card names it.
+    // date, and named.
     ruleUnread_ = !read;
     if (rule.weeks != 0) {
         expandWeekdays(series, item);
@@ -740,12 +919,13 @@ void iCal::placeSeries(const Series& series, const IcsEvent& event, const std::s
         if (!series.isLeftOut(rule.year, rule.month, day)) placeDate(item, rule.year, rule.month, day);
     }
     if (!stopped()) placeExtraDates(item);
+    placePending(item, INT64_MAX);
 }
 
 // The page's dates and the event's own, compared over the page's first
-// years, in the dates the pages carry (after the time line's conversion).
-// A plain repeat code from DTSTART carries its own dates, unless the
-// conversion moves some of them.
+// years (from the first a card holds), in the dates the pages carry (after
+// the time line's conversion). A plain repeat code from DTSTART carries its
+// own dates, unless the conversion moves some of them.
 bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
                       const std::vector<std::array<int64_t, 3>>& pages) {
     if (!event.rdates.empty() || !event.exdates.empty() || !event.recurrenceIds.empty()) return false;
@@ -755,10 +935,12 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
     if (rule.repeat != 0 && ends) return false;
     const IcsOptions& o = run_.options;
     const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
-    if (!rule.full && rule.nth == 0 && !moves && !ends) return true;
+    const bool asStarted = std::max(start.year, int64_t(kFirstYear)) == start.year;
+    if (!rule.full && rule.nth == 0 && !moves && !ends && asStarted) return true;
     // Long enough for a leap day's repeat and every month's last days.
     constexpr int64_t kYears = 8;
-    const int64_t lastYear = std::min<int64_t>(start.year + kYears, 9999);
+    const int64_t firstYear = std::max(start.year, int64_t(kFirstYear));
+    const int64_t lastYear = std::min<int64_t>(firstYear + kYears, 9999);
     const int64_t last = dateKey(lastYear, 12, 31);
     std::vector<int64_t> pageDates;
     for (const auto& [y, m, d] : pages) {
@@ -772,36 +954,46 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
     pageDates.erase(std::unique(pageDates.begin(), pageDates.end()), pageDates.end());
 
     Series series = seriesOf(event, rule, start, zone);
-    series.firstYear = start.year;
+    series.firstYear = firstYear;
     series.lastYear = lastYear;
-    std::vector<int64_t> dates;
-    collected_ = &dates;
-    collectMost_ = pageDates.size() + 1;
-    const std::string none;
-    try {
-        placeSeries(series, event, none, zone, ics::DayNumber(start.year, 1, 1), ics::DayNumber(lastYear, 12, 31));
-    } catch (...) {
-        collected_ = nullptr;
-        throw;
-    }
-    collected_ = nullptr;
+    const std::vector<Collected> collected = collect(series, event, zone, ics::DayNumber(firstYear, 1, 1),
+                                                     ics::DayNumber(lastYear, 12, 31), pageDates.size() + 1);
     if (ruleUnread_) return false;
+    std::vector<int64_t> dates;
+    for (const Collected& c : collected) dates.push_back(c.key);
     std::sort(dates.begin(), dates.end());
     dates.erase(std::upper_bound(dates.begin(), dates.end(), last), dates.end());
     return dates == pageDates;
 }
 
-void iCal::tellUncarried() {
-    if (run_.uncarriedCount == 0) return;
+void NamedEvents::add(std::string_view summary) {
+    if (first.size() < kNamed) first.push_back(shortSummary(summary));
+    ++count;
+}
+
+void iCal::tellNamed(const NamedEvents& events, const std::string& message, const std::string& explanation) {
+    if (events.count == 0) return;
     platform::DialogSpec spec;
     spec.icon = platform::DialogIcon::Caution;
-    spec.message = "カードでは繰り返しを表せないイベントが" + std::to_string(run_.uncarriedCount) + "件あります。";
-    spec.explanation = "これらは開始日のページだけを作りました。";
-    for (const std::string& summary : run_.uncarried) spec.explanation += "\n「" + summary + "」";
-    const int64_t rest = run_.uncarriedCount - int64_t(run_.uncarried.size());
+    spec.message = message;
+    spec.explanation = explanation;
+    for (const std::string& summary : events.first) spec.explanation += "\n「" + summary + "」";
+    const int64_t rest = events.count - int64_t(events.first.size());
     if (rest > 0) spec.explanation += "\nほか" + std::to_string(rest) + "件";
     spec.actionButton = "閉じる";
     platform::prompts().showDialog(pMain_, spec);
+}
+
+void iCal::tellUncarried() {
+    tellNamed(run_.uncarried,
+              "カードでは繰り返しを表せないイベントが" + std::to_string(run_.uncarried.count) + "件あります。",
+              "これらは開始日のページだけを作りました。");
+}
+
+void iCal::tellUnstepped() {
+    tellNamed(run_.unstepped,
+              "繰り返しの規則を読み取れないイベントが" + std::to_string(run_.unstepped.count) + "件あります。",
+              "これらは開始日にだけ置きました。");
 }
 
 } // namespace importer

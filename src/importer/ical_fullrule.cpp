@@ -1,22 +1,32 @@
-// Repeat rules stepped by libical's recurrence iterator.
+// Repeat rules: those of a day or finer stepped by days here, the others by
+// libical's recurrence iterator.
 #include "importer/ical_fullrule.h"
 
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/dates.h"
+#include "importer/ical_daysteps.h"
 
 namespace importer::ics {
 
 namespace {
 
-constexpr int64_t kDaySeconds = 86400;
+// libical keeps INTERVAL in 16 bits.
+constexpr int64_t kLibicalInterval = 32767;
+// Beyond this many seconds every interval gives one date from year 1 to
+// 9999: larger values step the same.
+constexpr int64_t kMostInterval = int64_t(1) << 40;
+// Kinds of years a count keeps: beyond them years are counted one by one.
+constexpr size_t kMostYearKinds = 4096;
 
 // A BYDAY list without the ordinals of its entries ("1MO,-2FR" gives
 // "MO,FR"): weekly and finer rules read their weekdays plainly, as the
@@ -37,22 +47,45 @@ std::string plainWeekdays(std::string_view list) {
     return out;
 }
 
-// The rule's parts for libical: COUNT and UNTIL left out, weekday ordinals
-// dropped where the frequency has no month or year to count them in.
-std::string ruleForLibical(std::string_view rrule) {
-    bool byPeriod = false;  // MONTHLY or YEARLY
-    std::vector<std::string_view> parts;
+// Calls part(name, value) for every ";"-separated part of a rule.
+template <typename Part>
+void forEachPart(std::string_view rrule, Part part) {
     for (size_t start = 0; start <= rrule.size();) {
         const size_t semi = std::min(rrule.find(';', start), rrule.size());
-        const std::string_view part = rrule.substr(start, semi - start);
-        const std::string_view name = part.substr(0, part.find('='));
-        if (EqualsNoCase(name, "FREQ")) {
-            const std::string_view value = part.substr(std::min(part.size(), name.size() + 1));
-            byPeriod = EqualsNoCase(value, "MONTHLY") || EqualsNoCase(value, "YEARLY");
-        }
-        if (!part.empty() && !EqualsNoCase(name, "COUNT") && !EqualsNoCase(name, "UNTIL")) parts.push_back(part);
+        const std::string_view p = rrule.substr(start, semi - start);
+        const std::string_view name = p.substr(0, p.find('='));
+        part(p, name, p.substr(std::min(p.size(), name.size() + 1)));
         start = semi + 1;
     }
+}
+
+// INTERVAL as written (1 without one): the number its value starts with,
+// up to kMostInterval; 0 for a value that starts with none.
+int64_t intervalOf(std::string_view rrule) {
+    int64_t interval = 1;
+    forEachPart(rrule, [&](std::string_view, std::string_view name, std::string_view value) {
+        if (!EqualsNoCase(name, "INTERVAL")) return;
+        if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+        interval = 0;
+        for (size_t i = 0; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+            interval = std::min(kMostInterval, interval * 10 + (value[i] - '0'));
+    });
+    return interval;
+}
+
+// The rule's parts for libical: COUNT and UNTIL left out, an INTERVAL it
+// cannot hold left out too (the caller steps it), weekday ordinals dropped
+// where the frequency has no month or year to count them in.
+std::string ruleForLibical(std::string_view rrule) {
+    bool byPeriod = false;  // MONTHLY or YEARLY
+    const bool wideInterval = intervalOf(rrule) > kLibicalInterval;
+    std::vector<std::string_view> parts;
+    forEachPart(rrule, [&](std::string_view part, std::string_view name, std::string_view value) {
+        if (EqualsNoCase(name, "FREQ")) byPeriod = EqualsNoCase(value, "MONTHLY") || EqualsNoCase(value, "YEARLY");
+        if (!part.empty() && !EqualsNoCase(name, "COUNT") && !EqualsNoCase(name, "UNTIL") &&
+            !(wideInterval && EqualsNoCase(name, "INTERVAL")))
+            parts.push_back(part);
+    });
     std::string out;
     for (const std::string_view part : parts) {
         if (!out.empty()) out += ';';
@@ -94,6 +127,24 @@ Stamp stampOfSeconds(int64_t seconds, const Stamp& like) {
     return s;
 }
 
+Stamp dayOf(int64_t dayNumber) {
+    Stamp s;
+    FromDayNumber(dayNumber, s.year, s.month, s.day);
+    return s;
+}
+
+bool none(const short* part) { return part[0] == ICAL_RECURRENCE_ARRAY_MAX; }
+
+// The values of a BY-part within lo to hi, sorted, each once.
+std::vector<int> valuesOf(const short* part, int size, int lo, int hi) {
+    std::vector<int> v;
+    for (int i = 0; i < size && part[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (part[i] >= lo && part[i] <= hi) v.push_back(part[i]);
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
 } // namespace
 
 // A BY-part that limits the dates of a rule (rather than adding dates to
@@ -120,124 +171,9 @@ struct Limit {
     }
 };
 
-// A rule of many dates a day (HOURLY, MINUTELY, SECONDLY) or a DAILY
-// one, stepped a day at a time by plain arithmetic: a day holds a date when
-// one of its steps of the rule's unit passes the rule's limits. Each day
-// gives its first date and how many dates it holds, so a COUNT is spent a
-// day at a time; libical's calendar is not used.
-//
-// In units of the rule's frequency (an hour, a minute, a second or a day):
-// the steps from the start's unit every `interval` units, each step
-// expanded by the finer BY-parts into `offsets` (seconds after the step's
-// unit begins) and limited by the coarser ones.
-struct DaySteps {
-    int64_t unit = 1;      // seconds in one unit
-    int64_t perDay = 1;    // units in a day
-    int64_t interval = 1;
-    int64_t startSecond = 0;   // the start, in seconds since day 0
-    int64_t startUnit = 0;     // the unit that holds it
-    std::vector<int64_t> offsets;  // sorted: seconds after a unit's start
-    // Limits on a unit's hour, minute and second (empty: any).
-    std::vector<int> hours, minutes, seconds;
-    bool nothing = false;  // the rule has no dates at all (BYSETPOS beyond its one date a step)
-    // Counts and first units of days that are not the start's day, by the
-    // remainder that says which units of the day are steps.
-    struct Day {
-        int64_t count = 0;
-        int64_t first = -1;  // the first unit of the day that is a step within the limits
-    };
-    std::map<int64_t, Day> known;
-
-    // Calls range(lo, hi) for the ranges of units of a day that the limits
-    // admit, in order; stops when it answers false.
-    template <typename Range>
-    void forEachRange(Range range) const {
-        const int64_t perHour = 3600 / unit, perMinute = 60 / unit;
-        if (hours.empty() && minutes.empty() && seconds.empty()) {
-            range(0, perDay);
-            return;
-        }
-        for (int h = 0; h < 24; ++h) {
-            if (!hours.empty() && !std::binary_search(hours.begin(), hours.end(), h)) continue;
-            if (unit == 3600 || (minutes.empty() && seconds.empty())) {
-                if (!range(h * perHour, (h + 1) * perHour)) return;
-                continue;
-            }
-            for (int m = 0; m < 60; ++m) {
-                if (!minutes.empty() && !std::binary_search(minutes.begin(), minutes.end(), m)) continue;
-                const int64_t minuteStart = (h * 60 + m) * perMinute;
-                if (unit == 60 || seconds.empty()) {
-                    if (!range(minuteStart, minuteStart + perMinute)) return;
-                    continue;
-                }
-                for (const int sec : seconds)
-                    if (!range(minuteStart + sec, minuteStart + sec + 1)) return;
-            }
-        }
-    }
-
-    // The units u in [lo, hi) with u = rest modulo interval: how many, and
-    // the first (-1 for none).
-    std::pair<int64_t, int64_t> stepsIn(int64_t lo, int64_t hi, int64_t rest) const {
-        const int64_t first = lo + ((rest - lo) % interval + interval) % interval;
-        if (first >= hi) return {0, -1};
-        return {(hi - 1 - first) / interval + 1, first};
-    }
-
-    // The steps of day dn within the limits, from unit `from` of the day on.
-    Day stepsOfDay(int64_t dn, int64_t from) const {
-        const int64_t rest = ((startUnit - dn * perDay) % interval + interval) % interval;
-        Day d;
-        forEachRange([&](int64_t lo, int64_t hi) {
-            const auto [n, first] = stepsIn(std::max(lo, from), hi, rest);
-            if (n > 0 && d.first < 0) d.first = first;
-            d.count += n;
-            return true;
-        });
-        return d;
-    }
-
-    // The dates of day dn: how many, and the first's seconds after midnight
-    // (-1 for none).
-    std::pair<int64_t, int64_t> datesOf(int64_t dn) {
-        if (nothing) return {0, -1};
-        const int64_t startDay = startUnit / perDay - (startUnit % perDay < 0);
-        if (dn < startDay) return {0, -1};
-        const int64_t each = int64_t(offsets.size());
-        if (dn > startDay) {
-            const int64_t rest = ((startUnit - dn * perDay) % interval + interval) % interval;
-            auto it = known.find(rest);
-            if (it == known.end()) {
-                const Day d = stepsOfDay(dn, 0);
-                if (known.size() > 4096) known.clear();
-                it = known.emplace(rest, d).first;
-            }
-            if (it->second.count == 0) return {0, -1};
-            return {it->second.count * each, it->second.first * unit + offsets.front()};
-        }
-        // The start's day: no unit before the start's, and of the start's
-        // own unit only the dates at or after the start.
-        const int64_t u0 = startUnit - dn * perDay;
-        Day d = stepsOfDay(dn, u0);
-        if (d.count == 0) return {0, -1};
-        int64_t count = d.count * each, first = d.first * unit + offsets.front();
-        if (d.first == u0) {
-            const int64_t into = startSecond - startUnit * unit;
-            const auto late = std::lower_bound(offsets.begin(), offsets.end(), into);
-            count -= late - offsets.begin();
-            if (late != offsets.end()) {
-                first = u0 * unit + *late;
-            } else {  // the next step of the day, if any
-                const Day next = stepsOfDay(dn, u0 + 1);
-                first = next.count > 0 ? next.first * unit + offsets.front() : -1;
-            }
-        }
-        return {count, first};
-    }
-};
-
 struct FullRule::Impl {
     icalrecurrencetype rule;
+    int64_t interval = 1;  // as written: libical's may be cut to 16 bits
     Stamp start;
     bool isDate = false;
     icalrecur_iterator* it = nullptr;
@@ -248,7 +184,6 @@ struct FullRule::Impl {
     // of their weeks.
     void spellOutYearly() {
         icalrecurrencetype& r = rule;
-        auto none = [](const short* part) { return part[0] == ICAL_RECURRENCE_ARRAY_MAX; };
         if (r.freq != ICAL_YEARLY_RECURRENCE || !none(r.by_year_day)) return;
         bool ordinals = false;  // weekdays counted in the year, which months would change
         for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
@@ -265,21 +200,23 @@ struct FullRule::Impl {
 
     void takeLimits() {
         icalrecurrencetype& r = rule;
-        if (r.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX) return;  // the limits choose the set it counts in
+        if (!none(r.by_set_pos)) return;  // the limits choose the set it counts in
         const bool daily = r.freq <= ICAL_DAILY_RECURRENCE;
-        const bool yearDaysToo = r.freq == ICAL_YEARLY_RECURRENCE && r.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
+        const bool yearDaysToo = r.freq == ICAL_YEARLY_RECURRENCE && !none(r.by_year_day);
         months.take(r.by_month, ICAL_BY_MONTH_SIZE, daily || yearDaysToo);
         monthDays.take(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, daily);
         yearDays.take(r.by_year_day, ICAL_BY_YEARDAY_SIZE, daily);
         hours.take(r.by_hour, ICAL_BY_HOUR_SIZE, r.freq <= ICAL_HOURLY_RECURRENCE);
         minutes.take(r.by_minute, ICAL_BY_MINUTE_SIZE, r.freq <= ICAL_MINUTELY_RECURRENCE);
         seconds.take(r.by_second, ICAL_BY_SECOND_SIZE, r.freq == ICAL_SECONDLY_RECURRENCE);
-        if (daily) {
-            // Weekdays as 0 Sunday to 6 Saturday (ordinals are gone by now).
-            for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-                weekdays.values.push_back(int(icalrecurrencetype_day_day_of_week(r.by_day[i])) - 1);
-            r.by_day[0] = ICAL_RECURRENCE_ARRAY_MAX;
-        }
+        if (daily) takeWeekdays();
+    }
+    // Weekdays as 0 Sunday to 6 Saturday (ordinals are gone by now).
+    void takeWeekdays() {
+        icalrecurrencetype& r = rule;
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            weekdays.values.push_back(int(icalrecurrencetype_day_day_of_week(r.by_day[i])) - 1);
+        r.by_day[0] = ICAL_RECURRENCE_ARRAY_MAX;
     }
     // The start moved on by whole steps to at or before target (see
     // Read's near); nothing when no whole step fits.
@@ -288,45 +225,38 @@ struct FullRule::Impl {
     // A DAILY or finer rule stepped by days (DaySteps): the next day to
     // look at, the last one, and how many dates the day given last held.
     std::optional<DaySteps> steps;
-    int64_t day = 0, endDay = 0, lastCount = 1;
+    int64_t day = 0, endDay = 0, lastDay = 0, lastCount = 1;
     bool counted = false;  // the caller counts the dates from the start
+    int64_t skipped = 0;   // the dates passed over on the way to near
 
     // Sets up steps for a DAILY or finer rule from start; false when the
-    // rule asks for more than a day's steps can answer (week numbers, or
-    // BYSETPOS choosing among several dates of one step).
+    // rule asks for more than a day's steps can answer (week numbers).
     bool readDaySteps(const Stamp& from) {
         icalrecurrencetype& r = rule;
-        auto values = [](const short* part, int size, int lo, int hi) {
-            std::vector<int> v;
-            for (int i = 0; i < size && part[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-                if (part[i] >= lo && part[i] <= hi) v.push_back(part[i]);
-            std::sort(v.begin(), v.end());
-            v.erase(std::unique(v.begin(), v.end()), v.end());
-            return v;
-        };
-        if (r.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX) return false;
-        const std::vector<int> h = values(r.by_hour, ICAL_BY_HOUR_SIZE, 0, 23);
-        const std::vector<int> m = values(r.by_minute, ICAL_BY_MINUTE_SIZE, 0, 59);
-        const std::vector<int> sec = values(r.by_second, ICAL_BY_SECOND_SIZE, 0, 59);
+        if (!none(r.by_week_no)) return false;
+        const std::vector<int> h = valuesOf(r.by_hour, ICAL_BY_HOUR_SIZE, 0, 23);
+        const std::vector<int> m = valuesOf(r.by_minute, ICAL_BY_MINUTE_SIZE, 0, 59);
+        const std::vector<int> sec = valuesOf(r.by_second, ICAL_BY_SECOND_SIZE, 0, 59);
         DaySteps d;
-        d.interval = r.interval;
+        d.interval = interval;
         auto orStart = [](const std::vector<int>& v, int64_t own) {
             return v.empty() ? std::vector<int>{int(own)} : v;
         };
         std::vector<int> hx{0}, mx{0}, sx{0};  // the expanding parts
+        std::vector<int> hoursLimit, minutesLimit, secondsLimit;
         switch (r.freq) {
         case ICAL_SECONDLY_RECURRENCE:
             d.unit = 1;
-            d.hours = h, d.minutes = m, d.seconds = sec;
+            hoursLimit = h, minutesLimit = m, secondsLimit = sec;
             break;
         case ICAL_MINUTELY_RECURRENCE:
             d.unit = 60;
-            d.hours = h, d.minutes = m;
+            hoursLimit = h, minutesLimit = m;
             sx = orStart(sec, from.second);
             break;
         case ICAL_HOURLY_RECURRENCE:
             d.unit = 3600;
-            d.hours = h;
+            hoursLimit = h;
             mx = orStart(m, from.minute), sx = orStart(sec, from.second);
             break;
         default:  // DAILY
@@ -334,37 +264,95 @@ struct FullRule::Impl {
             if (!isDate) hx = orStart(h, from.hour), mx = orStart(m, from.minute), sx = orStart(sec, from.second);
             break;
         }
+        d.perDay = kDaySeconds / d.unit;
         for (const int hh : hx)
             for (const int mm : mx)
                 for (const int ss : sx) d.offsets.push_back((int64_t(hh) * 60 + mm) * 60 + ss);
         std::sort(d.offsets.begin(), d.offsets.end());
-        if (r.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX) {
-            // One date a step: BYSETPOS keeps it (1 or -1) or none.
-            if (d.offsets.size() != 1) return false;
-            d.nothing = true;
-            for (int i = 0; i < ICAL_BY_SETPOS_SIZE && r.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-                if (r.by_set_pos[i] == 1 || r.by_set_pos[i] == -1) d.nothing = false;
-        }
-        d.perDay = kDaySeconds / d.unit;
+        d.offsets.erase(std::unique(d.offsets.begin(), d.offsets.end()), d.offsets.end());
+        pickSetPositions(d.offsets);
+        d.nothing = d.offsets.empty();
+        d.admitAll(hoursLimit, minutesLimit, secondsLimit);
+        d.nothing |= d.ranges.empty();
         d.startSecond = secondsOf(from);
         d.startUnit = d.startSecond / d.unit;  // day numbers from year 1 on are not negative
+        d.startDay = DayNumber(from.year, from.month, from.day);
         months.take(r.by_month, ICAL_BY_MONTH_SIZE, true);
         monthDays.take(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, true);
         yearDays.take(r.by_year_day, ICAL_BY_YEARDAY_SIZE, true);
-        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-            weekdays.values.push_back(int(icalrecurrencetype_day_day_of_week(r.by_day[i])) - 1);
+        takeWeekdays();
         steps = std::move(d);
-        day = DayNumber(from.year, from.month, from.day);
+        day = steps->startDay;
         return true;
     }
 
+    // BYSETPOS picks from the dates of each step, the same set every step:
+    // 1 the first, -1 the last; positions beyond it pick nothing.
+    void pickSetPositions(std::vector<int64_t>& offsets) const {
+        if (none(rule.by_set_pos)) return;
+        std::vector<int64_t> picked;
+        const int64_t n = int64_t(offsets.size());
+        for (int i = 0; i < ICAL_BY_SETPOS_SIZE && rule.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            const int64_t pos = rule.by_set_pos[i];
+            const int64_t at = pos > 0 ? pos - 1 : n + pos;
+            if (pos != 0 && at >= 0 && at < n) picked.push_back(offsets[size_t(at)]);
+        }
+        std::sort(picked.begin(), picked.end());
+        picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+        offsets = std::move(picked);
+    }
+
+    bool dayLimits() const { return months.on() || monthDays.on() || yearDays.on() || weekdays.on(); }
+
     // Whether day dn passes the rule's limits on months and days.
     bool dayWithinLimits(int64_t dn) const {
+        if (!dayLimits()) return true;
         int64_t y = 0, mo = 0, d = 0;
         FromDayNumber(dn, y, mo, d);
         icaltimetype t = icaltime_null_time();
         t.year = int(y), t.month = int(mo), t.day = int(d);
         return withinLimits(t);
+    }
+
+    int64_t datesOfDay(int64_t dn) { return dayWithinLimits(dn) ? steps->within(dn, 0, kDaySeconds).count : 0; }
+
+    // The dates of a rule stepped by days on the days [from, to), from the
+    // start on. Without limits on days or times each step holds the same
+    // dates: the steps are counted. Otherwise year by year: a whole year's
+    // dates follow from its length, the weekday it begins on and which of
+    // its first day's units are steps, so years alike are counted once.
+    int64_t datesOfDays(int64_t from, int64_t to) {
+        DaySteps& s = *steps;
+        if (s.nothing) return 0;
+        from = std::max(from, s.startDay);
+        if (from >= to) return 0;
+        int64_t total = 0;
+        if (from == s.startDay) total += datesOfDay(from++);
+        if (!dayLimits() && s.wholeDay())
+            return total + s.stepsIn(from * s.perDay, to * s.perDay, floorMod(s.startUnit, s.interval)).first *
+                               int64_t(s.offsets.size());
+        std::map<std::array<int64_t, 3>, int64_t> years;
+        int64_t y = 0, m = 0, d = 0;
+        while (from < to) {
+            FromDayNumber(from, y, m, d);
+            const int64_t next = DayNumber(y + 1, 1, 1);
+            if (m != 1 || d != 1 || next > to) {
+                for (const int64_t last = std::min(next, to); from < last; ++from) total += datesOfDay(from);
+                continue;
+            }
+            const std::array<int64_t, 3> kind{next - from, (from + 3) % 7, s.rest(from)};
+            auto it = years.find(kind);
+            if (it == years.end()) {
+                int64_t dates = 0;
+                for (int64_t dn = from; dn < next; ++dn) dates += datesOfDay(dn);
+                if (years.size() < kMostYearKinds) it = years.emplace(kind, dates).first;
+                total += dates;
+            } else {
+                total += it->second;
+            }
+            from = next;
+        }
+        return total;
     }
 
     // How many dates the rule can hold at most from its start through the
@@ -379,9 +367,9 @@ struct FullRule::Impl {
         const int64_t days = DayNumber(last + 1, 1, 1) - DayNumber(start.year, start.month, start.day) + 1;
         if (days <= 0) return 0;
         if (steps) {
+            const int64_t each = std::max<int64_t>(1, int64_t(steps->offsets.size()));
             const int64_t stepsTaken = days * steps->perDay / steps->interval + 1;
-            return std::min<int64_t>(stepsTaken, INT64_MAX / 4 / int64_t(steps->offsets.size())) *
-                   int64_t(steps->offsets.size());
+            return std::min<int64_t>(stepsTaken, INT64_MAX / 4 / each) * each;
         }
         // The fewest days a step of the frequency spans, and the most days
         // it can hold.
@@ -396,7 +384,7 @@ struct FullRule::Impl {
                                    ? 1
                                    : size(r.by_hour, ICAL_BY_HOUR_SIZE) * size(r.by_minute, ICAL_BY_MINUTE_SIZE) *
                                          size(r.by_second, ICAL_BY_SECOND_SIZE);
-        return (days / (spanDays * r.interval) + 1) * heldDays * perDay;
+        return (days / (spanDays * std::min(interval, days)) + 1) * heldDays * perDay;
     }
 
     bool withinLimits(const icaltimetype& t) const {
@@ -409,13 +397,100 @@ struct FullRule::Impl {
 
     void begin(const Stamp& from) {
         if (it) icalrecur_iterator_free(it);
-        start = from;
-        it = icalrecur_iterator_new(rule, timeOf(start, isDate));
+        it = icalrecur_iterator_new(rule, timeOf(from, isDate));
     }
     ~Impl() {
         if (it) icalrecur_iterator_free(it);
     }
+
+    // An interval libical cannot hold: its periods (a day, week, month or
+    // year, every interval-th one) are stepped one at a time, libical
+    // giving each one's dates as if the rule repeated every period.
+    bool wide = false;
+    int64_t period = 0;                       // the period in hand, 0 the start's
+    int64_t periodFirst = 0, periodEnd = 0;   // its days, [first, end)
+    int64_t lastPeriodDay = 0;                // no period begins after this day
+
+    // The first day of period k, and of the one after it.
+    std::pair<int64_t, int64_t> periodDays(int64_t k) const;
+    // Starts libical on period k: from the start moved on by k periods of
+    // the interval and back by whole periods (the same weekday, month day,
+    // month and time) to a real date before it, so that it gives the whole
+    // period. False when period k begins after the last day.
+    bool beginPeriod(int64_t k);
+    // The next date from libical, taking the next period once one ends.
+    bool nextWide(icaltimetype& t);
 };
+
+std::pair<int64_t, int64_t> FullRule::Impl::periodDays(int64_t k) const {
+    const int64_t span = k > (INT64_MAX / 4) / interval ? INT64_MAX / 4 : k * interval;
+    const int64_t dn = DayNumber(start.year, start.month, start.day);
+    auto months = [&](int64_t index) { return DayNumber(index / 12, index % 12 + 1, 1); };
+    const int64_t monthIndex = start.year * 12 + start.month - 1;
+    const int64_t most = lastPeriodDay + 1;
+    switch (rule.freq) {
+    case ICAL_WEEKLY_RECURRENCE: {
+        const int64_t weekStart = int64_t(rule.week_start) - 1;  // 0 Sunday to 6 Saturday
+        const int64_t first = dn - floorMod(floorMod(dn + 3, 7) - weekStart, 7);
+        if (span > (most - first) / 7) return {most, most};
+        return {first + span * 7, first + span * 7 + 7};
+    }
+    case ICAL_MONTHLY_RECURRENCE:
+        if (span > 12 * 10000) return {most, most};
+        return {months(monthIndex + span), months(monthIndex + span + 1)};
+    case ICAL_YEARLY_RECURRENCE:
+        if (span > 10000) return {most, most};
+        return {DayNumber(start.year + span, 1, 1), DayNumber(start.year + span + 1, 1, 1)};
+    default:
+        if (span > most - dn) return {most, most};
+        return {dn + span, dn + span + 1};
+    }
+}
+
+bool FullRule::Impl::beginPeriod(int64_t k) {
+    period = k;
+    std::tie(periodFirst, periodEnd) = periodDays(k);
+    if (periodFirst > lastPeriodDay) return false;
+    if (k == 0) {
+        begin(start);
+        return true;
+    }
+    // The start k periods on, less one or more periods.
+    Stamp from = start;
+    switch (rule.freq) {
+    case ICAL_WEEKLY_RECURRENCE:
+        from = stampOfSeconds(secondsOf(start) + (periodFirst - periodDays(0).first - 7) * kDaySeconds, start);
+        break;
+    case ICAL_MONTHLY_RECURRENCE:
+    case ICAL_YEARLY_RECURRENCE: {
+        const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
+        int64_t y = 0, m = 0, d = 0;
+        FromDayNumber(periodFirst, y, m, d);
+        int64_t index = y * 12 + (yearly ? start.month - 1 : m - 1);
+        do index -= yearly ? 12 : 1;
+        while (!RealDate(index / 12, index % 12 + 1, start.day));
+        from.year = index / 12;
+        from.month = index % 12 + 1;
+        break;
+    }
+    default:
+        FromDayNumber(periodFirst - 1, from.year, from.month, from.day);
+        break;
+    }
+    begin(from);
+    return it != nullptr;
+}
+
+bool FullRule::Impl::nextWide(icaltimetype& t) {
+    for (;;) {
+        if (!it) return false;
+        t = icalrecur_iterator_next(it);
+        const int64_t dn = icaltime_is_null_time(t) ? INT64_MAX : DayNumber(t.year, t.month, t.day);
+        if (dn < periodFirst) continue;
+        if (dn < periodEnd) return true;
+        if (!beginPeriod(period + 1)) return false;
+    }
+}
 
 FullRule::FullRule(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FullRule::~FullRule() = default;
@@ -424,9 +499,10 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
                                          const Stamp* near, int64_t count) {
     if (!RealDate(start.year, start.month, start.day)) return nullptr;
     auto impl = std::make_unique<Impl>();
+    impl->interval = intervalOf(rrule);
     icalerror_clear_errno();
     impl->rule = icalrecurrencetype_from_string(ruleForLibical(rrule).c_str());
-    if (impl->rule.freq == ICAL_NO_RECURRENCE || impl->rule.interval < 1) return nullptr;
+    if (impl->rule.freq == ICAL_NO_RECURRENCE || impl->rule.interval < 1 || impl->interval < 1) return nullptr;
     // A date start of a rule finer than a day steps from its midnight.
     impl->isDate = !start.hasTime && impl->rule.freq > ICAL_HOURLY_RECURRENCE;
     Stamp from = start;
@@ -438,7 +514,11 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
         if (impl->readDaySteps(from)) {
             impl->endDay = DayNumber(endYear + 1, 12, 31);
             impl->counted = count >= 0 && impl->mostDatesThrough(endYear) >= count;
-            if (near && !impl->counted) impl->day = std::max(impl->day, DayNumber(near->year, near->month, near->day));
+            if (near) {
+                const int64_t nearDay = DayNumber(near->year, near->month, near->day);
+                if (impl->counted) impl->skipped = impl->datesOfDays(impl->day, nearDay);
+                impl->day = std::max(impl->day, nearDay);
+            }
             return std::unique_ptr<FullRule>(new FullRule(std::move(impl)));
         }
         if (impl->rule.freq < ICAL_DAILY_RECURRENCE) return nullptr;
@@ -454,6 +534,17 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
     // One iterator made: a rule set up with libical's calendars costs more
     // than many of its dates.
     impl->counted = count >= 0 && impl->mostDatesThrough(endYear) >= count;
+    impl->wide = impl->interval > kLibicalInterval;
+    if (impl->wide) {
+        impl->lastPeriodDay = DayNumber(endYear + 2, 1, 1);
+        int64_t k = 0;
+        if (near && !impl->counted) {
+            const int64_t nearDay = DayNumber(near->year, near->month, near->day);
+            while (impl->periodDays(k + 1).first <= nearDay) ++k;  // a few periods at most from year 1
+        }
+        if (!impl->beginPeriod(k)) return nullptr;
+        return std::unique_ptr<FullRule>(new FullRule(std::move(impl)));
+    }
     if (near && !impl->counted) from = impl->movedNear(*near).value_or(from);
     impl->begin(from);
     if (!impl->it) return nullptr;
@@ -461,35 +552,39 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
 }
 
 bool FullRule::next(Stamp& date, const std::function<bool()>& stop) {
-    if (impl_->steps) {
-        Impl& r = *impl_;
+    Impl& r = *impl_;
+    if (r.steps) {
         for (uint32_t looked = 1; r.day <= r.endDay; ++looked) {
             if ((looked & 0x3FF) == 0 && stop && stop()) return false;
             const int64_t dn = r.day++;
             if (!r.dayWithinLimits(dn)) continue;
-            const auto [count, first] = r.steps->datesOf(dn);
-            if (count == 0) continue;
-            date = Stamp();
-            FromDayNumber(dn, date.year, date.month, date.day);
+            const DaySteps::Day d = r.steps->within(dn, 0, kDaySeconds);
+            if (d.count == 0) continue;
+            date = dayOf(dn);
             date.hasTime = !r.isDate;
             if (date.hasTime) {
-                date.hour = first / 3600;
-                date.minute = first / 60 % 60;
-                date.second = first % 60;
+                date.hour = d.first / 3600;
+                date.minute = d.first / 60 % 60;
+                date.second = d.first % 60;
             }
-            r.lastCount = count;
+            r.lastDay = dn;
+            r.lastCount = d.count;
             return true;
         }
         return false;
     }
-    if (!impl_->it) return false;
+    if (!r.it) return false;
     icaltimetype t;
     // A rule of many dates a day whose day limits are checked here can pass
     // over a great many of libical's dates before one is taken.
     for (uint32_t passed = 0;; ++passed) {
-        t = icalrecur_iterator_next(impl_->it);
-        if (icaltime_is_null_time(t)) return false;
-        if (impl_->withinLimits(t)) break;
+        if (r.wide) {
+            if (!r.nextWide(t)) return false;
+        } else {
+            t = icalrecur_iterator_next(r.it);
+            if (icaltime_is_null_time(t)) return false;
+        }
+        if (r.withinLimits(t)) break;
         if ((passed & 0xFFF) == 0xFFF && stop && stop()) return false;
     }
     date = Stamp();
@@ -507,11 +602,22 @@ bool FullRule::next(Stamp& date, const std::function<bool()>& stop) {
 
 bool FullRule::counted() const { return impl_->counted; }
 
+int64_t FullRule::skipped() const { return impl_->skipped; }
+
+bool FullRule::byDays() const { return impl_->steps.has_value(); }
+
 int64_t FullRule::datesOfLastDay() const { return impl_->steps ? impl_->lastCount : 1; }
+
+std::pair<int64_t, int64_t> FullRule::datesWithin(int64_t from, int64_t to) {
+    if (!impl_->steps) return {1, 0};
+    const DaySteps::Day d = impl_->steps->within(impl_->lastDay, from, to);
+    return {d.count, d.first};
+}
+
+int64_t FullRule::nthDate(int64_t n) { return impl_->steps ? impl_->steps->nth(impl_->lastDay, n) : (n == 1 ? 0 : -1); }
 
 std::optional<Stamp> FullRule::Impl::movedNear(const Stamp& target) const {
     const Stamp& s = start;
-    const int64_t interval = rule.interval;
     Stamp from = s;
     switch (rule.freq) {
     case ICAL_SECONDLY_RECURRENCE:

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "importer/icaltext.h"
 
@@ -17,20 +18,27 @@ class FullRule {
 public:
     // The rule without its COUNT and UNTIL parts, from start (a real
     // calendar date; a date without a time is an all-day start), stepped no
-    // further than the first days of endYear + 1; when near is given,
-    // started from its own start moved on by as many whole steps of its
-    // frequency and interval as keep it at or before near (for monthly and
-    // yearly rules: in near's month or year at the latest, on a month that
-    // has the start's day). Null when libical cannot read
-    // the rule, or when a rule finer than a day asks for more than days can
-    // be stepped by (its dates are then left to the caller).
-    // count: the rule's COUNT (-1 for none); near is not used when that
-    // COUNT could run out by endYear, since every date must then be counted.
+    // further than the first days of endYear + 1. When near is given the
+    // dates before it are passed over: a rule stepped by days goes on from
+    // near's day; one stepped by libical starts from its own start moved on
+    // by as many whole steps of its frequency and interval as keep it at or
+    // before near (for monthly and yearly rules: in near's month or year at
+    // the latest, on a month that has the start's day). Null when libical
+    // cannot read the rule, or when a rule finer than a day asks for more
+    // than days can be stepped by (its dates are then left to the caller).
+    // count: the rule's COUNT (-1 for none). Where that COUNT could run out
+    // by endYear every date must be counted: a rule stepped by days counts
+    // the dates it passes over (skipped()), one stepped by libical is not
+    // moved and gives every date from its start.
     static std::unique_ptr<FullRule> Read(std::string_view rrule, const Stamp& start, int64_t endYear,
                                           const Stamp* near = nullptr, int64_t count = -1);
     // Whether the caller must count the dates from the start (a COUNT that
-    // could run out by endYear): near was then not used.
+    // could run out by endYear).
     bool counted() const;
+    // How many dates of a counted rule lie before the first one next()
+    // gives: the dates passed over on the way to near, counted without
+    // listing them.
+    int64_t skipped() const;
     ~FullRule();
     FullRule(const FullRule&) = delete;
     FullRule& operator=(const FullRule&) = delete;
@@ -39,10 +47,21 @@ public:
     // once stop answers true while dates outside the rule's limits are
     // passed over.
     bool next(Stamp& date, const std::function<bool()>& stop = {});
-    // A DAILY or finer rule (stepped by days, not by libical) gives one
-    // date a day, the day's first; this tells how many dates of the rule
-    // the day given last holds. 1 for any other rule.
+
+    // A DAILY or finer rule is stepped by days: next() gives one date a
+    // day, the day's first, and the day's others are asked for here.
+    bool byDays() const;
+    // How many dates of the rule the day given last holds; 1 for a rule
+    // not stepped by days.
     int64_t datesOfLastDay() const;
+    // The dates of the day given last from second `from` up to (not
+    // including) second `to` after its midnight: how many, and the first's
+    // second (-1 for none). A rule not stepped by days answers for the date
+    // given last alone.
+    std::pair<int64_t, int64_t> datesWithin(int64_t from, int64_t to);
+    // The second after midnight of the n-th date (from 1) of the day given
+    // last; -1 when the day holds fewer.
+    int64_t nthDate(int64_t n);
 
 private:
     struct Impl;

@@ -185,23 +185,29 @@ std::string iCal::timeLineBody(const ics::Stamp& stamp, std::string_view tzid, s
         }
         return description;
     }
-    int64_t hour = stamp.hour;
-    const std::string eol = LineEnd();
-    // A floating time (no zone, no UTC mark) is the machine's time already.
-    if (!o.localTime || !run_.tzLoaded || (tzid.empty() && !stamp.utc))
-        return timeLine(hour, stamp.minute, stamp.second) + eol + description;
-
-    int64_t offset = Globals::gZuru;
-    if (!stamp.utc) {
-        if (zone == std::string::npos) {
-            platform::prompts().messageBox(unsupportedZone(tzid));
-            throw ics::Abandon{};
-        }
-        offset = i_TimeZone2(zone, year, month, day);
-    }
-    hour += offset;
+    int64_t hour = stamp.hour + localOffset(stamp, tzid, zone, year, month, day);
     ics::NormaliseHour(hour, year, month, day);
-    return timeLine(hour, stamp.minute, stamp.second) + eol + description;
+    return timeLine(hour, stamp.minute, stamp.second) + LineEnd() + description;
+}
+
+int64_t iCal::localOffset(const ics::Stamp& stamp, std::string_view tzid, size_t zone, int64_t year, int64_t month,
+                          int64_t day) {
+    // A floating time (no zone, no UTC mark) is the machine's time already.
+    const IcsOptions& o = run_.options;
+    if (!o.localTime || !run_.tzLoaded || (tzid.empty() && !stamp.utc)) return 0;
+    if (stamp.utc) return Globals::gZuru;
+    if (zone == std::string::npos) {
+        platform::prompts().messageBox(unsupportedZone(tzid));
+        throw ics::Abandon{};
+    }
+    return i_TimeZone2(zone, year, month, day);
+}
+
+void iCal::wallClockToUtc(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {
+    hour -= Globals::gTzTime[zone];
+    // Whatever the option says: the zone's clocks do go forward.
+    if (inDstPeriod(zone, year, month, day, false)) hour -= Globals::gTzDSTf[zone];
+    ics::NormaliseHour(hour, year, month, day);
 }
 
 void iCal::utcToWallClock(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {

@@ -128,13 +128,25 @@ void Window2::wChanged(bool flag) {
     setWindowModified(flag);
 }
 
-void Window2::EditField1_TextChange() { wChanged(true); }
+void Window2::EditField1_TextChange() {
+    ++edits_;
+    wChanged(true);
+}
 
 void Window2::showRunning(bool on) {
     if (runningLine_->isVisible() == on) return;
     runningLine_->setVisible(on);
-    if (on) setCursor(Qt::BusyCursor);
-    else unsetCursor();
+    // The text area shows a cursor of its own (the I-beam), over which the
+    // window's does not show: it takes the busy one too while the run lasts.
+    QWidget* area = editField1_->viewport();
+    if (on) {
+        areaCursor_ = area->cursor();
+        setCursor(Qt::BusyCursor);
+        area->setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+        area->setCursor(areaCursor_);
+    }
 }
 
 void Window2::showWindow() {

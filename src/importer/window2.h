@@ -15,6 +15,7 @@
 #include "importer/convertertextarea.h"
 #include "shell/converterwindows.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QMainWindow>
 
@@ -102,7 +103,9 @@ public:
     // Classifies text, asks for the target file and writes the document.
     // One conversion runs at a time in the whole program: a call while
     // another runs only tells the user so and answers Busy. While it runs
-    // the window refuses to close, saying why.
+    // the window refuses to close, saying why. A document written from the
+    // window's text, unedited meanwhile, leaves the window unchanged: its
+    // text is safe in the document.
     PutBinResult PutBin(const std::string& text);
     PutBinResult PutBin_Card(const platform::FolderItem& file, const std::string& text);
     PutBinResult PutBin_Board(const platform::FolderItem& file, const std::string& text);
@@ -149,6 +152,8 @@ private:
 
     void _CreateControls0();
     std::optional<platform::FolderItem> askTarget(bool card);
+    // The conversion once its target is chosen, showing that it runs.
+    PutBinResult write(TextKind kind, bool card, const platform::FolderItem& file, const std::string& text);
     PutBinResult writeFailed(const platform::FolderItem& file);
     // What a document's size check and save came to, told as its caution.
     PutBinResult finished(SaveOutcome outcome, const platform::FolderItem& file);
@@ -161,6 +166,11 @@ private:
 
     ConverterTextArea* editField1_ = nullptr;
     QLabel* runningLine_ = nullptr;
+    // The text area's own cursor, kept while a conversion shows the busy one.
+    QCursor areaCursor_;
+    // Changes of the text so far: a conversion clears the change mark only
+    // when the text it wrote is still the window's text.
+    uint64_t edits_ = 0;
     std::string title_ = "Untitled";
     Conversion* conversion_ = nullptr;
 };

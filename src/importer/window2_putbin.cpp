@@ -11,6 +11,7 @@
 #include "importer/ical.h"
 #include "importer/icaldlg.h"
 #include "importer/scratchfile.h"
+#include "importer/targetholdings.h"
 #include "importer/textreaders.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -156,6 +157,7 @@ Window2::PutBinResult Window2::PutBin(const std::string& text) {
     }
     Conversion conversion;
     const RunGuard running(*this, conversion_, conversion);
+    const uint64_t editsBefore = edits_;
 
     const TextKind kind = ClassifyText(text);
     if (kind == TextKind::None) {
@@ -170,6 +172,13 @@ Window2::PutBinResult Window2::PutBin(const std::string& text) {
     }
     const std::optional<platform::FolderItem> file = askTarget(card);
     if (!file) return PutBinResult::Cancelled;
+    const PutBinResult result = write(kind, card, *file, text);
+    if (result == PutBinResult::Written && edits_ == editsBefore) wChanged(false);
+    return result;
+}
+
+Window2::PutBinResult Window2::write(TextKind kind, bool card, const platform::FolderItem& file,
+                                     const std::string& text) {
     // From here to its end the conversion shows that it runs.
     struct RunningLine {
         Window2& w;
@@ -180,9 +189,9 @@ Window2::PutBinResult Window2::PutBin(const std::string& text) {
         ~RunningLine() { w.showRunning(false); }
     } line(*this);
     switch (kind) {
-    case TextKind::Card: return PutBin_Card(*file, text);
-    case TextKind::Board: return PutBin_Board(*file, text);
-    default: return PutBin_iCal(*file, card, text);
+    case TextKind::Card: return PutBin_Card(file, text);
+    case TextKind::Board: return PutBin_Board(file, text);
+    default: return PutBin_iCal(file, card, text);
     }
 }
 
@@ -195,6 +204,11 @@ std::optional<platform::FolderItem> Window2::askTarget(bool card) {
     spec.startFolder = convFolder();
     spec.defaultName = title_;
     if (!extension.empty()) spec.extensions = {extension};
+    // A document there holding what the converted one will not is asked
+    // about by name, in place of the dialog's own question.
+    spec.replaceQuestion = [card](const std::string& path) {
+        return ReplaceQuestion(platform::FolderItem(path), card);
+    };
     const std::optional<platform::FileChoice> choice = platform::prompts().saveFile(this, spec);
     if (!choice || choice->path.empty() || choice->path.front() != '/') return std::nullopt;
     return platform::FolderItem(choice->path);

@@ -1,7 +1,8 @@
 #pragma once
-// File references, special folders, Mac file codes and whole-file reading and
-// replacing.
+// File references, special folders, Mac file codes, whole-file reading and
+// the file layer's test hooks. The save itself is in filereplace.h.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -115,9 +116,13 @@ FolderItem BundleContents();
 FolderItem BundleResources();
 // Tests place the program's bundle where they like.
 void setBundleContentsOverride(const std::string& contentsPath);
+// The program's name: its bundle's, and that of its own folders among the
+// user's settings and data.
+inline constexpr const char* kProgramName = "Quilmeret III Vovizided";
 
-// Whole-file read; nothing when the file cannot be read.
-std::optional<std::string> readFile(const FolderItem& f);
+// Whole-file read, or its first maxBytes bytes; nothing when the file
+// cannot be read.
+std::optional<std::string> readFile(const FolderItem& f, std::size_t maxBytes = SIZE_MAX);
 
 // Why the file cannot be read, as the system's error number (links
 // followed): 0 when it is a plain file whose first byte reads (an empty one
@@ -126,41 +131,6 @@ std::optional<std::string> readFile(const FolderItem& f);
 // what finding, opening or reading it failed with (ENOENT for a file that
 // has gone, EACCES, EIO, ELOOP, ...). The read hooks below answer first.
 int readFailure(const FolderItem& f);
-
-// Replaces a file by writing a new file in its folder and renaming it over
-// the target once it is complete. A symbolic link stays in place: the file it
-// names (made when missing) is the one replaced, in that file's folder; a
-// relative path is taken from the working folder. The new file has no name
-// until it is complete (where the file system allows; elsewhere it has a
-// short temporary one), so a process ended midway leaves nothing behind, and
-// every name the file system takes can be saved. A new file gets the mode
-// the umask gives (0666 & ~umask, or what the folder's default access list
-// gives). A replaced file's owner, group, mode, user attributes and POSIX
-// access list carry over. Where a rename cannot keep the file as it is (it
-// has other names, its owner or group is not the user's to give, an
-// attribute cannot be set, the folder refuses the new file or the rename)
-// the new contents are written into the existing file instead, after a
-// synced copy of the old contents beside it where the folder takes one (the
-// file's name with "~" added, or a short temporary name when that is taken;
-// removed once the new contents are synced), so that a process ended midway
-// leaves the old contents or the new ones whole. A target that is no
-// plain file (a device, a pipe, a socket, also through a link) is refused
-// with kNotRegularFile; a file the user may not change (see userMayWrite)
-// with EACCES (EROFS on a disk mounted read-only). On failure the old file
-// keeps its contents and false is returned; error, when given, receives the
-// system's error number of the step that failed (0 when the contents could
-// not be made).
-bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error = nullptr);
-// The same for contents made a piece at a time: produce hands each piece to
-// the function it is given (which answers false once a write failed) and
-// answers whether it made all of them.
-using WritePiece = std::function<bool(const char* bytes, std::size_t size)>;
-bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePiece& write)>& produce,
-                     int* error = nullptr);
-// The error number the calling thread's last writeFileAtomic ended with: 0
-// after a success, else as its error argument gets it. For callers whose
-// save reaches the write through layers that only answer true or false.
-int lastWriteFailure();
 
 // A file with no name in a folder, holding the data it was made with, for as
 // long as the object lives: however the process ends, nothing is left in the
@@ -231,6 +201,9 @@ FolderItem newFileFolder(const FolderItem& f);
 // folder takes new files).
 using RefusalHook = std::function<int(const std::filesystem::path&)>;
 void setNewFileRefusalHook(RefusalHook hook);
+// The hook's answer for a folder (0 without a hook): a save making a file
+// there fails with it.
+int simulatedNewFileRefusal(const std::filesystem::path& folder);
 
 // Whether the user may change the existing file (links followed): what the
 // system grants an ordinary user; for the superuser, whom the system lets
@@ -273,6 +246,11 @@ bool ownershipChangeShouldFail(const std::filesystem::path& p);
 // is written, as a disk failing midway would.
 void setInPlaceWriteFailureHook(FailureHook hook);
 bool inPlaceWriteShouldFail(const std::filesystem::path& p);
+// Test hook: when set and it answers true for a path, renaming another file
+// over that one fails as in a shared folder with the sticky bit, where the
+// file is another user's (EPERM).
+void setReplaceRefusalHook(FailureHook hook);
+bool replaceShouldBeRefused(const std::filesystem::path& p);
 
 // Deletes a file, or a folder with everything in it; links are removed as
 // links and never followed.
@@ -282,3 +260,6 @@ bool deleteTree(const FolderItem& f);
 bool copyFileWithAttributes(const FolderItem& from, const FolderItem& to);
 
 } // namespace platform
+
+// The save: replacing a file, or writing into it, without losing it.
+#include "platform/filereplace.h"

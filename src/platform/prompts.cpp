@@ -1,5 +1,8 @@
 #include "platform/prompts.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace platform {
 
 namespace {
@@ -89,7 +92,17 @@ std::optional<FileChoice> ScriptedPrompts::openFile(WindowRef parent, const File
 
 std::optional<FileChoice> ScriptedPrompts::saveFile(WindowRef parent, const FileDialogSpec& spec) {
     shown.push_back({Kind::SaveFile, parent, spec.title, spec.defaultName, {}, spec.newNameOnly});
-    return nextFile();
+    for (;;) {
+        std::optional<FileChoice> chosen = nextFile();
+        if (!chosen || !spec.replaceQuestion) return chosen;
+        std::error_code ec;
+        const std::filesystem::path path(chosen->path);
+        if (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec)) return chosen;
+        const std::optional<DialogSpec> question = spec.replaceQuestion(chosen->path);
+        if (!question || showDialog(parent, *question) == DialogResult::Action) return chosen;
+        // Declined: the dialog is still open; the next file answered is the
+        // name chosen next.
+    }
 }
 
 std::optional<std::string> ScriptedPrompts::selectFolder(WindowRef parent, const FileDialogSpec& spec) {

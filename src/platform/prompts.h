@@ -4,6 +4,7 @@
 // message boxes, the password prompt and the file dialogs. The program
 // installs the Qt implementation; tests install ScriptedPrompts.
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -43,6 +44,12 @@ struct FileDialogSpec {
     // the question whether to replace it.
     bool newNameOnly = false;
     std::vector<std::string> extensions;  // allowed extensions without dots; empty = any
+    // Save dialogs: asked about a name chosen where a file is already there
+    // (links followed). A question it gives takes the place of the dialog's
+    // own replace question, and only its action button takes the name;
+    // any other answer leaves the dialog open for another name (scripted:
+    // the next file answer is that name). Nothing given: the dialog's own.
+    std::function<std::optional<DialogSpec>(const std::string& path)> replaceQuestion;
     // Optional accessory pop-up (for example a text-encoding choice).
     std::string accessoryTitle;
     std::vector<std::string> accessoryItems;

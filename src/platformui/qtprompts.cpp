@@ -1,6 +1,7 @@
 #include "platformui/qtprompts.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -19,6 +20,8 @@
 
 #include "platform/secret.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -36,6 +39,20 @@ void makeModal(QDialog& d, WindowRef parent) {
 // selectFile would leave the field as typed). A name that ends in another
 // extension ("memo.md"), or a row picked in the list, gets the extension
 // here, in the name field itself.
+// The widest a line of a message is kept whole: the box widens for it
+// (Qt's box otherwise breaks every line past half of 1000 pixels, between
+// any two Japanese characters).
+constexpr int kWidestWholeLine = 640;
+
+void keepLinesWhole(QMessageBox& box, const char* labelName) {
+    auto* label = box.findChild<QLabel*>(labelName);
+    if (!label) return;
+    int longest = 0;
+    for (const QString& line : label->text().split('\n'))
+        longest = std::max(longest, label->fontMetrics().horizontalAdvance(line));
+    label->setMinimumWidth(std::min(longest, kWidestWholeLine));
+}
+
 // A message box with the caution, stop or note icon and the buttons spec names.
 DialogResult runDialog(WindowRef parent, const DialogSpec& spec) {
     QMessageBox box(parent);
@@ -44,6 +61,8 @@ DialogResult runDialog(WindowRef parent, const DialogSpec& spec) {
                                                 : QMessageBox::Warning);
     box.setText(q(spec.message));
     box.setInformativeText(q(spec.explanation));
+    keepLinesWhole(box, "qt_msgbox_label");
+    keepLinesWhole(box, "qt_msgbox_informativelabel");
     QAbstractButton* action = nullptr;
     QAbstractButton* cancel = nullptr;
     QAbstractButton* alternate = nullptr;
@@ -65,8 +84,9 @@ DialogResult runDialog(WindowRef parent, const DialogSpec& spec) {
 
 class SaveDialog : public QFileDialog {
 public:
-    SaveDialog(QWidget* parent, std::vector<std::string> extensions, bool newNameOnly)
-        : QFileDialog(parent), extensions_(std::move(extensions)), newNameOnly_(newNameOnly) {
+    SaveDialog(QWidget* parent, const FileDialogSpec& spec)
+        : QFileDialog(parent), extensions_(spec.extensions), newNameOnly_(spec.newNameOnly),
+          replaceQuestion_(spec.replaceQuestion) {
         if (!extensions_.empty()) setDefaultSuffix(q(extensions_.front()));
         if (newNameOnly_) setOption(QFileDialog::DontConfirmOverwrite, true);
     }
@@ -83,10 +103,41 @@ protected:
             }
         }
         if (newNameOnly_ && refuseTakenName()) return;
+        if (replaceDeclined()) return;
         QFileDialog::accept();
     }
 
 private:
+    // The caller's question about an existing file, asked in place of the
+    // dialog's own (so that never two come in a row): true when it was not
+    // answered with its action button, and the dialog stays open.
+    bool replaceDeclined() {
+        if (!replaceQuestion_ || newNameOnly_) return false;
+        setOption(QFileDialog::DontConfirmOverwrite, false);
+        const QStringList files = selectedFiles();
+        if (files.isEmpty()) return false;
+        const QFileInfo chosen(files.first());
+        if (!chosen.exists() || chosen.isDir()) return false;
+        QApplication::setOverrideCursor(Qt::WaitCursor);  // the file may take a moment to read
+        const std::optional<DialogSpec> question = replaceQuestion_(files.first().toStdString());
+        QApplication::restoreOverrideCursor();
+        if (!question) return false;
+        if (runDialog(this, *question) == DialogResult::Action) {
+            setOption(QFileDialog::DontConfirmOverwrite, true);
+            return false;
+        }
+        focusNameField();
+        return true;
+    }
+
+    // The name field ready to type over.
+    void focusNameField() {
+        if (auto* field = findChild<QLineEdit*>("fileNameEdit")) {
+            field->setFocus();
+            field->selectAll();
+        }
+    }
+
     // A taken name (a link, also one that leads nowhere, counts) is told and
     // the dialog stays open for another name. A folder's name typed or
     // picked opens that folder as the dialog always does.
@@ -104,15 +155,13 @@ private:
         for (const char* view : {"listView", "treeView"})
             if (auto* v = findChild<QAbstractItemView*>(view); v && v->selectionModel())
                 v->selectionModel()->clearSelection();
-        if (auto* field = findChild<QLineEdit*>("fileNameEdit")) {
-            field->setFocus();
-            field->selectAll();
-        }
+        focusNameField();
         return true;
     }
 
     std::vector<std::string> extensions_;
     bool newNameOnly_ = false;
+    std::function<std::optional<DialogSpec>(const std::string&)> replaceQuestion_;
 };
 
 // Adds the accessory pop-up to a non-native file dialog.
@@ -220,7 +269,7 @@ std::optional<FileChoice> QtPrompts::openFile(WindowRef parent, const FileDialog
 }
 
 std::optional<FileChoice> QtPrompts::saveFile(WindowRef parent, const FileDialogSpec& spec) {
-    SaveDialog d(parent, spec.extensions, spec.newNameOnly);
+    SaveDialog d(parent, spec);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     if (!spec.defaultName.empty()) d.selectFile(q(spec.defaultName));

@@ -6,6 +6,7 @@
 #include "platform/prompts.h"
 #include "shell/prefrecords.h"
 #include "platformui/desktop.h"
+#include "platformui/unfinishedsaves.h"
 #include "shell/filetypes.h"
 #include "shell/menubar.h"
 #include "shell/windows.h"
@@ -206,10 +207,13 @@ bool StartUp() {
     if (app.quitRequested()) return false;
     // The default window: created (and set up) now unless a start-up
     // question already brought it into being.
-    if (MainWindowIface* w = Window1()) {
+    MainWindowIface* w = Window1();
+    if (w) {
         if (!w->isSetUp()) w->InitApp();
         w->showWindow();
     }
+    // Saves that a previous run did not finish, over the main window.
+    platform::TellUnfinishedSaves(w ? w->widget() : nullptr);
     return true;
 }
 

@@ -15,7 +15,7 @@ namespace shell {
 inline constexpr const char* kPrefFolderName = "Quilmeret初期設定";
 inline constexpr const char* kAppVersion = "1.1.0";
 inline constexpr const char* kAppLongVersion = "Quilmeret III Vovizided 1.1.0";
-inline constexpr const char* kAppName = "Quilmeret III Vovizided";
+inline constexpr const char* kAppName = platform::kProgramName;
 
 // What pointing the notebook's settings at another documents folder came to.
 struct PrefQuilRewrite {

@@ -22,7 +22,7 @@ std::string ReadFailureNote(const platform::FolderItem& f) {
 }
 
 std::optional<std::string> ReadPlainFile(const platform::FolderItem& f) {
-    return f.isRegularFile() ? platform::readFile(f) : std::nullopt;
+    return f.isRegularFile() ? platform::readFile(f, kSettingsFileMaxBytes + 1) : std::nullopt;
 }
 
 PrefRecordWriter::PrefRecordWriter(std::string key) : key_(std::move(key)) {}
@@ -116,6 +116,10 @@ int64_t PrefNumberFromText(std::string_view text) {
 PrefReadResult ReadPrefFile(std::string_view data, const PrefFileLayout& layout,
                             const PrefFileTargets& targets, const std::string& key) {
     PrefReadResult res;
+    if (data.size() > kSettingsFileMaxBytes) {
+        res.tooLarge = true;
+        return res;
+    }
     PrefRecordReader r(data, key);
 
     if (!r.readItem(res.header)) return res;
@@ -173,6 +177,7 @@ PrefReadResult ReadPrefFile(std::string_view data, const PrefFileLayout& layout,
 PrefSlotRewrite RewritePrefStrings(std::string_view data, const PrefFileLayout& layout, const std::string& key,
                                    const PrefSlotChange& change) {
     PrefSlotRewrite res;
+    if (data.size() > kSettingsFileMaxBytes) return res;
     PrefRecordReader r(data, key);
     const auto offset = [&] { return data.size() - r.remaining(); };
     std::string out;

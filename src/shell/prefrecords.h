@@ -32,8 +32,16 @@ platform::FolderItem PrefFolder();
 // that it is no plain file (a pipe, a device).
 std::string ReadFailureNote(const platform::FolderItem& f);
 
-// The bytes of a settings file; nothing for one that is no plain file (a
-// pipe or a device is never opened) or does not read.
+// The largest settings file the program reads, far more than the notebook
+// application or this program writes (tens of kilobytes): a larger one is
+// damaged, and is refused before anything in it is held, so that reading a
+// settings file stays within a fraction of a second and a few hundred
+// megabytes whatever it holds.
+inline constexpr size_t kSettingsFileMaxBytes = size_t{4} << 20;
+
+// The bytes of a settings file, up to one byte past kSettingsFileMaxBytes
+// (enough to tell that it is too large); nothing for one that is no plain
+// file (a pipe or a device is never opened) or does not read.
 std::optional<std::string> ReadPlainFile(const platform::FolderItem& f);
 
 // Largest values the two record forms hold.
@@ -108,11 +116,14 @@ struct PrefReadResult {
     size_t stringsRead = 0;   // string slots actually filled (from 0)
     size_t pairsRead = 0;     // pair entries actually filled (from 0)
     bool complete = false;    // every announced record was there
+    bool tooLarge = false;    // past kSettingsFileMaxBytes: nothing was read
 };
 
-// Reads a whole preference file into the targets (see the header comment).
-// Pairs: a count above 0 resizes the pair array to exactly twice the count
-// (the count is first clamped to what the remaining data can hold).
+// Reads a whole preference file into the targets (see the header comment);
+// data larger than kSettingsFileMaxBytes is refused before anything in it is
+// read. Pairs: a count above 0 resizes the pair array to exactly twice the
+// count (the count is first clamped to what the remaining data can hold,
+// each item taking at least one byte).
 PrefReadResult ReadPrefFile(std::string_view data, const PrefFileLayout& layout,
                             const PrefFileTargets& targets, const std::string& key);
 
@@ -122,7 +133,8 @@ PrefReadResult ReadPrefFile(std::string_view data, const PrefFileLayout& layout,
 struct PrefSlotRewrite {
     enum class Status {
         Done,     // data holds the new file
-        Damaged,  // a record runs past the end of the file: nothing is changed
+        Damaged,  // a record runs past the end of the file, or the file is
+                  // larger than kSettingsFileMaxBytes: nothing is changed
         Unfit,    // a new value does not fit its record
     };
     Status status = Status::Damaged;

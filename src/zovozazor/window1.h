@@ -313,6 +313,9 @@ private:
     // keep the room of its largest document, and documents clicked through
     // one after another reuse it instead of faulting it in anew.
     void noteShownSize(std::size_t bytes);
+    // The chosen text read (its trouble told) and, once its encoding is
+    // settled, opened in a converter window.
+    void openChosenText(int64_t index, const platform::FolderItem& file);
 
     QWidget* content_ = nullptr;
     DocList* listbox1_ = nullptr;

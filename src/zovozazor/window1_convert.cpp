@@ -10,6 +10,7 @@
 #include "docshared/serialresult.h"
 #include "foundation/caution.h"
 #include "platform/prompts.h"
+#include "platformui/unfinishedsaves.h"
 #include "shell/filetypes.h"
 #include "zovozazor/doclist.h"
 #include "doctext/doctext.h"
@@ -239,11 +240,15 @@ void Window1::OpenFileDoc() {
         return;
     }
     const int64_t kind = MakeListKind(f);
-    std::string text;
-    if (isBoardKind(kind)) text = GetBin_Board(f);
-    else if (isCardKind(kind)) text = GetBin_Card(f);
-    else return;
-    GenEditWin(f.name(), text);
+    std::optional<std::string> text;
+    if (isBoardKind(kind)) text = boardText(f);
+    else if (isCardKind(kind)) text = cardText(f);
+    // A document whose password was refused, or that did not read, has
+    // been told and opens no window: an empty one would stand for it.
+    if (text) GenEditWin(f.name(), *text);
+    // A save of it that ended midway is told either way: a torn document
+    // may be why it did not read.
+    platform::TellUnfinishedSaves(this, f);
 }
 
 std::string Window1::GetBin_Card(const platform::FolderItem& file) { return cardText(file).value_or(std::string()); }

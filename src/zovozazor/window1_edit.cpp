@@ -1,13 +1,16 @@
 // Converter windows from the main window: a text file read in the encoding
-// chosen in the open panel, or a document's text, opened in a new converter
-// window with its Window-menu entry.
+// chosen in the open panel (or the one it looks like, when the user takes
+// it), or a document's text, opened in a new converter window with its
+// Window-menu entry.
 #include "zovozazor/window1.h"
 
 #include "chrome/openpanel.h"
+#include "chrome/textchoice.h"
 #include "foundation/filehelpers.h"
 #include "foundation/splitfolds.h"
 #include "foundation/textenco.h"
 #include "platform/prompts.h"
+#include "platformui/unfinishedsaves.h"
 #include "shell/converterwindows.h"
 #include "shell/windowmenu.h"
 
@@ -50,15 +53,24 @@ void Window1::GenEditWin(const std::string& name, const std::string& text) {
     w->showWindow();
 }
 
-std::optional<std::string> Window1::GetText(const platform::FolderItem& file, const std::string& encoding) {
-    const std::optional<std::string> bytes = platform::readFile(file);
-    if (!bytes) return std::nullopt;
+namespace {
+
+// The text of a file's bytes in the encoding, each line followed by one LF.
+std::string textOf(const std::string& bytes, const std::string& encoding) {
     // Read as UTF-8, a folded line (iCalendar text) may split a character
     // between its pieces; joined first, the character decodes whole.
     const bool asUtf8 = encoding == "UTF-8" || encoding == "デフォルト";
-    const std::string utf8 = TextEnco::gEncText(asUtf8 ? TextEnco::JoinSplitFolds(*bytes) : *bytes, encoding, "UTF-8");
+    const std::string utf8 = TextEnco::gEncText(asUtf8 ? TextEnco::JoinSplitFolds(bytes) : bytes, encoding, "UTF-8");
     // Bytes that are no UTF-8 (a file read in its own encoding) become U+FFFD.
     return linesWithLF(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+
+} // namespace
+
+std::optional<std::string> Window1::GetText(const platform::FolderItem& file, const std::string& encoding) {
+    const std::optional<std::string> bytes = platform::readFile(file);
+    if (!bytes) return std::nullopt;
+    return textOf(*bytes, encoding);
 }
 
 void Window1::OpenFileText2() {
@@ -69,13 +81,24 @@ void Window1::OpenFileText2() {
 void Window1::OpenFileText2Action(int64_t index, const std::string& path) {
     if (index == -1 && path.empty()) return;
     const platform::FolderItem file = path.empty() || path.front() != '/' ? platform::FolderItem() : platform::FolderItem(path);
-    std::optional<std::string> text;
-    if (file.exists()) text = GetText(file, chrome::EncodingOfRow(index));
-    if (!text) {
+    if (!file.exists()) {
         platform::prompts().messageBox(kMsgNotOpened + path);
         return;
     }
-    GenEditWin(file.name(), *text);
+    openChosenText(index, file);
+    // A save of it that ended midway is told whether or not it opened.
+    platform::TellUnfinishedSaves(this, file);
+}
+
+void Window1::openChosenText(int64_t index, const platform::FolderItem& file) {
+    // A file there that cannot be read is told with its cause.
+    const std::optional<std::string> bytes = chrome::ReadChosenText(this, file);
+    if (!bytes) return;
+    // Judged as the UTF-8 reading reads it: its folds joined.
+    const std::optional<std::string> encoding =
+        chrome::ConfirmTextEncoding(this, TextEnco::JoinSplitFolds(*bytes), chrome::EncodingOfRow(index));
+    if (!encoding) return;
+    GenEditWin(file.name(), textOf(*bytes, *encoding));
 }
 
 } // namespace zovozazor

@@ -4,10 +4,12 @@
 
 #include "chrome/toolbarcustomize.h"
 #include "foundation/globals.h"
+#include "shell/prefrecords.h"
 #include "support/widgetcheck.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
@@ -431,6 +433,35 @@ TEST_F(ChromeTest, SavedArrangementsThatNoLongerFitAreMended) {
         EXPECT_EQ(w.toolbar()->itemIdentifiers(), c.expected) << c.saved.join(",").toStdString();
         EXPECT_EQ(w.toolbar()->displayMode(), c.expectedMode);
     }
+}
+
+// A settings file far larger than the program writes is damaged: the
+// toolbar takes its defaults, and a change made in it leaves the file as it is.
+TEST_F(ChromeTest, ASettingsFileFarLargerThanTheProgramWritesIsNeitherReadNorAddedTo) {
+    const QString path = chrome::programSettingsPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.setValue("Toolbars/MySampleToolbar/items", QStringList({kExport}));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("; " + QByteArray(qsizetype(shell::kSettingsFileMaxBytes), 'x') + "\n");
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    OwnerWindow w;
+    w.InitToolbar();
+    EXPECT_EQ(w.toolbar()->itemIdentifiers(), QStringList({kOpenText, kOpenDoc, kSpace, kExport}));
+    std::unique_ptr<QMenu> menu(w.toolbar()->makeContextMenu());
+    QAction* textOnly = actionTitled(menu.get(), "テキストのみ");
+    ASSERT_NE(textOnly, nullptr);
+    textOnly->trigger();
+    EXPECT_EQ(w.toolbar()->displayMode(), chrome::kDisplayModeLabelOnly);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == before);
 }
 
 TEST_F(ChromeTest, TheCustomisationDialogShowsItsWholeTexts) {

@@ -581,6 +581,61 @@ TEST_F(BtagTextFolderTest, TransparentPixelsOfAnImportedIconAreSavedWhite) {
     }
 }
 
+// A 16-bit colour picture with a transparent colour, whose alpha Qt's
+// reader gets wrong: read by the program's own reader, it is saved as it
+// looks (the transparent colour white, the rest as it is), at its own size
+// and scaled down alike; an interlaced one, which that reader cannot read,
+// is refused as unreadable, never saved blank.
+TEST_F(BtagTextFolderTest, ADeepColourPictureWithATransparentColourIsSavedAsItLooks) {
+    // The left half the transparent colour, the right half red.
+    auto deepColour = [](int width, int height, bool interlaced) {
+        std::string out;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_set_write_fn(
+            png, &out, [](png_structp p, png_bytep data, size_t n) { static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n); },
+            nullptr);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 16, PNG_COLOR_TYPE_RGB,
+                     interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_color_16 clear{0, 0x5050, 0x5050, 0x5050, 0};
+        png_set_tRNS(png, info, nullptr, 0, &clear);
+        png_write_info(png, info);
+        std::vector<png_byte> row;
+        for (int x = 0; x < width; ++x)
+            for (const unsigned sample : x < width / 2 ? std::vector<unsigned>{0x5050, 0x5050, 0x5050} : std::vector<unsigned>{0xFFFF, 0, 0}) {
+                row.push_back(png_byte(sample >> 8));
+                row.push_back(png_byte(sample & 0xFF));
+            }
+        const int passes = png_set_interlace_handling(png);
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < height; ++y) png_write_row(png, row.data());
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return out;
+    };
+    put("icon.png", deepColour(kBtagIconWidth, kBtagIconHeight, false));
+    put("large.png", deepColour(8 * kBtagIconWidth, 8 * kBtagIconHeight, false));
+    put("interlaced.png", deepColour(kBtagIconWidth, kBtagIconHeight, true));
+    put(kBtagTextFileName, "\ticon.png\n\tlarge.png\n\tinterlaced.png\n");
+    BtagModel m;
+    BtagFolderPictures pictures;
+    ASSERT_EQ(LoadBtagTextFolder(folder(), "UTF-8", m, nullptr, &pictures), BtagFolderLoad::Loaded);
+    EXPECT_EQ(pictures.unreadable, std::vector<size_t>{2});
+    ASSERT_EQ(m.pictures.size(), 2u);
+    EXPECT_EQ(m.pictures[0].size(), QSize(kBtagIconWidth, kBtagIconHeight));
+    EXPECT_EQ(m.pictures[1].size(), QSize(kBtagIconWidth, kBtagIconHeight));
+
+    const platform::FolderItem file = home_.home().child("btag");
+    ASSERT_TRUE(WriteBtag(file, m, "saveAs").ok());
+    BtagModel back;
+    ASSERT_EQ(LoadBtag(file, back), LoadStatus::Loaded);
+    ASSERT_EQ(back.pictures.size(), 2u);
+    for (const QImage& saved : back.pictures) {
+        EXPECT_EQ(saved.pixel(1, kBtagIconHeight / 2) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(saved.pixel(kBtagIconWidth - 2, kBtagIconHeight / 2) & 0xFFFFFF, 0xFF0000u);
+    }
+}
+
 // A file far larger than any picture the import could decode (a sparse
 // 512 MB file named as a picture) is refused by its size, without a byte of
 // it being read; a cut picture is told as unreadable, not as too large,
@@ -592,8 +647,11 @@ TEST_F(BtagTextFolderTest, AHugeFileIsRefusedUnreadAndACutPictureIsUnreadable) {
     std::string grey = PlainPng(3000, 3000, PNG_COLOR_TYPE_GRAY, 8, false);
     ASSERT_GT(grey.size(), 1000u);
     put("cut.png", grey.substr(0, grey.size() / 2));
+    // 8-bit colour, which Qt decodes itself, a row at a time.
+    std::string colour = PlainPng(3000, 3000, PNG_COLOR_TYPE_RGB, 8, false);
+    put("cutcolour.png", colour.substr(0, colour.size() / 2));
     putPicture(folder().child("icon.png"), Filled(qRgb(0, 200, 0)));
-    put(kBtagTextFileName, "first\ttext\n\thuge.png\n\tcut.png\n\ticon.png\n");
+    put(kBtagTextFileName, "first\ttext\n\thuge.png\n\tcut.png\n\tcutcolour.png\n\ticon.png\n");
 
     // A read of the huge file would fail: told too large, it was never read.
     platform::setReadFailureHook([p = huge.path()](const std::filesystem::path& q) { return q == p; });
@@ -604,7 +662,7 @@ TEST_F(BtagTextFolderTest, AHugeFileIsRefusedUnreadAndACutPictureIsUnreadable) {
     platform::setReadFailureHook(nullptr);
     EXPECT_LT(testsupport::HeapBytesInUse() - before, size_t(1) << 20);
     EXPECT_EQ(pictures.tooLarge, std::vector<size_t>{1});
-    EXPECT_EQ(pictures.unreadable, std::vector<size_t>{2});
+    EXPECT_EQ(pictures.unreadable, (std::vector<size_t>{2, 3}));
     EXPECT_TRUE(pictures.overBudget.empty() && pictures.notAFile.empty());
     EXPECT_EQ(pictures.budget, kBtagFolderDecodingBudget - kBtagIconWidth * kBtagIconHeight);
     EXPECT_EQ(m.rows, (Rows{{"first", "text"}, {"", "0"}}));

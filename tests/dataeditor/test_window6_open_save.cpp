@@ -5,6 +5,7 @@
 #include "window6_fixture.h"
 
 #include "platformui/qtprompts.h"
+#include "support/killedsave.h"
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 
@@ -457,4 +458,37 @@ TEST_F(Window6Test, ShowInFinderOpensTheNotebookDataFolderOrSaysNothing) {
     click(w, 605);
     EXPECT_EQ(shownFolders_, std::vector<std::string>({supportFolder().child("Quilmeret Data Folder").nativePath()}));
     EXPECT_TRUE(prompts_.shown.empty());
+}
+
+// A save of the user's word list that a crash ended midway, in a folder
+// that takes no new file: its old contents went to the program's own folder.
+// Opening the list tells which file did not finish and where its old
+// contents are; the file opens as it is, and nothing is replaced.
+TEST_F(Window6Test, OpeningAFileWhoseSaveDidNotFinishTellsWhereItsOldContentsAre) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < 10000; ++i) rows.emplace_back("語" + std::to_string(i), "タグ" + std::to_string(i));
+    const platform::FolderItem file = userFolder().child("word");
+    put(file, testsupport::WordFile(rows));
+    const std::string old = readAll(file);
+    rows.erase(rows.begin() + 100, rows.begin() + 147);
+    ASSERT_TRUE(testsupport::SaveKilledMidway(file, testsupport::WordFile(rows), true));
+    const std::string torn = readAll(file);
+    ASSERT_TRUE(torn != old);
+    const platform::FolderItem copy = platform::privateCopiesFolder().child("word~");
+
+    Window6& w = open();
+    chooseRow(w, 639);
+    ASSERT_EQ(dialogTexts(), std::vector<std::string>{"「" + file.nativePath() + "」の保存が最後まで終わっていません。"});
+    EXPECT_NE(prompts_.shown.back().explanation.find("「" + copy.nativePath() + "」に残っています。"), std::string::npos);
+    EXPECT_TRUE(readAll(file) == torn);
+    EXPECT_TRUE(readAll(copy) == old);
+
+    // Told again at the next open, for as long as the copy is there.
+    closeWindow();
+    chooseRow(open(), 639);
+    EXPECT_EQ(dialogTexts().size(), 2u);
+    std::filesystem::remove(copy.path());
+    closeWindow();
+    chooseRow(open(), 639);
+    EXPECT_EQ(dialogTexts().size(), 2u);
 }

@@ -8,6 +8,7 @@
 #include "foundation/textenco.h"
 #include "platformui/qtprompts.h"
 #include "support/dataeditorprint.h"
+#include "support/encodingcases.h"
 
 #include <QCryptographicHash>
 #include <QFileDialog>
@@ -224,7 +225,9 @@ TEST_F(Window6TextImportTest, WhatCannotBeReadIsReportedAndChangesNothing) {
     struct Case {
         int tag;
         std::optional<platform::FileChoice> answer;
-        std::string message;  // empty: none
+        std::string message;  // in the message box; empty: none
+        std::string caution = {};      // over the window, with its cause; empty: none
+        std::string cause = {};
     } cases[] = {
         {616, std::nullopt, ""},
         {619, std::nullopt, ""},
@@ -232,12 +235,15 @@ TEST_F(Window6TextImportTest, WhatCannotBeReadIsReportedAndChangesNothing) {
         {659, platform::FileChoice{plain.nativePath(), 0}, kFolderNotOpened + plain.nativePath()},
         {659, platform::FileChoice{"relative", 0}, std::string(kFolderNotOpened) + "relative"},
         {616, platform::FileChoice{noTags.nativePath(), 0}, ""},
-        {616, platform::FileChoice{unreadableTags.nativePath(), 2},
-         kFileNotOpened + unreadableTags.child("btag.txt").nativePath()},
+        // A text there that does not read: told in the user's words.
+        {616, platform::FileChoice{unreadableTags.nativePath(), 2}, "", "「btag.txt」を読み込めませんでした。",
+         "ディスクの読み書きでエラーが起きました。"},
         {617, platform::FileChoice{missing, 0}, kFileNotOpened + missing},
         {661, platform::FileChoice{"relative.txt", 0}, std::string(kFileNotOpened) + "relative.txt"},
-        {618, platform::FileChoice{unreadableText.nativePath(), 0}, kFileNotOpened + unreadableText.nativePath()},
-        {662, platform::FileChoice{unreadableTags.nativePath(), 0}, kFileNotOpened + unreadableTags.nativePath()},
+        {618, platform::FileChoice{unreadableText.nativePath(), 0}, "", "「list.txt」を読み込めませんでした。",
+         "ディスクの読み書きでエラーが起きました。"},
+        {662, platform::FileChoice{unreadableTags.nativePath(), 0}, "", "「tags」を読み込めませんでした。",
+         "ファイルではなくフォルダです。"},
     };
     Window6& w = open();
     chooseRow(w, 639);  // the user's word list, then the item list over it
@@ -250,6 +256,8 @@ TEST_F(Window6TextImportTest, WhatCannotBeReadIsReportedAndChangesNothing) {
         import(w, c.tag, c.answer);
         EXPECT_EQ(prompts_.messageBoxes(), c.message.empty() ? std::vector<std::string>{}
                                                              : std::vector<std::string>{c.message});
+        EXPECT_EQ(dialogTexts(), c.caution.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.caution});
+        if (!c.caution.empty()) EXPECT_EQ(prompts_.shown.back().explanation, c.cause);
         EXPECT_EQ(w.page(), 2);
         EXPECT_EQ(w.Title(), "ckid");
         EXPECT_EQ(w.pFI, userFolder().child("ckid"));
@@ -331,4 +339,113 @@ TEST_F(Window6TextImportTest, TabsAndLineEndsInADataFileGoOutAsSpacesAndComeBack
         EXPECT_TRUE(dialogTexts().empty());
         std::filesystem::remove_all(picked("again").path());
     }
+}
+
+// Each text read through each row of the panel, imported as a word list: its
+// own row, or one that reads it the same, imports it at once; any other is
+// told with the encoding the text looks like, and the answer decides:
+// imported in that one, in the row's, or not at all (the window as it was).
+TEST_F(Window6TextImportTest, ATextReadThroughARowItsBytesDoNotFitIsToldBeforeItFillsTheList) {
+    using Answer = platform::DialogResult;
+    const std::string text = "会議室\t場所\n東京本社\t場所\n山田さん\t人\n";
+    const Words rows = {{"会議室", "場所"}, {"東京本社", "場所"}, {"山田さん", "人"}};
+    installBoth();
+    Window6& w = open();
+    int n = 0;
+    for (const testsupport::EncodingCase& c : testsupport::EncodingCases(text)) {
+        for (const Answer answer : {Answer::Action, Answer::Alternate, Answer::Cancel}) {
+            if (!c.told && answer != Answer::Action) continue;
+            SCOPED_TRACE(c.label + " answered " + std::to_string(int(answer)));
+            chooseRow(w, 637);  // the user's item list, which a cancelled import leaves shown
+            const platform::FolderItem file = picked("words" + std::to_string(n++) + ".txt");
+            ts::writeTestFile(file, c.bytes);
+            prompts_.shown.clear();
+            prompts_.answerFile(platform::FileChoice{file.nativePath(), c.row});
+            if (c.told) prompts_.answerDialog(answer);
+            chooseRow(w, 619);
+            QApplication::processEvents();
+            EXPECT_TRUE(prompts_.answers.empty());
+            EXPECT_EQ(dialogTexts(), c.told ? std::vector<std::string>{testsupport::EncodingQuestion(c)}
+                                            : std::vector<std::string>{});
+            if (c.told) EXPECT_EQ(prompts_.shown.back().parent, &w);
+            if (answer == Answer::Cancel) {
+                EXPECT_EQ(w.page(), 2);
+                EXPECT_EQ(w.Title(), "ckid");
+                EXPECT_EQ(items(w), kUserItems);
+                continue;
+            }
+            EXPECT_EQ(w.page(), 4);
+            EXPECT_EQ(w.Title(), "words" + std::to_string(n - 1));
+            if (answer == Answer::Alternate) EXPECT_NE(words(w), rows);
+            else if (c.label.starts_with("ASCII"))
+                EXPECT_EQ(words(w), (Words{{"plain ASCII text, line one", ""}, {"line two: 1 + 2 = 3 ~ \\ end", ""}}));
+            else if (!c.label.starts_with("damaged"))
+                EXPECT_EQ(words(w), rows);
+        }
+    }
+    EXPECT_TRUE(prompts_.messageBoxes().empty());
+}
+
+// A text import saved under another name is that data file from then on:
+// the title names it and "保存" writes it. A factory copy saved under
+// another name stays the factory copy: nothing to save over.
+TEST_F(Window6TextImportTest, AnImportSavedUnderAnotherNameIsTheFileItWasSavedAs) {
+    installBoth();
+    const platform::FolderItem text = picked("words.txt");
+    ts::writeTestFile(text, "語A\tタグA\n語B\n");
+    Window6& w = open();
+    import(w, 619, platform::FileChoice{text.nativePath(), 0});
+    ASSERT_EQ(w.Title(), "words");
+    const platform::FolderItem saved = picked("word");
+    prompts_.answerFile(platform::FileChoice{saved.nativePath(), 0});
+    click(w, 603);
+    EXPECT_EQ(w.Title(), "word");
+    EXPECT_EQ(w.pFI, saved);
+    EXPECT_EQ(shownStates(w), std::vector<bool>({false, true, true, true}));
+    edit(w.Listbox4(), 1, 1, "タグB");
+    EXPECT_EQ(shownStates(w), std::vector<bool>({true, true, true, true}));
+    click(w, 602);
+    EXPECT_EQ(readAll(saved), ts::WordFile({{"語A", "タグA"}, {"語B", "タグB"}}));
+    // Saved under yet another name, the window stays with the first.
+    const platform::FolderItem copy = picked("word copy");
+    prompts_.answerFile(platform::FileChoice{copy.nativePath(), 0});
+    click(w, 603);
+    EXPECT_EQ(w.Title(), "word");
+    EXPECT_EQ(w.pFI, saved);
+    EXPECT_EQ(readAll(copy), readAll(saved));
+
+    chooseRow(w, 674);  // the application's word list
+    prompts_.answerFile(platform::FileChoice{picked("from factory").nativePath(), 0});
+    click(w, 603);
+    EXPECT_EQ(w.Title(), "word");
+    EXPECT_TRUE(w.pFI.isNull());
+    EXPECT_EQ(shownCount(Kind::SaveFile), 3u);
+    EXPECT_EQ(shownCount(Kind::Dialog) + shownCount(Kind::MessageBox), 0u);
+}
+
+// "Finderで表示" with no file manager to start says so, naming the folder.
+TEST_F(Window6Test, ShowInFinderSaysSoWhenNoFileManagerStarts) {
+    const platform::FolderItem folder = supportFolder().child("Quilmeret Data Folder");
+    std::filesystem::create_directories(folder.path());
+    dataeditor::Window6::setFolderOpener([](const std::string&) { return false; });
+    Window6& w = open();
+    click(w, 605);
+    ASSERT_EQ(dialogTexts(), std::vector<std::string>{"フォルダ「Quilmeret Data Folder」を表示できませんでした。"});
+    EXPECT_EQ(prompts_.shown.back().explanation,
+              "フォルダを表示するファイルマネージャを起動できませんでした。\nフォルダの場所：" + folder.nativePath());
+    EXPECT_EQ(prompts_.shown.back().parent, &w);
+}
+
+// A tag folder's "btag.txt" is read as the text imports read theirs: in
+// Shift JIS under the UTF-8 row, it is told and read as it looks.
+TEST_F(Window6TextImportTest, ATagFoldersTextInAnotherEncodingIsToldAndReadAsItLooks) {
+    const platform::FolderItem folder = picked("tags");
+    ts::writeTestFile(folder.child("btag.txt"), TextEnco::gEncText("重要な会議\ttext\n東京本社の予定\ttext\n", "UTF-8", "Shift-JIS"));
+    Window6& w = open();
+    prompts_.answerFile(platform::FileChoice{folder.nativePath(), 0});
+    prompts_.answerDialog(DialogResult::Action);
+    chooseRow(w, 616);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogTexts(), std::vector<std::string>{"このテキストは「日本語（Shift JIS）」で書かれているようです。"});
+    EXPECT_EQ(w.btagRows(), (std::vector<dataeditor::BtagRow>{{"重要な会議", "text"}, {"東京本社の予定", "text"}}));
 }

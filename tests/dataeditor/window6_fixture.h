@@ -42,7 +42,10 @@ protected:
         platform::setBundleContentsOverride(contents.string());
         applications_ = home_.home().child("Applications");
         dataeditor::SetApplicationFoldersOverride({applications_});
-        dataeditor::Window6::setFolderOpener([this](const std::string& path) { shownFolders_.push_back(path); });
+        dataeditor::Window6::setFolderOpener([this](const std::string& path) {
+            shownFolders_.push_back(path);
+            return true;
+        });
         installFactory();
         Globals::gPrefS[Globals::gPrefS_DataFolder] = "Quilmeret Data Folder";
     }

@@ -1,5 +1,7 @@
 #include "foundation/textenco.h"
 
+#include "support/encodingcases.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -267,4 +269,47 @@ TEST(TextEncoGuess, LongTextsAreGuessedFromAWindowWhereverItsEndCuts) {
         if (!utf16)
             EXPECT_EQ(TextEnco::GuessJapaneseEncoding(std::string(100001, 'a') + "\n" + body), r.guess) << r.encoding;
     }
+}
+
+// ---- Doubts about a chosen encoding -------------------------------------------------
+
+TEST(TextEncoDoubt, ACleanReadingInAnEncodingTheGuessAgreesWithRaisesNoDoubt) {
+    for (const std::string& text : {kJapanese + "\n二行目", std::string("会議室\t場所\n東京本社\t場所\n山田さん\t人\n")}) {
+        for (const testsupport::EncodingCase& c : testsupport::EncodingCases(text)) {
+            SCOPED_TRACE(c.label + " / " + text);
+            const std::optional<TextEnco::EncodingDoubt> doubt =
+                TextEnco::DoubtAboutEncoding(c.bytes, testsupport::kPanelRowEncodings[size_t(c.row)]);
+            ASSERT_EQ(doubt.has_value(), c.told);
+            if (doubt) EXPECT_EQ(doubt->likely, c.likely);
+        }
+    }
+}
+
+TEST(TextEncoDoubt, BytesAnEncodingDoesNotDefineAreNoCleanReading) {
+    const struct {
+        std::string bytes;
+        const char* name;
+        bool clean;
+    } cases[] = {
+        {"", "UTF-8", true},
+        {"", "UTF-16", true},
+        {"ascii", "Shift-JIS", true},
+        {"\xE3\x81\x82", "UTF-8", true},
+        {"\xE3\x81", "UTF-8", false},          // cut inside a character
+        {"\xEF\xBB\xBF\xE3\x81\x82", "UTF-8", true},
+        {"\x82\xA0", "Shift-JIS", true},
+        {"\x82", "Shift-JIS", false},
+        {"\xA4\xA2", "EUC", true},
+        {"\xA4", "EUC", false},
+        {"\x30\x42", "UTF-16", true},
+        {"\x30\x42\x30", "UTF-16", false},     // an odd last byte
+        {"\xD8\x00\x00\x41"s, "UTF-16", false},  // a lone high surrogate
+        {"\x00\xD8"s, "UTF-16LE", false},
+        {"\x42\x30", "UTF-16LE", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextEnco::ReadsCleanly(c.bytes, c.name), c.clean) << c.name;
+    // Little-endian UTF-16 reads and writes in its own order, a mark honoured.
+    EXPECT_EQ(TextEnco::gEncText("\x42\x30\x22\x6F", "UTF-16LE", "UTF-8"), "あ漢");
+    EXPECT_EQ(TextEnco::gEncText("\xFE\xFF\x30\x42", "UTF-16LE", "UTF-8"), "あ");
+    EXPECT_EQ(TextEnco::gEncText("あ漢", "UTF-8", "UTF-16LE"), "\x42\x30\x22\x6F");
 }

@@ -15,6 +15,17 @@ reference for the importer's repeat expansion.
       COUNT random rules with a start synchronised to the rule, one per line:
       DTSTART, a tab, RRULE, a tab, the days of their dates in the years FIRST
       to LAST (comma-separated, in order).
+
+  ical_oracle.py timed COUNT SEED YEAR TABLE ZURU
+      COUNT random rules of many dates a day (DAILY with several times,
+      HOURLY, MINUTELY, SECONDLY; intervals beyond 16 bits, BYSETPOS, limits,
+      COUNT and UNTIL), each with a few EXDATE lines, in zones of the
+      time-zone file TABLE (the machine at GMT+ZURU), floating or in UTC. One
+      per line, tab-separated: the TZID ("" floating, "Z" UTC), DTSTART, RRULE,
+      the EXDATE lines joined by "|", then the days of YEAR that hold a date
+      with their first time (YYYYMMDD@HHMMSS, comma-separated): as written,
+      then converted to the machine's time with summer time, as the table
+      reads (whole hours, whole days of summer time).
 """
 import datetime as dt
 import random
@@ -242,11 +253,239 @@ def random_mode(count, seed, first, last):
         made += 1
 
 
+# --- Dates of many a day, as written and in the machine's time ------------
+#
+# The conversion follows the time-zone table the way the notebook's file
+# means it: whole hours, a summer time that covers whole days from its
+# start switch day through the day before its end one (wrapping the year
+# end when it starts later in the year than it ends).
+
+
+class Zone:
+    def __init__(self, line):
+        fields = (line.split(',') + ['', '', '', ''])[:4]
+        self.name = fields[0]
+        self.offset = int(fields[1] or 0)
+        self.period = fields[2]
+        self.shift = int(fields[3] or 0)
+
+
+def read_table(path):
+    zones = {}
+    with open(path, encoding='utf-8') as f:
+        for line in f.read().splitlines():
+            if line.startswith('//'):
+                continue
+            zone = Zone(line)
+            zones.setdefault(zone.name.lower(), zone)
+    return zones
+
+
+def switch_day(year, point):
+    """The day of a month/week/weekday/hour switch point in year; 0 when the
+    month has no such weekday."""
+    month, week, weekday = point.split('/')[:3]
+    month = int(month)
+    first = dt.date(year, month, 1)
+    following = dt.date(year + (month == 12), month % 12 + 1, 1)
+    last = (following - dt.timedelta(days=1)).day
+    if week.lower() == 'l':  # the last Sunday
+        d = following - dt.timedelta(days=1)
+        return d.day - (d.weekday() + 1) % 7
+    day = 1 + (int(weekday) - (first.weekday() + 1) % 7) % 7 + 7 * (int(week) - 1)
+    return day if day <= last else 0
+
+
+def in_summer(zone, day):
+    if not zone.period:
+        return False
+    start, end = zone.period.split('-')
+    sm, em = int(start.split('/')[0]), int(end.split('/')[0])
+    begins = (sm, switch_day(day.year, start))
+    ends = (em, switch_day(day.year, end))
+    here = (day.month, day.day)
+    if ends < begins:
+        return here >= begins or here < ends
+    return begins <= here < ends
+
+
+def wall_of_utc(zone, zuru, value):
+    """A UTC time as the zone's clock shows it (the machine's for none)."""
+    hours = zuru if zone is None else zone.offset + (zone.shift if in_summer(zone, value.date()) else 0)
+    return value + dt.timedelta(hours=hours)
+
+
+def utc_of_wall(zone, value):
+    return value - dt.timedelta(hours=zone.offset + (zone.shift if in_summer(zone, value.date()) else 0))
+
+
+def machine_time(zone, zuru, value):
+    """A time of the zone's clock as the machine's clock shows it, the
+    summer time taken from the zone's own date."""
+    if zone is None:  # a UTC time
+        return value + dt.timedelta(hours=zuru)
+    return value + dt.timedelta(hours=zuru - zone.offset - (zone.shift if in_summer(zone, value.date()) else 0))
+
+
+def stamp(value):
+    return value.strftime('%Y%m%dT%H%M%S')
+
+
+def first_times(occurrences, year):
+    days = {}
+    for o in occurrences:
+        if o.year == year and (o.date() not in days or o < days[o.date()]):
+            days[o.date()] = o
+    return ','.join('%s@%s' % (day_text(d), days[d].strftime('%H%M%S')) for d in sorted(days))
+
+
+def timed_rule(r):
+    freq = r.choice(['DAILY', 'HOURLY', 'HOURLY', 'MINUTELY', 'MINUTELY', 'SECONDLY', 'SECONDLY'])
+    parts = ['FREQ=' + freq]
+    joined = lambda values: ','.join(map(str, values))
+
+    def maybe(chance, name, values, most):
+        if r.random() < chance:
+            parts.append('%s=%s' % (name, joined(sorted(r.sample(values, r.randint(1, most))))))
+
+    hours, minutes = range(24), range(60)
+    if freq == 'DAILY':
+        if r.random() < 0.4:
+            parts.append('INTERVAL=%d' % r.choice([2, 3, 7, 40000]))
+        maybe(1, 'BYHOUR', hours, 4)
+        maybe(0.5, 'BYMINUTE', minutes, 3)
+        maybe(0.3, 'BYSECOND', minutes, 2)
+    elif freq == 'HOURLY':
+        parts.append('INTERVAL=%d' % r.choice([1, 2, 5, 7, 13, 25, 32768, 40000]))
+        maybe(0.5, 'BYHOUR', hours, 6)
+        maybe(0.5, 'BYMINUTE', minutes, 3)
+        maybe(0.3, 'BYSECOND', minutes, 2)
+    elif freq == 'MINUTELY':
+        parts.append('INTERVAL=%d' % r.choice([45, 90, 421, 1500, 40000]))
+        maybe(0.4, 'BYHOUR', hours, 6)
+        maybe(0.3, 'BYMINUTE', minutes, 20)
+        maybe(0.4, 'BYSECOND', minutes, 3)
+    else:
+        interval = r.choice([97, 3607, 40000, 90000, 100000])
+        parts.append('INTERVAL=%d' % interval)
+        # Dense steps kept to a few minutes of the day.
+        maybe(1 if interval < 1000 else 0.3, 'BYHOUR', hours, 3)
+        maybe(1 if interval < 1000 else 0, 'BYMINUTE', minutes, 2)
+    if r.random() < 0.3:
+        parts.append('BYDAY=' + ','.join(r.sample(WEEKDAYS, r.randint(1, 4))))
+    maybe(0.15, 'BYMONTH', range(1, 13), 4)
+    if r.random() < 0.15:
+        parts.append('BYMONTHDAY=' + joined(sorted(set(r.choice([1, 2, 13, 15, 28, 29, 30, 31, -1, -2])
+                                                          for _ in range(r.randint(1, 4))))))
+    # dateutil looks for a next date up to the year 9999: every rule keeps
+    # having dates (a month day that its months have, set positions within
+    # the set of a step).
+    values = {p.split('=')[0]: p.split('=')[1].split(',') for p in parts}
+    if 'BYMONTH' in values and 'BYMONTHDAY' in values:
+        lengths = [29 if m == '2' else 30 if m in ('4', '6', '9', '11') else 31 for m in values['BYMONTH']]
+        if not any(int(d) < 0 or int(d) <= n for d in values['BYMONTHDAY'] for n in lengths):
+            parts = [p for p in parts if not p.startswith('BYMONTH=')]
+    if r.random() < 0.3:
+        size = {'DAILY': len(values.get('BYHOUR', [0])), 'SECONDLY': 1}.get(freq, 1)
+        if freq in ('DAILY', 'HOURLY'):
+            size *= len(values.get('BYMINUTE', [0]))
+        if freq != 'SECONDLY':
+            size *= len(values.get('BYSECOND', [0]))
+        positions = [p for p in r.choice(['1', '2', '3', '-1', '-2', '1,-1', '2,4']).split(',') if abs(int(p)) <= size]
+        if positions:
+            parts.append('BYSETPOS=' + ','.join(positions))
+    return ';'.join(parts)
+
+
+def timed_mode(count, seed, year, table, zuru):
+    r = random.Random(seed)
+    zones = read_table(table)
+    names = ['Asia/Tokyo', 'America/New_York', 'Europe/London', 'Europe/Berlin', 'Australia/Sydney',
+             'Pacific/Auckland', 'America/Los_Angeles', 'Pacific/Honolulu', 'Asia/Kolkata']
+    names = [n for n in names if n.lower() in zones]
+    made = 0
+    while made < count:
+        rule_text = timed_rule(r)
+        kind = r.random()
+        tzid = 'Z' if kind < 0.1 else '' if kind < 0.2 else r.choice(names)
+        zone = zones[tzid.lower()] if tzid not in ('', 'Z') else None
+        start = dt.datetime(year - 1, r.randint(10, 12), r.randint(1, 28), r.randint(0, 23), r.randint(0, 59),
+                            r.randint(0, 59))
+        if r.random() < 0.3:
+            start = dt.datetime(year, r.randint(1, 12), r.randint(1, 28), r.randint(0, 23), r.randint(0, 59))
+        end = r.random()
+        text = rule_text
+        if end < 0.25:
+            text += ';COUNT=%d' % r.randint(1, 3000)
+        elif end < 0.45:
+            until_wall = dt.datetime(year, r.randint(1, 12), r.randint(1, 28), r.randint(0, 23), r.randint(0, 59))
+            until = until_wall if tzid == '' else until_wall if tzid == 'Z' else utc_of_wall(zone, until_wall)
+            text += ';UNTIL=' + stamp(until) + ('' if tzid == '' else 'Z')
+        window_end = dt.datetime(year + 1, 1, 3)
+        try:
+            rule = du.rrulestr(rule_text + ''.join(';' + p for p in text[len(rule_text) + 1:].split(';') if p.startswith('COUNT')),
+                               dtstart=start)
+            if 'UNTIL' in text:
+                u = dt.datetime.strptime(text.split('UNTIL=')[1][:15], '%Y%m%dT%H%M%S')
+                if tzid not in ('', 'Z'):
+                    u = wall_of_utc(zone, zuru, u)
+                rule = rule.replace(until=u)
+            occurrences = []
+            for o in rule:
+                if o >= window_end or len(occurrences) > 200000:
+                    break
+                occurrences.append(o)
+        except (ValueError, OverflowError, IndexError):
+            continue
+        if len(occurrences) > 200000:
+            continue  # too many for this script to list
+        # EXDATE lines: instants of the rule (in the start's zone, in UTC, in
+        # another zone), instants beside them, whole days.
+        exdates, left_out, left_days = [], set(), set()
+        within = [o for o in occurrences if o.year >= year - 1]
+        for _ in range(r.choice([0, 0, 1, 2, 4])):
+            if not within:
+                break
+            o = r.choice(within)
+            how = r.random()
+            if how < 0.2:
+                o += dt.timedelta(minutes=r.choice([1, 60, -60]))
+            if 0.4 <= how < 0.6:
+                exdates.append('EXDATE;VALUE=DATE:' + day_text(o))
+                left_days.add(o.date())
+            elif how < 0.4 or tzid == '' or (how < 0.8 and tzid == 'Z'):
+                prefix = 'EXDATE;TZID=%s:' % tzid if zone else 'EXDATE:'
+                exdates.append(prefix + stamp(o) + ('Z' if tzid == 'Z' else ''))
+                left_out.add(o)
+            elif how < 0.8:
+                u = utc_of_wall(zone, o)
+                exdates.append('EXDATE:' + stamp(u) + 'Z')
+                left_out.add(wall_of_utc(zone, zuru, u))
+            elif tzid == 'Z':
+                # Another zone's time for a UTC start.
+                other = zones['asia/tokyo']
+                w = wall_of_utc(other, zuru, o)
+                exdates.append('EXDATE;TZID=%s:%s' % (other.name, stamp(w)))
+                left_out.add(utc_of_wall(other, w))
+            else:
+                other = zones['europe/london'] if zone.name != 'Europe/London' else zones['asia/tokyo']
+                w = wall_of_utc(other, zuru, utc_of_wall(zone, o))
+                exdates.append('EXDATE;TZID=%s:%s' % (other.name, stamp(w)))
+                left_out.add(wall_of_utc(zone, zuru, utc_of_wall(other, w)))
+        kept = [o for o in occurrences if o not in left_out and o.date() not in left_days]
+        written = first_times(kept, year)
+        local = first_times([machine_time(zone, zuru, o) if tzid != '' else o for o in kept], year)
+        print('\t'.join([tzid, stamp(start) + ('Z' if tzid == 'Z' else ''), text, '|'.join(exdates), written, local]))
+        made += 1
+
+
 def main(argv):
     if argv[1] == 'days':
         days_mode(argv[2], int(argv[3]), int(argv[4]))
     elif argv[1] == 'random':
         random_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
+    elif argv[1] == 'timed':
+        timed_mode(int(argv[2]), int(argv[3]), int(argv[4]), argv[5], int(argv[6]))
 
 
 if __name__ == '__main__':

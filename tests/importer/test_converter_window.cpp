@@ -153,7 +153,8 @@ TEST_F(ConverterTest, TheCloseQuestionClosesOnlyWhenTheTextIsSafeOrGivenUp) {
         EXPECT_EQ(!w.isVisible(), c.closes);
         EXPECT_EQ(!entry(w.pNo)->Visible(), c.closes);
         EXPECT_EQ(prompts_.cautions(), c.cautions);
-        EXPECT_EQ(w.pChanged, c.edited);  // neither closing nor a conversion clears it
+        // Closing leaves the mark; a document written from the text clears it.
+        EXPECT_EQ(w.pChanged, c.edited && !c.written);
         EXPECT_EQ(convtest::readAll(file) != "old", c.written);
         if (!c.closes) EXPECT_EQ(w.text(), c.text);
     }
@@ -273,7 +274,56 @@ TEST_F(ConverterTest, TheSuggestedNameIsTheTitle) {
     EXPECT_EQ(w.PutBin(w.text()), Result::Cancelled);
     EXPECT_EQ(prompts_.saveSpecs.back().startFolder, conv.string());
     EXPECT_TRUE(fs::exists(target("保存先.qmcs")));
-    EXPECT_TRUE(w.pChanged);  // a conversion leaves the mark
+    EXPECT_FALSE(w.pChanged);  // the written conversion cleared the mark
+}
+
+// A document written from the window's text holds it safe: the window is
+// no longer marked changed, and closing it asks nothing. A conversion that
+// wrote nothing, or wrote a text edited since it started, leaves the mark.
+TEST_F(ConverterTest, AWrittenConversionClearsTheChangeMarkUnlessTheTextChangedMeanwhile) {
+    using P = convtest::RecordingPrompts;
+    const struct {
+        const char* label;
+        std::function<void(ConverterTest&, P&, Window2&, const std::string&)> script;
+        Result result;
+        bool changed;
+    } cases[] = {
+        {"written", [](ConverterTest&, P& p, Window2&, const std::string& f) { p.answerSave(f); }, Result::Written,
+         false},
+        {"dialog cancelled", [](ConverterTest&, P& p, Window2&, const std::string&) { p.answerFile(std::nullopt); },
+         Result::Cancelled, true},
+        {"write failed",
+         [](ConverterTest&, P& p, Window2&, const std::string& f) {
+             p.answerSave(f);
+             platform::setWriteFailureHook([f](const fs::path& path) { return path.string() == f; });
+         },
+         Result::Failed, true},
+        {"typed into while the dialog was open",
+         [](ConverterTest&, P& p, Window2& w, const std::string& f) {
+             p.answerSave(f);
+             p.duringSave = [&w] { edit(w, "追記"); };
+         },
+         Result::Written, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Window2& w = open("予定.txt", kCardText);
+        w.showWindow();
+        edit(w, "\n");
+        ASSERT_TRUE(w.pChanged);
+        c.script(*this, prompts_, w, target("mark" + std::to_string(n++) + ".qmcs"));
+        EXPECT_EQ(w.PutBin(w.text()), c.result);
+        platform::setWriteFailureHook(nullptr);
+        EXPECT_EQ(w.pChanged, c.changed);
+        EXPECT_EQ(w.isWindowModified(), c.changed);
+        prompts_.shown.clear();
+        prompts_.answers.clear();
+        prompts_.answerDialog(platform::DialogResult::Cancel);  // for a close question, if one comes
+        w.close();
+        EXPECT_EQ(prompts_.cautions(), c.changed ? std::vector<std::string>{kMsgChanged} : std::vector<std::string>{});
+        EXPECT_EQ(w.isVisible(), c.changed);
+    }
 }
 
 // The toolbar's conversion button, then a name typed into the real save
@@ -484,11 +534,13 @@ TEST_F(ConverterTest, ARunningConversionShowsItsLineAndTellsTheEventsLeftOutAfte
     Window2& w = open("calendar.ics", calendar);
     ASSERT_TRUE(testsupport::showActive(&w));
     EXPECT_FALSE(w.runningLine()->isVisible());
-    bool lineShown = false, busy = false;
+    bool lineShown = false, busy = false, busyOverText = false;
     prompts_.answerSave(target("cal.qmcs"));
     QTimer::singleShot(0, [&] {
         lineShown = w.runningLine()->isVisible() && w.runningLine()->text() == "変換しています…（escで中止）";
         busy = w.cursor().shape() == Qt::BusyCursor;
+        // The text area's own I-beam would hide the window's cursor there.
+        busyOverText = w.EditField1()->viewport()->cursor().shape() == Qt::BusyCursor;
     });
     // The first caution after the save: the line is gone by then.
     bool lineAtCaution = true;
@@ -498,8 +550,10 @@ TEST_F(ConverterTest, ARunningConversionShowsItsLineAndTellsTheEventsLeftOutAfte
     QTest::mouseClick(convertButton(w), Qt::LeftButton);
     EXPECT_TRUE(lineShown);
     EXPECT_TRUE(busy);
+    EXPECT_TRUE(busyOverText);
     EXPECT_FALSE(w.runningLine()->isVisible());
     EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(w.EditField1()->viewport()->cursor().shape(), Qt::IBeamCursor);
     EXPECT_FALSE(lineAtCaution);
     prompts_.onDialog = nullptr;
     std::vector<std::string> told;

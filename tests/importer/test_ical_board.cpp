@@ -12,6 +12,7 @@
 #include "support/loweredceiling.h"
 #include "support/runmeter.h"
 #include "support/temphome.h"
+#include "../../tools/make-sample-notebook/samplenotebook.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,28 @@ protected:
         Globals::gTzDSTf = {1};
         Globals::gZuru = 9;
         ical.run().tzLoaded = true;
+    }
+    // The sample notebook's time-zone table, loaded as a run with these
+    // options would, the machine at GMT+9.
+    void sampleTable(const IcsOptions& options) {
+        Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+        testsupport::writeTestFile(
+            platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data").child("tzone.txt"),
+            samplenotebook::kTimeZoneTable);
+        ical.BeginRun(options);
+        ical.i_LoadTzone();
+        Globals::gZuru = 9;
+    }
+    // Each item's day and the time its time line shows, as YYYYMMDD@HHMMSS.
+    std::vector<std::string> daysAndTimes(const std::string& text) {
+        std::vector<std::string> out;
+        for (const Item& i : items(text)) {
+            char day[16];
+            std::snprintf(day, sizeof day, "%04d%02d%02d@", int(i.year), int(i.month), int(i.day));
+            const std::string time = i.text.substr(0, i.text.find('\n'));
+            out.push_back(day + time.substr(0, 2) + time.substr(3, 2) + time.substr(6, 2));
+        }
+        return out;
     }
     testsupport::TempHome home;
     platform::ScopedScriptedPrompts prompts;
@@ -139,7 +162,8 @@ TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
          {{2024, 1, 2}, {2024, 1, 16}}},
         {weekly, "RRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE;VALUE=DATE:20240109\r\nEXDATE:20240116T010000Z\r\n",
          {{2024, 1, 2}, {2024, 1, 23}}},
-        {weekly, "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE:20240108T230000Z\r\n", {{2024, 1, 2}, {2024, 1, 16}}},
+        // 23:00 UTC is 08:00 in Tokyo: no date of the rule, nothing left out.
+        {weekly, "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE:20240108T230000Z\r\n", {{2024, 1, 2}, {2024, 1, 9}, {2024, 1, 16}}},
         {weekly, "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE;TZID=Asia/Tokyo:2024\r\n 0109T100000\r\n",
          {{2024, 1, 2}, {2024, 1, 16}}},
         // COUNT counts from DTSTART, also dates before the window.
@@ -557,9 +581,8 @@ TEST_F(IcalBoardTest, RulesFromYearOneWithoutEndCostTheirDatesInTheWindowAndStop
     EXPECT_EQ(days(event("DTSTART:00010101T000000", "RRULE:FREQ=DAILY\r\n")).size(), 365u);
 
     // Escape during a long expansion: the run stops at the next date, also
-    // for a counted rule of many dates a day whose day limits no date meets
-    // (its days passed over one by one from year 1).
-    for (const char* rule : {"FREQ=HOURLY;BYHOUR=3", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=5"}) {
+    // for a rule libical counts date by date from year 1.
+    for (const char* rule : {"FREQ=HOURLY;BYHOUR=3", "FREQ=MONTHLY;BYMONTHDAY=1,15;COUNT=1000000"}) {
         platform::CancelToken escape;
         int64_t polls = 0;
         iCal stopping(nullptr, importer::RunControl(&escape, [&] {
@@ -662,7 +685,9 @@ TEST_F(IcalBoardTest, HostileRulesAreSteppedByDaysAndCountedExactly) {
         std::vector<Day> want;
         int64_t mostPolls;
     };
-    std::vector<Day> fifthMondays;
+    std::vector<Day> fifthMondays, workdays;
+    for (QDate d(1995, 1, 1); d <= QDate(2030, 6, 30); d = d.addDays(1))
+        if (d.dayOfWeek() <= 5) workdays.push_back({d.year(), d.month(), d.day()});
     for (int y = 1995; y <= 2039; ++y) {
         const QDate first(y, 1, 1);
         const QDate d = first.addDays((1 - first.dayOfWeek() + 7) % 7 + 28);
@@ -672,11 +697,19 @@ TEST_F(IcalBoardTest, HostileRulesAreSteppedByDaysAndCountedExactly) {
         {"DTSTART:20260101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1, {}, 100},
         {"DTSTART:20260101T000000", "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1, {}, 100},
         {"DTSTART:18990101T000000", "FREQ=SECONDLY;UNTIL=18991231T235959Z", 1, {}, 100},
-        // BYSETPOS among several dates of an hour: not stepped, its first date only.
-        {"DTSTART:20260101T090000", "FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=2", 1, {{2026, 1, 1}}, 100},
+        // Counted from year 1 without going through the days: no day has a date.
+        {"DTSTART:00010101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=5", 20, {}, 20 * 40},
         // A few polls a day of each event, not one a second.
         {"DTSTART:20260101T000000", "FREQ=SECONDLY", 20, everyNthDay({2026, 1, 1}, {2039, 12, 31}, 1), 4 * 20 * 5200},
         {"DTSTART;VALUE=DATE:00010101", "FREQ=YEARLY;BYDAY=5MO;COUNT=1000000", 200, fifthMondays, 4 * 200 * 50},
+        // One date a day from year 1 whose COUNT runs out on 30 June 2030
+        // (741,258 days; 529,470 working days, the last on 28 June): the
+        // days before the window are counted, not gone through.
+        {"DTSTART:00010101T090000", "FREQ=DAILY;COUNT=741258", 20, everyNthDay({1995, 1, 1}, {2030, 6, 30}, 1),
+         4 * 20 * 13000},
+        {"DTSTART:00010101T090000", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=529470", 20, workdays, 4 * 20 * 13000},
+        {"DTSTART:00010101T090000", "FREQ=HOURLY;INTERVAL=7;BYHOUR=9;COUNT=" + std::to_string(741258 / 7), 20,
+         everyNthDay({1995, 1, 2}, {2030, 6, 24}, 7), 4 * 20 * 13000},
         // 999,999 seconds from midnight reach 12 days.
         {"DTSTART:20260101T000000", "FREQ=SECONDLY;COUNT=999999", 20, everyNthDay({2026, 1, 1}, {2026, 1, 12}, 1), 4000},
     };
@@ -694,4 +727,124 @@ TEST_F(IcalBoardTest, HostileRulesAreSteppedByDaysAndCountedExactly) {
         EXPECT_EQ(got, c.want) << c.rrule;
         EXPECT_LT(meter.polls(), c.mostPolls) << c.rrule;
     }
+}
+
+// Rules of many dates a day, wide intervals, set positions and left-out
+// dates, each day with the time of its first date: as written (local time
+// off) and in the machine's time at GMT+9 (local time and summer time on),
+// beside the days dateutil's rruleset gives through the same table.
+TEST_F(IcalBoardTest, RulesGiveDateutilsDaysWithTheirFirstTimesAsWrittenAndInLocalTime) {
+    struct Case {
+        std::string start, more;
+        std::vector<std::string> written, local;
+        int64_t year = 2026, years = 1;  // this year, and the years option
+    };
+    using V = std::vector<std::string>;
+    const std::string tokyo = "DTSTART;TZID=Asia/Tokyo:";
+    const std::vector<Case> cases = {
+        // A day's dates on two days in Tokyo: 09:00 New York is 23:00 the
+        // same day, 23:00 is 13:00 the next.
+        {"DTSTART;TZID=America/New_York:20261207T090000", "RRULE:FREQ=HOURLY;BYDAY=MO;BYHOUR=9,23;COUNT=4",
+         V{"20261207@090000", "20261214@090000"},
+         V{"20261207@230000", "20261208@130000", "20261214@230000", "20261215@130000"}},
+        // The same stepped by libical, and a monthly rule whose last date
+        // of the year goes on the next year's first day.
+        {"DTSTART;TZID=America/New_York:20261207T090000", "RRULE:FREQ=WEEKLY;BYDAY=MO;BYHOUR=9,23;COUNT=4",
+         V{"20261207@090000", "20261214@090000"},
+         V{"20261207@230000", "20261208@130000", "20261214@230000", "20261215@130000"}},
+        {"DTSTART;TZID=America/New_York:20261130T230000", "RRULE:FREQ=MONTHLY;BYMONTHDAY=-1,1;BYHOUR=9,23;COUNT=5",
+         V{"20261130@230000", "20261201@090000", "20261231@090000"},
+         V{"20261201@130000", "20261202@130000", "20261231@230000", "20270101@130000"}, 2026, 2},
+        // A day reached from two days takes the earlier time.
+        {"DTSTART;TZID=America/New_York:20260105T090000", "RRULE:FREQ=DAILY;BYHOUR=9,20;COUNT=6",
+         V{"20260105@090000", "20260106@090000", "20260107@090000"},
+         V{"20260105@230000", "20260106@100000", "20260107@100000", "20260108@100000"}},
+        // A day leaves only when none of its dates stays.
+        {"DTSTART;TZID=America/New_York:20260105T090000",
+         "RRULE:FREQ=DAILY;BYHOUR=9,20;COUNT=6\r\nEXDATE;TZID=America/New_York:20260105T200000,20260106T090000",
+         V{"20260105@090000", "20260106@200000", "20260107@090000"},
+         V{"20260105@230000", "20260107@100000", "20260108@100000"}},
+        // Intervals libical would keep in 16 bits.
+        {"DTSTART:20260121T093419", "RRULE:FREQ=SECONDLY;INTERVAL=100000;COUNT=5",
+         V{"20260121@093419", "20260122@132059", "20260123@170739", "20260124@205419", "20260126@004059"},
+         V{"20260121@093419", "20260122@132059", "20260123@170739", "20260124@205419", "20260126@004059"}},
+        {tokyo + "20260101T000000", "RRULE:FREQ=MINUTELY;INTERVAL=40000;COUNT=4",
+         V{"20260101@000000", "20260128@184000", "20260225@132000", "20260325@080000"},
+         V{"20260101@000000", "20260128@184000", "20260225@132000", "20260325@080000"}},
+        {tokyo + "20240101T090000", "RRULE:FREQ=HOURLY;INTERVAL=32768",
+         V{"20240101@090000", "20270927@170000", "20310624@010000", "20350320@090000", "20381214@170000"},
+         V{"20240101@090000", "20270927@170000", "20310624@010000", "20350320@090000", "20381214@170000"}, 2026, 0},
+        {tokyo + "20260105T090000", "RRULE:FREQ=WEEKLY;INTERVAL=65537;BYDAY=MO,WE",
+         V{"20260105@090000", "20260107@090000"}, V{"20260105@090000", "20260107@090000"}, 2026, 0},
+        {tokyo + "20260115T090000", "RRULE:FREQ=MONTHLY;INTERVAL=40000;BYMONTHDAY=1,15", V{"20260115@090000"},
+         V{"20260115@090000"}, 2026, 0},
+        // BYSETPOS picks from each step's dates; COUNT counts those picked.
+        {tokyo + "20260101T090000", "RRULE:FREQ=DAILY;BYSECOND=2,5;BYSETPOS=1;COUNT=4",
+         V{"20260101@090002", "20260102@090002", "20260103@090002", "20260104@090002"},
+         V{"20260101@090002", "20260102@090002", "20260103@090002", "20260104@090002"}},
+        {"DTSTART;TZID=Europe/Berlin:20260323T090000", "RRULE:FREQ=DAILY;BYHOUR=9,17;BYSETPOS=-1;COUNT=4",
+         V{"20260323@170000", "20260324@170000", "20260325@170000", "20260326@170000"},
+         V{"20260324@010000", "20260325@010000", "20260326@010000", "20260327@010000"}},
+        {tokyo + "20260105T090000", "RRULE:FREQ=HOURLY;INTERVAL=8;BYMINUTE=10,20,30;BYSECOND=1,2;BYSETPOS=3;COUNT=5",
+         V{"20260105@092001", "20260106@012001"}, V{"20260105@092001", "20260106@012001"}},
+        // An EXDATE that names no date of the rule leaves nothing out.
+        {tokyo + "20261201T100000", "RRULE:FREQ=DAILY;COUNT=3\r\nEXDATE;TZID=Asia/Tokyo:20261202T090000",
+         V{"20261201@100000", "20261202@100000", "20261203@100000"},
+         V{"20261201@100000", "20261202@100000", "20261203@100000"}},
+        {tokyo + "20261201T100000", "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE;TZID=Asia/Tokyo:20261208T110000",
+         V{"20261201@100000", "20261208@100000", "20261215@100000"},
+         V{"20261201@100000", "20261208@100000", "20261215@100000"}},
+        // One dose of six a day left out: the day keeps the others.
+        {tokyo + "20261201T020000",
+         "RRULE:FREQ=HOURLY;INTERVAL=4;COUNT=12\r\nEXDATE;TZID=Asia/Tokyo:20261201T060000,20261202T020000",
+         V{"20261201@020000", "20261202@060000"}, V{"20261201@020000", "20261202@060000"}},
+        // A date alone leaves out its day.
+        {tokyo + "20261201T020000", "RRULE:FREQ=HOURLY;INTERVAL=4;COUNT=12\r\nEXDATE;VALUE=DATE:20261201",
+         V{"20261202@020000"}, V{"20261202@020000"}},
+        // In UTC and in another zone, summer time on both sides: 07:00 UTC
+        // and 08:00 in London are 09:00 in Berlin; 09:00 in London is not.
+        {"DTSTART;TZID=Europe/Berlin:20260630T090000",
+         "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE:20260707T070000Z\r\nEXDATE;TZID=Europe/London:20260714T090000",
+         V{"20260630@090000", "20260714@090000"}, V{"20260630@160000", "20260714@160000"}},
+        {"DTSTART;TZID=Europe/Berlin:20260630T090000",
+         "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE;TZID=Europe/London:20260714T080000",
+         V{"20260630@090000", "20260707@090000"}, V{"20260630@160000", "20260707@160000"}},
+    };
+    for (const Case& c : cases) {
+        Globals::gYY = c.year;
+        for (const bool local : {false, true}) {
+            sampleTable(IcsOptions{true, local, true, c.years});
+            EXPECT_EQ(daysAndTimes(event(c.start, c.more + "\r\n")), local ? c.local : c.written)
+                << c.start << " " << c.more << (local ? " local" : " as written");
+        }
+    }
+    EXPECT_TRUE(prompts.shown.empty());
+
+    // Wide intervals over a year: as many days as dateutil gives.
+    Globals::gYY = 1996;
+    sampleTable(IcsOptions{false, false, false, 1});
+    for (const auto& [rule, want] : std::vector<std::pair<std::string, size_t>>{
+             {"FREQ=SECONDLY;INTERVAL=100000", 299}, {"FREQ=SECONDLY;INTERVAL=90000", 332},
+             {"FREQ=MINUTELY;INTERVAL=40000", 13}})
+        EXPECT_EQ(days(event("DTSTART:19960121T093419", "RRULE:" + rule + "\r\n")).size(), want) << rule;
+}
+
+// 2,000 events of a date every second, all years: refused once the board's
+// joined text passes the ceiling (lowered here to 8 MB), after a few polls a
+// day of each event placed, in less memory than that text.
+TEST_F(IcalBoardTest, ManySecondlyEventsAreRefusedAtTheCeilingInBoundedWorkAndMemory) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += event("DTSTART:20240101T090000", "RRULE:FREQ=SECONDLY\r\n", "予定 " + std::to_string(i));
+    const testsupport::LoweredCeiling lowered(size_t(8) << 20);
+    testsupport::RunMeter meter;
+    iCal metered(nullptr, meter.control());
+    metered.BeginRun(IcsOptions{});
+    BoardDB board;
+    board.InitAppBclassEx();
+    EXPECT_EQ(metered.GetPutBoard(text, board), iCal::ReadResult::TooLarge);
+    // About 570,000 texts on 5,844 days (16 years) reach 8 MB.
+    EXPECT_LT(meter.polls(), 4 * 100 * 5844);
+    // Less than the text itself: no table of every text on every day.
+    EXPECT_LT(meter.peakBytes(), size_t(8) << 20);
 }

@@ -234,6 +234,12 @@ TEST_F(IcalReaderTest, ExporterFilesBecomeBoardsWithEveryEventOnItsDays) {
     EXPECT_EQ(items(fixture("recurrence_id_exdate.ics")),
               (std::vector<Item>{{2024, 4, 1, "19:00:00\nヨガ"}, {2024, 4, 8, "19:00:00\nヨガ"},
                                  {2024, 4, 29, "19:00:00\nヨガ"}, {2024, 4, 23, "20:00:00\nヨガ（火曜に変更）"}}));
+
+    // EXDATE values in UTC, one in winter and one in summer time: 08:00 and
+    // 07:00 UTC are both 09:00 in Berlin, and leave out exactly those dates.
+    EXPECT_EQ(items(fixture("desktop_utc_exdate.ics")),
+              (std::vector<Item>{{2024, 3, 19, "17:00:00\nStandup"}, {2024, 4, 2, "16:00:00\nStandup"},
+                                 {2024, 4, 16, "16:00:00\nStandup"}, {2024, 4, 23, "16:00:00\nStandup"}}));
     ASSERT_EQ(prompts.shown.size(), 1u);  // the time caution, answered once for the run
 }
 
@@ -248,11 +254,68 @@ TEST_F(IcalReaderTest, ExporterFilesBecomeCardsWithOnePagePerEvent) {
                               {2024, 1, 10, 0, "燃えるごみの日（地域の集積所へ朝８時までに出す）", "持ち物：\n・ごみ袋, 軍手;ほうき"},
                               {2024, 3, 19, 1, "Team sync", sync},
                               {2024, 1, 9, 3, "Board meeting", "Room 4B"},
+                              // A birthday from 1980 on its first date a card holds.
+                              {1995, 3, 15, 5, "山田 花子の誕生日", ""},
                               {1996, 2, 29, 5, "閏 太郎の誕生日", ""},
                               {2001, 12, 24, 5, "Alexの誕生日", ""},
                               {2024, 4, 1, 1, "ヨガ", ""},
                               {2024, 4, 23, 0, "ヨガ（火曜に変更）", ""},
                           }));
+}
+
+// A card keeps every event whatever year it starts in: a repeating one
+// that starts before 1995 gets its page on its first date inside the years
+// a card holds (named only where the page's dates differ from the event's
+// there); an event with no date inside them is counted and told after the
+// save, as events without a start are.
+TEST_F(IcalReaderTest, ACardPutsEventsThatStartOutsideItsYearsOnTheirFirstDateInside) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs");
+    auto event = [](const std::string& summary, const std::string& lines) {
+        return vevent("UID:" + summary + "\r\nSUMMARY:" + summary + "\r\n" + lines);
+    };
+    const std::string text =
+        event("誕生日", "DTSTART;VALUE=DATE:19900512\r\nRRULE:FREQ=YEARLY\r\n") +
+        // Five days over the new year: a page for 1 January alone.
+        event("旅行", "DTSTART;VALUE=DATE:19941230\r\nRRULE:FREQ=DAILY;COUNT=5\r\n") +
+        event("同窓会", "DTSTART:19800301T180000\r\n") +
+        // 1 January 1990 was a Monday; in 1995 the first Monday is the 2nd.
+        event("朝会", "DTSTART;VALUE=DATE:19900101\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH\r\n") +
+        event("終わった会", "DTSTART;VALUE=DATE:19900101\r\nRRULE:FREQ=YEARLY;COUNT=3\r\n") +
+        event("未来", "DTSTART;VALUE=DATE:20450101\r\nRRULE:FREQ=YEARLY\r\n") +
+        event("会議", "DTSTART;VALUE=DATE:20240105\r\n");
+    testsupport::writeTestFile(source, text);
+    ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
+    EXPECT_TRUE(card.exists());
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].text, "カードでは繰り返しを表せないイベントが1件あります。");
+    EXPECT_EQ(prompts.shown[0].explanation, "これらは開始日のページだけを作りました。\n「旅行」");
+    EXPECT_EQ(prompts.shown[1].text, "日付が1995年〜2039年にないイベントが3件あったため、書類に入れませんでした。");
+
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(text), (std::vector<Page>{{1995, 5, 12, 5, "誕生日", ""},
+                                              {1995, 1, 1, 0, "旅行", ""},
+                                              {1995, 1, 2, 1, "朝会", ""},
+                                              {1995, 1, 5, 1, "朝会", ""},
+                                              {2024, 1, 5, 0, "会議", ""}}));
+    EXPECT_EQ(ical.run().outsideYears, 3);
+    EXPECT_EQ(ical.run().uncarried.count, 1);
+
+    // The page's header holds the date it was moved to.
+    CardDB doc;
+    doc.InitAppClassEx();
+    ASSERT_EQ(ical.GetPutCard(event("誕生日", "DTSTART;VALUE=DATE:19900512\r\nRRULE:FREQ=YEARLY\r\n"), doc),
+              iCal::ReadResult::Read);
+    EXPECT_EQ(doc.page(0)->at(pgYear).toInt64(), 1995);
+
+    // With local time on, the first date whose day in the machine's time
+    // lies inside: 20:00 on 31 December 1994 in New York is 10:00 on
+    // 1 January 1995 here.
+    ical.BeginRun(IcsOptions{true, true, true, 0});
+    loadSampleTable();
+    EXPECT_EQ(pages(event("電話", "DTSTART;TZID=America/New_York:19941224T200000\r\nRRULE:FREQ=WEEKLY\r\n")),
+              (std::vector<Page>{{1995, 1, 1, 1, "電話", "10:00:00\n"}}));
+    EXPECT_EQ(ical.run().uncarried.count, 0);
 }
 
 TEST_F(IcalReaderTest, RunsSaveTheDocumentOrTellWhyNot) {
@@ -407,6 +470,29 @@ TEST_F(IcalReaderTest, CardsKeepTheirPagesAndTellOnceWhichRepeatsThePagesDoNotCa
     EXPECT_TRUE(prompts.shown.empty());
 }
 
+// A rule no stepper reads exactly (week numbers of a rule finer than a
+// day, a frequency no calendar knows) is placed on its first date, and a
+// board names it after the save, as a card does.
+TEST_F(IcalReaderTest, BoardsNameTheRulesTheyPlaceOnTheirFirstDateAlone) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics"), board = home.home().child("out.qmbs");
+    auto event = [](const std::string& summary, const std::string& rule) {
+        return vevent("UID:" + summary + "\r\nSUMMARY:" + summary + "\r\nDTSTART:20240105T090000\r\nRRULE:" + rule +
+                      "\r\n");
+    };
+    const std::string text = event("週番号", "FREQ=HOURLY;BYWEEKNO=1") + event("隔週", "FREQ=FORTNIGHTLY") +
+                             event("三日", "FREQ=DAILY;COUNT=3") +
+                             event("選ぶ", "FREQ=HOURLY;BYMINUTE=0,20,40;BYSECOND=0,30;BYSETPOS=3;COUNT=2");
+    testsupport::writeTestFile(source, text);
+    ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "繰り返しの規則を読み取れないイベントが2件あります。");
+    EXPECT_EQ(prompts.shown[0].explanation, "これらは開始日にだけ置きました。\n「週番号」\n「隔週」");
+    EXPECT_EQ(items(text), (std::vector<Item>{{2024, 1, 5, "週番号\n\n隔週\n\n三日\n\n選ぶ"},
+                                              {2024, 1, 6, "三日"},
+                                              {2024, 1, 7, "三日"}}));
+}
+
 // A page repeats by one code without end: every event whose dates its page
 // does not give is named, and only those.
 TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently) {
@@ -427,8 +513,10 @@ TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently)
         {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=DAILY;COUNT=2\r\n", true},
         {"DTSTART;VALUE=DATE:20240127", "RRULE:FREQ=MONTHLY;BYMONTHDAY=26\r\n", true},
         {"DTSTART;VALUE=DATE:20240105", "RRULE:FREQ=MONTHLY;BYDAY=1FR\r\n", true},
-        // A rule of many dates a day that days cannot step: its first date only.
+        // A rule of many dates a day: a page on its start alone. A rule no
+        // stepper reads (week numbers of an hourly rule): its first date only.
         {"DTSTART:20240105T090000", "RRULE:FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=2\r\n", true},
+        {"DTSTART:20240105T090000", "RRULE:FREQ=HOURLY;BYWEEKNO=1\r\n", true},
         // 19:00 New York is 09:00 the next day in Tokyo: a weekly page moves
         // with every date, a page on the first Thursday's day does not.
         {"DTSTART;TZID=America/New_York:20240104T190000", "RRULE:FREQ=WEEKLY\r\n", false, true},
@@ -440,12 +528,12 @@ TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently)
         ical.BeginRun(IcsOptions{c.newYorkToTokyo, c.newYorkToTokyo, false, 0});
         if (c.newYorkToTokyo) loadSampleTable();
         pages(vevent("UID:x\r\nSUMMARY:s\r\n" + c.start + "\r\n" + c.more));
-        EXPECT_EQ(ical.run().uncarriedCount, c.named ? 1 : 0) << c.start << " " << c.more;
+        EXPECT_EQ(ical.run().uncarried.count, c.named ? 1 : 0) << c.start << " " << c.more;
     }
     // A cancelled instance leaves its date out of the series.
     ical.BeginRun(IcsOptions{});
     pages(vevent("UID:w\r\nSUMMARY:s\r\nDTSTART;VALUE=DATE:20240105\r\nRRULE:FREQ=WEEKLY\r\n") +
           vevent("UID:w\r\nSUMMARY:休\r\nDTSTART;VALUE=DATE:20240112\r\nRECURRENCE-ID;VALUE=DATE:20240112\r\n"
                  "STATUS:CANCELLED\r\n"));
-    EXPECT_EQ(ical.run().uncarriedCount, 1);
+    EXPECT_EQ(ical.run().uncarried.count, 1);
 }

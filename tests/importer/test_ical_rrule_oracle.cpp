@@ -19,6 +19,7 @@
 #include "platform/prompts.h"
 #include "support/boarditems.h"
 #include "support/temphome.h"
+#include "../../tools/make-sample-notebook/samplenotebook.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,28 @@ protected:
     platform::ScopedScriptedPrompts prompts;
     BoardDB empty;
 };
+
+// Four scripts at once with seeds of their own, each writing to a file (a
+// full pipe would hold the others up); their lines, in order.
+std::string oracleLines(const QStringList& args, int firstSeed, int seedAt) {
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QProcess>> scripts;
+    for (int i = 0; i < 4; ++i) {
+        QStringList withSeed = args;
+        withSeed[seedAt] = QString::number(firstSeed + i);
+        scripts.push_back(std::make_unique<QProcess>());
+        scripts.back()->setStandardOutputFile(dir.filePath(QString::number(i)));
+        scripts.back()->start(QString::fromStdString(kPython), QStringList{QString::fromStdString(kOracle)} + withSeed);
+    }
+    std::string lines;
+    for (int i = 0; i < 4; ++i) {
+        QProcess& script = *scripts[size_t(i)];
+        EXPECT_TRUE(script.waitForFinished(600000));
+        EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+        lines += platform::readFile(platform::FolderItem(dir.filePath(QString::number(i)).toStdString())).value_or("");
+    }
+    return lines;
+}
 
 std::string calendar(const std::string& events) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + events + "END:VCALENDAR\r\n";
@@ -147,22 +170,8 @@ TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
 // positions, week starts, COUNT and UNTIL) from starts up to 20 years
 // before the window: the board's days in the window are dateutil's.
 TEST_F(IcalOracleTest, RandomRulesGiveDateutilsDays) {
-    // Four scripts at once, 500 rules each, with seeds of their own, each
-    // writing to a file (a full pipe would hold the others up).
-    QTemporaryDir dir;
-    std::vector<std::unique_ptr<QProcess>> scripts;
-    for (int i = 0; i < 4; ++i) {
-        scripts.push_back(std::make_unique<QProcess>());
-        scripts.back()->setStandardOutputFile(dir.filePath(QString::number(i)));
-        scripts.back()->start(QString::fromStdString(kPython),
-                              {QString::fromStdString(kOracle), "random", "500", QString::number(20261213 + i), "2025", "2027"});
-    }
-    std::string lines;
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(scripts[size_t(i)]->waitForFinished(600000));
-        ASSERT_EQ(scripts[size_t(i)]->exitCode(), 0) << scripts[size_t(i)]->readAllStandardError().toStdString();
-        lines += platform::readFile(platform::FolderItem(dir.filePath(QString::number(i)).toStdString())).value_or("");
-    }
+    // 500 rules from each of four scripts.
+    const std::string lines = oracleLines({"random", "500", "", "2025", "2027"}, 20261213, 2);
     int checked = 0, wrong = 0;
     for (const std::string& line : split(lines, '\n')) {
         const std::vector<std::string> fields = split(line, '\t');
@@ -181,4 +190,64 @@ TEST_F(IcalOracleTest, RandomRulesGiveDateutilsDays) {
     }
     EXPECT_EQ(checked, 2000);
     EXPECT_EQ(wrong, 0);
+}
+
+// Rules of many dates a day of every shape (intervals beyond 16 bits,
+// BYSETPOS, limits on days and times, COUNT and UNTIL) with EXDATE values in
+// the start's zone, in UTC, in another zone and as dates alone, from starts
+// in zones with and without summer time, floating and in UTC: the days of
+// this year that hold a date, each with its first time, are dateutil's,
+// both as written and in the machine's time (the table's whole hours and
+// whole days of summer time, as the oracle reads the same table).
+TEST_F(IcalOracleTest, RulesOfManyDatesADayGiveDateutilsDaysAndFirstTimes) {
+    constexpr int kYear = 2026;
+    Globals::gYY = kYear;
+    Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+    const platform::FolderItem table =
+        platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data").child("tzone.txt");
+    testsupport::writeTestFile(table, samplenotebook::kTimeZoneTable);
+    const std::string lines =
+        oracleLines({"timed", "80", "", QString::number(kYear), QString::fromStdString(table.nativePath()), "9"}, 60126, 2);
+
+    // The days of the board's items with the time line that starts each.
+    auto daysAndTimes = [&](const std::string& text, const IcsOptions& options) {
+        iCal ical;
+        ical.BeginRun(options);
+        ical.i_LoadTzone();
+        Globals::gZuru = 9;
+        BoardDB doc = empty;
+        EXPECT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
+        std::vector<std::string> out;
+        for (const testsupport::BoardItemOnDay& i : testsupport::ItemsOnDays(doc)) {
+            const std::string time = i.text.substr(0, i.text.find('\n'));
+            out.push_back(QDate(int(i.year), int(i.month), int(i.day)).toString("yyyyMMdd").toStdString() + "@" +
+                          time.substr(0, 2) + time.substr(3, 2) + time.substr(6, 2));
+        }
+        return out;
+    };
+    int rules = 0, days = 0, wrong = 0;
+    for (const std::string& line : split(lines, '\n')) {
+        const std::vector<std::string> f = split(line + "\t", '\t');
+        ASSERT_GE(f.size(), 6u) << line;
+        const std::string& tzid = f[0];
+        std::string more = (tzid.empty() || tzid == "Z" ? "DTSTART:" : "DTSTART;TZID=" + tzid + ":") + f[1] +
+                           "\r\nRRULE:" + f[2] + "\r\n";
+        for (const std::string& exdate : split(f[3], '|')) more += exdate + "\r\n";
+        const std::string text = calendar(vevent("s", more));
+        ++rules;
+        for (const auto& [options, want] : {std::pair{IcsOptions{true, false, false, 1}, f[4]},
+                                           std::pair{IcsOptions{true, true, true, 1}, f[5]}}) {
+            const std::vector<std::string> expected = want.empty() ? std::vector<std::string>() : split(want, ',');
+            const std::vector<std::string> got = daysAndTimes(text, options);
+            days += int(expected.size());
+            if (got != expected && ++wrong <= 10)
+                ADD_FAILURE() << line << "\n local " << options.localTime << "\n got  " << ::testing::PrintToString(got)
+                              << "\n want " << ::testing::PrintToString(expected);
+        }
+    }
+    EXPECT_EQ(rules, 320);
+    EXPECT_GT(days, 20000);
+    EXPECT_EQ(wrong, 0);
+    RecordProperty("rules", rules);
+    RecordProperty("days", days);
 }

@@ -2,15 +2,16 @@
 // the umask, the access list of a replaced one, no device or pipe replaced,
 // and the new contents written into the existing file where a rename could
 // not keep it (other names, an owner the user cannot give, a folder that
-// refuses the new file), with the old contents whole beside it meanwhile.
+// refuses the new file), with the old contents whole in a copy meanwhile.
 #include "platform/files.h"
+#include "support/otheruser.h"
 #include "support/temphome.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,8 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
+using testsupport::kNobody;
+using testsupport::kNoGroup;
+using testsupport::reachableFolder;
 constexpr const char* kAccessList = "system.posix_acl_access";
 
 std::vector<std::string> namesIn(const fs::path& folder) {
@@ -51,14 +53,24 @@ int waitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs body in a child process, as the ordinary user nobody when asked;
-// answers the child's end as waitFor tells it (250 when the user could not
-// be taken on).
+// The user data folder of the ordinary user nobody, beside the test's own
+// (made when missing): where a save of theirs keeps its notes and copies.
+fs::path nobodyDataHome() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const fs::path folder = fs::path(data ? data : "/tmp").parent_path() / "nobody-data";
+    fs::create_directories(folder);
+    EXPECT_EQ(::chown(folder.c_str(), kNobody, kNoGroup), 0);
+    return folder;
+}
+
+// Runs body in a child process, as the ordinary user nobody when asked
+// (with a data folder of theirs); answers the child's end as waitFor tells
+// it (250 when the user could not be taken on).
 int inChild(bool asNobody, const std::function<int()>& body) {
+    const fs::path data = asNobody ? nobodyDataHome() : fs::path();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(250);
+        if (asNobody && !testsupport::becomeNobody(data)) ::_exit(250);
         ::_exit(body());
     }
     return waitFor(pid);
@@ -92,17 +104,6 @@ std::string attribute(const fs::path& p, const char* name) {
     char value[1024];
     const ssize_t n = ::getxattr(p.c_str(), name, value, sizeof value);
     return n < 0 ? std::string() : std::string(value, static_cast<size_t>(n));
-}
-
-// A folder an ordinary user can reach: the test's home opened to everyone.
-fs::path reachableFolder(const testsupport::TempHome& home, const char* name, uid_t owner, mode_t mode) {
-    fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-    const fs::path folder = fs::path(home.path()) / name;
-    fs::create_directories(folder);
-    EXPECT_EQ(::chown(folder.c_str(), owner, owner), 0);
-    EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
-    return folder;
 }
 
 void makeFile(const fs::path& p, const std::string& data, uid_t owner, gid_t group, mode_t mode) {
@@ -296,23 +297,23 @@ TEST(SaveKeeps, AWriteInPlaceThatStopsLeavesTheOldContentsWhole) {
     EXPECT_NE(torn, fresh);
     EXPECT_EQ(text(other), torn);
 
-    // A second save takes another name for its copy: the first one stays.
+    // A second save takes the next visible name for its copy: the first one
+    // stays.
     EXPECT_EQ(inChild(false, [&] {
                   stopAt(true);
                   return saveCode(file, fresh);
               }),
               128 + SIGKILL);
-    const std::vector<std::string> names = namesIn(folder);
-    ASSERT_EQ(names.size(), 4u);
-    EXPECT_EQ(names[0].size(), 11u);  // the short temporary name
-    EXPECT_EQ(text(folder / names[0]), torn);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"note.txt", "note.txt~", "note.txt~2", "other.txt"}));
+    EXPECT_EQ(text(folder / "note.txt~2"), torn);
     EXPECT_EQ(text(folder / "note.txt~"), old);
-    fs::remove(folder / names[0]);
+    fs::remove(folder / "note.txt~2");
     fs::remove(folder / "note.txt~");
     ASSERT_TRUE(writeFileAtomic(FolderItem(file), old));
 
     // A failed write puts the old contents back and removes the copy; where
-    // the folder takes no copy, they come back from memory.
+    // the folder takes no copy, they come back from the copy in the
+    // program's own folder.
     int error = 0;
     stopAt(false);
     EXPECT_FALSE(writeFileAtomic(FolderItem(file), fresh, &error));
@@ -331,5 +332,6 @@ TEST(SaveKeeps, AWriteInPlaceThatStopsLeavesTheOldContentsWhole) {
               EIO);
     EXPECT_EQ(text(shut / "note.txt"), old);
     EXPECT_EQ(namesIn(shut), std::vector<std::string>{"note.txt"});
+    EXPECT_TRUE(namesIn(nobodyDataHome() / kProgramName / "保存前の内容").empty());
     ::chmod(shut.c_str(), 0755);
 }

@@ -5,58 +5,19 @@
 #include "platform/prompts.h"
 #include "shell/app.h"
 #include "shell/menubar.h"
+#include "support/fakelauncher.h"
 #include "support/temphome.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QProcess>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-enum class Launcher { None, Fails, Opens };
-
-// PATH holds only a folder with the launcher asked for, for one test.
-class ScopedLauncher {
-public:
-    ScopedLauncher(const fs::path& folder, Launcher kind) : oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        fs::create_directories(folder);
-        if (kind != Launcher::None) {
-            const fs::path script = folder / "xdg-open";
-            std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << (folder / "args").string()
-                                  << "\"\nexit " << (kind == Launcher::Fails ? 3 : 0) << "\n";
-            fs::permissions(script, fs::perms::owner_all);
-        }
-        setenv("PATH", folder.c_str(), 1);
-    }
-    ~ScopedLauncher() { setenv("PATH", oldPath_.c_str(), 1); }
-
-private:
-    std::string oldPath_;
-};
-
-// Waits for a launcher the program started to end (the timer only bounds a
-// launcher that never does).
-void waitForLaunchers() {
-    for (QProcess* p : qApp->findChildren<QProcess*>()) {
-        if (p->state() == QProcess::NotRunning) continue;
-        QEventLoop loop;
-        QObject::connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    QCoreApplication::processEvents();
-}
-
-} // namespace
+using testsupport::Launcher;
+using testsupport::ScopedLauncher;
+using testsupport::waitForLaunchers;
 
 TEST(HelpDocuments, TheUserHearsWhenTheDesktopCannotOpenThem) {
     testsupport::TempHome home;
@@ -90,12 +51,8 @@ TEST(HelpDocuments, TheUserHearsWhenTheDesktopCannotOpenThem) {
                       kind == Launcher::Opens ? std::vector<std::string>{} : std::vector<std::string>{cannot});
             if (kind != Launcher::None) {
                 // The launcher had the document's path as its one argument.
-                std::ifstream in(bin / "args");
-                std::string count, path;
-                std::getline(in, count);
-                std::getline(in, path);
-                EXPECT_EQ(count, "1");
-                EXPECT_EQ(path, item.document.string());
+                EXPECT_EQ(testsupport::launcherArguments(bin),
+                          std::make_pair(std::string("1"), item.document.string()));
             }
         }
     }

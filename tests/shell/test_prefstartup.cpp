@@ -3,6 +3,7 @@
 #include "foundation/globals.h"
 #include "platform/prompts.h"
 #include "shell/app.h"
+#include "shell/prefrecords.h"
 #include "shell/windows.h"
 #include "support/prefwriter.h"
 #include "support/temphome.h"
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -185,4 +187,76 @@ TEST_F(PrefStartUpTest, ANotebookFileThatCannotBeReadOrIsDamagedIsNamed) {
         EXPECT_EQ(platform::readFile(folder().child("pref2")).value_or(""),
                   c.startsUp ? good.substr(0, 30) : good);
     }
+}
+
+// A settings file far larger than the notebook application or the program
+// writes is refused as damaged before anything in it is held, with the
+// message of a damaged file: the 32 MiB "pref2" of 16 Mi pairs of empty
+// values (each record as the counts claim), and a 16.8 MB one of long
+// values. One of exactly the largest size read is read whole.
+TEST_F(PrefStartUpTest, ASettingsFileFarLargerThanTheSettingsWrittenIsRefusedAsDamaged) {
+    testsupport::PrefFileSpec own = testsupport::PrefExSpec();
+    own.ints[Globals::gPrefEx_InEnc] = own.ints[Globals::gPrefEx_OutEnc] = 1;
+    testsupport::PrefFileSpec spec = testsupport::NotebookPrefSpec();
+    spec.ints[50] = 1234;
+    testsupport::PrefFileSpec empties = spec;
+    empties.pairCount = int64_t{16} << 20;
+    const std::string emptyPairs = testsupport::BuildPrefFile(empties) + std::string(size_t{32} << 20, '\0');
+    // Pairs of 127-byte values, the longest an item holds, whose file has
+    // about `bytes` bytes; padded after its last section to exactly that.
+    const size_t base = testsupport::BuildPrefFile(spec).size() + 16;  // the pair count's item at most
+    const auto pairsIn = [base](size_t bytes) { return (bytes - base) / (2 * 255); };
+    const auto longPairs = [&](size_t bytes) {
+        testsupport::PrefFileSpec s = spec;
+        s.pairs.assign(2 * pairsIn(bytes), std::string(127, 'v'));
+        s.ints[Globals::gPref_PrefS3Count] = static_cast<int64_t>(s.pairs.size() / 2);
+        std::string data = testsupport::BuildPrefFile(s);
+        EXPECT_LE(data.size(), bytes);
+        data.resize(bytes, '\0');
+        return data;
+    };
+    const std::string atLimit = longPairs(shell::kSettingsFileMaxBytes);
+    const size_t pairsAtLimit = 2 * pairsIn(shell::kSettingsFileMaxBytes);
+    const struct {
+        const char* what;
+        std::string data;
+        bool read;
+    } cases[] = {
+        {"16 Mi pairs of empty values", emptyPairs, false},
+        {"16.8 MB of long values", longPairs(16'800'000), false},
+        {"the largest read", atLimit, true},
+        {"a byte more", atLimit + '\0', false},
+    };
+    const std::string pref2 = folder().child("pref2").nativePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder().path());
+        testsupport::WritePrefFile(folder().child("prefEx3"), own);
+        testsupport::writeTestFile(folder().child("pref2"), c.data);
+        Globals::Reset();
+        shell::ResetApp();
+        prompts.shown.clear();
+        EXPECT_TRUE(shell::StartUp());
+        const std::vector<std::string> told = prompts.messageBoxes();
+        const std::string damaged = "Quilmeret初期設定ファイル「" + pref2 + "」は壊れています。読み込めた設定だけを使います。";
+        EXPECT_EQ(std::count(told.begin(), told.end(), damaged), c.read ? 0 : 1);
+        EXPECT_EQ(Globals::gPref[50], c.read ? 1234 : 0);
+        EXPECT_EQ(Globals::gPrefS3.size(), c.read ? pairsAtLimit : 1u);
+    }
+
+    // The program's own file: the question of a damaged one, and the
+    // defaults when the user goes on.
+    std::filesystem::remove_all(folder().path());
+    testsupport::WritePrefFile(folder().child("pref2"), spec);
+    std::string large = testsupport::BuildPrefFile(own);
+    large.resize(shell::kSettingsFileMaxBytes + 1, '\0');
+    testsupport::writeTestFile(folder().child("prefEx3"), large);
+    Globals::Reset();
+    shell::ResetApp();
+    prompts.shown.clear();
+    prompts.answerDialog(DialogResult::Action);
+    EXPECT_TRUE(shell::StartUp());
+    ASSERT_FALSE(prompts.shown.empty());
+    EXPECT_EQ(prompts.shown[0].text, "設定ファイル「" + folder().child("prefEx3").nativePath() + "」は壊れています。");
+    EXPECT_EQ(Globals::gPrefExS[Globals::gPrefExS_TextCreator], "ttxt");
 }

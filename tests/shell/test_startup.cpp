@@ -2,11 +2,15 @@
 #include "platform/prompts.h"
 #include "shell/app.h"
 #include "shell/windows.h"
+#include "support/fakelauncher.h"
+#include "support/killedsave.h"
 #include "support/prefwriter.h"
 #include "support/temphome.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using platform::ScopedScriptedPrompts;
 using platform::ScriptedPrompts;
@@ -89,6 +93,44 @@ TEST_F(StartUpTest, CompleteStartUpSetsUpTheDefaultWindowAfterThePreferences) {
     EXPECT_TRUE(FakeMainWindow::prefsWereComplete);
     EXPECT_NE(Globals::gYY, 0);
     EXPECT_EQ(Globals::gCR, "\n");
+}
+
+// A save the last run did not finish: the start names the document and
+// where its whole old contents are, and the button shows the copy in the
+// file manager; the document and the copy stay as they are.
+TEST_F(StartUpTest, ASaveTheLastRunDidNotFinishIsToldAtTheStart) {
+    namespace fs = std::filesystem;
+    testsupport::WritePrefFile(home.notebookPrefFolder().child("pref"), testsupport::NotebookPrefSpec());
+    const fs::path folder = fs::path(home.path()) / "書類";
+    fs::create_directories(folder);
+    const platform::FolderItem file(folder / "予定.txt");
+    const std::string old(200 * 1024, 'o');
+    ASSERT_TRUE(platform::writeFileAtomic(file, old));
+    fs::create_hard_link(file.path(), folder / "別名.txt");
+    ASSERT_TRUE(testsupport::SaveKilledMidway(file, std::string(300 * 1024, 'n'), false));
+    const std::string torn = platform::readFile(file).value();
+    const platform::FolderItem copy(folder / "予定.txt~");
+
+    const fs::path bin = fs::path(home.path()) / "bin";
+    {
+        testsupport::ScopedLauncher launcher(bin, testsupport::Launcher::Opens);
+        prompts.answerDialog(platform::DialogResult::Alternate);
+        EXPECT_TRUE(shell::StartUp());
+        testsupport::waitForLaunchers();
+    }
+    ASSERT_EQ(prompts.shown.size(), 2u);  // the missing day table, then the save
+    const ScriptedPrompts::Shown& told = prompts.shown[1];
+    EXPECT_EQ(told.kind, ScriptedPrompts::Kind::Dialog);
+    EXPECT_EQ(told.text, "「" + file.nativePath() + "」の保存が最後まで終わっていません。");
+    EXPECT_EQ(told.explanation,
+              "保存の途中でプログラムが終了したため、書類の一部だけが新しい内容になっているおそれがあります。"
+              "保存する前の内容は、そのまま「" + copy.nativePath() +
+                  "」に残っています。このファイルは、必要がなくなったら削除してください"
+                  "（それまでは、起動したときとこの書類を開いたときにお知らせします）。");
+    EXPECT_EQ(told.buttons, (std::vector<std::string>{"Finderで表示", "閉じる"}));
+    EXPECT_EQ(testsupport::launcherArguments(bin), std::make_pair(std::string("1"), folder.string()));
+    EXPECT_EQ(platform::readFile(file).value(), torn);
+    EXPECT_EQ(platform::readFile(copy).value(), old);
 }
 
 TEST_F(StartUpTest, StartPasswordGetsThreeTries) {

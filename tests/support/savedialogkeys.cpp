@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -53,6 +54,52 @@ void type(QWidget* field, const QString& text) {
     }
 }
 
+// Answers the save dialog's question as `replace` says, and any question
+// after it by leaving it (Escape), so that a second one is counted, never
+// waited on.
+void answerQuestions(QWidget* dialog, Replace replace, SaveDialogKeys& record) {
+    whenModal<QMessageBox>(
+        dialog,
+        [dialog, replace, &record](QMessageBox* box) {
+            if (++record.questions > 1) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            record.question = box->text();
+            record.explanation = box->informativeText();
+            for (QAbstractButton* b : box->buttons()) record.buttons << b->text();
+            record.linesWhole = true;
+            for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+                const QLabel* label = box->findChild<QLabel*>(name);
+                if (!label) continue;
+                for (const QString& line : label->text().split('\n'))
+                    record.linesWhole = record.linesWhole && label->fontMetrics().horizontalAdvance(line) <= label->width();
+            }
+            answerQuestions(dialog, replace, record);  // for a second question
+            if (replace == Replace::Return) {
+                QPushButton* byDefault = box->defaultButton();
+                record.answer = byDefault ? byDefault->text() : QString();
+                QTest::keyClick(box, Qt::Key_Return);
+                return;
+            }
+            QAbstractButton* button = nullptr;
+            if (replace == Replace::Named) {
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == record.press) button = b;
+            } else {
+                button = box->button(replace == Replace::Yes ? QMessageBox::Yes : QMessageBox::No);
+            }
+            if (!button) {
+                ADD_FAILURE() << "the question has no such button: " << box->text().toStdString();
+                box->reject();
+                return;
+            }
+            record.answer = button->text();
+            QTest::mouseClick(button, Qt::LeftButton);
+        },
+        [] {});
+}
+
 } // namespace
 
 bool showActive(QWidget* window) {
@@ -67,7 +114,10 @@ bool showActive(QWidget* window) {
 void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKeys& record, SaveBy by) {
     record.dialogShown = record.nameFieldHadFocus = false;
     record.question.clear();
+    record.explanation.clear();
+    record.buttons.clear();
     record.answer.clear();
+    record.questions = 0;
     whenModal<QFileDialog>(
         &record.guard,
         [typed, replace, by, &record](QFileDialog* dialog) {
@@ -85,21 +135,7 @@ void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKey
             type(field, typed);
             // The question comes while Return is handled. One that should
             // not come is recorded and answered "いいえ", so nothing hangs.
-            whenModal<QMessageBox>(
-                dialog,
-                [replace, &record](QMessageBox* box) {
-                    record.question = box->text();
-                    QAbstractButton* button =
-                        box->button(replace == Replace::Yes ? QMessageBox::Yes : QMessageBox::No);
-                    if (!button) {
-                        ADD_FAILURE() << "the question has no yes/no button: " << box->text().toStdString();
-                        box->reject();
-                        return;
-                    }
-                    record.answer = button->text();
-                    QTest::mouseClick(button, Qt::LeftButton);
-                },
-                [] {});
+            answerQuestions(dialog, replace, record);
             const QPointer<QFileDialog> open(dialog);
             if (by == SaveBy::Return) {
                 QTest::keyClick(field, Qt::Key_Return);

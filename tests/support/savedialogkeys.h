@@ -4,6 +4,7 @@
 // one, Return saves. Pair it with platform::QtPrompts installed.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -15,8 +16,10 @@ namespace testsupport {
 bool showActive(QWidget* window);
 
 // How the dialog's own "replace?" question is to be answered; NotAsked
-// means it must not come.
-enum class Replace { NotAsked, Yes, No };
+// means it must not come. A question of the caller's own (in place of the
+// dialog's) is answered with Return (its default button) or by clicking the
+// button captioned SaveDialogKeys::press.
+enum class Replace { NotAsked, Yes, No, Return, Named };
 
 // How the user saves once the name is typed.
 enum class SaveBy { Return, ClickingSave };
@@ -26,7 +29,12 @@ struct SaveDialogKeys {
     bool dialogShown = false;
     bool nameFieldHadFocus = false;
     QString question;  // the replace question, empty when none came
+    QString explanation;  // its informative text
+    QStringList buttons;  // its buttons' captions
     QString answer;    // the caption of the button that answered it
+    QString press;     // Replace::Named: the caption to click
+    int questions = 0;  // how many questions came
+    bool linesWhole = false;  // every line of its text shown on one line
     // Ends the wait for a dialog that never came along with the record.
     QObject guard;
 };

@@ -8,6 +8,7 @@
 #include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
 #include "support/heapusage.h"
+#include "support/killedsave.h"
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 #include "platformui/qtprompts.h"
@@ -872,7 +873,8 @@ TEST_F(ConvertTest, OpenDocumentCommandHandsADocumentsTextOn) {
         {root_ / "plain.txt", {}, std::nullopt},         // no document: nothing, no message
         {root_ / "card.qmcs", {}, kSerialCardText},
         {root_ / "board.qmb", {}, kContainerBoardText},
-        {root_ / "locked.qmcs", {"x", "y", "z"}, ""},   // refused: an empty text
+        // Refused: told, and no window (an empty one would stand for it).
+        {root_ / "locked.qmcs", {"x", "y", "z"}, std::nullopt},
     };
     size_t opened = 0;
     for (const Case& c : cases) {
@@ -889,8 +891,38 @@ TEST_F(ConvertTest, OpenDocumentCommandHandsADocumentsTextOn) {
         }
     }
     EXPECT_TRUE(prompts_.messageBoxes().empty());
+    EXPECT_EQ(prompts_.shown.back().text, "パスワードが一致しないため、書類を開けませんでした。");
     // The list, the view and the toolbar are as they were.
     EXPECT_EQ(w.Listbox1()->Cell(w.Listbox1()->ListIndex(), 0), "folder");
     EXPECT_EQ(shownText(w), "");
     EXPECT_FALSE(w.pEnabled[5]);
+}
+
+// A text and a document whose saves a crash ended midway: opening either in
+// a converter window tells which file did not finish and where its whole
+// old contents are.
+TEST_F(ConvertTest, OpeningAFileWhoseSaveDidNotFinishTellsWhereItsOldContentsAre) {
+    RecordingWindow1& w = open();
+    const fs::path text = root_ / "書き出し.txt", card = root_ / "card.qmcs";
+    w1test::writeFile(text, std::string(200 * 1024, 'a'));
+    for (const fs::path& p : {text, card}) {
+        fs::create_hard_link(p, p.string() + " link");
+        ASSERT_TRUE(testsupport::SaveKilledMidway(platform::FolderItem(p), std::string(300 * 1024, 'b'), false));
+    }
+    w.OpenFileText2Action(0, text.string());
+    prompts_.answerFile(platform::FileChoice{card.string(), 0});
+    w.OpenFileDoc();
+    // The torn card is told first as a document that does not read, and
+    // opens no window.
+    EXPECT_EQ(w.opened.size(), 1u);
+    std::vector<std::string> told;
+    for (const auto& s : prompts_.shown)
+        if (s.kind == platform::ScriptedPrompts::Kind::Dialog && s.text.find("の保存が") != std::string::npos)
+            told.push_back(s.text + " " + s.explanation);
+    ASSERT_EQ(told.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const fs::path p = i == 0 ? text : card;
+        EXPECT_EQ(told[i].rfind("「" + p.string() + "」の保存が最後まで終わっていません。", 0), 0u) << told[i];
+        EXPECT_NE(told[i].find("「" + p.string() + "~」に残っています。"), std::string::npos) << told[i];
+    }
 }

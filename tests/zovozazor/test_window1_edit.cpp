@@ -4,6 +4,11 @@
 
 #include "chrome/toolbar.h"
 #include "foundation/textenco.h"
+#include "support/encodingcases.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <QRadioButton>
 
@@ -16,8 +21,8 @@ constexpr const char* kText = "日本語のテキスト\r\n二行目は「かな
 constexpr const char* kRead = "日本語のテキスト\n二行目は「かな」と漢字\n最後の行\n";
 constexpr const char* kNotOpened = "File not Opened. = ";
 
-// The panel's rows and the encoding of each, by TextEnco's names.
-const char* const kRowEncodings[] = {"UTF-8", "UTF-16", "Shift-JIS", "EUC"};
+// How the question's buttons name an encoding.
+std::string buttonName(const std::string& encoding) { return encoding == "Shift-JIS" ? "Shift JIS" : encoding; }
 
 bool validUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())).toStdString() == s; }
 
@@ -41,24 +46,53 @@ protected:
     static importer::Window2& last() { return *static_cast<importer::Window2*>(shell::ConverterWindows().back()); }
 };
 
-TEST_F(OpenTextTest, EachEncodingOpensWithItsRowAndAnyOtherRowStillOpens) {
-    for (int enc = 0; enc < 4; ++enc) {
-        SCOPED_TRACE(kRowEncodings[enc]);
-        const std::string bytes = TextEnco::gEncText(kText, "UTF-8", kRowEncodings[enc]);
-        if (enc != 0) ASSERT_NE(bytes, kText);
-        const std::string path = writeText(std::string("text") + std::to_string(enc) + ".txt", bytes);
-        for (int row = 0; row < 4; ++row) {
-            openThroughPanel(path, row);
-            ASSERT_EQ(windowCount(), size_t(enc * 4 + row + 1));
-            const std::string text = last().text();
-            if (row == enc) {
-                EXPECT_EQ(text, kRead);
-                EXPECT_EQ(last().title(), "text" + std::to_string(enc));
-                EXPECT_FALSE(last().pChanged);
+// Each text read through each row of the panel: its own row, or one that
+// reads it the same, opens it at once; any other row is told with the
+// encoding the text looks like, and the answer decides: opened in that one,
+// in the row's (readable or replacement characters), or not at all.
+TEST_F(OpenTextTest, ATextReadThroughARowItsBytesDoNotFitIsToldAndTheAnswerDecides) {
+    using Answer = platform::DialogResult;
+    int n = 0;
+    for (const testsupport::EncodingCase& c : testsupport::EncodingCases(kText)) {
+        for (const Answer answer : {Answer::Action, Answer::Alternate, Answer::Cancel}) {
+            if (!c.told && answer != Answer::Action) continue;
+            SCOPED_TRACE(c.label + " answered " + std::to_string(int(answer)));
+            const std::string path = writeText("text" + std::to_string(n++) + ".txt", c.bytes);
+            const size_t before = windowCount();
+            prompts_.shown.clear();
+            prompts_.answerFile(platform::FileChoice{path, c.row});
+            if (c.told) prompts_.answerDialog(answer);
+            main().OpenFileText2();
+            QApplication::processEvents();
+            EXPECT_TRUE(prompts_.answers.empty());
+            const std::vector<std::string> asked = prompts_.cautions();
+            if (!c.told) {
+                EXPECT_TRUE(asked.empty());
             } else {
-                EXPECT_FALSE(text.empty()) << row;
-                EXPECT_TRUE(validUtf8(text)) << row;  // readable or replacement characters
+                ASSERT_EQ(asked, std::vector<std::string>{testsupport::EncodingQuestion(c)});
+                const platform::ScriptedPrompts::Shown& q = prompts_.shown.back();
+                const std::string keep = buttonName(testsupport::kPanelRowEncodings[size_t(c.row)]) + "で開く";
+                if (c.likely.empty()) EXPECT_EQ(q.buttons, (std::vector<std::string>{"キャンセル", keep}));
+                else EXPECT_EQ(q.buttons, (std::vector<std::string>{keep, "キャンセル", buttonName(c.likely) + "で開く"}));
+                EXPECT_FALSE(q.cancelIsDefault);  // Return opens it as it looks
+                EXPECT_EQ(q.parent, &main());
             }
+            if (answer == Answer::Cancel) {
+                EXPECT_EQ(windowCount(), before);
+                continue;
+            }
+            ASSERT_EQ(windowCount(), before + 1);
+            EXPECT_EQ(last().title(), "text" + std::to_string(n - 1));
+            EXPECT_FALSE(last().pChanged);
+            const std::string text = last().text();
+            EXPECT_TRUE(validUtf8(text));
+            // Opened in its own encoding, or the one it looks like: the text
+            // as written; kept in another row's: something else.
+            const std::string written = TextEnco::gEncText(c.bytes, c.likely.empty() ? testsupport::kPanelRowEncodings[size_t(c.row)] : c.likely, "UTF-8");
+            if (answer == Answer::Action && !c.label.starts_with("damaged")) {
+                EXPECT_EQ(text, c.label.starts_with("ASCII") ? written : kRead);
+            }
+            if (answer == Answer::Alternate) EXPECT_NE(text, kRead);
         }
     }
     EXPECT_TRUE(prompts_.messageBoxes().empty());
@@ -90,15 +124,38 @@ TEST_F(OpenTextTest, ACancelledPanelOrAnUnreadableFileOpensNoWindow) {
     EXPECT_EQ(windowCount(), 0u);
     EXPECT_TRUE(prompts_.messageBoxes().empty()) << prompts_.messageBoxes().front();
 
+    // Nothing there: the message box with the path.
     const std::string missing = (out_ / "gone.txt").string();
+    openThroughPanel(missing, 0);
+    EXPECT_EQ(windowCount(), 0u);
+    EXPECT_EQ(prompts_.messageBoxes(), std::vector<std::string>{kNotOpened + missing});
+
+    // Something there that does not read: told over the window with its
+    // cause, in the user's words.
     const std::string folder = (out_ / "folder.txt").string();
-    fs::create_directories(folder);  // exists, but reads as no text
-    for (const std::string& path : {missing, folder}) {
-        openThroughPanel(path, 0);
+    fs::create_directories(folder);
+    const std::string locked = writeText("locked.txt", "秘密\n");
+    const std::string pipe = (out_ / "pipe.txt").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // never opened: reading it would wait
+    platform::setReadErrorHook([locked](const fs::path& p) { return p.string() == locked ? EACCES : 0; });
+    const struct {
+        std::string path, name, cause;
+    } cases[] = {
+        {locked, "locked.txt", "アクセス権がありません。"},
+        {folder, "folder.txt", "ファイルではなくフォルダです。"},
+        {pipe, "pipe.txt", "装置やパイプなど、通常のファイルではない項目です。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts_.shown.clear();
+        openThroughPanel(c.path, 0);
         EXPECT_EQ(windowCount(), 0u);
-        EXPECT_EQ(prompts_.messageBoxes().back(), kNotOpened + path);
+        ASSERT_EQ(prompts_.cautions(), std::vector<std::string>{"「" + c.name + "」を読み込めませんでした。"});
+        EXPECT_EQ(prompts_.shown.back().explanation, c.cause);
+        EXPECT_EQ(prompts_.shown.back().parent, &main());
     }
-    EXPECT_EQ(prompts_.messageBoxes().size(), 2u);
+    platform::setReadErrorHook(nullptr);
+    EXPECT_TRUE(prompts_.messageBoxes().empty());
 }
 
 TEST_F(OpenTextTest, TheMenuCommandAndTheToolbarItemOpenThePanel) {
@@ -153,6 +210,32 @@ TEST_F(OpenTextTest, AFoldInsideACharacterReachesTheWindowWhole) {
     }
 }
 
+// A Shift JIS calendar under the panel's first row (UTF-8) is told before it
+// opens; taken in Shift JIS, its titles reach the document whole.
+TEST_F(OpenTextTest, AShiftJisCalendarUnderTheUtf8RowIsToldAndItsTitlesComeWhole) {
+    const std::string calendar = TextEnco::gEncText(
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20240503\r\nSUMMARY:定例会議（東京本社）\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n",
+        "UTF-8", "Shift-JIS");
+    prompts_.answerFile(platform::FileChoice{writeText("予定.ics", calendar), 0});
+    prompts_.answerDialog(platform::DialogResult::Action);
+    main().OpenFileText2();
+    QApplication::processEvents();
+    EXPECT_EQ(prompts_.cautions(), std::vector<std::string>{"このテキストは「日本語（Shift JIS）」で書かれているようです。"});
+    EXPECT_EQ(prompts_.shown.back().explanation, "選んだ「Unicode（UTF-8）」では読めない文字があります。");
+    ASSERT_EQ(windowCount(), 1u);
+    home_.notebookPrefFolder(true);  // where the scratch file goes
+    answerICalDlg([](importer::iCalDlg& d) {
+        d.RadioButton1()->click();
+        d.PushButton2()->click();
+    });
+    prompts_.answerSave(target("予定.qmcs"));
+    ASSERT_EQ(last().PutBin(last().text()), importer::Window2::PutBinResult::Written);
+    const std::string cards = zovozazor::Window1::GetBin_Card(platform::FolderItem(target("予定.qmcs")));
+    EXPECT_NE(cards.find("\n定例会議（東京本社）\n"), std::string::npos) << cards;
+    EXPECT_EQ(cards.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
 TEST_F(OpenTextTest, AnOpenedICalendarFileBecomesADocumentOfEitherKindThatTheMainWindowShows) {
     struct Title {
         std::string text;
@@ -165,8 +248,9 @@ TEST_F(OpenTextTest, AnOpenedICalendarFileBecomesADocumentOfEitherKindThatTheMai
         {"webcal_allday_weekly_alarm.ics", {{"プール教室", 1, 8}, {"燃えるごみの日（地域の集積所へ朝８時までに出す）", 1, 1}}},
         {"desktop_zoned_weekly_count.ics", {{"Team sync", 1, 4}}},
         {"server_monthly_nth_until.ics", {{"Board meeting", 1, 6}}},
-        // A card page needs a date from 1995 on; a board repeats into the years.
-        {"birthdays_lf.ics", {{"山田 花子の誕生日", 0, 45}, {"閏 太郎の誕生日", 1, 44}, {"Alexの誕生日", 1, 39}}},
+        // A birthday from 1980: a card's page on its first date from 1995 on,
+        // a board's item on every one.
+        {"birthdays_lf.ics", {{"山田 花子の誕生日", 1, 45}, {"閏 太郎の誕生日", 1, 44}, {"Alexの誕生日", 1, 39}}},
         {"recurrence_id_exdate.ics", {{"ヨガ\n", 1, 3}, {"ヨガ（火曜に変更）", 1, 1}}},
     };
     home_.notebookPrefFolder(true);  // where the scratch file goes

@@ -1,0 +1,73 @@
+#include "chrome/textchoice.h"
+
+#include "foundation/caution.h"
+#include "foundation/textenco.h"
+#include "platform/prompts.h"
+
+#include <cerrno>
+
+namespace chrome {
+
+namespace {
+
+constexpr const char* kNotPlainFile = "装置やパイプなど、通常のファイルではない項目です。";
+constexpr const char* kCancel = "キャンセル";
+
+std::string quoted(const std::string& s) { return "「" + s + "」"; }
+
+} // namespace
+
+std::string EncodingTitle(const std::string& encoding) {
+    if (encoding == "UTF-16") return "Unicode（UTF-16）";
+    if (encoding == "UTF-16LE") return "Unicode（UTF-16 リトルエンディアン）";
+    if (encoding == "Shift-JIS") return "日本語（Shift JIS）";
+    if (encoding == "EUC") return "日本語（EUC）";
+    if (encoding == "JIS") return "日本語（ISO-2022-JP）";
+    return "Unicode（UTF-8）";
+}
+
+std::string EncodingShortName(const std::string& encoding) {
+    if (encoding == "UTF-16" || encoding == "UTF-16LE" || encoding == "EUC") return encoding;
+    if (encoding == "Shift-JIS") return "Shift JIS";
+    if (encoding == "JIS") return "ISO-2022-JP";
+    return "UTF-8";
+}
+
+std::optional<std::string> ReadChosenText(QWidget* window, const platform::FolderItem& file) {
+    // A pipe or a device is never opened: reading it could wait for ever.
+    std::optional<std::string> bytes;
+    if (file.isRegularFile()) bytes = platform::readFile(file);
+    if (bytes) return bytes;
+    int error = file.isRegularFile() || file.isFolder() ? platform::readFailure(file) : 0;
+    // A plain file that gave no cause on a second look failed while it was read.
+    if (error == 0 && file.isRegularFile()) error = EIO;
+    Globals::gCautionDlg1(window, quoted(file.name()) + "を読み込めませんでした。",
+                          error != 0 ? platform::failureReason(error) + "。" : std::string(kNotPlainFile));
+    return std::nullopt;
+}
+
+std::optional<std::string> ConfirmTextEncoding(QWidget* window, std::string_view bytes, const std::string& chosen) {
+    const std::optional<TextEnco::EncodingDoubt> doubt = TextEnco::DoubtAboutEncoding(bytes, chosen);
+    if (!doubt) return chosen;
+    platform::DialogSpec spec;
+    spec.cancelButton = kCancel;
+    const std::string keep = EncodingShortName(chosen) + "で開く";
+    if (doubt->likely.empty()) {
+        spec.message = "このテキストには" + quoted(EncodingTitle(chosen)) + "では読めない文字があります。";
+        spec.explanation = "読めない文字は「\xEF\xBF\xBD」に置き換わります。";
+        spec.actionButton = keep;
+    } else {
+        spec.message = "このテキストは" + quoted(EncodingTitle(doubt->likely)) + "で書かれているようです。";
+        spec.explanation = "選んだ" + quoted(EncodingTitle(chosen)) +
+                           (doubt->chosenUnclean ? "では読めない文字があります。" : "で読むと、別の文字になります。");
+        spec.actionButton = EncodingShortName(doubt->likely) + "で開く";
+        spec.alternateButton = keep;
+    }
+    switch (platform::prompts().showDialog(window, spec)) {
+    case platform::DialogResult::Action: return doubt->likely.empty() ? chosen : doubt->likely;
+    case platform::DialogResult::Alternate: return chosen;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace chrome

@@ -1,0 +1,88 @@
+#pragma once
+// The one write every save goes through: a file replaced by a new one, or,
+// where a rename cannot keep the file as it is, its new contents written
+// into it after a whole, synced copy of the old ones; the notes a save keeps
+// while it runs, and what a save that ended midway left behind.
+#include "platform/files.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Replaces a file by writing a new file in its folder and renaming it over
+// the target once it is complete. A symbolic link stays in place: the file it
+// names (made when missing) is the one replaced, in that file's folder; a
+// relative path is taken from the working folder. The new file has no name
+// until it is complete (where the file system allows; elsewhere it has a
+// short temporary one), and the temporary name it gets for the rename is
+// noted in the program's own data folder while the save runs, so that the
+// next save of the file, or the next start, removes what a process ended
+// midway left; every name the file system takes can be saved. A new file
+// gets the mode the umask gives (0666 & ~umask, or what the folder's default
+// access list gives). A replaced file's owner, group, mode, user attributes
+// and POSIX access list carry over.
+//
+// Where a rename cannot keep the file as it is (it has other names, its
+// owner or group is not the user's to give, an attribute cannot be set, the
+// folder refuses the new file or the rename) the new contents are written
+// into the existing file instead. Before its first byte changes, the whole
+// old contents are written and synced to a copy: beside the file, as its
+// name with "~" added ("~2", "~3", ... when that is taken), or, where the
+// folder takes no copy (or making it fails for any reason), under that name
+// in a private folder of the program's own under the user's data folder
+// (0700, the copy 0600). The copy is made without a name (or under a
+// temporary one) and gets its own only when it is whole and synced, so a
+// copy under that name always holds the whole old contents; it is noted
+// while the save runs (see unfinishedSaves) and removed, with its note, once
+// the new contents are synced. A process ended midway thus leaves the old
+// contents or the new ones whole in the file, or the old ones whole in the
+// noted copy. Where no copy can be made anywhere the file is left as it is
+// and the save fails. A file the user may write but not read has nothing
+// to keep and is written without a copy.
+//
+// A target that is no plain file (a device, a pipe, a socket, also through
+// a link) is refused with kNotRegularFile; a file the user may not change
+// (see userMayWrite) with EACCES (EROFS on a disk mounted read-only). On
+// failure the old file keeps its contents and false is returned; error, when
+// given, receives the system's error number of the step that failed (0 when
+// the contents could not be made).
+bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error = nullptr);
+// The same for contents made a piece at a time: produce hands each piece to
+// the function it is given (which answers false once a write failed) and
+// answers whether it made all of them.
+using WritePiece = std::function<bool(const char* bytes, std::size_t size)>;
+bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePiece& write)>& produce,
+                     int* error = nullptr);
+// The error number the calling thread's last writeFileAtomic ended with: 0
+// after a success, else as its error argument gets it. For callers whose
+// save reaches the write through layers that only answer true or false.
+int lastWriteFailure();
+
+// A save that wrote into a document and did not finish: the document, and
+// the copy that holds its whole contents from before that save.
+struct UnfinishedSave {
+    FolderItem document;
+    FolderItem copy;
+};
+// Tidies what saves ended midway left behind and answers the copies they
+// kept, for the document given (any spelling of its path, links followed)
+// or, without one, for every document. A temporary file a save noted is
+// removed (when it is still the file noted); a copy stays, and is answered,
+// for as long as it is where its note says; a note whose copy is gone goes
+// too. Saves still running, in this process or another, are left alone.
+// Nothing else is changed: the documents and the copies are the user's.
+std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderItem());
+
+// The program's own folder under the user's data folder that takes the
+// copies a document's folder refuses.
+FolderItem privateCopiesFolder();
+
+// Test hook: when set, it is called at every step of a save that changes
+// something on disk (a note, a file made, named, written, synced, renamed or
+// removed), so that a test can end the process there.
+void setSaveStepHook(std::function<void()> hook);
+
+} // namespace platform

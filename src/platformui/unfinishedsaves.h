@@ -1,0 +1,18 @@
+#pragma once
+// Tells the user of saves that ended midway: which document a save did not
+// finish writing, and where the whole contents it had before are kept.
+#include "platform/files.h"
+
+class QWidget;
+
+namespace platform {
+
+// One message for every copy that saves ended midway kept (see
+// unfinishedSaves): of the document given, or of all of them without one,
+// over the window given (free-standing without one). Its "Finderで表示"
+// button shows the copy's folder in the desktop's file manager. Nothing is
+// changed: the copies stay until the user removes them, and are told of
+// again at the next start and when the document is opened.
+void TellUnfinishedSaves(QWidget* parent, const FolderItem& document = FolderItem());
+
+} // namespace platform

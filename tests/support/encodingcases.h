@@ -1,0 +1,70 @@
+#pragma once
+// Texts in each encoding the open panel offers (and a few the panel does
+// not), each read through each row of the panel: whether the reading is told
+// and which encoding the question offers. Shared by the tests of the
+// windows that read chosen text files, and of the check beneath them.
+#include "foundation/textenco.h"
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The panel's rows, by TextEnco's names.
+inline const std::vector<std::string> kPanelRowEncodings = {"UTF-8", "UTF-16", "Shift-JIS", "EUC"};
+
+struct EncodingCase {
+    std::string label;
+    std::string bytes;
+    int row;             // the panel row chosen
+    std::string likely;  // the encoding offered; "" when the reading is not told or none is offered
+    bool told;           // a question comes
+    std::string title;   // how the question names the offered encoding ("" for none)
+};
+
+// Every text written in each encoding of the panel, read through every row,
+// then the texts that read cleanly through rows other than their own.
+// `utf8` should be Japanese text of some length, with an ASCII line end.
+inline std::vector<EncodingCase> EncodingCases(const std::string& utf8) {
+    const std::vector<std::string> titles = {"Unicode（UTF-8）", "Unicode（UTF-16）", "日本語（Shift JIS）", "日本語（EUC）"};
+    std::vector<EncodingCase> cases;
+    for (size_t enc = 0; enc < kPanelRowEncodings.size(); ++enc) {
+        const std::string bytes = TextEnco::gEncText(utf8, "UTF-8", kPanelRowEncodings[enc]);
+        for (int row = 0; row < int(kPanelRowEncodings.size()); ++row) {
+            const bool own = size_t(row) == enc;
+            cases.push_back({kPanelRowEncodings[enc] + " read as " + kPanelRowEncodings[size_t(row)], bytes, row,
+                             own ? "" : kPanelRowEncodings[enc], !own, own ? "" : titles[enc]});
+        }
+    }
+    const std::string ascii = "plain ASCII text, line one\nline two: 1 + 2 = 3 ~ \\ end\n";
+    const std::string utf16 = TextEnco::gEncText(utf8, "UTF-8", "UTF-16");
+    const std::string utf16le = TextEnco::gEncText(utf8, "UTF-8", "UTF-16LE");
+    std::string damaged = TextEnco::gEncText(utf8, "UTF-8", "UTF-8");
+    damaged.insert(damaged.size() / 2, "\xFF");
+    const std::vector<EncodingCase> more = {
+        // Reads the same in every encoding but UTF-16.
+        {"ASCII read as UTF-8", ascii, 0, "", false, ""},
+        {"ASCII read as Shift-JIS", ascii, 2, "", false, ""},
+        {"ASCII read as EUC", ascii, 3, "", false, ""},
+        {"ASCII read as UTF-16", ascii, 1, "UTF-8", true, "Unicode（UTF-8）"},
+        // A byte-order mark of either order under the UTF-16 row.
+        {"UTF-16 with a big-endian mark", "\xFE\xFF" + utf16, 1, "", false, ""},
+        {"UTF-16 with a little-endian mark", "\xFF\xFE" + utf16le, 1, "", false, ""},
+        {"UTF-16 with a mark read as UTF-8", "\xFE\xFF" + utf16, 0, "UTF-16", true, "Unicode（UTF-16）"},
+        {"little-endian UTF-16 without a mark", utf16le, 1, "UTF-16LE", true, "Unicode（UTF-16 リトルエンディアン）"},
+        // UTF-8 with one stray byte: no other encoding reads it better.
+        {"damaged UTF-8 read as UTF-8", damaged, 0, "", true, ""},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    return cases;
+}
+
+// The question's first line for a case that offers an encoding, or that
+// offers none.
+inline std::string EncodingQuestion(const EncodingCase& c) {
+    if (!c.title.empty()) return "このテキストは「" + c.title + "」で書かれているようです。";
+    const std::vector<std::string> titles = {"Unicode（UTF-8）", "Unicode（UTF-16）", "日本語（Shift JIS）", "日本語（EUC）"};
+    return "このテキストには「" + titles[size_t(c.row)] + "」では読めない文字があります。";
+}
+
+} // namespace testsupport

@@ -1,0 +1,24 @@
+#pragma once
+// Saves by an ordinary user, for tests that run as the superuser: the user
+// nobody, a folder of the test's home that user can reach, and a child
+// process taking that user on.
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+
+#include "support/temphome.h"
+
+namespace testsupport {
+
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kNoGroup = 65534;
+
+// The folder `name` of the test's home, with that owner and mode; the home
+// is opened to everyone so that an ordinary user reaches it.
+std::filesystem::path reachableFolder(const TempHome& home, const std::string& name, uid_t owner, mode_t mode);
+
+// In a child process: becomes the user nobody, with dataHome as the user
+// data folder where it is given. False when the user could not be taken on.
+bool becomeNobody(const std::filesystem::path& dataHome = {});
+
+} // namespace testsupport
