@@ -41,6 +41,7 @@
 #include "dataeditor/btagtextfolder.h"
 #include "dataeditor/datafile.h"
 #include "dataeditor/window6.h"
+#include "platform/heap.h"
 #include "support/datafilebuilder.h"
 
 namespace {
@@ -221,6 +222,20 @@ void BM_ReferenceCarefulWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceCarefulWrite)->Apply(qmbench::pairSide);
 
+// The platform's atomic write of the same file's bytes over the word file
+// (made before the timing): the part of the save that is the program's one
+// replacing write (the file's type and creator carried over), without the
+// rows read from the list and encoded.
+[[gnu::noinline]] bool atomicWriteOnly(const platform::FolderItem& file, const std::string& bytes) {
+    return platform::writeFileAtomic(file, bytes);
+}
+
+void BM_AtomicWriteOnly(benchmark::State& state) {
+    if (!wordFile().written) return state.SkipWithError("no word file");
+    qmbench::warmThenTime(state, "the write failed", [&] { return atomicWriteOnly(wordFile().file, wordFile().bytes); });
+}
+BENCHMARK(BM_AtomicWriteOnly)->Apply(qmbench::pairSide);
+
 void BM_BtagFolderHugeFileNamedAsPicture(benchmark::State& state) {
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.path().toStdString();
@@ -256,6 +271,8 @@ BENCHMARK(BM_BtagFolderLargePictureUnderManyNames)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The heap as the program sets it at its start.
+    platform::KeepLargeBlocksInHeap();
     // Widgets without a display.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

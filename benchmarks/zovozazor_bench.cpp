@@ -54,6 +54,8 @@
 #include "referenceplist.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 #include <QScrollBar>
 
@@ -64,6 +66,8 @@
 #include "foundation/styledtext.h"
 #include "platform/heap.h"
 #include "shell/filetypes.h"
+#include "samplenotebook.h"
+#include "support/boarddocbuilder.h"
 #include "support/carddocbuilder.h"
 #include "zovozazor/doclist.h"
 #include "doctext/doctext.h"
@@ -500,6 +504,86 @@ void BM_ReferenceParseCardAsText_FromMemory_FreshProcess(benchmark::State& state
 }
 #endif
 
+// ---- A long session ------------------------------------------------------------
+//
+// The main window of one process, its list showing a folder of mixed
+// documents: the three cards of 10,000 pages, a card of 1,000 pages, a card
+// of 20 pages and a board of a few days. 50 selections go through them in a
+// fixed order that shows a small document after each large one and ends on
+// the small card, each drawn and the events it left processed, as a user
+// leaves the window between clicks. The resident size at the end tells what
+// a long session keeps (rss_MB), and again after the window was left on the
+// small card for two seconds (idle_rss_MB); the milliseconds are all 50
+// selections'.
+
+constexpr const char* kSessionSmallCard = "small.qmcs";
+constexpr const char* kSessionMediumCard = "medium.qmcs";
+constexpr const char* kSessionBoard = "days.qmbs";
+
+// The documents of the session written into folder.
+bool writeSessionDocuments(const std::string& folder) {
+    bool ok = true;
+    for (const benchdocs::Document& d : benchdocs::kDocuments) ok = d.write(folder + "/" + d.name + ".qmcs") && ok;
+    ok = samplenotebook::WriteLargeCard(folder + "/" + kSessionMediumCard, 1000) && ok;
+    ok = samplenotebook::WriteLargeCard(folder + "/" + kSessionSmallCard, 20) && ok;
+    return testsupport::WriteSerialBoard(platform::FolderItem(folder + "/" + kSessionBoard),
+                                         {{2024, 1, 1, "元日。"}, {2024, 2, 14, "チョコレートを買う。"},
+                                          {2024, 12, 31, "大晦日。"}}) &&
+           ok;
+}
+
+// The order of one round (five rounds make the session).
+const char* const kSessionRound[] = {"sample.qmcs", kSessionSmallCard, "styledRuns.qmcs", kSessionBoard,
+                                     "plain.qmcs",  kSessionSmallCard, kSessionMediumCard, kSessionBoard,
+                                     "sample.qmcs", kSessionSmallCard};
+constexpr int kSessionRounds = 5;
+
+struct Session {
+    double rssMB, idleRssMB, ms;
+};
+
+// The session in this process over the documents in folder, or nothing
+// when a document showed no text.
+std::optional<Session> runSession(const std::string& folder) {
+    zovozazor::Window1& w = windowListing(folder + "/" + kSessionSmallCard);
+    double ms = 0;
+    for (int round = 0; round < kSessionRounds; ++round)
+        for (const char* name : kSessionRound) {
+            const int64_t row = rowOfPath(w, folder + "/" + name);
+            QElapsedTimer clock;
+            clock.start();
+            selectAndDraw(w, row);
+            ms += double(clock.nsecsElapsed()) / 1e6;
+            if (w.EditField1()->document()->isEmpty()) return std::nullopt;
+            QApplication::processEvents();
+        }
+    const double rss = benchmemory::statusKB("VmRSS:") / 1024.0;
+    QEventLoop idle;
+    QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+    idle.exec();
+    return Session{rss, benchmemory::statusKB("VmRSS:") / 1024.0, ms};
+}
+
+void BM_SessionResidentSize(benchmark::State& state) {
+    QTemporaryDir dir;
+    if (!writeSessionDocuments(dir.path().toStdString())) return state.SkipWithError("could not write the documents");
+    double rss = -1, idleRss = -1, ms = -1;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--session=") + dir.path()});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) return state.SkipWithError("the session failed");
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 3) return state.SkipWithError("the session printed no figures");
+        rss = figures[0].toDouble();
+        idleRss = figures[1].toDouble();
+        ms = figures[2].toDouble();
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["rss_MB"] = rss;
+    state.counters["idle_rss_MB"] = idleRss;
+    state.counters["selections"] = double(kSessionRounds * std::size(kSessionRound));
+}
+
 void RegisterCardBenchmarks() {
     for (size_t card = 0; card < std::size(benchdocs::kDocuments); ++card) {
         const std::string name = benchdocs::kDocuments[card].name;
@@ -531,6 +615,12 @@ std::optional<int> RunChildMode(int argc, char** argv) {
             return arg.substr(std::strlen(option));
         };
         double figure = -1;
+        if (auto folder = value("--session=")) {
+            const std::optional<Session> session = runSession(*folder);
+            if (!session) return 1;
+            std::cout << session->rssMB << " " << session->idleRssMB << " " << session->ms << "\n";
+            return 0;
+        }
         if (auto sidePath = value("--pair-side=")) {
             const size_t colon = sidePath->find(':');
             const size_t side = colon == std::string::npos ? std::size(kPairSides) : std::stoul(sidePath->substr(0, colon));
@@ -576,6 +666,7 @@ BENCHMARK(BM_ReferenceParseAsText10000Pages_FromMemory)->Apply(qmbench::pairSide
 #endif
 BENCHMARK(BM_CardToText10000Pages_Container)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardTextWriterOnly10000Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionResidentSize)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // The heap as the program sets it at its start.

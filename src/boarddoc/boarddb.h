@@ -200,6 +200,11 @@ public:
     // docshared::kSerialRead for a container, whose reader tells its
     // failures through its messages.
     int64_t InitAppBclass(bool flag);
+    // A read that only shows the board's text sets this before
+    // InitAppBclass: the serialized reader then restores each item's text
+    // as its characters alone (CocoaSerialize::SetCharactersOnly), so key
+    // 24 holds a text, and the board is not to be saved.
+    void SetCharactersOnly(bool on) { charactersOnly_ = on; }
     // docshared::kSerialRead when the file read as a board document (also
     // one that stores no item), kSerialNoArchive or kSerialOtherLayout when
     // not; whatever did read stays in the object either way.
@@ -237,4 +242,5 @@ private:
     bool saveSerial(const std::function<bool()>& stop, bool discard);
     // The serialized file as CheckPasswd parsed it, taken by the load.
     docshared::ParsedSerial parsed_;
+    bool charactersOnly_ = false;
 };

@@ -72,6 +72,7 @@ int64_t BoardDB::LoadContentSerial(bool) {
     platform::ArchiveValue root = parsed_.take(pIdxPath, cs);
     // Items whose texts could never be shown are not restored either.
     cs.SetTextCeiling(docshared::DocumentTextCeiling());
+    cs.SetCharactersOnly(charactersOnly_);
     std::string name;
     cs.RestoreHeader(root, 0, name, pPass);
     if (root.isNil()) return docshared::kSerialNoArchive;

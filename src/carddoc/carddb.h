@@ -164,6 +164,11 @@ public:
     // docshared::kSerialRead for a container, whose reader tells its
     // failures through its messages.
     int64_t InitAppClass(bool flag1, bool flag2);
+    // A read that only shows the document's text sets this before
+    // InitAppClass: the serialized reader then restores each page's styled
+    // text as its characters alone (CocoaSerialize::SetCharactersOnly), so
+    // key 44 holds a text, and the document is not to be saved.
+    void SetCharactersOnly(bool on) { charactersOnly_ = on; }
     // docshared::kSerialRead when the file read as a card document (also one
     // that stores no page), kSerialNoArchive or kSerialOtherLayout when not;
     // whatever did read stays in the object either way.
@@ -212,4 +217,5 @@ private:
     std::map<std::string, std::string> linkCache_;
     // The serialized file as CheckPasswd parsed it, taken by the load.
     docshared::ParsedSerial parsed_;
+    bool charactersOnly_ = false;
 };

@@ -44,6 +44,7 @@ int64_t CardDB::LoadContentSerial(const std::string& path, bool) {
     platform::ArchiveValue root = parsed_.take(path, cs);
     // Pages whose texts could never be shown are not restored either.
     cs.SetTextCeiling(docshared::DocumentTextCeiling());
+    cs.SetCharactersOnly(charactersOnly_);
     int64_t result = root.isNil() ? docshared::kSerialNoArchive : docshared::kSerialOtherLayout;
     std::string version;
     cs.RestoreHeader(root, 0, version, pPass);

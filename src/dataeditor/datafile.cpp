@@ -3,6 +3,8 @@
 #include "dataeditor/datafilereader.h"
 #include "dataeditor/datafilewriter.h"
 
+#include <QString>
+
 #include <functional>
 
 namespace dataeditor {
@@ -38,26 +40,30 @@ LoadStatus loadRecords(const platform::FolderItem& file, DataKind kind, std::vec
 }
 
 // Every record is checked before the file is touched: a text the length
-// byte cannot hold would corrupt every record after it.
-// recordOf puts the row's record text into text, or answers false for a row
-// that is not stored; tooLong names the row's text that did not fit.
-template <typename Row>
-WriteResult writeRecords(const platform::FolderItem& file, DataKind kind, const std::vector<Row>& rows,
-                         const std::string& mode, const std::function<bool(const Row&, std::string&)>& recordOf,
-                         const std::function<WriteResult(size_t, const Row&)>& tooLong) {
+// byte cannot hold would corrupt every record after it. write(out, i)
+// writes row i's record into out (nothing for a row that is not stored) and
+// answers false when it is too long; tooLong(i) then names the row's text
+// that did not fit. reserve: room for the records, taken at once so that
+// the file's bytes are laid out in one block that never moves.
+template <typename Write, typename TooLong>
+WriteResult writeRecords(const platform::FolderItem& file, DataKind kind, size_t count, size_t reserve,
+                         const std::string& mode, Write write, TooLong tooLong) {
     DataFileWriter out(kind);
-    // The records' size first, so that the file's bytes are laid out in one
-    // block that never moves.
-    std::string text;
-    size_t bytes = 0;
-    for (const Row& row : rows)
-        if (recordOf(row, text)) bytes += DataFileWriter::RecordBytes(text.size());
-    out.reserve(bytes);
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (recordOf(rows[i], text) && !out.writeText(text)) return tooLong(i, rows[i]);
+    out.reserve(reserve);
+    for (size_t i = 0; i < count; ++i)
+        if (!write(out, i)) return tooLong(i);
     int error = 0;
     if (!out.commit(file, mode, &error)) return WriteResult::failed(error);
     return {};
+}
+
+
+// A word row whose record is too long, its texts named.
+WriteResult wordTooLong(size_t i, const std::string& item, const std::string& tag) {
+    // Item and tag share the record: both are named, unless one is empty.
+    if (item.empty()) return WriteResult::tooLong(i, TooLongField::Tag, tag);
+    if (tag.empty()) return WriteResult::tooLong(i, TooLongField::Item, item);
+    return WriteResult::tooLong(i, TooLongField::ItemAndTag, item, tag);
 }
 
 } // namespace
@@ -99,29 +105,44 @@ LoadStatus LoadWord(const platform::FolderItem& file, std::vector<WordRow>& rows
 
 WriteResult WriteCkid(const platform::FolderItem& file, const std::vector<std::string>& rows,
                       const std::string& mode) {
-    return writeRecords<std::string>(file, DataKind::Ckid, rows, mode,
-                                     [](const std::string& row, std::string& text) {
-                                         text = row;
-                                         return !row.empty();  // empty items are not stored
-                                     },
-                                     [](size_t i, const std::string& row) {
-                                         return WriteResult::tooLong(i, TooLongField::Item, row);
-                                     });
+    size_t bytes = 0;
+    for (const std::string& row : rows) bytes += DataFileWriter::RecordBytes(row.size());
+    return writeRecords(
+        file, DataKind::Ckid, rows.size(), bytes, mode,
+        // Empty items are not stored.
+        [&](DataFileWriter& out, size_t i) { return rows[i].empty() || out.writeText(rows[i]); },
+        [&](size_t i) { return WriteResult::tooLong(i, TooLongField::Item, rows[i]); });
 }
 
 WriteResult WriteWord(const platform::FolderItem& file, const std::vector<WordRow>& rows,
                       const std::string& mode) {
-    return writeRecords<WordRow>(file, DataKind::Word, rows, mode,
-                                 [](const WordRow& row, std::string& text) {
-                                     WordRecord(row, text);
-                                     return true;
-                                 },
-                                 [](size_t i, const WordRow& row) {
-                                     // Item and tag share the record: both are named, unless one is empty.
-                                     if (row.item.empty()) return WriteResult::tooLong(i, TooLongField::Tag, row.tag);
-                                     if (row.tag.empty()) return WriteResult::tooLong(i, TooLongField::Item, row.item);
-                                     return WriteResult::tooLong(i, TooLongField::ItemAndTag, row.item, row.tag);
-                                 });
+    size_t bytes = 0;
+    for (const WordRow& row : rows) bytes += DataFileWriter::RecordBytes(row.item.size() + 1 + row.tag.size());
+    std::string text;
+    return writeRecords(
+        file, DataKind::Word, rows.size(), bytes, mode,
+        [&](DataFileWriter& out, size_t i) {
+            WordRecord(rows[i], text);
+            return out.writeText(text);
+        },
+        [&](size_t i) { return wordTooLong(i, rows[i].item, rows[i].tag); });
+}
+
+WriteResult WriteWord(const platform::FolderItem& file, size_t count, const WordCellsAt& cellsAt,
+                      const std::string& mode) {
+    QStringView item, tag;
+    // Room for every record at its longest: the rows' sizes are not known
+    // before they are read.
+    return writeRecords(
+        file, DataKind::Word, count, count * DataFileWriter::RecordBytes(kMaxRecordBytes), mode,
+        [&](DataFileWriter& out, size_t i) {
+            cellsAt(i, item, tag);
+            return out.writeText(item, '\t', tag);
+        },
+        [&](size_t i) {
+            cellsAt(i, item, tag);
+            return wordTooLong(i, item.toString().toStdString(), tag.toString().toStdString());
+        });
 }
 
 } // namespace dataeditor

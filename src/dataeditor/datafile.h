@@ -9,7 +9,10 @@
 //
 // Damaged files load what is sound: a record that runs past the end of the
 // file ends the reading, a record that does not decode is skipped.
+#include <QStringView>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,14 @@ WriteResult WriteCkid(const platform::FolderItem& file, const std::vector<std::s
                       const std::string& mode);
 // Writes the current form ("word3"): every row, empty ones as a lone TAB.
 WriteResult WriteWord(const platform::FolderItem& file, const std::vector<WordRow>& rows,
+                      const std::string& mode);
+// Row i of a word list that a writer takes one row at a time (a list's
+// cells): its item and tag, valid until the next call.
+using WordCellsAt = std::function<void(size_t i, QStringView& item, QStringView& tag)>;
+// The same for the `count` rows cellsAt gives, each converted to UTF-8
+// (as QString::toUtf8 converts) as its record is written: no copy of the
+// rows made first.
+WriteResult WriteWord(const platform::FolderItem& file, size_t count, const WordCellsAt& cellsAt,
                       const std::string& mode);
 
 } // namespace dataeditor

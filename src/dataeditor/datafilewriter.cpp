@@ -3,6 +3,7 @@
 #include "foundation/enigma.h"
 #include "platform/binarystream.h"
 #include "platform/text.h"
+#include "platform/utf8.h"
 #include "shell/filetypes.h"
 
 #include <cerrno>
@@ -22,15 +23,29 @@ DataFileWriter::DataFileWriter(DataKind kind, std::string key) : seed_(Enigma::I
 // The record's room is made at once and its cipher text encoded straight
 // into it.
 bool DataFileWriter::writeText(std::string_view text) {
-    if (text.size() > kMaxRecordBytes) {
-        failed_ = true;
-        return false;
-    }
+    if (text.size() > kMaxRecordBytes) return refuse();
     const size_t at = out_.size();
     out_.resize(at + RecordBytes(text.size()));
     out_[at] = static_cast<char>(2 * text.size());
     Enigma::EncodeInto(text, seed_, out_.data() + at + 1);
     return true;
+}
+
+bool DataFileWriter::writeText(QStringView first, char separator, QStringView second) {
+    // A UTF-8 text is never shorter than its UTF-16 one: a longer one is
+    // refused unconverted, and one that fits is converted here.
+    const size_t units = size_t(first.size()) + 1 + size_t(second.size());
+    if (units > kMaxRecordBytes) return refuse();
+    char text[3 * kMaxRecordBytes];
+    size_t size = platform::Utf8Into(text, first);
+    text[size++] = separator;
+    size += platform::Utf8Into(text + size, second);
+    return writeText(std::string_view(text, size));
+}
+
+bool DataFileWriter::refuse() {
+    failed_ = true;
+    return false;
 }
 
 bool DataFileWriter::writeNumber(int64_t value) { return writeText(std::to_string(value)); }

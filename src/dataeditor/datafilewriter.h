@@ -3,6 +3,8 @@
 // form and the kind's records in memory, and commit() replaces the file in
 // one step. Nothing reaches the disk before commit(), so a caller that finds
 // a value too long can drop the writer and leave the file as it was.
+#include <QStringView>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +28,11 @@ public:
     // One text record. A text over kMaxRecordBytes is refused: false, nothing
     // written, and the writer counts as failed.
     bool writeText(std::string_view text);
+    // One text record of two texts joined by a separator byte (a word
+    // list's item TAB tag), converted to UTF-8 as QString::toUtf8 converts
+    // into a buffer of the record's own and enciphered from there; refused
+    // as writeText refuses a text too long.
+    bool writeText(QStringView first, char separator, QStringView second);
     // A number as a decimal text record.
     bool writeNumber(int64_t value);
     // The bytes the text record of a plain text of size bytes takes.
@@ -52,6 +59,9 @@ public:
     bool commit(const platform::FolderItem& file, const std::string& mode, int* error = nullptr) const;
 
 private:
+    // A text too long: nothing written, and the writer counts as failed.
+    bool refuse();
+
     int64_t seed_;  // the key's
     std::string out_;
     bool failed_ = false;

@@ -285,6 +285,13 @@ bool Window6::writePage(const platform::FolderItem& file, const std::string& mod
 
 namespace {
 
+// The text a cell's value holds, read where it lies (a value of another
+// type is made its text first).
+QStringView textIn(QVariant& value) {
+    if (value.typeId() != QMetaType::QString) value = value.toString();
+    return *static_cast<const QString*>(value.constData());
+}
+
 // What a reader's answer means for the window: its message, and whether the
 // rows read are taken.
 bool acceptLoad(QWidget* window, LoadStatus status, DataKind kind, const platform::FolderItem& file) {
@@ -356,7 +363,15 @@ bool Window6::WriteCkid(const platform::FolderItem& file, const std::string& mod
 }
 
 bool Window6::WriteWord(const platform::FolderItem& file, const std::string& mode) {
-    return tookWrite(dataeditor::WriteWord(file, wordRows(), mode), file);
+    // The cells' values held while the writer reads their texts in place.
+    QVariant itemValue, tagValue;
+    const QTreeWidgetItem* rows = Listbox4()->invisibleRootItem();
+    const auto cellsAt = [&](size_t i, QStringView& item, QStringView& tag) {
+        const QTreeWidgetItem* row = rows->child(int(i));
+        item = textIn(itemValue = row->data(0, Qt::DisplayRole));
+        tag = textIn(tagValue = row->data(1, Qt::DisplayRole));
+    };
+    return tookWrite(dataeditor::WriteWord(file, size_t(rows->childCount()), cellsAt, mode), file);
 }
 
 bool Window6::tookWrite(const WriteResult& r, const platform::FolderItem& file) {

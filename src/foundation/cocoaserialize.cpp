@@ -356,9 +356,10 @@ ArchiveValue CocoaSerialize::LoadData(const std::string& path) {
     // Pages and items are read from the file one at a time, as they are
     // restored: neither the whole file nor the whole archive is held at once.
     ArchiveValue root = checkedRoot(platform::unarchiveFileLazily(QString::fromStdString(path), kMaxFileBytes));
-    const uint64_t ceiling = m_restore.textCeiling;
-    m_restore = RestoreState{};
-    m_restore.textCeiling = ceiling;
+    RestoreState kept;
+    kept.textCeiling = m_restore.textCeiling;
+    kept.charactersOnly = m_restore.charactersOnly;
+    m_restore = kept;
     // A root read lazily counts what its reading reaches as it goes; one
     // read whole (a file that is no binary plist) reaches what it holds.
     if (!root.isLazyArray())
@@ -655,6 +656,36 @@ struct Restored {
     uint64_t shown = 0;
 };
 
+// The stored texts met last, by their bytes: one decoded once serves the
+// records that name the same bytes, in the same buffer (a shared value read
+// once) or another (the same value read again).
+template <typename Decoded>
+class RecentDecodings {
+public:
+    // What decode(data) made of the bytes, made now (true) unless a recent
+    // entry holds them.
+    template <typename Decode>
+    std::pair<const Decoded&, bool> of(const QByteArray& data, Decode decode) {
+        for (Entry& e : entries_)
+            if (e.data.size() == data.size() && (e.data.constData() == data.constData() || e.data == data)) {
+                e.data = data;  // the buffer met last stands for the bytes
+                return {e.decoded, false};
+            }
+        Entry& e = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        e = Entry{data, decode(data)};
+        return {e.decoded, true};
+    }
+
+private:
+    struct Entry {
+        QByteArray data;
+        Decoded decoded;
+    };
+    std::array<Entry, 8> entries_;
+    size_t next_ = 0;
+};
+
 // The texts of one element as they are restored. Records that name one
 // stored text share its characters: a plain text's bytes are shared by
 // every record from the one that meets it again on (a value whose bytes
@@ -666,28 +697,35 @@ struct Restored {
 // element.
 class TextDecodings {
 public:
-    explicit TextDecodings(int64_t mode) : mode_(mode) {}
+    TextDecodings(int64_t mode, bool charactersOnly) : mode_(mode), charactersOnly_(charactersOnly) {}
+
+    // The value of an attributed text's entry: a handle, or on a reader of
+    // characters alone the characters as a text shared by the records that
+    // name the same stored text (a null handle when it does not read).
+    CocoaSerialize::Value value(const QByteArray& data, Restored& restored) {
+        if (!charactersOnly_) return of(data, restored);
+        const auto [characters, decoded] = characters_.of(data, [this](const QByteArray& bytes) {
+            std::optional<std::string> read = CocoaSerialize::DecodeNSCharacters(bytes, mode_);
+            return read ? std::make_shared<const std::string>(std::move(*read)) : nullptr;
+        });
+        if (!characters) return CocoaSerialize::AttrHandle();
+        if (decoded) restored.bytes += characters->size();
+        restored.shown += characters->size();
+        return CocoaSerialize::Value(characters);
+    }
 
     CocoaSerialize::AttrHandle of(const QByteArray& data, Restored& restored) {
-        Known* found = nullptr;
-        for (Known& k : known_)
-            if (k.data.size() == data.size() && (k.data.constData() == data.constData() || k.data == data)) {
-                found = &k;
-                break;
-            }
-        if (!found) {
-            found = &known_[next_];
-            next_ = (next_ + 1) % known_.size();
-            *found = Known{data, CocoaSerialize::DecodeNSData(data, mode_), 0};
-            if (found->text) found->utf8 = utf8Bytes(found->text->text());
-        }
-        found->data = data;  // the buffer met last stands for the bytes
-        if (!found->text) return nullptr;
-        const platform::AttributedText& text = *found->text;
+        const Known& found = known_.of(data, [this](const QByteArray& bytes) {
+            Known k{CocoaSerialize::DecodeNSData(bytes, mode_), 0};
+            if (k.text) k.utf8 = utf8Bytes(k.text->text());
+            return k;
+        }).first;
+        if (!found.text) return nullptr;
+        const platform::AttributedText& text = *found.text;
         restored.bytes += sizeof(platform::TextRun) * text.runs().size();
         if (!text.isEmpty() && counted_.try_emplace(text.text().constData(), text.text()).second)
             restored.bytes += 2 * uint64_t(text.length());
-        restored.shown += found->utf8;
+        restored.shown += found.utf8;
         return std::make_shared<platform::AttributedText>(text);
     }
 
@@ -716,7 +754,6 @@ public:
 
 private:
     struct Known {
-        QByteArray data;
         CocoaSerialize::AttrHandle text;
         uint64_t utf8 = 0;  // the text's UTF-8 bytes
     };
@@ -725,8 +762,9 @@ private:
         std::shared_ptr<const std::string> bytes;  // once a second record names it
     };
     int64_t mode_;
-    std::array<Known, 8> known_;
-    size_t next_ = 0;
+    bool charactersOnly_;
+    RecentDecodings<Known> known_;
+    RecentDecodings<std::shared_ptr<const std::string>> characters_;
     std::array<KnownPlain, 8> plain_;
     size_t nextPlain_ = 0;
     // Character buffers counted so far, kept alive here so that no later
@@ -741,7 +779,7 @@ Restored decodeEntry(CocoaSerialize::Record& record, int64_t key, KeyClass cls, 
     Restored restored;
     switch (cls) {
     case KeyClass::AttrText:
-        if (value.kind() == ArchiveValue::Kind::Data) record[key] = texts.of(value.toData(), restored);
+        if (value.kind() == ArchiveValue::Kind::Data) record[key] = texts.value(value.toData(), restored);
         break;
     case KeyClass::Text:
         if (value.kind() == ArchiveValue::Kind::String)
@@ -872,7 +910,7 @@ void restoreRecords(ArchiveValue element, std::vector<CocoaSerialize::Record>& o
     ArchiveValue::Items stored = lazy ? ArchiveValue::Items() : element.takeItems();
     const size_t count = lazy ? size_t(element.count()) : stored.size();
     Budget budget(state, element);
-    TextDecodings texts(cipherMode);
+    TextDecodings texts(cipherMode, state.charactersOnly);
     std::vector<CocoaSerialize::Record> records(count);
     for (size_t i = 0; i < count; ++i) {
         const ArchiveValue record = lazy ? element.at(qsizetype(i)) : std::move(stored[i]);
@@ -963,6 +1001,13 @@ QByteArray CocoaSerialize::EncodeNSData(const AttrHandle& object, int64_t cipher
     std::string shifted = Enigma::nEncode(std::string_view(bytes->constData(), size_t(bytes->size())),
                                           Enigma::ContentKey());
     return QByteArray(shifted.data(), qsizetype(shifted.size()));
+}
+
+std::optional<std::string> CocoaSerialize::DecodeNSCharacters(const QByteArray& data, int64_t cipherMode) {
+    if (cipherMode == 0) return platform::unarchiveAttributedCharacters(std::string_view(data.constData(), size_t(data.size())));
+    const std::string plain =
+        Enigma::nDecode(std::string_view(data.constData(), size_t(data.size())), Enigma::ContentKey());
+    return platform::unarchiveAttributedCharacters(plain);
 }
 
 CocoaSerialize::AttrHandle CocoaSerialize::DecodeNSData(const QByteArray& data, int64_t cipherMode) {

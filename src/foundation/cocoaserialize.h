@@ -240,6 +240,12 @@ public:
     // so. No ceiling unless set; LoadData keeps it.
     void SetTextCeiling(uint64_t bytes) { m_restore.textCeiling = bytes; }
     bool TextCeilingPassed() const { return m_restore.textPassed; }
+    // For a reader that shows the records' texts and never writes them
+    // back: each attributed text is restored as its characters alone, a
+    // text value in UTF-8 (DecodeNSCharacters), its attributes not
+    // decoded; one that does not read is a null handle as before. Off
+    // unless set; LoadData keeps it.
+    void SetCharactersOnly(bool on) { m_restore.charactersOnly = on; }
 
     // Card pages: pages 0 to the last; keys 0 to 61, and 62 to 61 + n when
     // key 61 holds n > 0. Key 44 is the page's attributed text.
@@ -285,6 +291,10 @@ public:
     // A new handle for the attributed text archived in data; null when the
     // bytes are no archive of an attributed string.
     static AttrHandle DecodeNSData(const QByteArray& data, int64_t cipherMode);
+    // The characters alone of the attributed text archived in data, in
+    // UTF-8 (platform::unarchiveAttributedCharacters); std::nullopt when
+    // the bytes are no archive of an attributed string.
+    static std::optional<std::string> DecodeNSCharacters(const QByteArray& data, int64_t cipherMode);
 
     // What the restoring operations have made and may still make, across
     // the elements of one root.
@@ -297,6 +307,7 @@ public:
         uint64_t textCeiling = UINT64_MAX;
         uint64_t textShown = 0;
         bool textPassed = false;
+        bool charactersOnly = false;
     };
 
 private:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace Enigma {
@@ -52,6 +53,15 @@ struct DigitTable {
 constexpr DigitTable kDigits;
 
 static_assert(kAlphabet.size() == kRadix);
+
+// The pair of characters of every value a pair holds (its two digits).
+struct PairTable {
+    std::array<std::array<char, 2>, kRadix * kRadix> pair{};
+    constexpr PairTable() {
+        for (size_t v = 0; v < pair.size(); ++v) pair[v] = {kAlphabet[v / kRadix], kAlphabet[v % kRadix]};
+    }
+};
+constexpr PairTable kPairs;
 
 constexpr bool tableIsPermutation() {
     std::array<bool, 101> seen{};
@@ -159,14 +169,13 @@ std::string Encode(std::string_view text, std::string_view key) {
 }
 
 // Each byte is mixed with the seed and its 1-based position; the two digits
-// of the mixed value are its pair.
+// of the mixed value are its pair. Within kMaxPairBytes the position keeps
+// to 12 bits and the seed to 7, so the value stays below 3,840.
 void EncodeInto(std::string_view text, int64_t seed, char* out) {
     const auto key = static_cast<size_t>(seed);
-    for (size_t idx = 0; idx < text.size(); ++idx) {
-        const size_t v = static_cast<unsigned char>(text[idx]) ^ (key ^ (idx + 1));
-        out[2 * idx] = kAlphabet[v / kRadix];
-        out[2 * idx + 1] = kAlphabet[v % kRadix];
-    }
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t position = 1; position <= text.size(); ++position, out += 2)
+        std::memcpy(out, kPairs.pair[*in++ ^ key ^ position].data(), 2);
 }
 
 std::string Decode(std::string_view text, std::string_view key) {

@@ -526,34 +526,19 @@ std::optional<TextColor> textparts::colorOfSpace(std::int64_t space, const QByte
 
 std::optional<AttributedText> textparts::attributedTextOfRuns(QString text, const std::vector<TextAttributes>& slotDicts,
                                                               const QByteArray& bytes) {
-    qsizetype offset = 0;
-    auto readInt = [&](std::uint64_t& value) {
-        value = 0;
-        for (unsigned shift = 0;; shift += 7) {
-            if (offset >= bytes.size()) return false;  // truncated
-            const auto byte = static_cast<unsigned char>(bytes[offset++]);
-            if (shift > 63 || (shift == 63 && (byte & 0x7E))) return false;  // beyond 64 bits
-            value |= std::uint64_t(byte & 0x7F) << shift;
-            if (byte < 0x80) return true;
-        }
-    };
     // Each run shares its slot's attribute set. Empty runs add nothing and
     // neighbours of one slot are one run, so there are never more runs than
     // text units, however long NSAttributeInfo is.
     std::vector<TextRun> runs;
-    const auto length = std::uint64_t(text.size());
-    std::uint64_t position = 0;
     std::uint64_t lastSlot = std::numeric_limits<std::uint64_t>::max();
-    while (position < length) {
-        std::uint64_t runLength, slot;
-        if (!readInt(runLength) || !readInt(slot)) return std::nullopt;
-        if (slot >= slotDicts.size() || runLength > length - position) return std::nullopt;
-        if (runLength == 0) continue;
-        if (slot == lastSlot) runs.back().length += qsizetype(runLength);
-        else runs.push_back({qsizetype(runLength), slotDicts[size_t(slot)]});
-        lastSlot = slot;
-        position += runLength;
-    }
+    const bool read = forEachRun(bytes, std::uint64_t(text.size()), slotDicts.size(),
+                                 [&](std::uint64_t runLength, std::uint64_t slot) {
+                                     if (runLength == 0) return;
+                                     if (slot == lastSlot) runs.back().length += qsizetype(runLength);
+                                     else runs.push_back({qsizetype(runLength), slotDicts[size_t(slot)]});
+                                     lastSlot = slot;
+                                 });
+    if (!read) return std::nullopt;
     return AttributedText::fromRuns(std::move(text), std::move(runs));
 }
 

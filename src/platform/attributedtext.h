@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -180,6 +181,14 @@ std::optional<QByteArray> archiveAttributedText(const AttributedText& text, bool
 // bytes are no keyed archive or its root is no attributed string.
 std::optional<AttributedText> unarchiveAttributedText(const QByteArray& bytes);
 std::optional<AttributedText> unarchiveAttributedText(std::string_view bytes);
+// The characters alone of the attributed string at the root of an archive,
+// in UTF-8: unarchiveAttributedText(bytes)->text().toUtf8(), for readers
+// that show a text without its attributes. The usual shapes are read in
+// place, the attributes not decoded: there an archive damaged only inside
+// its attribute dictionaries or in objects that neither its root, its
+// class nor its characters reach still gives its characters (where the
+// full reading gives nothing). Anything else is read in full.
+std::optional<std::string> unarchiveAttributedCharacters(std::string_view bytes);
 
 // The object graph of an attributed string and back (used by the keyed
 // archiver; a generic object of class NSAttributedString or a subclass,

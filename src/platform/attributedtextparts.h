@@ -6,6 +6,7 @@
 #include "platform/attributedtext.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -42,6 +43,35 @@ std::optional<std::vector<double>> colorComponents(QByteArray text);
 // The colour of colour space 1 or 2 (NSRGB text) or 3 or 4 (NSWhite text);
 // std::nullopt for another space or a text of the wrong number of parts.
 std::optional<TextColor> colorOfSpace(std::int64_t space, const QByteArray& text);
+// Calls run(runLength, slot) for each (run length, slot) pair, LEB128
+// numbers, that NSAttributeInfo holds, until the runs cover a text of
+// `length` units (empty runs included); false when the pairs are cut short,
+// a number passes 64 bits, a slot is not below `slotCount` or a run passes the
+// text's end.
+template <typename Run>
+bool forEachRun(QByteArrayView info, std::uint64_t length, std::uint64_t slotCount, Run run) {
+    qsizetype offset = 0;
+    auto readInt = [&](std::uint64_t& value) {
+        value = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            if (offset >= info.size()) return false;  // truncated
+            const auto byte = static_cast<unsigned char>(info[offset++]);
+            if (shift > 63 || (shift == 63 && (byte & 0x7E))) return false;  // beyond 64 bits
+            value |= std::uint64_t(byte & 0x7F) << shift;
+            if (byte < 0x80) return true;
+        }
+    };
+    std::uint64_t position = 0;
+    while (position < length) {
+        std::uint64_t runLength, slot;
+        if (!readInt(runLength) || !readInt(slot)) return false;
+        if (slot >= slotCount || runLength > length - position) return false;
+        run(runLength, slot);
+        position += runLength;
+    }
+    return true;
+}
+
 // The text with runs as NSAttributeInfo (LEB128 pairs of run length and
 // slot) lays slotDicts over it; std::nullopt when the pairs are cut short,
 // name a missing slot or run past the text.

@@ -220,6 +220,66 @@ bool operator==(const PlistValue& a, const PlistValue& b) {
 
 namespace {
 
+// The least a binary plist can be: its header, one object and its trailer.
+constexpr std::uint64_t kBinaryPlistLeast = 8 + 1 + 32;
+
+std::uint64_t be(const unsigned char* p, unsigned width) {
+    std::uint64_t v = 0;
+    for (unsigned i = 0; i < width; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The trailer t (the last 32 bytes of a plist of `size` bytes) read into
+// out; false when its widths, counts or offsets cannot be those of a
+// well-formed plist.
+bool checkTrailer(const unsigned char* t, std::uint64_t size, BinaryPlistTrailer& out) {
+    out.offsetSize = t[6];
+    out.refSize = t[7];
+    out.numObjects = be(t + 8, 8);
+    out.top = be(t + 16, 8);
+    out.tableOffset = be(t + 24, 8);
+    if (out.offsetSize < 1 || out.offsetSize > 8 || out.refSize < 1 || out.refSize > 8) return false;
+    if (out.numObjects < 1 || out.numObjects > kPlistMaxObjects || out.top >= out.numObjects) return false;
+    if (out.tableOffset < 9 || out.tableOffset > size - 32) return false;
+    // The offset table fills exactly the space between the objects and
+    // the trailer.
+    const std::uint64_t tableSpace = size - 32 - out.tableOffset;
+    if (out.numObjects > tableSpace / out.offsetSize || out.numObjects * out.offsetSize != tableSpace) return false;
+    if (out.refSize < 8 && (std::uint64_t(1) << (8 * out.refSize)) <= out.numObjects) return false;
+    if (out.offsetSize < 8 && (std::uint64_t(1) << (8 * out.offsetSize)) <= out.tableOffset) return false;
+    return true;
+}
+
+// Reads the count of a data/string/array/dict marker whose low nibble is
+// `nibble`; pos points just after the marker and moves past an extended
+// count, which must lie below tableOffset. at(pos, len) gives the bytes
+// there (nullptr when they cannot be read).
+template <typename At>
+bool readCount(unsigned nibble, std::uint64_t& pos, std::uint64_t& result, std::uint64_t tableOffset, At at) {
+    if (nibble != 0xF) {
+        result = nibble;
+        return true;
+    }
+    const auto fits = [&](std::uint64_t from, std::uint64_t count) {
+        return from <= tableOffset && count <= tableOffset - from;
+    };
+    if (!fits(pos, 1)) return false;
+    const unsigned char* m = at(pos, 1);
+    if (!m) return false;
+    const unsigned char marker = *m;
+    if ((marker & 0xF0) != 0x10) return false;
+    const unsigned n = marker & 0x0F;
+    if (n > 3) return false;
+    const unsigned width = 1u << n;
+    if (!fits(pos + 1, width)) return false;
+    const unsigned char* w = at(pos + 1, width);
+    if (!w) return false;
+    result = be(w, width);
+    if (n == 3 && static_cast<std::int64_t>(result) < 0) return false;
+    pos += 1 + width;
+    return true;
+}
+
 // A file read a window at a time, for binary plists too large to hold
 // whole beside what is made of them. The windows used last stay; a reader
 // that keeps jumping about gets the whole file read into memory instead,
@@ -317,26 +377,17 @@ public:
     // Checks the header, trailer and offset table and notes the shared
     // objects; false when they are malformed.
     bool open() {
-        if (m_size < 8 + 1 + 32) return false;
+        if (m_size < kBinaryPlistLeast) return false;
         const unsigned char* head = at(0, 8);
         if (!head || std::memcmp(head, "bplist0", 7) != 0) return false;
         const unsigned char* t = at(m_size - 32, 32);
-        if (!t) return false;
-        m_offsetSize = t[6];
-        m_refSize = t[7];
-        m_numObjects = be(t + 8, 8);
-        const std::uint64_t top = be(t + 16, 8);
-        m_tableOffset = be(t + 24, 8);
-        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8) return false;
-        if (m_numObjects < 1 || m_numObjects > kPlistMaxObjects || top >= m_numObjects) return false;
-        if (m_tableOffset < 9 || m_tableOffset > m_size - 32) return false;
-        // The offset table fills exactly the space between the objects and
-        // the trailer.
+        if (!t || !checkTrailer(t, m_size, m_trailer)) return false;
+        m_offsetSize = m_trailer.offsetSize;
+        m_refSize = m_trailer.refSize;
+        m_numObjects = m_trailer.numObjects;
+        m_tableOffset = m_trailer.tableOffset;
+        const std::uint64_t top = m_trailer.top;
         const std::uint64_t tableSpace = m_size - 32 - m_tableOffset;
-        if (m_numObjects > tableSpace / m_offsetSize || m_numObjects * m_offsetSize != tableSpace)
-            return false;
-        if (m_refSize < 8 && (std::uint64_t(1) << (8 * m_refSize)) <= m_numObjects) return false;
-        if (m_offsetSize < 8 && (std::uint64_t(1) << (8 * m_offsetSize)) <= m_tableOffset) return false;
 
         // The offset table is read at random: from a file it is kept whole.
         if (m_file) {
@@ -394,12 +445,6 @@ public:
 private:
     enum : unsigned char { Unvisited = 0, InProgress = 1, Done = 2 };
 
-    static std::uint64_t be(const unsigned char* p, unsigned width) {
-        std::uint64_t v = 0;
-        for (unsigned i = 0; i < width; ++i) v = (v << 8) | p[i];
-        return v;
-    }
-
     // The len bytes at pos (a range the caller has checked), valid until the
     // next call; nullptr when a file cannot be read there.
     const unsigned char* at(std::uint64_t pos, std::uint64_t len) const {
@@ -420,25 +465,9 @@ private:
     // Reads the count of a data/string/array/dict marker; pos points just
     // after the marker and moves past an extended count.
     bool count(unsigned nibble, std::uint64_t& pos, std::uint64_t& result) const {
-        if (nibble != 0xF) {
-            result = nibble;
-            return true;
-        }
-        if (!fits(pos, 1)) return false;
-        const unsigned char* m = at(pos, 1);
-        if (!m) return false;
-        const unsigned char marker = *m;
-        if ((marker & 0xF0) != 0x10) return false;
-        const unsigned n = marker & 0x0F;
-        if (n > 3) return false;
-        const unsigned width = 1u << n;
-        if (!fits(pos + 1, width)) return false;
-        const unsigned char* w = at(pos + 1, width);
-        if (!w) return false;
-        result = be(w, width);
-        if (n == 3 && static_cast<std::int64_t>(result) < 0) return false;
-        pos += 1 + width;
-        return true;
+        return readCount(nibble, pos, result, m_tableOffset, [this](std::uint64_t at, std::uint64_t len) {
+            return this->at(at, len);
+        });
     }
 
     // Which objects more than one reference names: only those are kept
@@ -672,6 +701,7 @@ private:
     FileWindows* m_file = nullptr;
     const unsigned char* m_table = nullptr;  // the offset table
     std::vector<unsigned char> m_tableBytes;
+    BinaryPlistTrailer m_trailer;
     std::uint64_t m_offsetSize = 0, m_refSize = 0, m_numObjects = 0, m_tableOffset = 0, m_top = 0;
     std::vector<unsigned char> m_state;
     std::vector<int> m_height;
@@ -1412,6 +1442,100 @@ std::optional<LazyBinaryPlist::Container> LazyBinaryPlist::container(std::uint64
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Binary plists looked at in place
+
+std::optional<BinaryPlistView> BinaryPlistView::open(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    BinaryPlistTrailer trailer;
+    if (bytes.size() < kBinaryPlistLeast || std::memcmp(p, "bplist0", 7) != 0 ||
+        !checkTrailer(p + bytes.size() - 32, bytes.size(), trailer))
+        return std::nullopt;
+    return BinaryPlistView(p, trailer);
+}
+
+BinaryPlistView::Object BinaryPlistView::object(std::uint64_t index) const {
+    Object o;
+    if (index >= m_trailer.numObjects) return o;
+    std::uint64_t pos = be(m_bytes + m_trailer.tableOffset + index * m_trailer.offsetSize, unsigned(m_trailer.offsetSize));
+    if (pos < 8 || pos >= m_trailer.tableOffset) return o;
+    const unsigned char marker = m_bytes[pos++];
+    const unsigned hi = marker >> 4, lo = marker & 0x0F;
+    const std::uint64_t room = m_trailer.tableOffset - pos;  // bytes left before the offset table
+    switch (hi) {
+    case 0x1:
+        // Sixteen bytes are no integer of the int64 range: Other.
+        if (lo > 3) {
+            o.kind = Kind::Other;
+        } else if ((std::uint64_t(1) << lo) <= room) {
+            o.value = be(m_bytes + pos, 1u << lo);
+            o.kind = Kind::Integer;
+        }
+        return o;
+    case 0x8:
+        // A UID of more than 8 bytes is none the reader reads.
+        if (lo + 1u > 8 || lo + 1u > room) return o;
+        o.value = be(m_bytes + pos, lo + 1);
+        o.kind = Kind::Uid;
+        return o;
+    case 0x4:
+    case 0x5:
+    case 0x6:
+    case 0xA:
+    case 0xD: {
+        std::uint64_t n;
+        const auto at = [this](std::uint64_t from, std::uint64_t) { return m_bytes + from; };
+        if (!readCount(lo, pos, n, m_trailer.tableOffset, at)) return o;
+        const std::uint64_t unit = hi == 0x6 ? 2 : hi == 0xA ? m_trailer.refSize : hi == 0xD ? 2 * m_trailer.refSize : 1;
+        if (n > (m_trailer.tableOffset - pos) / unit) return o;
+        o.kind = hi == 0x4   ? Kind::Data
+                 : hi == 0x5 ? Kind::Latin1String
+                 : hi == 0x6 ? Kind::Utf16String
+                 : hi == 0xA ? Kind::Array
+                             : Kind::Dictionary;
+        o.count = n;
+        o.payload = m_bytes + pos;
+        return o;
+    }
+    default:
+        o.kind = Kind::Other;
+        return o;
+    }
+}
+
+std::optional<std::uint64_t> BinaryPlistView::reference(const Object& container, std::uint64_t k) const {
+    const std::uint64_t refs = container.kind == Kind::Array        ? container.count
+                               : container.kind == Kind::Dictionary ? 2 * container.count
+                                                                    : 0;
+    if (k >= refs) return std::nullopt;
+    const std::uint64_t ref = be(container.payload + k * m_trailer.refSize, unsigned(m_trailer.refSize));
+    if (ref >= m_trailer.numObjects) return std::nullopt;
+    return ref;
+}
+
+bool BinaryPlistView::isText(const Object& o, std::string_view ascii) {
+    if (o.count != ascii.size()) return false;
+    if (o.kind == Kind::Latin1String) return std::memcmp(o.payload, ascii.data(), ascii.size()) == 0;
+    if (o.kind != Kind::Utf16String) return false;
+    for (size_t i = 0; i < ascii.size(); ++i)
+        if (o.payload[2 * i] != 0 || o.payload[2 * i + 1] != static_cast<unsigned char>(ascii[i])) return false;
+    return true;
+}
+
+std::optional<BinaryPlistView::Object> BinaryPlistView::find(const Object& dictionary, std::string_view key) const {
+    if (dictionary.kind != Kind::Dictionary) return std::nullopt;
+    std::optional<Object> found;
+    for (std::uint64_t k = 0; k < dictionary.count; ++k) {
+        const std::optional<std::uint64_t> keyRef = reference(dictionary, k);
+        // A key that names no object spoils the dictionary.
+        if (!keyRef) return Object();
+        if (!isText(object(*keyRef), key)) continue;
+        const std::optional<std::uint64_t> value = reference(dictionary, dictionary.count + k);
+        found = value ? object(*value) : Object();
+    }
+    return found;
 }
 
 std::optional<PlistValue> readBinaryPlist(std::string_view bytes) {

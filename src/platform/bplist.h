@@ -171,6 +171,58 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The facts a binary plist's trailer gives: the widths of its offsets and
+// references, its object count, the top object and where its offset table
+// lies.
+struct BinaryPlistTrailer {
+    std::uint64_t offsetSize = 0, refSize = 0, numObjects = 0, top = 0, tableOffset = 0;
+};
+
+// A binary property list looked at where its bytes lie, nothing built or
+// kept: for readers that take a few values of a known shape out of many
+// small lists (a page's styled-text archive read for its characters alone).
+// Opening checks the header, trailer and offset table as readBinaryPlist
+// does; every object is then read in place when asked for, each offset,
+// count and reference checked against the bytes. An object that cannot be
+// read is Kind::Malformed. The bytes must outlive the view.
+class BinaryPlistView {
+public:
+    enum class Kind { Malformed, Other, Integer, Data, Latin1String, Utf16String, Uid, Array, Dictionary };
+    struct Object {
+        Kind kind = Kind::Malformed;
+        // Bytes of data, characters of a string, items of an array, entries
+        // of a dictionary.
+        std::uint64_t count = 0;
+        // Data or string bytes (UTF-16 big-endian for Utf16String, Latin-1
+        // for Latin1String), or the references of a container (a
+        // dictionary's keys, then its values).
+        const unsigned char* payload = nullptr;
+        // An integer of up to 8 bytes (as its 64 bits), a UID.
+        std::uint64_t value = 0;
+    };
+
+    static std::optional<BinaryPlistView> open(std::string_view bytes);
+
+    std::uint64_t top() const { return m_trailer.top; }
+    std::uint64_t objectCount() const { return m_trailer.numObjects; }
+    Object object(std::uint64_t index) const;
+    // The object the k-th reference of a container names (k below the
+    // array's count, or twice the dictionary's); nullopt when k is out of
+    // range or the reference is no object's.
+    std::optional<std::uint64_t> reference(const Object& container, std::uint64_t k) const;
+    // Whether the object is a string of exactly these ASCII characters.
+    static bool isText(const Object& object, std::string_view ascii);
+    // The value of the last entry of a dictionary whose key is the ASCII
+    // text (a later duplicate wins, as the readers take it), Malformed when
+    // its reference names no object; nullopt when no entry has the key.
+    std::optional<Object> find(const Object& dictionary, std::string_view key) const;
+
+private:
+    BinaryPlistView(const unsigned char* bytes, BinaryPlistTrailer trailer) : m_bytes(bytes), m_trailer(trailer) {}
+    const unsigned char* m_bytes;
+    BinaryPlistTrailer m_trailer;
+};
+
 // "bplist00" with the root as the first object. std::nullopt only when the
 // value nests deeper than kPlistMaxDepth.
 std::optional<QByteArray> writeBinaryPlist(const PlistValue& root);

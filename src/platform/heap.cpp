@@ -17,4 +17,10 @@ void KeepLargeBlocksInHeap() {
 #endif
 }
 
+void GiveFreeHeapBack() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace platform

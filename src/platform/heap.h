@@ -14,4 +14,11 @@ namespace platform {
 // still mapped and given back.
 void KeepLargeBlocksInHeap();
 
+// Gives the free memory of the heap back to the system: its free top and
+// the free pages inside it, which the setting above otherwise keeps. For a
+// program that has let go of far more than it now holds (a large document's
+// text replaced by a small one's); the next large blocks fault their pages
+// in again.
+void GiveFreeHeapBack();
+
 } // namespace platform

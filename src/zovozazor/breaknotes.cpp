@@ -44,6 +44,53 @@ std::optional<BreakNotes> BreakNotes::Of(std::string_view text) {
     return notes;
 }
 
+std::optional<BreakNotes> BreakNotes::Shown(std::string_view text, QString& shown) {
+    if (!QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8()) return std::nullopt;
+    BreakNotes notes;
+    notes.leadingMark_ = text.starts_with(kByteOrderMark);
+    notes.lineSeparators_ = true;
+    // Converted as setPlainText's callers convert it, then each break put
+    // in place (a CR LF pair becomes one unit, so the rest moves up).
+    QString units = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    char16_t* const begin = reinterpret_cast<char16_t*>(units.data());
+    const qsizetype size = units.size();
+    qsizetype out = 0, paragraphStart = 0;
+    std::size_t breaks = 0, linesInParagraph = 0;
+    bool emptyLine = true;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = begin[i];
+        Break kind = Break::CR;  // an LF is not noted
+        switch (c) {
+        case u'\n': break;
+        case u'\r':
+            kind = i + 1 < size && begin[i + 1] == u'\n' ? Break::CRLF : Break::CR;
+            i += kind == Break::CRLF ? 1 : 0;
+            break;
+        case 0x2028: kind = Break::LineSeparator; break;
+        case 0x2029: kind = Break::ParagraphSeparator; break;
+        case 0xFDD0: kind = Break::FrameStart; break;
+        case 0xFDD1: kind = Break::FrameEnd; break;
+        default:
+            begin[out++] = c;
+            emptyLine = false;
+            continue;
+        }
+        if (c != u'\n') notes.notes_.emplace_back(breaks, kind);
+        ++breaks;
+        const bool endsParagraph = emptyLine || ++linesInParagraph >= kMostLinesInParagraph ||
+                                   out - paragraphStart >= kMostUnitsInParagraph;
+        begin[out++] = endsParagraph ? char16_t(QChar::ParagraphSeparator) : char16_t(QChar::LineSeparator);
+        if (endsParagraph) {
+            paragraphStart = out;
+            linesInParagraph = 0;
+        }
+        emptyLine = true;
+    }
+    units.truncate(out);
+    shown = std::move(units);
+    return notes;
+}
+
 std::string BreakNotes::TextFrom(const QString& raw) const {
     QString text;
     text.reserve(raw.size() + qsizetype(notes_.size()) + 1);
@@ -52,7 +99,8 @@ std::string BreakNotes::TextFrom(const QString& raw) const {
     std::size_t breaks = 0;
     qsizetype from = 0;
     for (qsizetype i = 0; i <= raw.size(); ++i) {
-        if (i < raw.size() && raw[i] != QChar::ParagraphSeparator) continue;
+        if (i < raw.size() && raw[i] != QChar::ParagraphSeparator && (!lineSeparators_ || raw[i] != QChar::LineSeparator))
+            continue;
         text.append(QStringView(raw).mid(from, i - from));
         from = i + 1;
         if (i == raw.size()) break;
@@ -67,6 +115,7 @@ std::string BreakNotes::TextFrom(const QString& raw) const {
         case Break::ParagraphSeparator: text.append(QChar(QChar::ParagraphSeparator)); break;
         case Break::FrameStart: text.append(QChar(0xFDD0)); break;
         case Break::FrameEnd: text.append(QChar(0xFDD1)); break;
+        case Break::LineSeparator: text.append(QChar(QChar::LineSeparator)); break;
         }
     }
     return text.toStdString();

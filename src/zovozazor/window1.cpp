@@ -3,6 +3,7 @@
 
 #include "chrome/popupcocoa.h"
 #include "foundation/globals.h"
+#include "platform/heap.h"
 #include "shell/app.h"
 #include "shell/converterwindows.h"
 #include "shell/designfont.h"
@@ -10,6 +11,8 @@
 #include "shell/windowmenu.h"
 #include "zovozazor/doclist.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -20,6 +23,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyleHints>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -74,6 +82,14 @@ Window1::Window1() {
     resizeDone_->setInterval(kResizeSettleMs);
     connect(resizeDone_, &QTimer::timeout, this, [this] { Event_Resized(); });
 
+    giveBack_ = new QTimer(this);
+    giveBack_->setSingleShot(true);
+    giveBack_->setInterval(kGiveBackAfterMs);
+    connect(giveBack_, &QTimer::timeout, this, [this] {
+        platform::GiveFreeHeapBack();
+        largestShownSinceGiveBack_ = lastShownSize_;
+    });
+
     AddMenuHandlers();
     // Converter windows outlive a closed main window; their entries still
     // reach them from this one.
@@ -107,6 +123,8 @@ void Window1::_CreateControls0() {
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     editField1_->setPalette(p);
+    // A triple click selects a line (viewLineClicked).
+    editField1_->viewport()->installEventFilter(this);
 
     canvas1_ = new QWidget(content_);
     canvas1_->setObjectName("Canvas1");
@@ -341,7 +359,44 @@ void Window1::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
 }
 
+bool Window1::viewLineClicked(QEvent* e) {
+    if (e->type() != QEvent::MouseButtonDblClick && e->type() != QEvent::MouseButtonPress) return false;
+    const auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() != Qt::LeftButton) return false;
+    const QPoint at = m->position().toPoint();
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        doubleClicked_.start();
+        doubleClickedAt_ = at;
+        return false;
+    }
+    const bool third = doubleClicked_.isValid() &&
+                       doubleClicked_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                       (at - doubleClickedAt_).manhattanLength() < QApplication::startDragDistance();
+    doubleClicked_.invalidate();
+    if (!third) return false;
+    // The view holds a block of lines to a paragraph (SetText): the line
+    // clicked, with the break that ends it, as a paragraph of its own
+    // would be selected.
+    QTextCursor line = editField1_->cursorForPosition(at);
+    const QTextBlock block = line.block();
+    const QString text = block.text();
+    // (A search back from -1 would start at the end.)
+    const qsizetype start =
+        line.positionInBlock() == 0 ? 0 : text.lastIndexOf(QChar::LineSeparator, line.positionInBlock() - 1) + 1;
+    const qsizetype end = text.indexOf(QChar::LineSeparator, line.positionInBlock());
+    const int lastPosition = editField1_->document()->characterCount() - 1;
+    line.setPosition(block.position() + int(start));
+    line.setPosition(end >= 0 ? block.position() + int(end) + 1
+                              : std::min(block.position() + block.length(), lastPosition),
+                     QTextCursor::KeepAnchor);
+    editField1_->setTextCursor(line);
+    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->supportsSelection())
+        clipboard->setText(line.selection().toPlainText(), QClipboard::Selection);
+    return true;
+}
+
 bool Window1::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == editField1_->viewport() && viewLineClicked(e)) return true;
     if (watched == content_) {
         switch (e->type()) {
         case QEvent::MouseMove: {

@@ -17,10 +17,12 @@
 #include "zovozazor/foldercopy.h"
 #include "zovozazor/thread1.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPixmap>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +63,9 @@ public:
     // A drag keeps the split this far from the content's top and bottom.
     static constexpr int kDragMargin = 100;
     static constexpr int kOddRowColour = 0xEDF3FE;  // RGB (237, 243, 254)
+    // How long the window stays on a small document before the memory a
+    // larger one left goes back (noteShownSize).
+    static constexpr int kGiveBackAfterMs = 1000;
 
     // Toolbar tags.
     static constexpr int kTagOpenText = 101;
@@ -186,8 +191,9 @@ public:
     // Shows text in the view. The view's document is the one copy of it the
     // window keeps: its plain text is Qt's rewrite (no-break spaces as
     // spaces, CR, CR LF, U+2028, U+2029 and U+FDD0 as LF), but its raw
-    // characters are text's with each line break one paragraph separator,
-    // and the window notes the breaks that were not LF (BreakNotes), so the
+    // characters are text's with each line break one separator (a
+    // paragraph for each block of lines, BreakNotes::Shown), and the window
+    // notes the breaks that were not LF, so the
     // export and the double click hand over text byte for byte. Only a text
     // that is no valid UTF-8, which no text document holds as it is, is
     // kept whole beside the view.
@@ -297,6 +303,16 @@ private:
     bool isShownDocument(const platform::FolderItem& file) const;
     // Empties the view and the text kept with it; export is then off.
     void clearShownText();
+    // Takes a triple click on the view (a press soon after a double click
+    // at its place): selects the line clicked and answers true.
+    bool viewLineClicked(QEvent* e);
+    // A document's text of `bytes` shown. Once it is far smaller than the
+    // largest shown since memory last went back, and the window stays on
+    // it (or on no document) for kGiveBackAfterMs, the free memory the
+    // larger ones left goes back to the system: a long session does not
+    // keep the room of its largest document, and documents clicked through
+    // one after another reuse it instead of faulting it in anew.
+    void noteShownSize(std::size_t bytes);
     // The chosen text read (its trouble told) and, once its encoding is
     // settled, opened in a converter window.
     void openChosenText(int64_t index, const platform::FolderItem& file);
@@ -318,6 +334,13 @@ private:
     BreakNotes shownBreaks_;                // the shown text's breaks that were not LF
     std::optional<std::string> shownWhole_;  // a shown text the view cannot hold as it is
     platform::FolderItem shownDocument_;  // the document whose text is shown
+    // The largest text shown since the heap's free memory last went back,
+    // the text shown last, and the wait before it goes (noteShownSize).
+    std::size_t largestShownSinceGiveBack_ = 0;
+    std::size_t lastShownSize_ = 0;
+    QTimer* giveBack_ = nullptr;
+    QElapsedTimer doubleClicked_;  // since the view's last double click
+    QPoint doubleClickedAt_;
     bool closeAfterCopy_ = false;
 };
 

@@ -17,6 +17,9 @@
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace zovozazor {
 
@@ -82,6 +85,8 @@ std::optional<std::string> shownOrTold(std::optional<std::string> text) {
 std::optional<std::string> cardText(const platform::FolderItem& file) {
     CardDB doc;
     doc.pPath = file.nativePath();
+    // Shown only: the pages' characters are all the text needs.
+    doc.SetCharactersOnly(true);
     if (!doc.CheckPasswd()) return std::nullopt;
     if (const int64_t read = doc.InitAppClass(true, false); read != docshared::kSerialRead) {
         tellUnreadable(file, read, kWhyNotCard);
@@ -93,6 +98,7 @@ std::optional<std::string> cardText(const platform::FolderItem& file) {
 std::optional<std::string> boardText(const platform::FolderItem& file) {
     BoardDB doc;
     doc.pIdxPath = file.nativePath();
+    doc.SetCharactersOnly(true);
     if (!doc.CheckPasswd()) return std::nullopt;
     if (const int64_t read = doc.InitAppBclass(false); read != docshared::kSerialRead) {
         tellUnreadable(file, read, kWhyNotBoard);
@@ -159,12 +165,30 @@ void Window1::CngBinToText(const std::string& path, int64_t kind) {
     // given back on each selection.
     if (!text) text.emplace();
     SetText(f.name(), *text);
-    if (docTextShown_) shownDocument_ = f;
+    if (!docTextShown_) return;
+    shownDocument_ = f;
+    noteShownSize(text->size());
+}
+
+void Window1::noteShownSize(std::size_t bytes) {
+    // Texts below this never leave enough behind to be worth it.
+    constexpr std::size_t kLeastWorthGivingBack = std::size_t(1) << 20;
+    constexpr std::size_t kFarSmaller = 4;
+    lastShownSize_ = bytes;
+    if (largestShownSinceGiveBack_ >= kLeastWorthGivingBack && bytes < largestShownSinceGiveBack_ / kFarSmaller) {
+        giveBack_->start();
+        return;
+    }
+    giveBack_->stop();
+    largestShownSinceGiveBack_ = std::max(largestShownSinceGiveBack_, bytes);
 }
 
 void Window1::SetText(const std::string& /*name*/, const std::string& text) {
-    editField1_->setPlainText(QString::fromStdString(text));
-    std::optional<BreakNotes> notes = BreakNotes::Of(text);
+    // Lines go into the view's document a block of them to a paragraph: a
+    // paragraph for each line made filling it cost a paragraph insert each.
+    QString shown;
+    std::optional<BreakNotes> notes = BreakNotes::Shown(text, shown);
+    editField1_->setPlainText(notes ? shown : QString::fromStdString(text));
     shownBreaks_ = notes ? std::move(*notes) : BreakNotes();
     if (notes) shownWhole_.reset();
     else shownWhole_ = text;

@@ -9,6 +9,8 @@
 #include "support/datafilebuilder.h"
 #include "support/temphome.h"
 
+#include <QString>
+
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -178,6 +180,49 @@ TEST_F(DataFileTest, WritersWriteTheCurrentFormByteForByte) {
         std::vector<WordRow> back;
         EXPECT_EQ(LoadWord(file(), back), LoadStatus::Loaded);
         EXPECT_EQ(back, c.rows);
+    }
+}
+
+// A list's cells written one row at a time make the file their rows make
+// as UTF-8 (QString::toUtf8's, a lone surrogate as it makes it), and a row
+// too long is named the same way.
+TEST_F(DataFileTest, CellsWrittenAsTheyAreReadMakeTheFileTheirRowsMake) {
+    using Cells = std::vector<std::pair<QString, QString>>;
+    const QChar lone[] = {QChar(u'x'), QChar(char16_t(0xDBFF))};
+    Cells many;
+    for (const WordRow& row : manyWords()) many.push_back({QString::fromStdString(row.item), QString::fromStdString(row.tag)});
+    const Cells cases[] = {
+        {},
+        {{QStringLiteral("項目"), QStringLiteral("タグ")}, {QString(), QString()}, {QString(), QStringLiteral("タグ")}},
+        {{QStringLiteral("絵文字😀𠮷"), QString(lone, 2)}, {QString(lone, 2), QStringLiteral("é\u0000nul")}},
+        {{QString::fromStdString(std::string(63, 'i')), QString::fromStdString(std::string(60, 't') + "é")}},
+        many,
+        {{QStringLiteral("a"), QStringLiteral("b")}, {QString::fromStdString(std::string(64, 'i')), QString(63, u't')}},
+        {{QStringLiteral("a"), QString::fromStdString(k128)}},
+        {{QString(43, u'あ'), QString()}},
+        {{QString(200, u'x'), QStringLiteral("y")}},
+    };
+    int n = 0;
+    for (const Cells& cells : cases) {
+        const std::string cellsFile = "cells" + std::to_string(n++);
+        std::vector<WordRow> rows;
+        for (const auto& [item, tag] : cells) rows.push_back({item.toStdString(), tag.toStdString()});
+        const WriteResult byRows = WriteWord(file("rows"), rows, "saveAs");
+        const WriteResult byCells = WriteWord(
+            file(cellsFile), cells.size(),
+            [&](size_t i, QStringView& item, QStringView& tag) {
+                item = cells[i].first;
+                tag = cells[i].second;
+            },
+            "saveAs");
+        SCOPED_TRACE(cells.empty() ? std::string() : rows.back().item);
+        EXPECT_EQ(byCells.status, byRows.status);
+        EXPECT_EQ(byCells.row, byRows.row);
+        EXPECT_EQ(byCells.field, byRows.field);
+        EXPECT_EQ(byCells.text, byRows.text);
+        EXPECT_EQ(byCells.tag, byRows.tag);
+        if (byRows.ok()) EXPECT_EQ(bytesOf(file(cellsFile)), bytesOf(file("rows")));
+        else EXPECT_FALSE(file(cellsFile).exists());
     }
 }
 

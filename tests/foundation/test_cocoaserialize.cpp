@@ -306,6 +306,57 @@ TEST(CocoaSerializeCard, PagesSurviveWriteAndReadInBothCipherModes) {
     }
 }
 
+// A reader of the texts alone restores each styled text as its characters:
+// the same records otherwise, in either cipher mode, card pages and board
+// items alike; pages that name one stored text share its characters, and
+// a text that does not read is the null handle the full read leaves.
+TEST(CocoaSerializeRecords, AReadOfCharactersAloneRestoresEachStyledTextAsItsCharacters) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        for (bool card : {true, false}) {
+            const int64_t key = card ? 44 : 24;
+            std::vector<Record> records = card ? std::vector<Record>{cardPage(0), cardPage(1), cardPage(2)}
+                                               : std::vector<Record>{Record(), boardItem(), boardItem(), boardItem()};
+            const size_t first = card ? 0 : 1;
+            records[first + 1][key] = records[first][key];  // one text named twice
+            CocoaSerialize w;
+            w.AddHeader("ver2", "");
+            if (card) w.AddDictionaryCard(records, mode);
+            else w.AddDictionaryBoard(records, mode);
+            ArchiveValue root = collected(w);
+            // The third record's text spoilt: it is no archive.
+            ArchiveValue element = root.at(1);
+            ArchiveValue third = element.at(qsizetype(2));
+            third.insert(ArchiveValue::string(QString::number(key)), ArchiveValue::data(QByteArrayLiteral("no archive")));
+            ArchiveValue::Items items = element.items();
+            items[2] = third;
+            const ArchiveValue spoilt = ArchiveValue::array({root.at(0), ArchiveValue::mutableArray(std::move(items))});
+
+            std::vector<Record> full(1), characters(1);
+            CocoaSerialize fullReader, charactersReader;
+            charactersReader.SetCharactersOnly(true);
+            if (card) {
+                fullReader.RestoreDictionaryCard(spoilt, 1, full, mode);
+                charactersReader.RestoreDictionaryCard(spoilt, 1, characters, mode);
+            } else {
+                fullReader.RestoreDictionaryBoard(spoilt, 1, full, mode);
+                charactersReader.RestoreDictionaryBoard(spoilt, 1, characters, mode);
+            }
+            ASSERT_EQ(characters.size(), full.size());
+            for (size_t i = first; i < full.size(); ++i) {
+                Record want = full[i];
+                const Value& styled = full[i].at(key);
+                if (styled.attrText()) want[key] = styled.attrText()->text().toStdString();
+                expectSameRecord(characters[i], want);
+            }
+            EXPECT_EQ(characters[first].at(key).toText(), styledBody()->text().toStdString());
+            EXPECT_EQ(characters[first].at(key).textIf(), characters[first + 1].at(key).textIf());
+            EXPECT_TRUE(characters.back().at(key).isAttrText());
+            EXPECT_FALSE(characters.back().at(key).attrText());
+        }
+    }
+}
+
 TEST(CocoaSerializeCard, ExtraTextKeysFollowKey61) {
     struct Case { Value n; std::vector<int64_t> stored; };
     const Case cases[] = {

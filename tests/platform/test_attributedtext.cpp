@@ -1,5 +1,6 @@
 #include "platform/attributedtext.h"
 #include "platform/keyedarchive.h"
+#include "support/applearchives.h"
 
 #include <QFile>
 
@@ -9,11 +10,7 @@ using namespace platform;
 
 namespace {
 
-QByteArray fixture(const char* name) {
-    QFile f(QString::fromUtf8(QM_SHARED_DIR "/fixtures/apple-archives/") + QString::fromUtf8(name));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+using testsupport::AppleArchive;
 
 ArchiveValue str(const QString& s) { return ArchiveValue::string(s); }
 
@@ -326,7 +323,7 @@ TEST(AttributedText, DecodesApplesAttributedStringFixtures) {
         {{1, none}, {1, helvetica}, {4, times}, {2, helvetica}, {1, times}, {1, none}});
     ASSERT_TRUE(expected);
     for (const char* name : {"NSAttributedString.archive", "NSMutableAttributedString.archive"}) {
-        const auto value = unarchive(fixture(name));
+        const auto value = unarchive(AppleArchive(name));
         ASSERT_TRUE(value) << name;
         ASSERT_NE(value->toAttributedText(), nullptr) << name;
         const AttributedText& text = *value->toAttributedText();
@@ -340,7 +337,7 @@ TEST(AttributedText, DecodesApplesAttributedStringFixtures) {
 }
 
 TEST(AttributedText, DecodesTheAttributedStringsOfAnAppleNib) {
-    const auto nib = KeyedUnarchiver::open(fixture("MainMenu-keyedobjects.nib"));
+    const auto nib = KeyedUnarchiver::open(AppleArchive("MainMenu-keyedobjects.nib"));
     ASSERT_TRUE(nib);
     std::vector<AttributedText> found;
     for (std::uint64_t uid = 0; uid < nib->objectCount(); ++uid) {
@@ -378,7 +375,7 @@ TEST(AttributedText, DecodesTheAttributedStringsOfAnAppleNib) {
 }
 
 TEST(AttributedText, ReadsApplesColourForms) {
-    const auto nib = KeyedUnarchiver::open(fixture("MainMenu-keyedobjects.nib"));
+    const auto nib = KeyedUnarchiver::open(AppleArchive("MainMenu-keyedobjects.nib"));
     ASSERT_TRUE(nib);
     // A colour of the nib as the foreground of a one-run attributed string.
     auto colourAt = [&](std::uint64_t uid) -> std::optional<TextColor> {

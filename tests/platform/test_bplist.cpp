@@ -1,6 +1,7 @@
 #include "platform/bplist.h"
 #include "platform/keyedarchivewriter.h"
 #include "platform/process.h"
+#include "support/applearchives.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
 
 using namespace platform;
 
@@ -48,11 +50,7 @@ namespace {
 using Dict = PlistValue::Dictionary;
 using Arr = PlistValue::Array;
 
-QByteArray fixture(const char* name) {
-    QFile f(QString::fromUtf8(QM_SHARED_DIR "/fixtures/apple-archives/") + QString::fromUtf8(name));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+using testsupport::AppleArchive;
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
@@ -132,6 +130,78 @@ PlistValue everything(bool withNullAndLoneSurrogate = true) {
     // surrogate.
     if (!withNullAndLoneSurrogate) entries.erase(entries.begin());
     return PlistValue::dictionary(entries);
+}
+
+// Whether the object at index of the view is what the reader read there:
+// its kind, count and bytes, and for a container the same for every item
+// (a dictionary's values found by their keys); depth bounds the walk.
+::testing::AssertionResult viewHolds(const BinaryPlistView& view, std::uint64_t index, const PlistValue& value,
+                                     int depth = 0) {
+    using Kind = BinaryPlistView::Kind;
+    const BinaryPlistView::Object o = view.object(index);
+    auto fail = [&](const char* what) { return ::testing::AssertionFailure() << what << " at object " << index; };
+    if (depth > 64) return fail("too deep");
+    switch (value.type()) {
+    case PlistValue::Type::Integer:
+        // Sixteen bytes (beyond the int64 range, or a negative one so
+        // written) are no integer the view reads.
+        if (o.kind == Kind::Other) return ::testing::AssertionSuccess();
+        return o.kind == Kind::Integer && o.value == value.toUnsigned() ? ::testing::AssertionSuccess()
+                                                                         : fail("integer");
+    case PlistValue::Type::Uid:
+        return o.kind == Kind::Uid && o.value == value.toUid() ? ::testing::AssertionSuccess() : fail("uid");
+    case PlistValue::Type::Data:
+        return o.kind == Kind::Data && QByteArray(reinterpret_cast<const char*>(o.payload), qsizetype(o.count)) ==
+                                           value.toData()
+                   ? ::testing::AssertionSuccess()
+                   : fail("data");
+    case PlistValue::Type::String: {
+        const QString text = value.toString();
+        if (o.count != std::uint64_t(text.size())) return fail("string length");
+        if (o.kind == Kind::Latin1String)
+            return QString::fromLatin1(reinterpret_cast<const char*>(o.payload), qsizetype(o.count)) == text
+                       ? ::testing::AssertionSuccess()
+                       : fail("latin-1 string");
+        if (o.kind != Kind::Utf16String) return fail("no string");
+        for (qsizetype k = 0; k < text.size(); ++k)
+            if (char16_t((o.payload[2 * k] << 8) | o.payload[2 * k + 1]) != text[k].unicode()) return fail("units");
+        if (QtPrivate::isAscii(text) && !BinaryPlistView::isText(o, text.toStdString())) return fail("isText");
+        return ::testing::AssertionSuccess();
+    }
+    case PlistValue::Type::Array: {
+        if (o.kind != Kind::Array || o.count != value.arrayItems().size()) return fail("array");
+        for (std::uint64_t k = 0; k < o.count; ++k) {
+            const std::optional<std::uint64_t> item = view.reference(o, k);
+            if (!item) return fail("array reference");
+            if (auto r = viewHolds(view, *item, value.arrayItems()[k], depth + 1); !r) return r;
+        }
+        return view.reference(o, o.count) ? fail("reference past the items") : ::testing::AssertionSuccess();
+    }
+    case PlistValue::Type::Dictionary: {
+        // The reader keeps one entry of a key given twice.
+        if (o.kind != Kind::Dictionary || o.count < value.dictionaryEntries().size()) return fail("dictionary");
+        for (const auto& [key, entry] : value.dictionaryEntries()) {
+            if (!QtPrivate::isAscii(key)) continue;
+            const std::optional<BinaryPlistView::Object> found = view.find(o, key.toStdString());
+            if (!found) return fail("key not found");
+            // The value found is the one under that key: its kind and count.
+            bool same = false;
+            for (std::uint64_t k = 0; k < o.count && !same; ++k) {
+                const std::optional<std::uint64_t> keyRef = view.reference(o, k);
+                const std::optional<std::uint64_t> valueRef = view.reference(o, o.count + k);
+                if (keyRef && valueRef && BinaryPlistView::isText(view.object(*keyRef), key.toStdString())) {
+                    if (auto r = viewHolds(view, *valueRef, entry, depth + 1); !r) return r;
+                    const BinaryPlistView::Object v = view.object(*valueRef);
+                    same = v.kind == found->kind && v.count == found->count && v.value == found->value;
+                }
+            }
+            if (!same) return fail("found another value");
+        }
+        return ::testing::AssertionSuccess();
+    }
+    default:
+        return o.kind == Kind::Other ? ::testing::AssertionSuccess() : fail("not other");
+    }
 }
 
 }  // namespace
@@ -233,14 +303,14 @@ TEST(BinaryPlist, UniquesScalarsAndChoosesMinimalWidths) {
 TEST(BinaryPlist, ReadsAppleWrittenFiles) {
     for (const char* name : {"NSAttributedString.archive", "NSMutableAttributedString.archive",
                              "NSKeyedUnarchiver-ComplexTest.plist", "MainMenu-keyedobjects.nib"}) {
-        const QByteArray bytes = fixture(name);
+        const QByteArray bytes = AppleArchive(name);
         ASSERT_FALSE(bytes.isEmpty()) << name;
         const auto plist = readPlist(bytes);
         ASSERT_TRUE(plist) << name;
         EXPECT_EQ(plist->find(u"$archiver")->toString(), QStringLiteral("NSKeyedArchiver")) << name;
         EXPECT_EQ(plist->find(u"$version")->toInteger(), 100000) << name;
     }
-    const auto nib = readPlist(fixture("MainMenu-keyedobjects.nib"));
+    const auto nib = readPlist(AppleArchive("MainMenu-keyedobjects.nib"));
     ASSERT_TRUE(nib);
     EXPECT_EQ(nib->find(u"$objects")->arrayItems().size(), 1003u);
     EXPECT_TRUE(nib->find(u"$top")->find(u"IB.objectdata")->isUid());
@@ -401,8 +471,8 @@ TEST(BinaryPlist, LimitsNesting) {
 }
 
 TEST(BinaryPlist, SurvivesEveryTruncationAndRandomDamage) {
-    const QByteArray seeds[] = {*writeBinaryPlist(everything()), fixture("NSAttributedString.archive"),
-                                fixture("NSKeyedUnarchiver-ComplexTest.plist")};
+    const QByteArray seeds[] = {*writeBinaryPlist(everything()), AppleArchive("NSAttributedString.archive"),
+                                AppleArchive("NSKeyedUnarchiver-ComplexTest.plist")};
     for (const QByteArray& seed : seeds) {
         ASSERT_FALSE(seed.isEmpty());
         for (qsizetype n = 0; n < seed.size(); ++n) {
@@ -422,6 +492,84 @@ TEST(BinaryPlist, SurvivesEveryTruncationAndRandomDamage) {
         }
     }
     SUCCEED();
+}
+
+TEST(BinaryPlistView, LooksAtTheObjectsTheReaderReads) {
+    const QByteArray seeds[] = {*writeBinaryPlist(everything()), AppleArchive("NSAttributedString.archive"),
+                                AppleArchive("NSKeyedUnarchiver-ComplexTest.plist")};
+    for (const QByteArray& seed : seeds) {
+        ASSERT_FALSE(seed.isEmpty());
+        const std::optional<PlistValue> read = readPlist(seed);
+        const std::optional<BinaryPlistView> view =
+            BinaryPlistView::open(std::string_view(seed.constData(), size_t(seed.size())));
+        ASSERT_TRUE(read && view);
+        EXPECT_TRUE(viewHolds(*view, view->top(), *read));
+        EXPECT_EQ(view->object(view->objectCount()).kind, BinaryPlistView::Kind::Malformed);
+    }
+    // A key given twice: the last value is found.
+    const QByteArray twice = assemble({hex("d201010203"), hex("5161"), hex("1001"), hex("1002")});
+    const std::optional<BinaryPlistView> view = BinaryPlistView::open(std::string_view(twice.constData(), size_t(twice.size())));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->find(view->object(0), "a")->value, 2u);
+    EXPECT_FALSE(view->find(view->object(0), "b"));
+}
+
+TEST(BinaryPlistView, RefusesWhatTheReaderRefusesOfTheTrailerAndObjects) {
+    const QByteArray good = assemble({hex("a2") + ref(1, 1) + ref(2, 1), hex("5161"), hex("1001")});
+    auto open = [](const QByteArray& bytes) {
+        return BinaryPlistView::open(std::string_view(bytes.constData(), size_t(bytes.size())));
+    };
+    ASSERT_TRUE(open(good));
+    for (const auto& [at, value, width] : std::vector<std::tuple<int, std::uint64_t, int>>{
+             {6, 0, 1}, {7, 9, 1}, {8, 0, 8}, {8, 4, 8}, {16, 3, 8}, {24, 8, 8}, {24, 0xFFFFFFFFFFFFFFF0ULL, 8}}) {
+        QByteArray bad = good;
+        patchTrailer(bad, at, value, width);
+        EXPECT_FALSE(readPlist(bad));
+        EXPECT_FALSE(open(bad)) << at << " " << value;
+    }
+    EXPECT_FALSE(open(QByteArray("bplist00")));
+    // Objects whose counts or references pass the object area, or that
+    // point into the offset table, are malformed; a reference beyond the
+    // objects names none.
+    for (const QByteArray& bad : {assemble({hex("5f10ff") + "abc"}), assemble({hex("af10ff") + ref(0, 1)}),
+                                  assemble({hex("a1") + ref(5, 1)})}) {
+        const std::optional<BinaryPlistView> view = open(bad);
+        ASSERT_TRUE(view);
+        const BinaryPlistView::Object o = view->object(0);
+        EXPECT_TRUE(o.kind == BinaryPlistView::Kind::Malformed || !view->reference(o, 0)) << bad.toHex().toStdString();
+    }
+    // A UID of nine bytes.
+    const QByteArray wideUid = assemble({hex("88010203040506070809")});
+    EXPECT_FALSE(readPlist(wideUid));
+    EXPECT_EQ(open(wideUid)->object(0).kind, BinaryPlistView::Kind::Malformed);
+}
+
+TEST(BinaryPlistView, WhereverTheReaderReadsDamagedBytesTheViewLooksAtTheSame) {
+    const QByteArray seed = *writeBinaryPlist(everything());
+    std::mt19937 random(4321);
+    int read = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray damaged = seed;
+        const qsizetype at = qsizetype(random() % std::uint32_t(damaged.size()));
+        damaged[at] = char(random() & 0xFF);
+        const std::optional<BinaryPlistView> view =
+            BinaryPlistView::open(std::string_view(damaged.constData(), size_t(damaged.size())));
+        const std::optional<PlistValue> value = readPlist(damaged);
+        if (!view) {
+            EXPECT_FALSE(value) << "byte " << at;
+            continue;
+        }
+        // Every object looked at, in range or not: nothing crashes.
+        for (std::uint64_t i = 0; i <= view->objectCount(); ++i) {
+            const BinaryPlistView::Object o = view->object(i);
+            for (std::uint64_t k = 0; k < 2 * o.count + 1 && k < 64; ++k) (void)view->reference(o, k);
+            (void)view->find(o, "strings");
+        }
+        if (!value) continue;
+        ++read;
+        ASSERT_TRUE(viewHolds(*view, view->top(), *value)) << "byte " << at;
+    }
+    EXPECT_GT(read, 0);
 }
 
 // Objects read one at a time, from memory or from a file through its
@@ -508,7 +656,7 @@ TEST(LazyBinaryPlist, ObjectsReadAloneMatchTheWholeReadFromMemoryAndFromAFile) {
 }
 
 TEST(XmlPlist, ReadsAppleXmlWithUids) {
-    const auto plist = readPlist(fixture("NSKeyedUnarchiver-ArrayTest.plist"));
+    const auto plist = readPlist(AppleArchive("NSKeyedUnarchiver-ArrayTest.plist"));
     ASSERT_TRUE(plist);
     EXPECT_EQ(plist->find(u"$version")->toInteger(), 100000);
     const auto& objects = plist->find(u"$objects")->arrayItems();

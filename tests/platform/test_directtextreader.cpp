@@ -1,5 +1,6 @@
 #include "platform/directtextreader.h"
 #include "platform/keyedarchive.h"
+#include "support/applearchives.h"
 
 #include <QFile>
 
@@ -9,11 +10,7 @@ using namespace platform;
 
 namespace {
 
-QByteArray fixture(const char* name) {
-    QFile f(QString::fromUtf8(QM_SHARED_DIR "/fixtures/apple-archives/") + QString::fromUtf8(name));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+using testsupport::AppleArchive;
 
 // What the direct reader answers for an archive (std::nullopt also when
 // the bytes are no keyed archive at all).
@@ -89,7 +86,7 @@ TEST(DirectTextReader, ReadsWhatOurWriterMakesAsTheGenericGraphDoes) {
 
 TEST(DirectTextReader, ReadsApplesArchivesAsTheGenericGraphDoes) {
     for (const char* name : {"NSAttributedString.archive", "NSMutableAttributedString.archive"}) {
-        const QByteArray bytes = fixture(name);
+        const QByteArray bytes = AppleArchive(name);
         ASSERT_FALSE(bytes.isEmpty()) << name;
         const auto fast = direct(bytes);
         ASSERT_TRUE(fast) << name;
@@ -130,7 +127,7 @@ TEST(DirectTextReader, DamagedArchivesGiveTheGenericAnswerOrNone) {
     // Every byte of a few archives changed in turn: wherever the direct
     // reader answers, the generic graph answers the same, and neither
     // crashes on references out of range, cycles or wrong kinds.
-    std::vector<QByteArray> archives{fixture("NSAttributedString.archive"), fixture("NSMutableAttributedString.archive")};
+    std::vector<QByteArray> archives{AppleArchive("NSAttributedString.archive"), AppleArchive("NSMutableAttributedString.archive")};
     const auto texts = variedTexts();
     for (size_t i : {2u, 4u, 5u}) archives.push_back(*archiveAttributedText(texts[i], i == 5));
     int answered = 0, tried = 0;

@@ -5,6 +5,7 @@
 #include "support/damagedarchive.h"
 #include "support/heapusage.h"
 #include "support/hostilecard.h"
+#include "support/applearchives.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -24,11 +25,7 @@ using Arr = PlistValue::Array;
 using Items = ArchiveValue::Items;
 using Entries = ArchiveValue::Entries;
 
-QByteArray fixture(const char* name) {
-    QFile f(QString::fromUtf8(QM_SHARED_DIR "/fixtures/apple-archives/") + QString::fromUtf8(name));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+using testsupport::AppleArchive;
 
 ArchiveValue str(const char* s) { return ArchiveValue::string(QString::fromUtf8(s)); }
 
@@ -79,7 +76,7 @@ QByteArray nestedBody(int n) {
 }  // namespace
 
 TEST(KeyedArchive, ArrayFixtureDecodesAndOurLayoutMatchesApples) {
-    const QByteArray xml = fixture("NSKeyedUnarchiver-ArrayTest.plist");
+    const QByteArray xml = AppleArchive("NSKeyedUnarchiver-ArrayTest.plist");
     const auto value = unarchive(xml);
     ASSERT_TRUE(value);
     ASSERT_EQ(value->kind(), ArchiveValue::Kind::Array);
@@ -93,7 +90,7 @@ TEST(KeyedArchive, ArrayFixtureDecodesAndOurLayoutMatchesApples) {
 }
 
 TEST(KeyedArchive, ComplexFixtureDecodesAndReencodesIdentically) {
-    const QByteArray bytes = fixture("NSKeyedUnarchiver-ComplexTest.plist");
+    const QByteArray bytes = AppleArchive("NSKeyedUnarchiver-ComplexTest.plist");
     const auto value = unarchive(bytes);
     ASSERT_TRUE(value);
     ASSERT_EQ(value->kind(), ArchiveValue::Kind::Dictionary);
@@ -122,7 +119,7 @@ TEST(KeyedArchive, ComplexFixtureDecodesAndReencodesIdentically) {
 }
 
 TEST(KeyedArchive, NibOpensAndItsObjectsDecodeOneByOne) {
-    const auto nib = KeyedUnarchiver::open(fixture("MainMenu-keyedobjects.nib"));
+    const auto nib = KeyedUnarchiver::open(AppleArchive("MainMenu-keyedobjects.nib"));
     ASSERT_TRUE(nib);
     EXPECT_EQ(nib->topKeys(), QStringList{QStringLiteral("IB.objectdata")});
     EXPECT_EQ(nib->objectCount(), 1003u);
@@ -675,8 +672,8 @@ TEST(KeyedArchive, SurvivesRandomDamage) {
         *archivedData(ArchiveValue::mutableArray({ArchiveValue::attributedText(text),
                                                   ArchiveValue::mutableDictionary({{str("1"), str("2")}}),
                                                   ArchiveValue::date(3), ArchiveValue::null()})),
-        fixture("NSAttributedString.archive"),
-        fixture("NSKeyedUnarchiver-ComplexTest.plist"),
+        AppleArchive("NSAttributedString.archive"),
+        AppleArchive("NSKeyedUnarchiver-ComplexTest.plist"),
     };
     std::mt19937 random(99);
     for (const QByteArray& seed : seeds) {
@@ -700,8 +697,8 @@ TEST(KeyedArchive, TakingTheTopDecodesAsReadingItDoes) {
         *archivedData(ArchiveValue::mutableArray({shared, shared, ArchiveValue::array({shared}),
                                                   ArchiveValue::data(nestedBody(3)), ArchiveValue::date(3),
                                                   ArchiveValue::null()})),
-        fixture("NSKeyedUnarchiver-ComplexTest.plist"),
-        fixture("NSAttributedString.archive"),
+        AppleArchive("NSKeyedUnarchiver-ComplexTest.plist"),
+        AppleArchive("NSAttributedString.archive"),
         archiveOf({object({{QStringLiteral("NS.objects"), uids({3})}}, 2), kArrayClass,
                    object({{QStringLiteral("NS.objects"), uids({1})}}, 2)}),
     };
@@ -758,9 +755,9 @@ TEST(KeyedArchive, ReadingLazilyGivesWhatReadingAtOnceGives) {
         *archivedData(ArchiveValue::mutableArray({ArchiveValue::mutableArray({str("ver2"), str("")}),
                                                   ArchiveValue::array({ArchiveValue::integer(7)}), pages,
                                                   ArchiveValue::date(3), ArchiveValue::null()})),
-        fixture("NSKeyedUnarchiver-ComplexTest.plist"),
-        fixture("NSAttributedString.archive"),
-        fixture("NSKeyedUnarchiver-ArrayTest.plist"),
+        AppleArchive("NSKeyedUnarchiver-ComplexTest.plist"),
+        AppleArchive("NSAttributedString.archive"),
+        AppleArchive("NSKeyedUnarchiver-ArrayTest.plist"),
         archiveOf({object({{QStringLiteral("NS.objects"), uids({3})}}, 2), kArrayClass,
                    object({{QStringLiteral("NS.objects"), uids({1})}}, 2)}),
         archiveOf({pstr("inline root")}, pstr("scalar")),

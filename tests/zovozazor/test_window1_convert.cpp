@@ -23,6 +23,8 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QTextDocumentFragment>
+#include <QTextBlock>
 #include <QTranslator>
 
 #include <cerrno>
@@ -213,6 +215,46 @@ TEST_F(ConvertTest, SelectingADocumentShowsItsTextAndEnablesExport) {
     w.Listbox1()->setListIndex(-1);
     EXPECT_EQ(shownText(w), "");
     EXPECT_FALSE(w.pEnabled[5]);
+}
+
+// The view holds a block of lines to a paragraph: it draws them as a view
+// holding a paragraph for each line draws them, and a triple click selects
+// the line clicked with its break (a wrapped line whole) as it does there.
+TEST_F(ConvertTest, TheViewDrawsAndSelectsLinesAsAParagraphForEachLineWould) {
+    RecordingWindow1& w = openShown();
+    select(w, "card.qmcs");
+    QPlainTextEdit* view = w.EditField1();
+    QPlainTextEdit lines;
+    lines.setFont(view->font());
+    lines.setPalette(view->palette());
+    lines.setHorizontalScrollBarPolicy(view->horizontalScrollBarPolicy());
+    lines.setVerticalScrollBarPolicy(view->verticalScrollBarPolicy());
+    lines.setReadOnly(true);
+    lines.resize(view->size());
+    lines.setPlainText(QString::fromStdString(kSerialCardText));
+    lines.show();
+    QApplication::processEvents();
+    ASSERT_GT(view->document()->lineCount() - view->document()->blockCount(), 0);  // lines share paragraphs
+    EXPECT_EQ(view->viewport()->grab().toImage(), lines.viewport()->grab().toImage());
+
+    // The header (wrapped over two rows of the view), the title, a line of
+    // the body and the empty line that ends the page.
+    for (int line : {0, 1, 2, 4}) {
+        QTextCursor at(lines.document()->findBlockByNumber(line));
+        const QPoint point = lines.cursorRect(at).center() + QPoint(4, 0);
+        for (QPlainTextEdit* edit : {view, &lines}) {
+            QTest::mouseDClick(edit->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            QTest::mousePress(edit->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            QTest::mouseRelease(edit->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        }
+        EXPECT_EQ(view->textCursor().selection().toPlainText(), lines.textCursor().selection().toPlainText()) << line;
+        EXPECT_EQ(view->textCursor().selection().toPlainText(), at.block().text() + u'\n') << line;
+    }
+    // A double click alone still selects a word.
+    const QPoint word = lines.cursorRect(QTextCursor(lines.document()->findBlockByNumber(1))).center() + QPoint(4, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, word + QPoint(0, 40));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, word);
+    EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("会議"));
 }
 
 TEST_F(ConvertTest, EveryConversionReadsTheDocumentAfresh) {
