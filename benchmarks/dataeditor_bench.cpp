@@ -197,6 +197,21 @@ void BM_SaveWordList(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveWordList)->Apply(qmbench::pairSide);
 
+// The first save after the word file is opened again (the open untimed),
+// and its reference: the careful write after the same open. The open
+// leaves the caches to both as a user's open leaves them to the first save.
+template <typename Write>
+void afterOpen(benchmark::State& state, Write write) {
+    if (!wordFile().written) return state.SkipWithError("no word file");
+    dataeditor::Window6& w = wordWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool opened = openWordList(w, wordFile().file);
+        state.ResumeTiming();
+        if (!opened || !write(w)) return state.SkipWithError("the open or the write failed");
+    }
+}
+
 // A careful write of the same file's bytes (made before the timing): a new
 // file beside the target written in one call, synced, renamed over the
 // target, the folder synced.
@@ -221,6 +236,16 @@ void BM_ReferenceCarefulWrite(benchmark::State& state) {
     qmbench::warmThenTime(state, "the write failed", [&] { return carefulWrite(wordFile().folder, wordFile().bytes); });
 }
 BENCHMARK(BM_ReferenceCarefulWrite)->Apply(qmbench::pairSide);
+
+void BM_SaveWordListFirstAfterOpen(benchmark::State& state) {
+    afterOpen(state, [](dataeditor::Window6& w) { return saveWordList(w, wordFile().file); });
+}
+BENCHMARK(BM_SaveWordListFirstAfterOpen)->Apply(qmbench::pairSide);
+
+void BM_ReferenceCarefulWriteAfterOpen(benchmark::State& state) {
+    afterOpen(state, [](dataeditor::Window6&) { return carefulWrite(wordFile().folder, wordFile().bytes); });
+}
+BENCHMARK(BM_ReferenceCarefulWriteAfterOpen)->Apply(qmbench::pairSide);
 
 // The platform's atomic write of the same file's bytes over the word file
 // (made before the timing): the part of the save that is the program's one

@@ -14,11 +14,12 @@ namespace {
 using Record = DataFileReader::Record;
 
 // The common road of both list files: header check, then every record up to
-// the end of the file, each non-empty text handed to addRow. Rows are only
-// replaced once the header is accepted.
-template <typename Row>
+// the end of the file, each non-empty text handed to makeRow with the reader
+// (where its last record is the text's). Rows are only replaced once the
+// header is accepted.
+template <typename Row, typename MakeRow>
 LoadStatus loadRecords(const platform::FolderItem& file, DataKind kind, std::vector<Row>& rows,
-                       const platform::CancelToken* cancel, const std::function<Row(std::string&&)>& makeRow) {
+                       const platform::CancelToken* cancel, MakeRow makeRow) {
     std::optional<DataFileReader> in = DataFileReader::open(file, kind);
     if (!in) return LoadStatus::CannotOpen;
     if (!in->readHeader()) return LoadStatus::WrongFile;
@@ -28,7 +29,7 @@ LoadStatus loadRecords(const platform::FolderItem& file, DataKind kind, std::vec
         std::string text;
         const Record r = in->readText(text);
         if (r == Record::Truncated) break;
-        if (r == Record::Ok && !text.empty()) read.push_back(makeRow(std::move(text)));
+        if (r == Record::Ok && !text.empty()) read.push_back(makeRow(std::move(text), *in));
         platform::Yield();
         if (cancel && cancel->cancelled()) {
             status = LoadStatus::Cancelled;
@@ -94,13 +95,34 @@ WordRow SplitWordRecord(std::string text) {
 LoadStatus LoadCkid(const platform::FolderItem& file, std::vector<std::string>& rows,
                     const platform::CancelToken* cancel) {
     return loadRecords<std::string>(file, DataKind::Ckid, rows, cancel,
-                                    [](std::string&& text) { return std::move(text); });
+                                    [](std::string&& text, const DataFileReader&) { return std::move(text); });
 }
 
 LoadStatus LoadWord(const platform::FolderItem& file, std::vector<WordRow>& rows,
                     const platform::CancelToken* cancel) {
-    return loadRecords<WordRow>(file, DataKind::Word, rows, cancel,
-                                [](std::string&& text) { return SplitWordRecord(std::move(text)); });
+    return loadRecords<WordRow>(file, DataKind::Word, rows, cancel, [](std::string&& text, const DataFileReader&) {
+        return SplitWordRecord(std::move(text));
+    });
+}
+
+LoadStatus LoadWord(const platform::FolderItem& file, std::vector<WordRow>& rows, WordRecordsRead& records,
+                    const platform::CancelToken* cancel) {
+    WordRecordsRead read;
+    const LoadStatus status =
+        loadRecords<WordRow>(file, DataKind::Word, rows, cancel, [&](std::string&& text, const DataFileReader& in) {
+            if (read.ends.empty()) {
+                read.seed = in.seed();
+                read.bytes.reserve(in.lastRecord().size() + in.remaining());
+            }
+            // A save writes item, TAB, tag: a text of one TAB comes back.
+            const size_t tab = text.find('\t');
+            if (in.form() == DataForm::Current && tab != std::string::npos && text.find('\t', tab + 1) == std::string::npos)
+                read.bytes.append(in.lastRecord());
+            read.ends.push_back(read.bytes.size());
+            return SplitWordRecord(std::move(text));
+        });
+    if (status == LoadStatus::Loaded || status == LoadStatus::Cancelled) records = std::move(read);
+    return status;
 }
 
 WriteResult WriteCkid(const platform::FolderItem& file, const std::vector<std::string>& rows,
@@ -129,15 +151,23 @@ WriteResult WriteWord(const platform::FolderItem& file, const std::vector<WordRo
 }
 
 WriteResult WriteWord(const platform::FolderItem& file, size_t count, const WordCellsAt& cellsAt,
-                      const std::string& mode) {
+                      const std::string& mode, WordRecordsKept* kept) {
     QStringView item, tag;
     // Room for every record at its longest: the rows' sizes are not known
     // before they are read.
     return writeRecords(
         file, DataKind::Word, count, count * DataFileWriter::RecordBytes(kMaxRecordBytes), mode,
         [&](DataFileWriter& out, size_t i) {
+            if (kept) {
+                if (const std::string_view record = kept->record(i, out.seed()); !record.empty()) {
+                    out.writeRecord(record);
+                    return true;
+                }
+            }
             cellsAt(i, item, tag);
-            return out.writeText(item, '\t', tag);
+            if (!out.writeText(item, '\t', tag)) return false;
+            if (kept) kept->keep(i, out.seed(), out.lastRecord());
+            return true;
         },
         [&](size_t i) {
             cellsAt(i, item, tag);

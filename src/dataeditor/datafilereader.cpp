@@ -36,6 +36,7 @@ bool DataFileReader::readHeader() {
 DataFileReader::Record DataFileReader::readPlain(std::string& out) {
     out.clear();
     if (in_.atEnd()) return Record::End;
+    last_ = in_.position();
     const uint8_t n = in_.readUInt8();
     if (!has(n)) return Record::Truncated;  // nothing after a broken length is trusted
     // A record is sound only when it is exactly the cipher text of its

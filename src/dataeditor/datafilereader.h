@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dataeditor/datakind.h"
 #include "platform/binarystream.h"
@@ -62,6 +63,13 @@ public:
     bool readInt32(int32_t& out);
     bool readInt16(int16_t& out);
 
+    // The last record read, as the file holds it (its length byte and
+    // cipher text), until the next read; empty before the first.
+    std::string_view lastRecord() const { return std::string_view(*bytes_).substr(last_, in_.position() - last_); }
+    // The seed of the reader's key: a writer with the same seed makes the
+    // same record of the same plain bytes.
+    int64_t seed() const { return seed_; }
+
     bool atEnd() const { return in_.atEnd(); }
     size_t remaining() const { return in_.remaining(); }
 
@@ -74,6 +82,7 @@ private:
     platform::BinaryReader in_;
     DataKind kind_;
     DataForm form_ = DataForm::Current;
+    size_t last_ = 0;  // where the last record read starts
 };
 
 } // namespace dataeditor

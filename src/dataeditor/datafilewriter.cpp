@@ -25,6 +25,7 @@ DataFileWriter::DataFileWriter(DataKind kind, std::string key) : seed_(Enigma::I
 bool DataFileWriter::writeText(std::string_view text) {
     if (text.size() > kMaxRecordBytes) return refuse();
     const size_t at = out_.size();
+    last_ = at;
     out_.resize(at + RecordBytes(text.size()));
     out_[at] = static_cast<char>(2 * text.size());
     Enigma::EncodeInto(text, seed_, out_.data() + at + 1);

@@ -33,6 +33,16 @@ public:
     // into a buffer of the record's own and enciphered from there; refused
     // as writeText refuses a text too long.
     bool writeText(QStringView first, char separator, QStringView second);
+    // A record this writer made before, with the same key (seed()), as it
+    // was made: its length byte and cipher text.
+    void writeRecord(std::string_view record) {
+        last_ = out_.size();
+        out_.append(record);
+    }
+    // The last text record written, as writeRecord takes it.
+    std::string_view lastRecord() const { return std::string_view(out_).substr(last_); }
+    // The seed of the writer's key: records made with another key differ.
+    int64_t seed() const { return seed_; }
     // A number as a decimal text record.
     bool writeNumber(int64_t value);
     // The bytes the text record of a plain text of size bytes takes.
@@ -64,6 +74,7 @@ private:
 
     int64_t seed_;  // the key's
     std::string out_;
+    size_t last_ = 0;  // where the last text record starts
     bool failed_ = false;
 };
 

@@ -222,7 +222,9 @@ private:
     void runButton(int tag);
     void syncToolbarControls();
     void fillCkid(const std::vector<std::string>& rows);
-    void fillWord(const std::vector<WordRow>& rows);
+    // records: the file's records the rows came from, kept in the rows for
+    // the next save.
+    void fillWord(const std::vector<WordRow>& rows, const WordRecordsRead* records = nullptr);
     void fillBtag(const std::vector<BtagRow>& rows);
     // Rebuilds the wizard tree from rows; selects row select when it is one.
     void fillWizd(const WizdRows& rows, int64_t select = -1);

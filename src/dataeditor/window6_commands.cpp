@@ -7,6 +7,7 @@
 #include "dataeditor/btagtextfolder.h"
 #include "dataeditor/datafile.h"
 #include "dataeditor/datalocations.h"
+#include "dataeditor/recordkeepingitem.h"
 #include "dataeditor/textforms.h"
 #include "dataeditor/toolbarrows.h"
 #include "dataeditor/wizdfile.h"
@@ -317,8 +318,9 @@ bool Window6::LoadCkid(const platform::FolderItem& file) {
 
 bool Window6::LoadWord(const platform::FolderItem& file) {
     std::vector<WordRow> rows;
-    if (!acceptLoad(this, dataeditor::LoadWord(file, rows), DataKind::Word, file)) return false;
-    fillWord(rows);
+    WordRecordsRead records;
+    if (!acceptLoad(this, dataeditor::LoadWord(file, rows, records), DataKind::Word, file)) return false;
+    fillWord(rows, &records);
     return true;
 }
 
@@ -363,15 +365,42 @@ bool Window6::WriteCkid(const platform::FolderItem& file, const std::string& mod
 }
 
 bool Window6::WriteWord(const platform::FolderItem& file, const std::string& mode) {
+    const QTreeWidgetItem* rows = Listbox4()->invisibleRootItem();
+    // The writer asks for a row's record, then its cells, then keeps the
+    // record: the row is looked up once (each lookup checks the list's sort).
+    size_t lastIndex = size_t(-1);
+    const QTreeWidgetItem* lastRow = nullptr;
+    const auto rowAt = [&](size_t i) {
+        if (i != lastIndex) {
+            lastIndex = i;
+            lastRow = rows->child(int(i));
+        }
+        return lastRow;
+    };
     // The cells' values held while the writer reads their texts in place.
     QVariant itemValue, tagValue;
-    const QTreeWidgetItem* rows = Listbox4()->invisibleRootItem();
     const auto cellsAt = [&](size_t i, QStringView& item, QStringView& tag) {
-        const QTreeWidgetItem* row = rows->child(int(i));
+        const QTreeWidgetItem* row = rowAt(i);
         item = textIn(itemValue = row->data(0, Qt::DisplayRole));
         tag = textIn(tagValue = row->data(1, Qt::DisplayRole));
     };
-    return tookWrite(dataeditor::WriteWord(file, size_t(rows->childCount()), cellsAt, mode), file);
+    // Rows unchanged since the file was read or last saved give their
+    // records as they were.
+    class RowRecords : public WordRecordsKept {
+    public:
+        explicit RowRecords(const decltype(rowAt)& rowAt) : rowAt_(rowAt) {}
+        std::string_view record(size_t i, int64_t seed) const override {
+            const RecordKeepingItem* row = RecordKeepingItem::of(rowAt_(i));
+            return row ? row->keptRecord(seed) : std::string_view();
+        }
+        void keep(size_t i, int64_t seed, std::string_view record) override {
+            if (const RecordKeepingItem* row = RecordKeepingItem::of(rowAt_(i))) row->keepRecord(seed, record);
+        }
+
+    private:
+        const decltype(rowAt)& rowAt_;
+    } kept(rowAt);
+    return tookWrite(dataeditor::WriteWord(file, size_t(rows->childCount()), cellsAt, mode, &kept), file);
 }
 
 bool Window6::tookWrite(const WriteResult& r, const platform::FolderItem& file) {

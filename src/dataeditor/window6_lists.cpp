@@ -3,7 +3,9 @@
 // Backspace, rows dropped after a drag, the wizard tree's expansion and cells.
 #include "dataeditor/window6.h"
 
+#include "dataeditor/recordkeepingitem.h"
 #include "foundation/caution.h"
+#include "platform/utf8.h"
 
 #include <QTreeWidget>
 
@@ -95,9 +97,17 @@ void Window6::fillCkid(const std::vector<std::string>& rows) {
     filling_ = false;
 }
 
-void Window6::fillWord(const std::vector<WordRow>& rows) {
+void Window6::fillWord(const std::vector<WordRow>& rows, const WordRecordsRead* records) {
     filling_ = true;
-    fillList(Listbox4(), rows, [](const WordRow& row) { return editableRow({qs(row.item), qs(row.tag)}); });
+    size_t i = 0;
+    fillList(Listbox4(), rows, [&](const WordRow& row) {
+        const QString itemText = qs(row.item), tagText = qs(row.tag);
+        auto* item = new RecordKeepingItem({itemText, tagText});
+        if (records && platform::ReadsBackAsIs(row.item, itemText) && platform::ReadsBackAsIs(row.tag, tagText))
+            item->keepRecord(records->seed, records->record(i));
+        ++i;
+        return item;
+    });
     filling_ = false;
 }
 
@@ -165,8 +175,7 @@ void Window6::editCell(QTreeWidget* list, QTreeWidgetItem* item, int column) {
 }
 
 namespace {
-void appendAndEdit(QTreeWidget* list, const QStringList& cells) {
-    QTreeWidgetItem* item = editableRow(cells);
+void appendAndEdit(QTreeWidget* list, QTreeWidgetItem* item) {
     list->addTopLevelItem(item);  // no cell changes: adding alone is no edit
     list->setCurrentItem(item);
     list->scrollToItem(item);
@@ -174,9 +183,11 @@ void appendAndEdit(QTreeWidget* list, const QStringList& cells) {
 }
 } // namespace
 
-void Window6::BevelButton1_Action() { appendAndEdit(Listbox1(), {QString(), QString::fromLatin1(kBtagTextMarker)}); }
-void Window6::BevelButton2_Action() { appendAndEdit(Listbox2(), {QString()}); }
-void Window6::BevelButton4_Action() { appendAndEdit(Listbox4(), {QString(), QString()}); }
+void Window6::BevelButton1_Action() {
+    appendAndEdit(Listbox1(), editableRow({QString(), QString::fromLatin1(kBtagTextMarker)}));
+}
+void Window6::BevelButton2_Action() { appendAndEdit(Listbox2(), editableRow({QString()})); }
+void Window6::BevelButton4_Action() { appendAndEdit(Listbox4(), new RecordKeepingItem({QString(), QString()})); }
 
 // "+Q" and "+A": the model's addition at the selected row, then the new
 // row selected and open for typing.

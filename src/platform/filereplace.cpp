@@ -88,7 +88,7 @@ fs::path programFolderPath(const char* name) {
 
 // Opens the program's folder `name` under the user's data folder, made
 // (with the folders on its way) when asked. -1 with cause set.
-int openProgramFolder(const char* name, bool make, int& cause) {
+int openProgramFolderNow(const char* name, bool make, int& cause) {
     const fs::path base = SpecialFolder::ApplicationSupport().path();
     if (base.empty()) {
         cause = ENOENT;
@@ -108,6 +108,45 @@ int openProgramFolder(const char* name, bool make, int& cause) {
     if (programFd < 0) return -1;
     FdCloser programCloser(programFd);
     return openPrivateFolder(programFd, name, make, cause);
+}
+
+// The notes folder stays open between saves, as every save notes its files
+// there and looks there for what earlier ones left: the same as opening it
+// anew, without walking its path each time. It is opened anew when the
+// user's data folder is another (a changed setting) or the folder held was
+// removed.
+class HeldNotesFolder {
+public:
+    int open(bool make, int& cause) {
+        const std::string base = SpecialFolder::ApplicationSupport().path().string();
+        std::lock_guard lock(mutex_);
+        struct stat st {};
+        if (fd_ >= 0 && (base != base_ || ::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ < 0) {
+            fd_ = openProgramFolderNow(kNotesFolderName, make, cause);
+            if (fd_ < 0) return -1;
+            base_ = base;
+        }
+        // Opened again, not duplicated: a duplicate would share the place
+        // its listing has reached with every other.
+        const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) cause = errno;
+        return fd;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string base_;
+    int fd_ = -1;
+};
+
+int openProgramFolder(const char* name, bool make, int& cause) {
+    if (std::strcmp(name, kNotesFolderName) != 0) return openProgramFolderNow(name, make, cause);
+    static HeldNotesFolder held;
+    return held.open(make, cause);
 }
 
 // ---- Notes ---------------------------------------------------------------------
@@ -203,13 +242,12 @@ bool HeldNote::make() {
     int cause = 0;
     dirFd_ = openProgramFolder(kNotesFolderName, true, cause);
     if (dirFd_ < 0) return false;
-    // Without a name until it is whole, where the system allows: a sweep
-    // never meets it half written.
-    fd_ = detail::createUnnamed(dirFd_, 0600);
-    for (int attempt = 0; fd_ < 0 && errno == EOPNOTSUPP && attempt < 16; ++attempt) {
+    // Named at once: a sweep leaves a note alone while its save holds it,
+    // and an empty one for a while after it was made (before it is held).
+    errno = EEXIST;
+    for (int attempt = 0; fd_ < 0 && errno == EEXIST && attempt < 16; ++attempt) {
         name_ = noteName();
         fd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0 && errno == EEXIST) errno = EOPNOTSUPP;
     }
     if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
         if (fd_ >= 0 && !name_.empty()) ::unlinkat(dirFd_, name_.c_str(), 0);
@@ -220,19 +258,14 @@ bool HeldNote::make() {
 }
 
 bool HeldNote::write(const Note& note, bool durable) {
-    if (fd_ < 0 && !make()) return false;
+    const bool fresh = fd_ < 0;
+    if (fresh && !make()) return false;
     const std::string text = noteText(note);
     int cause = 0;
-    bool ok = ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0 &&
+    // A note written before is emptied first: a sweep passes over a note
+    // whose save holds it, so never reads it half written.
+    bool ok = (fresh || (::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0)) &&
               detail::writeAll(fd_, text.data(), text.size(), cause) && (!durable || ::fsync(fd_) == 0);
-    for (int attempt = 0; ok && name_.empty() && attempt < 16; ++attempt) {
-        const std::string name = noteName();
-        if (::linkat(AT_FDCWD, detail::procFdPath(fd_).c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            name_ = name;
-        else
-            ok = errno == EEXIST;
-    }
-    ok = ok && !name_.empty();
     if (ok && durable) ::fsync(dirFd_);
     if (!ok) {
         drop();

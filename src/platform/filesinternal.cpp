@@ -43,7 +43,11 @@ std::string temporaryName() {
     return name;
 }
 
-bool procFdAvailable() { return ::access("/proc/self/fd", X_OK) == 0; }
+bool procFdAvailable() {
+    // /proc is there or not for the life of the process.
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
 
 std::string procFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -74,6 +75,15 @@ inline void AppendUtf8(std::string& out, QStringView text) {
     const std::size_t start = out.size();
     out.resize(start + 3 * std::size_t(text.size()));
     out.resize(start + Utf8Into(out.data() + start, text));
+}
+
+// Whether text, read from bytes by QString::fromUtf8, gives the bytes back
+// when converted to UTF-8 (as Utf8Into and QString::toUtf8 convert): no
+// byte-order mark led the bytes (fromUtf8 drops it), and no replacement
+// character stands in the text (fromUtf8 puts one where the bytes are no
+// UTF-8; a text that held one of its own is taken as one that may not).
+inline bool ReadsBackAsIs(std::string_view bytes, QStringView text) {
+    return !bytes.starts_with("\xEF\xBB\xBF") && !text.contains(QChar::ReplacementCharacter);
 }
 
 } // namespace platform

@@ -541,3 +541,47 @@ TEST_F(Window6CellsTest, ASaveWhoseFolderWasRemovedNamesTheFolder) {
     EXPECT_FALSE(folder.exists());
     EXPECT_TRUE(w.pChanged);
 }
+
+// What a save writes is the words as the list holds them, whatever the file
+// they were read from held: records that come back as they were (so a save
+// may take them as read), records that do not (no TAB, a second TAB, a
+// leading byte-order mark, bytes that are no UTF-8, an old-form file), and a
+// row typed over after a first save.
+TEST_F(Window6CellsTest, ASaveWritesTheWordsTheListHoldsWhateverTheFileHeld) {
+    using testsupport::DataRecord;
+    const std::string header = testsupport::DataHeader("word", testsupport::DataFileForm::Current);
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"current", header + DataRecord("語1\tタグ1") + DataRecord("no tab") + DataRecord("a\tb\tc") +
+                        DataRecord(bom + "item\ttag") + DataRecord("item\t" + bom + "tag") +
+                        DataRecord("bad\xE3\x81\ttag") + DataRecord(std::string("nul\0in\t\xF0\x9F\x98\x80", 13)) +
+                        DataRecord("\t") + DataRecord(bom + "\t" + bom) + DataRecord("\xEF\xBF\xBD\tok") +
+                        DataRecord("語2\tタグ2")},
+        {"old form", testsupport::WordFile({{"古い語", "タグ"}, {"二つ目", ""}}, testsupport::DataFileForm::Old)},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const platform::FolderItem file = userFolder().child("word");
+        put(file, f.bytes);
+        Window6& w = open();
+        chooseRow(w, 639);
+        const Words read = words(w);
+        click(w, Window6::kTagSave);
+        Words rows = read;
+        EXPECT_EQ(readAll(file), testsupport::WordFile(rows));
+
+        QTreeWidget* list = w.Listbox4();
+        QLineEdit* editor = doubleClick(list, 0, 1);
+        ASSERT_NE(editor, nullptr);
+        typeOver(editor, "typed");
+        pressReturn(editor);
+        ASSERT_EQ(words(w)[0].second, "typed");
+        rows[0].second = "typed";
+        click(w, Window6::kTagSave);
+        EXPECT_EQ(readAll(file), testsupport::WordFile(rows));
+        closeWindow();
+    }
+}

@@ -37,3 +37,34 @@ TEST(Utf8, ALoneSurrogateLeavesTheBufferAsItWasForQtToConvert) {
     EXPECT_FALSE(platform::Utf8Into(buffer, size_t(lone.size()), [&](size_t i) { return lone[qsizetype(i)].unicode(); }));
     EXPECT_EQ(platform::Utf8Into(buffer, lone), size_t(lone.toUtf8().size()));
 }
+
+// Bytes that ReadsBackAsIs passes come back from Qt unchanged, boundary
+// forms, overlong forms, surrogates and cut sequences among them; bytes that
+// are UTF-8 pass unless they hold U+FFFD or start with a byte-order mark.
+TEST(Utf8, WhatReadsBackAsIsComesBackFromQtUnchanged) {
+    const char* pieces[] = {"a",         "\t",           "\xC2\x80",     "\xDF\xBF",         "\xC0\x80",
+                            "\xC1\xBF",  "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xED\x9F\xBF",     "\xED\xA0\x80",
+                            "\xEF\xBF\xBF", "\xE3\x81",  "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF",
+                            "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80", "\xFF", "\xC2", "\xE3\x81\x82",
+                            "\xEF\xBB\xBF", "\xEF\xBF\xBD", ""};
+    std::mt19937 random(3629);
+    int passed = 0, backWithout = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes;
+        const int length = int(random() % 6);
+        for (int i = 0; i < length; ++i) bytes += pieces[random() % std::size(pieces)];
+        const QString text = QString::fromStdString(bytes);
+        const bool back = text.toStdString() == bytes;
+        const bool passes = platform::ReadsBackAsIs(bytes, text);
+        if (passes) ASSERT_TRUE(back) << round << " " << testing::PrintToString(bytes);
+        if (back && !passes) {
+            // Only the two cases it leaves out for certain.
+            ASSERT_TRUE(bytes.find("\xEF\xBF\xBD") != std::string::npos) << round;
+            ++backWithout;
+        }
+        passed += passes;
+    }
+    EXPECT_GT(passed, 2000);
+    EXPECT_GT(backWithout, 0);
+    EXPECT_FALSE(platform::ReadsBackAsIs("\xEF\xBB\xBF" "a", QStringLiteral("a")));
+}
