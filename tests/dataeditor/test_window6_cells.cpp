@@ -549,6 +549,7 @@ TEST_F(Window6CellsTest, ASaveWhoseFolderWasRemovedNamesTheFolder) {
 // row typed over after a first save.
 TEST_F(Window6CellsTest, ASaveWritesTheWordsTheListHoldsWhateverTheFileHeld) {
     using testsupport::DataRecord;
+    using namespace std::string_literals;
     const std::string header = testsupport::DataHeader("word", testsupport::DataFileForm::Current);
     const std::string bom = "\xEF\xBB\xBF";
     const struct {
@@ -557,7 +558,7 @@ TEST_F(Window6CellsTest, ASaveWritesTheWordsTheListHoldsWhateverTheFileHeld) {
     } files[] = {
         {"current", header + DataRecord("語1\tタグ1") + DataRecord("no tab") + DataRecord("a\tb\tc") +
                         DataRecord(bom + "item\ttag") + DataRecord("item\t" + bom + "tag") +
-                        DataRecord("bad\xE3\x81\ttag") + DataRecord(std::string("nul\0in\t\xF0\x9F\x98\x80", 13)) +
+                        DataRecord("bad\xE3\x81\ttag") + DataRecord("nul\0in\t\xF0\x9F\x98\x80"s) +
                         DataRecord("\t") + DataRecord(bom + "\t" + bom) + DataRecord("\xEF\xBF\xBD\tok") +
                         DataRecord("語2\tタグ2")},
         {"old form", testsupport::WordFile({{"古い語", "タグ"}, {"二つ目", ""}}, testsupport::DataFileForm::Old)},
