@@ -112,16 +112,15 @@ int openProgramFolderNow(const char* name, bool make, int& cause) {
 
 // The notes folder stays open between saves, as every save notes its files
 // there and looks there for what earlier ones left: the same as opening it
-// anew, without walking its path each time. It is opened anew when the
-// user's data folder is another (a changed setting) or the folder held was
-// removed.
+// anew, without opening each folder on its path each time. It is opened
+// anew when the user's data folder is another (a changed setting) or its
+// path no longer leads to the folder held (removed, moved or replaced).
 class HeldNotesFolder {
 public:
     int open(bool make, int& cause) {
         const std::string base = SpecialFolder::ApplicationSupport().path().string();
         std::lock_guard lock(mutex_);
-        struct stat st {};
-        if (fd_ >= 0 && (base != base_ || ::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
+        if (fd_ >= 0 && (base != base_ || !pathLeadsToHeld())) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -138,6 +137,13 @@ public:
     }
 
 private:
+    bool pathLeadsToHeld() const {
+        struct stat held {}, there {};
+        return ::fstat(fd_, &held) == 0 && held.st_nlink > 0 &&
+               ::stat(programFolderPath(kNotesFolderName).c_str(), &there) == 0 && there.st_dev == held.st_dev &&
+               there.st_ino == held.st_ino;
+    }
+
     std::mutex mutex_;
     std::string base_;
     int fd_ = -1;

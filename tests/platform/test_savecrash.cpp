@@ -346,6 +346,34 @@ TEST(SaveKilled, TheNextSaveOfTheDocumentRemovesWhatTheLastOneLeft) {
     EXPECT_EQ(text(file), "again");
 }
 
+// The notes folder that saves keep open follows its path: moved away, the
+// next save notes its files in a new one, where the next start looks.
+TEST(SaveKilled, ANotesFolderMovedAwayIsMadeAgainWhereTheNextStartLooks) {
+    testsupport::TempHome home;
+    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+    const fs::path programFolder = dataHome / kProgramName, notes = programFolder / "保存の記録";
+    const fs::path folder = fs::path(home.path()) / "docs";
+    fs::create_directories(folder);
+    const fs::path file = folder / "note.txt";
+    ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
+    ASSERT_TRUE(fs::is_directory(notes));
+    fs::rename(notes, programFolder / "moved");
+    const ChildEnd save = inChild(false, dataHome, [&](int) {
+        setSaveStepHook([&] {
+            if (anyHidden(folder)) ::raise(SIGKILL);
+        });
+        return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
+    });
+    ASSERT_EQ(save.status, 128 + SIGKILL);
+    ASSERT_TRUE(fs::is_directory(notes));
+    EXPECT_EQ(namesIn(notes).size(), 1u);
+    EXPECT_TRUE(namesIn(programFolder / "moved").empty());
+    // The next save finds the note there and removes what the killed one left.
+    ASSERT_TRUE(writeFileAtomic(FolderItem(file), "again"));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"note.txt"});
+    EXPECT_TRUE(namesIn(notes).empty());
+}
+
 TEST(SaveKilled, ASaveStillRunningIsLeftAlone) {
     testsupport::TempHome home;
     const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
