@@ -58,7 +58,6 @@ WriteResult writeRecords(const platform::FolderItem& file, DataKind kind, size_t
     return {};
 }
 
-
 // A word row whose record is too long, its texts named.
 WriteResult wordTooLong(size_t i, const std::string& item, const std::string& tag) {
     // Item and tag share the record: both are named, unless one is empty.

@@ -293,6 +293,42 @@ QStringView textIn(QVariant& value) {
     return *static_cast<const QString*>(value.constData());
 }
 
+// The word list's rows as the writer takes them: a row's kept record, else
+// its cells and then the record made of them to keep. Each row is looked up
+// once for all three (a lookup checks the list's pending sort).
+class WordListRows : public WordRecordsKept {
+public:
+    explicit WordListRows(const QTreeWidgetItem* rows) : rows_(rows) {}
+    size_t count() const { return size_t(rows_->childCount()); }
+    // Row i's texts, read in place from its values, valid until the next call.
+    void cells(size_t i, QStringView& item, QStringView& tag) {
+        const QTreeWidgetItem* row = at(i);
+        item = textIn(itemValue_ = row->data(0, Qt::DisplayRole));
+        tag = textIn(tagValue_ = row->data(1, Qt::DisplayRole));
+    }
+    std::string_view record(size_t i, int64_t seed) const override {
+        const RecordKeepingItem* row = RecordKeepingItem::of(at(i));
+        return row ? row->keptRecord(seed) : std::string_view();
+    }
+    void keep(size_t i, int64_t seed, std::string_view record) override {
+        if (const RecordKeepingItem* row = RecordKeepingItem::of(at(i))) row->keepRecord(seed, record);
+    }
+
+private:
+    const QTreeWidgetItem* at(size_t i) const {
+        if (i != index_) {
+            index_ = i;
+            row_ = rows_->child(int(i));
+        }
+        return row_;
+    }
+
+    const QTreeWidgetItem* rows_;
+    mutable size_t index_ = size_t(-1);
+    mutable const QTreeWidgetItem* row_ = nullptr;
+    QVariant itemValue_, tagValue_;  // the cells' values held while their texts are read
+};
+
 // What a reader's answer means for the window: its message, and whether the
 // rows read are taken.
 bool acceptLoad(QWidget* window, LoadStatus status, DataKind kind, const platform::FolderItem& file) {
@@ -365,42 +401,9 @@ bool Window6::WriteCkid(const platform::FolderItem& file, const std::string& mod
 }
 
 bool Window6::WriteWord(const platform::FolderItem& file, const std::string& mode) {
-    const QTreeWidgetItem* rows = Listbox4()->invisibleRootItem();
-    // The writer asks for a row's record, then its cells, then keeps the
-    // record: the row is looked up once (each lookup checks the list's sort).
-    size_t lastIndex = size_t(-1);
-    const QTreeWidgetItem* lastRow = nullptr;
-    const auto rowAt = [&](size_t i) {
-        if (i != lastIndex) {
-            lastIndex = i;
-            lastRow = rows->child(int(i));
-        }
-        return lastRow;
-    };
-    // The cells' values held while the writer reads their texts in place.
-    QVariant itemValue, tagValue;
-    const auto cellsAt = [&](size_t i, QStringView& item, QStringView& tag) {
-        const QTreeWidgetItem* row = rowAt(i);
-        item = textIn(itemValue = row->data(0, Qt::DisplayRole));
-        tag = textIn(tagValue = row->data(1, Qt::DisplayRole));
-    };
-    // Rows unchanged since the file was read or last saved give their
-    // records as they were.
-    class RowRecords : public WordRecordsKept {
-    public:
-        explicit RowRecords(const decltype(rowAt)& rowAt) : rowAt_(rowAt) {}
-        std::string_view record(size_t i, int64_t seed) const override {
-            const RecordKeepingItem* row = RecordKeepingItem::of(rowAt_(i));
-            return row ? row->keptRecord(seed) : std::string_view();
-        }
-        void keep(size_t i, int64_t seed, std::string_view record) override {
-            if (const RecordKeepingItem* row = RecordKeepingItem::of(rowAt_(i))) row->keepRecord(seed, record);
-        }
-
-    private:
-        const decltype(rowAt)& rowAt_;
-    } kept(rowAt);
-    return tookWrite(dataeditor::WriteWord(file, size_t(rows->childCount()), cellsAt, mode, &kept), file);
+    WordListRows rows(Listbox4()->invisibleRootItem());
+    const auto cellsAt = [&](size_t i, QStringView& item, QStringView& tag) { rows.cells(i, item, tag); };
+    return tookWrite(dataeditor::WriteWord(file, rows.count(), cellsAt, mode, &rows), file);
 }
 
 bool Window6::tookWrite(const WriteResult& r, const platform::FolderItem& file) {
