@@ -14,14 +14,13 @@
 #include "foundation/caution.h"
 #include "foundation/filehelpers.h"
 #include "platform/prompts.h"
+#include "platformui/desktop.h"
 #include "platformui/unfinishedsaves.h"
 #include "shell/filetypes.h"
 
-#include <QDesktopServices>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTreeWidget>
-#include <QUrl>
-
 
 namespace dataeditor {
 
@@ -37,11 +36,6 @@ const char* const kDataFolderMissing = "Quilmeret Dataフォルダを取得で�
 Window6::FolderOpener& folderOpener() {
     static Window6::FolderOpener opener;
     return opener;
-}
-
-bool openInFileManager(const std::string& path) {
-    if (folderOpener()) return folderOpener()(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 std::string quoted(const std::string& name) { return "「" + name + "」"; }
@@ -159,12 +153,17 @@ void Window6::bindToFile(const platform::FolderItem& file) {
 }
 
 void Window6::ShowQuilDataFolder() {
-    platform::FolderItem folder = NotebookDataFolder();
-    if (folder.isNull() || openInFileManager(folder.nativePath())) return;
-    // No file manager to start (none installed, or none the desktop names).
-    Globals::gCautionDlg1(this, "フォルダ" + quoted(folder.name()) + "を表示できませんでした。",
-                          "フォルダを表示するファイルマネージャを起動できませんでした。\nフォルダの場所：" +
-                              folder.nativePath());
+    const platform::FolderItem folder = NotebookDataFolder();
+    if (folder.isNull()) return;
+    // No file manager to start (none installed, or none the desktop names);
+    // told also when the window has gone by then.
+    const auto failed = [window = QPointer<Window6>(this), folder] {
+        Globals::gCautionDlg1(window.data(), "フォルダ" + quoted(folder.name()) + "を表示できませんでした。",
+                              "フォルダを表示するファイルマネージャを起動できませんでした。\nフォルダの場所：" +
+                                  folder.nativePath());
+    };
+    if (!folderOpener()) platform::OpenWithDesktop(folder.nativePath(), failed);
+    else if (!folderOpener()(folder.nativePath())) failed();
 }
 
 // ---- Save commands ----------------------------------------------------------------------------
