@@ -88,7 +88,7 @@ fs::path programFolderPath(const char* name) {
 
 // Opens the program's folder `name` under the user's data folder, made
 // (with the folders on its way) when asked. -1 with cause set.
-int openProgramFolderNow(const char* name, bool make, int& cause) {
+int openProgramFolder(const char* name, bool make, int& cause) {
     const fs::path base = SpecialFolder::ApplicationSupport().path();
     if (base.empty()) {
         cause = ENOENT;
@@ -120,12 +120,12 @@ public:
     int open(bool make, int& cause) {
         const std::string base = SpecialFolder::ApplicationSupport().path().string();
         std::lock_guard lock(mutex_);
-        if (fd_ >= 0 && (base != base_ || !pathLeadsToHeld())) {
+        if (fd_ >= 0 && (base != base_ || !pathLeadsToHeld(base))) {
             ::close(fd_);
             fd_ = -1;
         }
         if (fd_ < 0) {
-            fd_ = openProgramFolderNow(kNotesFolderName, make, cause);
+            fd_ = openProgramFolder(kNotesFolderName, make, cause);
             if (fd_ < 0) return -1;
             base_ = base;
         }
@@ -137,11 +137,11 @@ public:
     }
 
 private:
-    bool pathLeadsToHeld() const {
+    bool pathLeadsToHeld(const std::string& base) const {
         struct stat held {}, there {};
         return ::fstat(fd_, &held) == 0 && held.st_nlink > 0 &&
-               ::stat(programFolderPath(kNotesFolderName).c_str(), &there) == 0 && there.st_dev == held.st_dev &&
-               there.st_ino == held.st_ino;
+               ::stat((fs::path(base) / kProgramName / kNotesFolderName).c_str(), &there) == 0 &&
+               there.st_dev == held.st_dev && there.st_ino == held.st_ino;
     }
 
     std::mutex mutex_;
@@ -149,8 +149,7 @@ private:
     int fd_ = -1;
 };
 
-int openProgramFolder(const char* name, bool make, int& cause) {
-    if (std::strcmp(name, kNotesFolderName) != 0) return openProgramFolderNow(name, make, cause);
+int openNotesFolder(bool make, int& cause) {
     static HeldNotesFolder held;
     return held.open(make, cause);
 }
@@ -246,7 +245,7 @@ std::string noteName() { return detail::temporaryName().substr(1) + kNoteSuffix;
 
 bool HeldNote::make() {
     int cause = 0;
-    dirFd_ = openProgramFolder(kNotesFolderName, true, cause);
+    dirFd_ = openNotesFolder(true, cause);
     if (dirFd_ < 0) return false;
     // Named at once: a sweep leaves a note alone while its save holds it,
     // and an empty one for a while after it was made (before it is held).
@@ -385,8 +384,6 @@ bool NewFile::nameTemporarily(int& cause) {
     cause = EEXIST;
     for (int attempt = 0; attempt < 16 && cause == EEXIST; ++attempt) {
         const std::string name = detail::temporaryName();
-        struct stat taken {};
-        if (::fstatat(dirFd_, name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
         note(name);
         if (::linkat(AT_FDCWD, detail::procFdPath(fd_).c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             name_ = name;
@@ -742,7 +739,7 @@ bool writeInPlace(const Document& doc, const Contents& fresh, int& cause) {
 void removeNotedTemporary(const Note& note) {
     const fs::path file(note.file);
     const std::string name = file.filename().string();
-    if (name.size() != detail::temporaryName().size() || name.front() != '.') return;
+    if (name.size() != detail::kTemporaryNameSize || name.front() != '.') return;
     const int dirFd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
     FdCloser closer(dirFd);
@@ -774,7 +771,7 @@ struct SweepFor {
 std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
     std::vector<UnfinishedSave> found;
     int cause = 0;
-    const int notesFd = openProgramFolder(kNotesFolderName, false, cause);
+    const int notesFd = openNotesFolder(false, cause);
     if (notesFd < 0) return found;
     FdCloser notesCloser(notesFd);
     std::vector<std::string> names;
@@ -896,7 +893,7 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     // replaced.
     if (replacing && !userMayWrite(FolderItem(*target))) return finish(fail(refusalCause(dirFd)));
     // What an earlier save of this document ended midway left goes first.
-    SweepFor self{doc.path, replacing ? plainFileIdentity(FolderItem(*target)) : std::nullopt};
+    SweepFor self{doc.path, replacing ? std::optional(FileIdentity(old.st_dev, old.st_ino)) : std::nullopt};
     sweepNotes(self);
     // A rename cannot keep the other names of a file with several.
     bool inPlace = replacing && old.st_nlink > 1;

@@ -33,7 +33,7 @@ bool writeAll(int fd, const char* p, size_t left, int& cause) {
 
 std::string temporaryName() {
     static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[10];
+    unsigned char bytes[kTemporaryNameSize - 1];
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         std::random_device rd;
         for (unsigned char& b : bytes) b = static_cast<unsigned char>(rd());

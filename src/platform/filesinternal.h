@@ -29,6 +29,8 @@ bool writeAll(int fd, const char* p, size_t left, int& cause);
 // system's random source. Short and of fixed length, so that a temporary name
 // fits whatever the length of the name it stands in for.
 std::string temporaryName();
+// The length of every such name.
+inline constexpr size_t kTemporaryNameSize = 11;
 
 // Whether a file open without a name can be linked in through /proc/self/fd
 // (the one way that needs no privilege).

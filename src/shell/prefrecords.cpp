@@ -116,10 +116,7 @@ int64_t PrefNumberFromText(std::string_view text) {
 PrefReadResult ReadPrefFile(std::string_view data, const PrefFileLayout& layout,
                             const PrefFileTargets& targets, const std::string& key) {
     PrefReadResult res;
-    if (data.size() > kSettingsFileMaxBytes) {
-        res.tooLarge = true;
-        return res;
-    }
+    if (data.size() > kSettingsFileMaxBytes) return res;
     PrefRecordReader r(data, key);
 
     if (!r.readItem(res.header)) return res;

@@ -116,7 +116,6 @@ struct PrefReadResult {
     size_t stringsRead = 0;   // string slots actually filled (from 0)
     size_t pairsRead = 0;     // pair entries actually filled (from 0)
     bool complete = false;    // every announced record was there
-    bool tooLarge = false;    // past kSettingsFileMaxBytes: nothing was read
 };
 
 // Reads a whole preference file into the targets (see the header comment);
