@@ -32,13 +32,6 @@ void makeModal(QDialog& d, WindowRef parent) {
     d.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 }
 
-// A save dialog that completes the typed name with the file type's extension
-// before it accepts, so that its replace question is asked about the file
-// really written. Qt's default suffix completes a name without any extension
-// as the dialog reads it, also while the name field has the focus (where
-// selectFile would leave the field as typed). A name that ends in another
-// extension ("memo.md"), or a row picked in the list, gets the extension
-// here, in the name field itself.
 // The widest a line of a message is kept whole: the box widens for it
 // (Qt's box otherwise breaks every line past half of 1000 pixels, between
 // any two Japanese characters).
@@ -82,6 +75,13 @@ DialogResult runDialog(WindowRef parent, const DialogSpec& spec) {
     return DialogResult::None;
 }
 
+// A save dialog that completes the typed name with the file type's extension
+// before it accepts, so that its replace question is asked about the file
+// really written. Qt's default suffix completes a name without any extension
+// as the dialog reads it, also while the name field has the focus (where
+// selectFile would leave the field as typed). A name that ends in another
+// extension ("memo.md"), or a row picked in the list, gets the extension
+// here, in the name field itself.
 class SaveDialog : public QFileDialog {
 public:
     SaveDialog(QWidget* parent, const FileDialogSpec& spec)
@@ -227,6 +227,7 @@ DialogResult QtPrompts::showDialog(WindowRef parent, const DialogSpec& spec) { r
 void QtPrompts::messageBox(const std::string& text) {
     QMessageBox box;
     box.setText(q(text));
+    keepLinesWhole(box, "qt_msgbox_label");
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

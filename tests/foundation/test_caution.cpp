@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -124,5 +125,27 @@ TEST(CautionDialog, RealDialogKeysAndButtons) {
     });
     Globals::gCautionDlg1(&window, "m", "");
     EXPECT_EQ(captions, QStringList{QString::fromUtf8("閉じる")});
+    platform::setPrompts(nullptr);
+}
+
+// A long Japanese line stays on one line in both kinds of real message box
+// (Qt's box would break it between two characters past 500 pixels).
+TEST(CautionDialog, ALongLineIsShownWhole) {
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    const std::string line = "「/tmp/notebook/Quilmeret Data/word」をファイルマネージャで開けませんでした。";
+    const auto whole = [](QMessageBox* box) {
+        const QLabel* label = box->findChild<QLabel*>("qt_msgbox_label");
+        const bool fits = label && label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
+        pressKey(box, Qt::Key_Return);
+        return fits;
+    };
+    bool inMessageBox = false, inDialog = false;
+    whenDialogShown([&](QMessageBox* box) { inMessageBox = whole(box); });
+    qt.messageBox(line);
+    whenDialogShown([&](QMessageBox* box) { inDialog = whole(box); });
+    Globals::gCautionDlg1(nullptr, line, "");
+    EXPECT_TRUE(inMessageBox);
+    EXPECT_TRUE(inDialog);
     platform::setPrompts(nullptr);
 }
