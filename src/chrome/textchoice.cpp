@@ -1,5 +1,6 @@
 #include "chrome/textchoice.h"
 
+#include "chrome/openpanel.h"
 #include "foundation/caution.h"
 #include "foundation/textenco.h"
 #include "platform/prompts.h"
@@ -18,12 +19,12 @@ std::string quoted(const std::string& s) { return "「" + s + "」"; }
 } // namespace
 
 std::string EncodingTitle(const std::string& encoding) {
-    if (encoding == "UTF-16") return "Unicode（UTF-16）";
+    // The panel's rows by their own titles; UTF-8 for any other.
+    for (size_t row = 0; row < kEncodingRows.size(); ++row)
+        if (EncodingOfRow(int64_t(row)) == encoding) return kEncodingRows[row];
     if (encoding == "UTF-16LE") return "Unicode（UTF-16 リトルエンディアン）";
-    if (encoding == "Shift-JIS") return "日本語（Shift JIS）";
-    if (encoding == "EUC") return "日本語（EUC）";
     if (encoding == "JIS") return "日本語（ISO-2022-JP）";
-    return "Unicode（UTF-8）";
+    return kEncodingRows[0];
 }
 
 std::string EncodingShortName(const std::string& encoding) {

@@ -164,10 +164,10 @@ private:
         }
         const auto unit = [p](size_t i) { return char16_t((p[2 * i] << 8) | p[2 * i + 1]); };
         if (AppendUtf8(out, size_t(string.count), unit)) return out;
+        // A surrogate without its other half: Qt's own conversion.
         QString text(qsizetype(string.count), Qt::Uninitialized);
         for (size_t k = 0; k < size_t(string.count); ++k) text[qsizetype(k)] = QChar(unit(k));
-        AppendUtf8(out, text);
-        return out;
+        return text.toStdString();
     }
 
     const View& m_view;
@@ -183,8 +183,7 @@ std::optional<std::string> unarchiveAttributedCharacters(std::string_view bytes)
         // Another shape, or damage: the full reading decides.
         const std::optional<AttributedText> text = unarchiveAttributedText(bytes);
         if (!text) return std::nullopt;
-        const QByteArray utf8 = text->text().toUtf8();
-        return std::string(utf8.constData(), size_t(utf8.size()));
+        return text->text().toStdString();
     } catch (const std::exception&) {  // out of memory
         return std::nullopt;
     }

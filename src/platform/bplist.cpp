@@ -381,12 +381,13 @@ public:
         const unsigned char* head = at(0, 8);
         if (!head || std::memcmp(head, "bplist0", 7) != 0) return false;
         const unsigned char* t = at(m_size - 32, 32);
-        if (!t || !checkTrailer(t, m_size, m_trailer)) return false;
-        m_offsetSize = m_trailer.offsetSize;
-        m_refSize = m_trailer.refSize;
-        m_numObjects = m_trailer.numObjects;
-        m_tableOffset = m_trailer.tableOffset;
-        const std::uint64_t top = m_trailer.top;
+        BinaryPlistTrailer trailer;
+        if (!t || !checkTrailer(t, m_size, trailer)) return false;
+        m_offsetSize = trailer.offsetSize;
+        m_refSize = trailer.refSize;
+        m_numObjects = trailer.numObjects;
+        m_tableOffset = trailer.tableOffset;
+        const std::uint64_t top = trailer.top;
         const std::uint64_t tableSpace = m_size - 32 - m_tableOffset;
 
         // The offset table is read at random: from a file it is kept whole.
@@ -701,7 +702,6 @@ private:
     FileWindows* m_file = nullptr;
     const unsigned char* m_table = nullptr;  // the offset table
     std::vector<unsigned char> m_tableBytes;
-    BinaryPlistTrailer m_trailer;
     std::uint64_t m_offsetSize = 0, m_refSize = 0, m_numObjects = 0, m_tableOffset = 0, m_top = 0;
     std::vector<unsigned char> m_state;
     std::vector<int> m_height;
