@@ -249,11 +249,7 @@ bool HeldNote::make() {
     if (dirFd_ < 0) return false;
     // Named at once: a sweep leaves a note alone while its save holds it,
     // and an empty one for a while after it was made (before it is held).
-    errno = EEXIST;
-    for (int attempt = 0; fd_ < 0 && errno == EEXIST && attempt < 16; ++attempt) {
-        name_ = noteName();
-        fd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    }
+    fd_ = detail::createNamedTemporary(dirFd_, name_, 0600, noteName);
     if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
         if (fd_ >= 0 && !name_.empty()) ::unlinkat(dirFd_, name_.c_str(), 0);
         close();

@@ -51,14 +51,10 @@ bool procFdAvailable() {
 
 std::string procFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-int createNamedTemporary(int dirFd, std::string& name, mode_t mode) {
+int createNamedTemporary(int dirFd, std::string& name, mode_t mode, std::string (*makeName)()) {
     constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
-    if (!name.empty()) {
-        const int fd = ::openat(dirFd, name.c_str(), kFlags, mode);
-        if (fd >= 0 || (errno != EEXIST && errno != ENAMETOOLONG)) return fd;
-    }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        name = temporaryName();
+        name = makeName();
         const int fd = ::openat(dirFd, name.c_str(), kFlags, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

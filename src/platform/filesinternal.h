@@ -38,12 +38,11 @@ bool procFdAvailable();
 // The path through which this process reaches the file open as fd.
 std::string procFdPath(int fd);
 
-// Creates a new file, open for reading and writing, under the name `name`
-// in the open folder, or, when that is empty or taken or too long, under a
-// fresh temporary one; the name used is left in `name`. The system applies
-// the umask (or the folder's default access list) to `mode`. -1 with errno
-// set when it cannot be made.
-int createNamedTemporary(int dirFd, std::string& name, mode_t mode);
+// Creates a new file, open for reading and writing, in the open folder
+// under a fresh name that makeName gives (another while one is taken); the
+// name is left in `name`. The system applies the umask (or the folder's
+// default access list) to `mode`. -1 with errno set when it cannot be made.
+int createNamedTemporary(int dirFd, std::string& name, mode_t mode, std::string (*makeName)() = temporaryName);
 
 // A new file with no name in the open folder, open for reading and writing,
 // or -1 with errno set. errno is EOPNOTSUPP where the file system (or the
