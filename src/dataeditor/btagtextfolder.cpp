@@ -249,13 +249,14 @@ std::string LeftOutPicturesExplanation(const BtagFolderPictures& pictures) {
 }
 
 BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std::string& encoding, BtagModel& model,
-                                  const platform::CancelToken* cancel, BtagFolderPictures* pictures) {
+                                  const platform::CancelToken* cancel, BtagFolderPictures* pictures,
+                                  const std::string* tagText) {
     BtagFolderPictures own;
     BtagFolderPictures& cost = pictures ? *pictures : own;
     if (folder.isNull() || !folder.isFolder()) return BtagFolderLoad::NoFolder;
     const platform::FolderItem text = folder.child(kBtagTextFileName);
-    if (!text.exists()) return BtagFolderLoad::NoTagFile;
-    const std::optional<std::vector<std::string>> lines = ReadTextLines(text, encoding);
+    if (!tagText && !text.exists()) return BtagFolderLoad::NoTagFile;
+    const std::optional<std::vector<std::string>> lines = ReadTextLines(text, encoding, tagText);
     if (!lines) return BtagFolderLoad::CannotOpen;
 
     std::vector<BtagRow> rows;

@@ -87,8 +87,9 @@ std::string LeftOutPicturesExplanation(const BtagFolderPictures& pictures);
 // row at a time, see ReadPngScaled), the rest at their own size.
 // Without pictures, the import has kBtagFolderDecodingBudget. Loaded and
 // Cancelled replace the rows.
+// tagText: the tag file's bytes when they were read already.
 BtagFolderLoad LoadBtagTextFolder(const platform::FolderItem& folder, const std::string& encoding, BtagModel& model,
                                   const platform::CancelToken* cancel = nullptr,
-                                  BtagFolderPictures* pictures = nullptr);
+                                  BtagFolderPictures* pictures = nullptr, const std::string* tagText = nullptr);
 
 } // namespace dataeditor

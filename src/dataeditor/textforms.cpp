@@ -126,11 +126,12 @@ std::string HoldableText(DataKind kind, const std::string& text) {
     return HoldableCellText(kind, QString::fromStdString(text)).toStdString();
 }
 
-std::optional<std::vector<std::string>> ReadTextLines(const platform::FolderItem& file, const std::string& encoding) {
-    if (file.isNull() || !file.isRegularFile()) return std::nullopt;
-    const std::optional<std::string> bytes = platform::readFile(file);
-    if (!bytes) return std::nullopt;
-    const std::string text = unifiedText(*bytes, encoding);
+std::optional<std::vector<std::string>> ReadTextLines(const platform::FolderItem& file, const std::string& encoding,
+                                                      const std::string* bytesRead) {
+    std::optional<std::string> bytes;
+    if (!bytesRead && !file.isNull() && file.isRegularFile() && (bytes = platform::readFile(file))) bytesRead = &*bytes;
+    if (!bytesRead) return std::nullopt;
+    const std::string text = unifiedText(*bytesRead, encoding);
     std::vector<std::string> lines;
     size_t from = 0;
     for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
@@ -175,15 +176,16 @@ bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, con
 }
 
 LoadStatus LoadCkidText(const platform::FolderItem& file, const std::string& encoding,
-                        std::vector<std::string>& rows) {
-    std::optional<std::vector<std::string>> lines = ReadTextLines(file, encoding);
+                        std::vector<std::string>& rows, const std::string* bytesRead) {
+    std::optional<std::vector<std::string>> lines = ReadTextLines(file, encoding, bytesRead);
     if (!lines) return LoadStatus::CannotOpen;
     rows = std::move(*lines);
     return LoadStatus::Loaded;
 }
 
-LoadStatus LoadWordText(const platform::FolderItem& file, const std::string& encoding, std::vector<WordRow>& rows) {
-    std::optional<std::vector<std::string>> lines = ReadTextLines(file, encoding);
+LoadStatus LoadWordText(const platform::FolderItem& file, const std::string& encoding, std::vector<WordRow>& rows,
+                        const std::string* bytesRead) {
+    std::optional<std::vector<std::string>> lines = ReadTextLines(file, encoding, bytesRead);
     if (!lines) return LoadStatus::CannotOpen;
     std::vector<WordRow> read;
     for (std::string& line : *lines) read.push_back(SplitWordRecord(std::move(line)));
@@ -191,8 +193,9 @@ LoadStatus LoadWordText(const platform::FolderItem& file, const std::string& enc
     return LoadStatus::Loaded;
 }
 
-LoadStatus LoadWizdText(const platform::FolderItem& file, const std::string& encoding, WizdModel& model) {
-    const std::optional<std::vector<std::string>> lines = ReadTextLines(file, encoding);
+LoadStatus LoadWizdText(const platform::FolderItem& file, const std::string& encoding, WizdModel& model,
+                        const std::string* bytesRead) {
+    const std::optional<std::vector<std::string>> lines = ReadTextLines(file, encoding, bytesRead);
     if (!lines) return LoadStatus::CannotOpen;
     model.items = wizdQuestions(*lines);
     model.max = WriteWizdEmax(model);

@@ -45,7 +45,10 @@ std::string HoldableText(DataKind kind, const std::string& text);
 // decode become U+FFFD). A leading byte-order mark is dropped; LF, CR LF and
 // a lone CR end a line. A line end at the very end starts no further line,
 // and an empty file is one empty line. Nothing when the file cannot be read.
-std::optional<std::vector<std::string>> ReadTextLines(const platform::FolderItem& file, const std::string& encoding);
+// bytesRead: the file's bytes when they were read already (the loaders below
+// take it too), so that the text asked about is the text loaded.
+std::optional<std::vector<std::string>> ReadTextLines(const platform::FolderItem& file, const std::string& encoding,
+                                                      const std::string* bytesRead = nullptr);
 // Replaces the file with the lines, each followed by a line feed, typed as
 // plain text. False when it cannot be written: an earlier file stays, and
 // error, when given, receives the cause as a system error number (0 when
@@ -67,9 +70,10 @@ bool WriteWizdText(const platform::FolderItem& file, const WizdModel& model, con
 
 // Every line one item, empty lines included.
 LoadStatus LoadCkidText(const platform::FolderItem& file, const std::string& encoding,
-                        std::vector<std::string>& rows);
+                        std::vector<std::string>& rows, const std::string* bytesRead = nullptr);
 // Every line one row, split as SplitWordRecord splits a record.
-LoadStatus LoadWordText(const platform::FolderItem& file, const std::string& encoding, std::vector<WordRow>& rows);
+LoadStatus LoadWordText(const platform::FolderItem& file, const std::string& encoding, std::vector<WordRow>& rows,
+                        const std::string* bytesRead = nullptr);
 
 // Loaded: the model is replaced (questions numbered in file order, max set
 // to the count read); the window then rebuilds its rows with
@@ -78,7 +82,8 @@ LoadStatus LoadWordText(const platform::FolderItem& file, const std::string& enc
 // as 0, and a count above the text's line count as that line count (what a
 // load makes stays within the text's size). Lines past the end of the file
 // read as empty; lines after the last block are not read.
-LoadStatus LoadWizdText(const platform::FolderItem& file, const std::string& encoding, WizdModel& model);
+LoadStatus LoadWizdText(const platform::FolderItem& file, const std::string& encoding, WizdModel& model,
+                        const std::string* bytesRead = nullptr);
 
 // The window's title after an import: the file's or folder's name less its
 // extension, as gExtractBodyAndExtn splits it ("tags.old" gives "tags",

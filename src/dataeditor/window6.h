@@ -232,10 +232,13 @@ private:
     void takeWizd(WizdModel&& model);
     // After an import: unchanged, the title, no current file, "保存" off.
     void boundToNoFile(const std::string& title);
-    // The encoding to read a chosen text file in, as the user takes it
-    // (chrome::ConfirmTextEncoding); nothing, after its message, when the
-    // file cannot be read or the user cancels.
-    std::optional<std::string> textEncodingOf(const platform::FolderItem& file, const std::string& chosen);
+    // A chosen text file's bytes and the encoding to read them in, as the
+    // user takes it (chrome::ConfirmTextEncoding); nothing, after its
+    // message, when the file cannot be read or the user cancels.
+    struct ChosenText {
+        std::string bytes, encoding;
+    };
+    std::optional<ChosenText> chosenText(const platform::FolderItem& file, const std::string& chosen);
     void connectListEditing(QTreeWidget* list);
     void addWizdRow(int64_t (*add)(WizdModel&, WizdRows&, int64_t));
     void wizdCellChanged(QTreeWidgetItem* item, int column);

@@ -57,21 +57,20 @@ void Window6::OpenFolder2() {
 void Window6::OpenFolder2Action(int64_t index, const std::string& path) {
     if (index == -1 && path.empty()) return;
     const platform::FolderItem folder = itemAt(path);
-    std::string encoding = chrome::EncodingOfRow(index);
     // The tag file there is read in the encoding its bytes fit, as the user
     // answers; one that cannot be read is told with its cause. The load
     // tells the rest.
+    std::optional<ChosenText> chosen;
     if (const platform::FolderItem text = folder.isFolder() ? folder.child(kBtagTextFileName) : platform::FolderItem();
-        text.exists()) {
-        const std::optional<std::string> answered = textEncodingOf(text, encoding);
-        if (!answered) return;
-        encoding = *answered;
-    }
+        text.exists() && !(chosen = chosenText(text, chrome::EncodingOfRow(index))))
+        return;
     // The load leaves the rows and pictures alone unless it takes the folder;
     // the icons of earlier loads stay in pPict, as every load keeps them.
     BtagModel model{{}, std::move(pPict), pMax};
     BtagFolderPictures pictures;
-    const BtagFolderLoad status = LoadBtagTextFolder(folder, encoding, model, nullptr, &pictures);
+    const BtagFolderLoad status =
+        chosen ? LoadBtagTextFolder(folder, chosen->encoding, model, nullptr, &pictures, &chosen->bytes)
+               : LoadBtagTextFolder(folder, chrome::EncodingOfRow(index), model, nullptr, &pictures);
     pPict = std::move(model.pictures);
     switch (status) {
     case BtagFolderLoad::NoFolder: platform::prompts().messageBox(kMsgFolderNotOpened + path); return;
@@ -110,26 +109,27 @@ void Window6::OpenFileText2Action(int64_t index, const std::string& path) {
     }
     const std::optional<DataKind> kind = kindOfTextTag(pTagno);
     if (!kind) return;
-    const std::optional<std::string> answered = textEncodingOf(file, chrome::EncodingOfRow(index));
-    if (!answered) return;
-    const std::string& encoding = *answered;
+    const std::optional<ChosenText> chosen = chosenText(file, chrome::EncodingOfRow(index));
+    if (!chosen) return;
+    const std::string& encoding = chosen->encoding;
+    const std::string* bytes = &chosen->bytes;
     // Each reader reads into its own rows first, so a file that cannot be
     // read leaves the page shown and every list as they were.
     bool read = false;
     switch (*kind) {
     case DataKind::Ckid: {
         std::vector<std::string> rows;
-        if ((read = taken(LoadCkidText(file, encoding, rows)))) fillCkid(rows);
+        if ((read = taken(LoadCkidText(file, encoding, rows, bytes)))) fillCkid(rows);
         break;
     }
     case DataKind::Wizd: {
         WizdModel model;
-        if ((read = taken(LoadWizdText(file, encoding, model)))) takeWizd(std::move(model));
+        if ((read = taken(LoadWizdText(file, encoding, model, bytes)))) takeWizd(std::move(model));
         break;
     }
     case DataKind::Word: {
         std::vector<WordRow> rows;
-        if ((read = taken(LoadWordText(file, encoding, rows)))) fillWord(rows);
+        if ((read = taken(LoadWordText(file, encoding, rows, bytes)))) fillWord(rows);
         break;
     }
     case DataKind::Btag: break;
@@ -143,10 +143,12 @@ void Window6::OpenFileText2Action(int64_t index, const std::string& path) {
     fromText_ = true;
 }
 
-std::optional<std::string> Window6::textEncodingOf(const platform::FolderItem& file, const std::string& chosen) {
-    const std::optional<std::string> bytes = chrome::ReadChosenText(this, file);
+std::optional<Window6::ChosenText> Window6::chosenText(const platform::FolderItem& file, const std::string& chosen) {
+    std::optional<std::string> bytes = chrome::ReadChosenText(this, file);
     if (!bytes) return std::nullopt;
-    return chrome::ConfirmTextEncoding(this, *bytes, chosen);
+    std::optional<std::string> encoding = chrome::ConfirmTextEncoding(this, *bytes, chosen);
+    if (!encoding) return std::nullopt;
+    return ChosenText{std::move(*bytes), std::move(*encoding)};
 }
 
 } // namespace dataeditor
