@@ -63,21 +63,9 @@ int64_t stepsPerCycle(int64_t repeat) {
 
 int64_t dateKey(int64_t y, int64_t m, int64_t d) { return (y * 100 + m) * 100 + d; }
 int64_t dateKey(const ics::Stamp& s) { return dateKey(s.year, s.month, s.day); }
-// The seconds after midnight of a stamp's time.
-int64_t secondOf(const ics::Stamp& s) { return (s.hour * 60 + s.minute) * 60 + s.second; }
-void setSecond(ics::Stamp& s, int64_t second) {
-    s.hour = second / 3600;
-    s.minute = second / 60 % 60;
-    s.second = second % 60;
-}
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
-constexpr int64_t kDaySeconds = 86400;
 // The most days the time line's conversion moves a date: the machine's
 // offset and a zone's offset and shift are each within a day.
 constexpr int64_t kMostDaysMoved = 3;
-
-// The weekday of a day number, 0 Sunday to 6 Saturday (day 0 was a Wednesday).
-int64_t weekdayOf(int64_t dayNumber) { return ((dayNumber + 3) % 7 + 7) % 7; }
 
 // The weekday a two-letter code names, -1 for any other text.
 int64_t weekdayCode(std::string_view code) {
@@ -107,11 +95,6 @@ std::vector<int64_t> weekdayOffsets(const iCal::Rule& r) {
     for (int64_t i = 0; i < 7; ++i)
         if (r.weekdays & (1u << ((r.weekStart + i) % 7))) offsets.push_back(i);
     return offsets;
-}
-
-// The first day of the week (as the rule begins its weeks) that holds day.
-int64_t weekOf(const iCal::Rule& r, int64_t dayNumber) {
-    return dayNumber - (weekdayOf(dayNumber) - r.weekStart + 7) % 7;
 }
 
 // An n-th weekday of a month as one entry ("2TU"): the one ordinal
@@ -378,7 +361,7 @@ struct iCal::Series {
     // Whether the date at the start's time, or at second (after midnight),
     // is left out.
     bool isLeftOut(int64_t year, int64_t month, int64_t day) const {
-        return isLeftOut(year, month, day, secondOf(start));
+        return isLeftOut(year, month, day, ics::SecondOfDay(start));
     }
     bool isLeftOut(int64_t year, int64_t month, int64_t day, int64_t second) const {
         const int64_t key = dateKey(year, month, day);
@@ -386,19 +369,19 @@ struct iCal::Series {
     }
     // Whether a date (at the start's time, or at second) lies after UNTIL.
     bool afterUntil(int64_t year, int64_t month, int64_t day) const {
-        return afterUntil(year, month, day, secondOf(start));
+        return afterUntil(year, month, day, ics::SecondOfDay(start));
     }
     bool afterUntil(int64_t year, int64_t month, int64_t day, int64_t second) const {
         if (!until) return false;
         const int64_t key = dateKey(year, month, day), end = dateKey(*until);
         if (untilByDate || key != end) return key > end;
-        return second > secondOf(*until);
+        return second > ics::SecondOfDay(*until);
     }
     // The second after midnight before which a day's dates lie within
     // UNTIL (the day's end when UNTIL does not end on it).
     int64_t untilOn(int64_t year, int64_t month, int64_t day) const {
-        if (!until || untilByDate || dateKey(year, month, day) != dateKey(*until)) return kDaySeconds;
-        return secondOf(*until) + 1;
+        if (!until || untilByDate || dateKey(year, month, day) != dateKey(*until)) return ics::kDaySeconds;
+        return ics::SecondOfDay(*until) + 1;
     }
     // Whether the rule's day (or day code) is a date of that month.
     bool exists(int64_t year, int64_t month, int64_t dayCode) const {
@@ -477,7 +460,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         const size_t listed = weekdayOffsets(rule).size();
         unsigned found = 0;
         for (const Collected& date : datesInCardYears(event, rule, start, zone, 7 * listed + 8)) {
-            const unsigned weekday = 1u << weekdayOf(ics::DayNumber(date.year, date.month, date.day));
+            const unsigned weekday = 1u << ics::WeekdayOf(ics::DayNumber(date.year, date.month, date.day));
             if ((found & weekday) != 0) continue;
             found |= weekday;
             page(date.year, date.month, date.day);
@@ -493,7 +476,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         const int64_t span = rule.repeat == 1 ? 7 : 14;
         std::vector<int64_t> firsts;
         for (const int64_t offset : weekdayOffsets(rule)) {
-            const int64_t date = weekOf(rule, from) + offset;
+            const int64_t date = ics::WeekOf(from, rule.weekStart) + offset;
             firsts.push_back(date < from ? date + span : date);
         }
         std::sort(firsts.begin(), firsts.end());
@@ -592,7 +575,7 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     auto leaveOut = [&](std::string_view value, std::string_view valueZone) {
         const ics::Stamp d = asStartWrites(value, valueZone);
         if (!d.hasTime || !start.hasTime) s.leftOutDays.insert(dateKey(d));
-        else s.leftOutTimes.insert({dateKey(d), secondOf(d)});
+        else s.leftOutTimes.insert({dateKey(d), ics::SecondOfDay(d)});
     };
     for (size_t i = 0; i < event.exdates.size(); ++i) leaveOut(event.exdates[i], zoneOf(event.exdateZones, i));
     for (size_t i = 0; i < event.recurrenceIds.size(); ++i)
@@ -617,7 +600,7 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
         const ics::Stamp instant = written.hasTime ? asStartWrites(event.rdates[i], ownZone) : when.stamp;
         const int64_t key = dateKey(d);
         if (d.year >= s.firstYear - 1 && d.year <= s.lastYear + 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-            d.day <= 31 && !s.isLeftOut(instant.year, instant.month, instant.day, secondOf(instant)))
+            d.day <= 31 && !s.isLeftOut(instant.year, instant.month, instant.day, ics::SecondOfDay(instant)))
             s.extra.push_back({key, std::move(when)});
     }
     // A day listed twice is placed once, at its first time.
@@ -788,7 +771,7 @@ void iCal::expandWeekdays(const Series& s, Placement& item) {
     const int64_t span = s.rule.weeks != 0 ? 7 * s.rule.weeks : s.rule.repeat == 1 ? 7 : 14;
     const int64_t window = ics::DayNumber(s.firstYear - 1, 1, 1);
     int64_t produced = 0;
-    for (int64_t week = weekOf(s.rule, from);; week += span) {
+    for (int64_t week = ics::WeekOf(from, s.rule.weekStart);; week += span) {
         // Whole weeks before the year before the window at once: after the
         // start's week each holds every listed day.
         if (week > from && week < window) {
@@ -827,7 +810,7 @@ bool iCal::expandFull(const Series& s, Placement& item) {
     int64_t produced = rule->skipped();
     for (ics::Stamp d; rule->next(d, [this] { return stopped(); });) {
         if (d.year > s.lastYear || (counted && produced >= s.rule.count)) break;
-        const int64_t second = d.hasTime ? secondOf(d) : secondOf(s.start);
+        const int64_t second = d.hasTime ? ics::SecondOfDay(d) : ics::SecondOfDay(s.start);
         if (s.afterUntil(d.year, d.month, d.day, second)) break;
         if (rule->byDays() && d.hasTime) {
             // The day's dates within COUNT and UNTIL.
@@ -839,7 +822,7 @@ bool iCal::expandFull(const Series& s, Placement& item) {
         } else {
             ++produced;
             if (!s.isLeftOut(d.year, d.month, d.day, second)) {
-                if (d.hasTime) setSecond(when.stamp, second);
+                if (d.hasTime) ics::SetSecondOfDay(when.stamp, second);
                 placeDate(item, d.year, d.month, d.day, &when);
             }
         }
@@ -859,12 +842,12 @@ void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, 
         converted ? 3600 * localOffset(when.stamp, when.tzid, when.zone, date.year, date.month, date.day) : 0;
     for (int64_t lo = 0; lo < last;) {
         // The dates that the conversion moves to one day.
-        const int64_t hi = std::min(last, (floorDiv(lo + shift, kDaySeconds) + 1) * kDaySeconds - shift);
+        const int64_t hi = std::min(last, (ics::FloorDiv(lo + shift, ics::kDaySeconds) + 1) * ics::kDaySeconds - shift);
         for (int64_t from = lo;;) {
             const auto [dates, first] = rule.datesWithin(from, hi);
             if (dates == 0) break;
             if (!s.isLeftOut(date.year, date.month, date.day, first)) {
-                setSecond(when.stamp, first);
+                ics::SetSecondOfDay(when.stamp, first);
                 placeDate(item, date.year, date.month, date.day, &when);
                 break;
             }

@@ -17,11 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "importer/icaltext.h"
+
 namespace importer::ics {
-
-inline constexpr int64_t kDaySeconds = 86400;
-
-inline int64_t floorMod(int64_t a, int64_t m) { return (a % m + m) % m; }
 
 struct DaySteps {
     int64_t unit = 1;      // seconds in one unit
@@ -46,13 +44,13 @@ struct DaySteps {
     bool wholeDay() const { return ranges.size() == 1 && ranges[0].first == 0 && ranges[0].second == perDay; }
 
     // Which units of day dn are steps: those equal to this modulo interval.
-    int64_t rest(int64_t dn) const { return floorMod(startUnit - dn * perDay, interval); }
+    int64_t rest(int64_t dn) const { return FloorMod(startUnit - dn * perDay, interval); }
 
     // The units u in [lo, hi) with u = r modulo interval: how many, and the
     // first (-1 for none).
     std::pair<int64_t, int64_t> stepsIn(int64_t lo, int64_t hi, int64_t r) const {
         if (lo >= hi) return {0, -1};
-        const int64_t first = lo + floorMod(r - lo, interval);
+        const int64_t first = lo + FloorMod(r - lo, interval);
         if (first >= hi) return {0, -1};
         return {(hi - 1 - first) / interval + 1, first};
     }
@@ -66,7 +64,7 @@ struct DaySteps {
 
 private:
     bool admitted(int64_t u) const;
-    bool isStep(int64_t u, int64_t r) const { return floorMod(u - r, interval) == 0 && admitted(u); }
+    bool isStep(int64_t u, int64_t r) const { return FloorMod(u - r, interval) == 0 && admitted(u); }
     // The steps among the units [lo, hi) of a day of remainder r: how many,
     // and the k-th of them (from 0; -1 when fewer).
     std::pair<int64_t, int64_t> steps(int64_t r, int64_t lo, int64_t hi, int64_t k = 0) const;

@@ -112,18 +112,12 @@ icaltimetype timeOf(const Stamp& s, bool isDate) {
     return t;
 }
 
-int64_t secondsOf(const Stamp& s) {
-    return DayNumber(s.year, s.month, s.day) * kDaySeconds + (s.hour * 60 + s.minute) * 60 + s.second;
-}
+int64_t secondsOf(const Stamp& s) { return DayNumber(s.year, s.month, s.day) * kDaySeconds + SecondOfDay(s); }
 
 Stamp stampOfSeconds(int64_t seconds, const Stamp& like) {
     Stamp s = like;
-    const int64_t days = seconds >= 0 ? seconds / kDaySeconds : -((-seconds + kDaySeconds - 1) / kDaySeconds);
-    FromDayNumber(days, s.year, s.month, s.day);
-    const int64_t rest = seconds - days * kDaySeconds;
-    s.hour = rest / 3600;
-    s.minute = rest / 60 % 60;
-    s.second = rest % 60;
+    FromDayNumber(FloorDiv(seconds, kDaySeconds), s.year, s.month, s.day);
+    SetSecondOfDay(s, FloorMod(seconds, kDaySeconds));
     return s;
 }
 
@@ -329,7 +323,7 @@ struct FullRule::Impl {
         int64_t total = 0;
         if (from == s.startDay) total += datesOfDay(from++);
         if (!dayLimits() && s.wholeDay())
-            return total + s.stepsIn(from * s.perDay, to * s.perDay, floorMod(s.startUnit, s.interval)).first *
+            return total + s.stepsIn(from * s.perDay, to * s.perDay, FloorMod(s.startUnit, s.interval)).first *
                                int64_t(s.offsets.size());
         std::map<std::array<int64_t, 3>, int64_t> years;
         int64_t y = 0, m = 0, d = 0;
@@ -340,7 +334,7 @@ struct FullRule::Impl {
                 for (const int64_t last = std::min(next, to); from < last; ++from) total += datesOfDay(from);
                 continue;
             }
-            const std::array<int64_t, 3> kind{next - from, (from + 3) % 7, s.rest(from)};
+            const std::array<int64_t, 3> kind{next - from, WeekdayOf(from), s.rest(from)};
             auto it = years.find(kind);
             if (it == years.end()) {
                 int64_t dates = 0;
@@ -391,7 +385,7 @@ struct FullRule::Impl {
         const int64_t dn = DayNumber(t.year, t.month, t.day);
         return months.holds(t.month) && monthDays.holds(t.day, int(Globals::gDayCount(t.year, t.month))) &&
                yearDays.holds(int(dn - DayNumber(t.year, 1, 1) + 1), int(DayNumber(t.year + 1, 1, 1) - DayNumber(t.year, 1, 1))) &&
-               weekdays.holds(int(((dn + 3) % 7 + 7) % 7)) && hours.holds(t.hour) && minutes.holds(t.minute) &&
+               weekdays.holds(int(WeekdayOf(dn))) && hours.holds(t.hour) && minutes.holds(t.minute) &&
                seconds.holds(t.second);
     }
 
@@ -431,7 +425,7 @@ std::pair<int64_t, int64_t> FullRule::Impl::periodDays(int64_t k) const {
     switch (rule.freq) {
     case ICAL_WEEKLY_RECURRENCE: {
         const int64_t weekStart = int64_t(rule.week_start) - 1;  // 0 Sunday to 6 Saturday
-        const int64_t first = dn - floorMod(floorMod(dn + 3, 7) - weekStart, 7);
+        const int64_t first = WeekOf(dn, weekStart);
         if (span > (most - first) / 7) return {most, most};
         return {first + span * 7, first + span * 7 + 7};
     }
@@ -562,11 +556,7 @@ bool FullRule::next(Stamp& date, const std::function<bool()>& stop) {
             if (d.count == 0) continue;
             date = dayOf(dn);
             date.hasTime = !r.isDate;
-            if (date.hasTime) {
-                date.hour = d.first / 3600;
-                date.minute = d.first / 60 % 60;
-                date.second = d.first % 60;
-            }
+            if (date.hasTime) SetSecondOfDay(date, d.first);
             r.lastDay = dn;
             r.lastCount = d.count;
             return true;

@@ -66,4 +66,28 @@ void FromDayNumber(int64_t number, int64_t& year, int64_t& month, int64_t& day);
 // first day of the next real month, back day by day to the month's last.
 void NormaliseHour(int64_t& hour, int64_t& year, int64_t& month, int64_t& day);
 
+inline constexpr int64_t kDaySeconds = 86400;
+
+// a / b and a modulo b rounded toward minus infinity.
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+inline int64_t FloorMod(int64_t a, int64_t m) { return (a % m + m) % m; }
+
+// The weekday of a day number, 0 Sunday to 6 Saturday (day 0 was a
+// Wednesday).
+inline int64_t WeekdayOf(int64_t dayNumber) { return FloorMod(dayNumber + 3, 7); }
+// The first day of the week, as weeks beginning on weekStart (0 Sunday to
+// 6 Saturday) go, that holds a day.
+inline int64_t WeekOf(int64_t dayNumber, int64_t weekStart) {
+    return dayNumber - FloorMod(WeekdayOf(dayNumber) - weekStart, 7);
+}
+
+// The seconds after midnight of a stamp's time, and a stamp's time set from
+// such seconds.
+inline int64_t SecondOfDay(const Stamp& s) { return (s.hour * 60 + s.minute) * 60 + s.second; }
+inline void SetSecondOfDay(Stamp& s, int64_t second) {
+    s.hour = second / 3600;
+    s.minute = second / 60 % 60;
+    s.second = second % 60;
+}
+
 } // namespace importer::ics
