@@ -41,18 +41,14 @@ std::string headerLineOf(std::string_view dtstart, int64_t repeat) {
 }
 
 // Calls part(name, value) for every ";"-separated part of a rule: name the
-// text before the first "=", value the text between the first and a second.
+// text before the first "=", value the text between the first and a second;
+// platform::Yield() after each part.
 template <typename Part>
 void forEachRulePart(std::string_view rrule, Part part) {
-    for (size_t start = 0; start <= rrule.size();) {
-        const size_t semi = std::min(rrule.find(';', start), rrule.size());
-        const std::string_view p = rrule.substr(start, semi - start);
-        const size_t eq = p.find('=');
-        std::string_view value = eq == std::string_view::npos ? std::string_view() : p.substr(eq + 1);
-        part(p.substr(0, eq), value.substr(0, value.find('=')));
+    ics::ForEachRulePart(rrule, [&](std::string_view, std::string_view name, std::string_view value) {
+        part(name, value.substr(0, value.find('=')));
         platform::Yield();
-        start = semi + 1;
-    }
+    });
 }
 
 // The Gregorian calendar repeats every 400 years, weekdays included.

@@ -47,23 +47,11 @@ std::string plainWeekdays(std::string_view list) {
     return out;
 }
 
-// Calls part(name, value) for every ";"-separated part of a rule.
-template <typename Part>
-void forEachPart(std::string_view rrule, Part part) {
-    for (size_t start = 0; start <= rrule.size();) {
-        const size_t semi = std::min(rrule.find(';', start), rrule.size());
-        const std::string_view p = rrule.substr(start, semi - start);
-        const std::string_view name = p.substr(0, p.find('='));
-        part(p, name, p.substr(std::min(p.size(), name.size() + 1)));
-        start = semi + 1;
-    }
-}
-
 // INTERVAL as written (1 without one): the number its value starts with,
 // up to kMostInterval; 0 for a value that starts with none.
 int64_t intervalOf(std::string_view rrule) {
     int64_t interval = 1;
-    forEachPart(rrule, [&](std::string_view, std::string_view name, std::string_view value) {
+    ForEachRulePart(rrule, [&](std::string_view, std::string_view name, std::string_view value) {
         if (!EqualsNoCase(name, "INTERVAL")) return;
         if (!value.empty() && value.front() == '+') value.remove_prefix(1);
         interval = 0;
@@ -74,13 +62,14 @@ int64_t intervalOf(std::string_view rrule) {
 }
 
 // The rule's parts for libical: COUNT and UNTIL left out, an INTERVAL it
-// cannot hold left out too (the caller steps it), weekday ordinals dropped
-// where the frequency has no month or year to count them in.
-std::string ruleForLibical(std::string_view rrule) {
+// cannot hold (interval: as intervalOf reads it) left out too (the caller
+// steps it), weekday ordinals dropped where the frequency has no month or
+// year to count them in.
+std::string ruleForLibical(std::string_view rrule, int64_t interval) {
     bool byPeriod = false;  // MONTHLY or YEARLY
-    const bool wideInterval = intervalOf(rrule) > kLibicalInterval;
+    const bool wideInterval = interval > kLibicalInterval;
     std::vector<std::string_view> parts;
-    forEachPart(rrule, [&](std::string_view part, std::string_view name, std::string_view value) {
+    ForEachRulePart(rrule, [&](std::string_view part, std::string_view name, std::string_view value) {
         if (EqualsNoCase(name, "FREQ")) byPeriod = EqualsNoCase(value, "MONTHLY") || EqualsNoCase(value, "YEARLY");
         if (!part.empty() && !EqualsNoCase(name, "COUNT") && !EqualsNoCase(name, "UNTIL") &&
             !(wideInterval && EqualsNoCase(name, "INTERVAL")))
@@ -495,7 +484,7 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
     auto impl = std::make_unique<Impl>();
     impl->interval = intervalOf(rrule);
     icalerror_clear_errno();
-    impl->rule = icalrecurrencetype_from_string(ruleForLibical(rrule).c_str());
+    impl->rule = icalrecurrencetype_from_string(ruleForLibical(rrule, impl->interval).c_str());
     if (impl->rule.freq == ICAL_NO_RECURRENCE || impl->rule.interval < 1 || impl->interval < 1) return nullptr;
     // A date start of a rule finer than a day steps from its midnight.
     impl->isDate = !start.hasTime && impl->rule.freq > ICAL_HOURLY_RECURRENCE;

@@ -1,7 +1,9 @@
 #pragma once
 // Small text helpers of the iCalendar reader: ASCII comparisons without
-// regard to letter case, a content line's name, parameters and value, byte
-// ranges and clamped numbers of DTSTART-like values, and date steps.
+// regard to letter case, a content line's name, parameters and value, a
+// rule's parts, byte ranges and clamped numbers of DTSTART-like values, and
+// date steps.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +38,20 @@ struct Property {
     bool hasParams = false;
     static Property Parse(std::string_view line);
 };
+
+// Calls part(part, name, value) for every ";"-separated part of a rule
+// value: name the text before the part's first "=", value the text after it
+// (empty without one).
+template <typename Part>
+void ForEachRulePart(std::string_view rrule, Part part) {
+    for (size_t start = 0; start <= rrule.size();) {
+        const size_t semi = std::min(rrule.find(';', start), rrule.size());
+        const std::string_view p = rrule.substr(start, semi - start);
+        const std::string_view name = p.substr(0, p.find('='));
+        part(p, name, p.substr(std::min(p.size(), name.size() + 1)));
+        start = semi + 1;
+    }
+}
 
 // Bytes first to first + count - 1 (counted from 1) of text, as many as there
 // are: never reads past the end.
