@@ -68,21 +68,12 @@ DaySteps::Day DaySteps::within(int64_t dn, int64_t lo, int64_t hi) {
     hi = std::min(hi, kDaySeconds);
     if (lo >= hi) return {};
     const int64_t r = rest(dn);
-    const bool whole = lo == 0 && hi == kDaySeconds;
-    if (dn != startDay) {
-        if (whole) {
-            if (auto it = known_.find(r); it != known_.end()) return it->second;
-        } else if (auto it = knownParts_.find({r, lo, hi}); it != knownParts_.end()) {
-            return it->second;
-        }
-    }
+    if (dn == startDay) return count(r, lo, hi);
+    const std::array<int64_t, 3> key{r, lo, hi};
+    if (auto it = known_.find(key); it != known_.end()) return it->second;
     const Day d = count(r, lo, hi);
-    if (dn != startDay) {
-        if (known_.size() > kMostKnown) known_.clear();
-        if (knownParts_.size() > kMostKnown) knownParts_.clear();
-        if (whole) known_.emplace(r, d);
-        else knownParts_.emplace(std::array<int64_t, 3>{r, lo, hi}, d);
-    }
+    if (known_.size() > kMostKnown) known_.clear();
+    known_.emplace(key, d);
     return d;
 }
 

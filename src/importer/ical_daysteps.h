@@ -70,10 +70,9 @@ private:
     std::pair<int64_t, int64_t> steps(int64_t r, int64_t lo, int64_t hi, int64_t k = 0) const;
     Day count(int64_t r, int64_t lo, int64_t hi) const;
 
-    // The dates of a whole day after the start's, by remainder; and of
-    // parts of such days, by remainder and part.
-    std::map<int64_t, Day> known_;
-    std::map<std::array<int64_t, 3>, Day> knownParts_;
+    // The dates of days (or parts of days) after the start's, by
+    // remainder and part: [lo, hi) seconds, a whole day [0, kDaySeconds).
+    std::map<std::array<int64_t, 3>, Day> known_;
     static constexpr size_t kMostKnown = 4096;
 };
 
