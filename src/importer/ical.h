@@ -292,14 +292,15 @@ private:
     // it. Ends the run on a zone the table lacks (Abandon).
     int64_t localOffset(const ics::Stamp& stamp, std::string_view tzid, size_t zone, int64_t year, int64_t month,
                         int64_t day);
-    // A wall-clock date and hour of table entry zone turned into UTC: its
-    // offset and its daylight-saving shift on that day (whatever the option
-    // says, and never told as damaged).
+    // The hours a wall-clock time of table entry zone is ahead of UTC on
+    // that day: its offset plus its daylight-saving shift (whatever the
+    // option says, and never told as damaged).
+    int64_t offsetFromUtc(size_t zone, int64_t year, int64_t month, int64_t day);
+    // A wall-clock date and hour of table entry zone turned into UTC
+    // (offsetFromUtc taken off).
     void wallClockToUtc(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour);
     // A UTC date and hour turned into the wall-clock time of table entry
-    // zone: its offset plus its daylight-saving shift on that day (whatever
-    // the option says, and never told as damaged); the machine's offset for
-    // zone npos.
+    // zone (offsetFromUtc added); the machine's offset for zone npos.
     void utcToWallClock(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour);
 
     Series seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);

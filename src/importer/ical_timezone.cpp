@@ -203,21 +203,19 @@ int64_t iCal::localOffset(const ics::Stamp& stamp, std::string_view tzid, size_t
     return i_TimeZone2(zone, year, month, day);
 }
 
-void iCal::wallClockToUtc(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {
-    hour -= Globals::gTzTime[zone];
+int64_t iCal::offsetFromUtc(size_t zone, int64_t year, int64_t month, int64_t day) {
     // Whatever the option says: the zone's clocks do go forward.
-    if (inDstPeriod(zone, year, month, day, false)) hour -= Globals::gTzDSTf[zone];
+    const bool shifted = inDstPeriod(zone, year, month, day, false);
+    return Globals::gTzTime[zone] + (shifted ? Globals::gTzDSTf[zone] : 0);
+}
+
+void iCal::wallClockToUtc(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {
+    hour -= offsetFromUtc(zone, year, month, day);
     ics::NormaliseHour(hour, year, month, day);
 }
 
 void iCal::utcToWallClock(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {
-    int64_t offset = Globals::gZuru;
-    if (zone != std::string::npos) {
-        offset = Globals::gTzTime[zone];
-        // Whatever the option says: the zone's clocks do go forward.
-        if (inDstPeriod(zone, year, month, day, false)) offset += Globals::gTzDSTf[zone];
-    }
-    hour += offset;
+    hour += zone == std::string::npos ? Globals::gZuru : offsetFromUtc(zone, year, month, day);
     ics::NormaliseHour(hour, year, month, day);
 }
 
