@@ -300,7 +300,6 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
 
 void iCal::tellLeftOut(int64_t count, std::string_view which) {
     if (count == 0) return;
-    control_.enter(RunPhase::Ended);
     Globals::gCautionDlg1(pMain_,
                           std::string(which) + "イベントが" + std::to_string(count) + "件あったため、書類に入れませんでした。",
                           "");
