@@ -914,11 +914,11 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
     if (rule.repeat != 0 && ends) return false;
     const IcsOptions& o = run_.options;
     const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
-    const bool asStarted = std::max(start.year, int64_t(kFirstYear)) == start.year;
+    const int64_t firstYear = std::max(start.year, int64_t(kFirstYear));
+    const bool asStarted = firstYear == start.year;
     if (!rule.full && rule.nth == 0 && !moves && !ends && asStarted) return true;
     // Long enough for a leap day's repeat and every month's last days.
     constexpr int64_t kYears = 8;
-    const int64_t firstYear = std::max(start.year, int64_t(kFirstYear));
     const int64_t lastYear = std::min<int64_t>(firstYear + kYears, 9999);
     const int64_t last = dateKey(lastYear, 12, 31);
     std::vector<int64_t> pageDates;
