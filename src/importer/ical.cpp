@@ -8,7 +8,6 @@
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
 #include "doctext/doctext.h"
-#include "foundation/caution.h"
 #include "foundation/globals.h"
 #include "importer/boarddays.h"
 #include "importer/icaltext.h"
@@ -24,7 +23,16 @@ constexpr const char* kUnreadable = "入力ファイルを取得できません�
 constexpr const char* kUntitled = "（タイトルなし）";
 // Why events were left out of a document.
 constexpr const char* kWithoutStart = "開始日時（DTSTART）のない";
+constexpr const char* kCancelled = "中止になった（STATUS:CANCELLED）";
 constexpr const char* kOutsideYears = "日付が1995年〜2039年にない";
+
+// Whether a STATUS value says the event (or the instance) is cancelled.
+bool isCancelled(std::string_view status) {
+    const size_t first = status.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    status = status.substr(first, status.find_last_not_of(" \t") - first + 1);
+    return ics::EqualsNoCase(status, "CANCELLED");
+}
 
 int64_t prefEx(int index) {
     return size_t(index) < Globals::gPrefEx.size() ? Globals::gPrefEx[size_t(index)] : 0;
@@ -187,8 +195,13 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
                     e.recurrenceIdZones = it->second.zones;
                 }
             }
-            // A cancelled instance of a series only leaves its date out.
-            if (!e.recurrenceId.empty() && ics::EqualsNoCase(e.status, "CANCELLED")) return;
+            if (isCancelled(e.status)) {
+                // A cancelled instance of a series only leaves its date
+                // out; a whole cancelled event is no appointment: it is
+                // counted and told after the save.
+                if (e.recurrenceId.empty()) run_.cancelled.add(e.summary.empty() ? kUntitled : e.summary);
+                return;
+            }
             // An event without a start has no date to go on: it is counted
             // and told after the save. An untitled one keeps its place.
             if (e.dtstart.empty()) {
@@ -272,8 +285,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         if (saved == Outcome::Saved) {
             control_.enter(RunPhase::Ended);
             tellUncarried();
-            tellLeftOut(run_.withoutStart, kWithoutStart);
-            tellLeftOut(run_.outsideYears, kOutsideYears);
+            tellAllLeftOut();
         }
         return saved;
     }
@@ -293,16 +305,25 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     if (saved == Outcome::Saved) {
         control_.enter(RunPhase::Ended);
         tellUnstepped();
-        tellLeftOut(run_.withoutStart, kWithoutStart);
+        tellAllLeftOut();
     }
     return saved;
 }
 
-void iCal::tellLeftOut(int64_t count, std::string_view which) {
-    if (count == 0) return;
-    Globals::gCautionDlg1(pMain_,
-                          std::string(which) + "イベントが" + std::to_string(count) + "件あったため、書類に入れませんでした。",
-                          "");
+void iCal::tellLeftOut(const NamedEvents& events, std::string_view which) {
+    tellNamed(std::string(which) + "イベントが" + std::to_string(events.count) + "件あったため、書類に入れませんでした。",
+              {{"", &events}});
+}
+
+void iCal::tellAllLeftOut() {
+    tellLeftOut(NamedEvents{{}, run_.withoutStart}, kWithoutStart);
+    tellLeftOut(run_.cancelled, kCancelled);
+    tellLeftOut(run_.outsideYears, kOutsideYears);
+    // A board's repeats go on the years its options choose.
+    const int64_t first = Globals::gYY, last = std::min(Globals::gYY + run_.options.years - 1, BoardDay::kLastYear);
+    const std::string years =
+        first < last ? std::to_string(first) + "年〜" + std::to_string(last) + "年" : std::to_string(first) + "年";
+    tellLeftOut(run_.outsideChosenYears, "日付が" + years + "にない繰り返しの");
 }
 
 iCal::Outcome iCal::checkAndSave(const PolledStep& fits, const PolledStep& save) {

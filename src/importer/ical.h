@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "importer/runcontrol.h"
@@ -131,17 +132,25 @@ struct IcsRun {
     // The dates an n-th weekday rule holds in 400 years, by day code,
     // weekday, repeat and starting month.
     std::map<std::array<int64_t, 4>, int64_t> cycleDates;
-    // Events whose repeat a card page cannot carry (a rule beyond the repeat
-    // codes, extra dates, a page moved into the card's years).
-    NamedEvents uncarried;
+    // Events whose card pages do not give their dates: pages that repeat
+    // otherwise than the event (a rule beyond the repeat codes, an end the
+    // page lacks, a page moved into the card's years), and events that got
+    // one page that does not repeat though they have other dates or start
+    // before it.
+    NamedEvents repeatsOtherwise;
+    NamedEvents onePageOnly;
     // Events whose rule no stepper reads exactly: placed on their first
     // date alone.
     NamedEvents unstepped;
     // Events left out for want of a start (DTSTART).
     int64_t withoutStart = 0;
-    // Events a card leaves out because no date of theirs lies in the years
-    // a card holds (1995-2039).
-    int64_t outsideYears = 0;
+    // Whole events cancelled (STATUS:CANCELLED): no appointment.
+    NamedEvents cancelled;
+    // Events left out because no date of theirs lies in the years a
+    // document holds (1995-2039), and, on a board whose options choose
+    // years, repeating events with no date in those years.
+    NamedEvents outsideYears;
+    NamedEvents outsideChosenYears;
 };
 
 class iCal {
@@ -264,6 +273,7 @@ private:
     std::optional<std::array<int64_t, 3>> addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone,
                                                        int64_t repeat, int64_t year, int64_t month, int64_t day,
                                                        CardDB& doc);
+    int64_t lastDayCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone);
     // Whether the event's pages (their dates as added, each repeating by
     // the rule's repeat code) give the event's own dates.
     bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
@@ -327,18 +337,23 @@ private:
     // A rule beyond the repeat codes, stepped as RFC 5545 says; false when
     // the rule cannot be read so.
     bool expandFull(const Series& series, Placement& item);
-    // Tells, once after a card document is saved, the events whose repeat
-    // its pages do not carry.
+    // Tells, once after a card document is saved, the events whose dates
+    // its pages do not give.
     void tellUncarried();
     // Tells, once after a board is saved, the events whose rule no stepper
     // reads exactly.
     void tellUnstepped();
-    // A notice naming events.
-    void tellNamed(const NamedEvents& events, const std::string& message, const std::string& explanation);
+    // A notice naming events: each explanation followed by the first few
+    // of its events; nothing when no list holds any event.
+    void tellNamed(const std::string& message,
+                   const std::vector<std::pair<std::string, const NamedEvents*>>& lists);
     // Tells, once after a document is saved, how many events were left out
-    // and why (which: what such an event has or lacks): for want of a start,
-    // and, for a card, for want of a date in its years.
-    void tellLeftOut(int64_t count, std::string_view which);
+    // and why (which: what such an event has or lacks), naming the first
+    // few it knows.
+    void tellLeftOut(const NamedEvents& events, std::string_view which);
+    // Tells the events a document left out: for want of a start, cancelled,
+    // and with no date in the years it holds.
+    void tellAllLeftOut();
     int64_t skipToWindow(const Series& series, RuleDate& rule);
     int64_t datesPerCycle(const Series& series, int64_t month);
 
@@ -369,6 +384,8 @@ private:
     // The last series placed had a rule that could not be stepped (placed
     // on its first date only).
     bool ruleUnread_ = false;
+    // Board items the event in hand has been given.
+    int64_t itemsPlaced_ = 0;
 };
 
 } // namespace importer

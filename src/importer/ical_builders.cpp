@@ -198,13 +198,13 @@ private:
     BoardDays::TextId id_ = BoardDays::kEmpty;
 };
 
-// The whole days of a duration ("P3D", "P1W", "P2DT0H0M0S"), each number
-// clamped as Number does; 0 for any other duration, one with hours, minutes
-// or seconds or a negative one.
-int64_t wholeDays(std::string_view duration) {
+// The seconds of a duration ("P3D", "P1W", "PT1H30M", "P2DT12H"), each
+// number clamped as Number does; 0 for a text that is no duration and for a
+// negative one.
+int64_t durationSeconds(std::string_view duration) {
     if (!duration.empty() && duration.front() == '+') duration.remove_prefix(1);
     if (duration.empty() || (duration.front() != 'P' && duration.front() != 'p')) return 0;
-    int64_t days = 0;
+    int64_t seconds = 0;
     bool inTime = false;
     for (size_t at = 1; at < duration.size();) {
         if (duration[at] == 'T' || duration[at] == 't') {
@@ -217,23 +217,31 @@ int64_t wholeDays(std::string_view duration) {
         if (end == at || end == duration.size()) return 0;
         const int64_t n = ics::Number(duration.substr(at, end - at));
         const char unit = char(duration[end] & ~0x20);
-        if (inTime) {
-            if (n != 0 || (unit != 'H' && unit != 'M' && unit != 'S')) return 0;
-        } else if (unit == 'W' || unit == 'D') {
-            days += unit == 'W' ? 7 * n : n;
+        if (inTime && (unit == 'H' || unit == 'M' || unit == 'S')) {
+            seconds += n * (unit == 'H' ? 3600 : unit == 'M' ? 60 : 1);
+        } else if (!inTime && (unit == 'W' || unit == 'D')) {
+            seconds += n * (unit == 'W' ? 7 : 1) * ics::kDaySeconds;
         } else {
             return 0;
         }
         at = end + 1;
     }
-    return days;
+    return seconds;
 }
+
+// The whole days of a duration ("P3D", "P1W", "P2DT0H0M0S"); 0 for any
+// other duration.
+int64_t wholeDays(std::string_view duration) {
+    const int64_t seconds = durationSeconds(duration);
+    return seconds % ics::kDaySeconds == 0 ? seconds / ics::kDaySeconds : 0;
+}
+
+constexpr int64_t kMostDays = 366 * 10000;
 
 // The days an all-day event covers: from its start up to its DTEND date
 // (not included), or its DURATION in whole days; a timed event, and any
 // other end, one day. Placing clips them to the days the board takes.
 int64_t coveredDays(const IcsEvent& event, const ics::Stamp& start) {
-    constexpr int64_t kMostDays = 366 * 10000;
     if (start.hasTime || !ics::RealDate(start.year, start.month, start.day)) return 1;
     int64_t days = 1;
     if (!event.dtend.empty()) {
@@ -441,14 +449,31 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         return date.has_value();
     };
     // A repeating event that starts outside the years a card holds gets
-    // its page on its first date inside them.
+    // its page on its first date inside them, an event that lasts into them
+    // on its first day inside them.
     const bool repeats = !event.rrule.empty() || !event.rdates.empty();
+    bool atStart = true;
     if (!rule.onWeekdays() || !hasCell(rule)) {
         // The page carries the real start date, also for an n-th weekday
         // rule: the page record keeps no weekday beside a day code.
-        if (!page(start.year, start.month, start.day) && repeats) {
-            for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
-                page(first.year, first.month, first.day);
+        if (!page(start.year, start.month, start.day)) {
+            atStart = false;
+            if (repeats) {
+                for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
+                    page(first.year, first.month, first.day);
+            } else if (ics::RealDate(start.year, start.month, start.day)) {
+                // The days it covers after its start, from the first a card
+                // holds: a few of them, as the time line's conversion may move
+                // a page out of the years.
+                const int64_t from = std::max(ics::DayNumber(start.year, start.month, start.day) + 1,
+                                              ics::DayNumber(kFirstYear, 1, 1));
+                const int64_t to = std::min(lastDayCovered(event, start, zone), from + kMostDaysMoved);
+                for (int64_t d = from; d <= to; ++d) {
+                    int64_t year = 0, month = 0, day = 0;
+                    ics::FromDayNumber(d, year, month, day);
+                    if (page(year, month, day)) break;
+                }
+            }
         }
     } else if (rule.year < kFirstYear) {
         // One page for each listed weekday, from its first date inside the
@@ -485,12 +510,35 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         }
     }
     if (pages.empty()) {
-        ++run_.outsideYears;
+        run_.outsideYears.add(event.summary);
         return;
     }
     // A page repeats by its one repeat code without end: an event whose
-    // dates its pages do not give is told after the save.
-    if (!pagesCarry(event, rule, start, zone, pages)) run_.uncarried.add(event.summary);
+    // dates its pages do not give is told after the save, by what its pages
+    // do. A single event's page on a later day than its start gives no
+    // date of it.
+    if ((!atStart && !repeats) || !pagesCarry(event, rule, start, zone, pages))
+        (rule.repeat != 0 ? run_.repeatsOtherwise : run_.onePageOnly).add(event.summary);
+}
+
+// The last day (a day number) an event covers as the start's clock writes
+// it: an all-day event's last day, a timed one's day of its last second
+// before its end (DTEND, or DTSTART and DURATION); its start's day when it
+// ends no later.
+int64_t iCal::lastDayCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
+    const int64_t first = ics::DayNumber(start.year, start.month, start.day);
+    if (!start.hasTime) return first + coveredDays(event, start) - 1;
+    int64_t end = 0;  // the end's seconds from the first day's midnight
+    if (!event.dtend.empty()) {
+        ics::Stamp e = ics::Stamp::Parse(event.dtend);
+        if (!e.hasTime) return first;
+        if (e.utc && !start.utc) utcToWallClock(zone, e.year, e.month, e.day, e.hour);
+        if (!ics::RealDate(e.year, e.month, e.day)) return first;
+        end = (ics::DayNumber(e.year, e.month, e.day) - first) * ics::kDaySeconds + ics::SecondOfDay(e);
+    } else {
+        end = ics::SecondOfDay(start) + durationSeconds(event.duration);
+    }
+    return first + std::clamp<int64_t>(ics::FloorDiv(end - 1, ics::kDaySeconds), 0, kMostDays);
 }
 
 // One event page on a date: DTSTART's own, or a later first date of a
@@ -654,6 +702,7 @@ void iCal::placeDay(Placement& item, const Pending& date) {
     const bool timed = run_.options.timeInBody;
     const std::string text = timed ? timeLineBody(at.stamp, at.tzid, at.zone, year, month, day, item.text) : std::string();
     if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
+    ++itemsPlaced_;
     // Past the ceiling the reading stops (stopped() tells).
     boardDays_->add(year, month, day, item.area.of(timed ? text : item.text, *boardDays_));
 }
@@ -857,15 +906,22 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     // A date the day table has no cell for never reaches the board.
-    if (!hasCell(rule)) return;
+    if (!hasCell(rule)) {
+        run_.outsideYears.add(event.summary);
+        return;
+    }
     const size_t zone = findZone(event.tzid);
     const Series series = seriesOf(event, rule, start, zone);
     // A repeat's items go on the days of the years the options give, a
     // single event's on any day the board has.
     const bool single = rule.repeat == 0 && !rule.full;
+    itemsPlaced_ = 0;
     placeSeries(series, event, text, zone, ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1),
                 ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31));
     if (ruleUnread_) run_.unstepped.add(event.summary);
+    // An event the board holds no date of is told after the save.
+    if (itemsPlaced_ == 0 && !stopped())
+        (single || run_.options.years == 0 ? run_.outsideYears : run_.outsideChosenYears).add(event.summary);
 }
 
 void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::string& text, size_t zone,
@@ -950,29 +1006,39 @@ void NamedEvents::add(std::string_view summary) {
     ++count;
 }
 
-void iCal::tellNamed(const NamedEvents& events, const std::string& message, const std::string& explanation) {
-    if (events.count == 0) return;
+void iCal::tellNamed(const std::string& message,
+                     const std::vector<std::pair<std::string, const NamedEvents*>>& lists) {
     platform::DialogSpec spec;
     spec.icon = platform::DialogIcon::Caution;
     spec.message = message;
-    spec.explanation = explanation;
-    for (const std::string& summary : events.first) spec.explanation += "\n「" + summary + "」";
-    const int64_t rest = events.count - int64_t(events.first.size());
-    if (rest > 0) spec.explanation += "\nほか" + std::to_string(rest) + "件";
+    bool any = false;
+    for (const auto& [explanation, events] : lists) {
+        if (events->count == 0) continue;
+        any = true;
+        std::string part = explanation;
+        for (const std::string& summary : events->first) part += (part.empty() ? "「" : "\n「") + summary + "」";
+        const int64_t rest = events->count - int64_t(events->first.size());
+        if (rest > 0 && !events->first.empty()) part += "\nほか" + std::to_string(rest) + "件";
+        spec.explanation += (spec.explanation.empty() || part.empty() ? "" : "\n\n") + part;
+    }
+    if (!any) return;
     spec.actionButton = "閉じる";
     platform::prompts().showDialog(pMain_, spec);
 }
 
 void iCal::tellUncarried() {
-    tellNamed(run_.uncarried,
-              "カードでは繰り返しを表せないイベントが" + std::to_string(run_.uncarried.count) + "件あります。",
-              "これらは開始日のページだけを作りました。");
+    const int64_t count = run_.repeatsOtherwise.count + run_.onePageOnly.count;
+    tellNamed("ページの日付がカレンダーと異なるイベントが" + std::to_string(count) + "件あります。ページを確かめて下さい。",
+              {{"次のイベントのページは、カレンダーとは違う日付で繰り返します（カレンダーで終わった繰り返しも、"
+                "ページでは続きます）。",
+                &run_.repeatsOtherwise},
+               {"次のイベントは、1日分の繰り返さないページだけを作りました（ほかの日付のページはありません）。",
+                &run_.onePageOnly}});
 }
 
 void iCal::tellUnstepped() {
-    tellNamed(run_.unstepped,
-              "繰り返しの規則を読み取れないイベントが" + std::to_string(run_.unstepped.count) + "件あります。",
-              "これらは開始日にだけ置きました。");
+    tellNamed("繰り返しの規則を読み取れないイベントが" + std::to_string(run_.unstepped.count) + "件あります。",
+              {{"これらは開始日にだけ置きました。", &run_.unstepped}});
 }
 
 } // namespace importer

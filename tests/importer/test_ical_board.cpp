@@ -521,12 +521,12 @@ TEST_F(IcalBoardTest, CountSpendsOnlyDatesThatExistAndCancelledOrSpannedDaysAreR
     EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240229", "RRULE:FREQ=YEARLY;COUNT=3\r\n")), leapDays);
 
     // A cancelled instance leaves its date out and places nothing; a whole
-    // cancelled event keeps its item.
+    // cancelled event is no appointment either.
     const std::string series = event("DTSTART;VALUE=DATE:20240102", "UID:w\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n", "weekly");
     const std::string cancelled = event("DTSTART;VALUE=DATE:20240109",
                                         "UID:w\r\nRECURRENCE-ID;VALUE=DATE:20240109\r\nSTATUS:CANCELLED\r\n", "gone");
     EXPECT_EQ(items(cancelled + series), (std::vector<Item>{{2024, 1, 2, "weekly"}, {2024, 1, 16, "weekly"}}));
-    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240109", "STATUS:CANCELLED\r\n")), (std::vector<Day>{{2024, 1, 9}}));
+    EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240109", "STATUS:CANCELLED\r\n")), std::vector<Day>{});
 
     // All-day events over several days; a repeat's spans that meet place
     // each day once; timed events and ends that are no whole days keep the

@@ -74,12 +74,18 @@ protected:
         ASSERT_TRUE(ical.run().tzLoaded);
         Globals::gZuru = 9;
     }
+    // The events the card notice names.
+    int64_t named() { return ical.run().repeatsOtherwise.count + ical.run().onePageOnly.count; }
     testsupport::TempHome home;
     platform::ScopedScriptedPrompts prompts;
     iCal ical;
 };
 
 std::string vevent(const std::string& body) { return "BEGIN:VEVENT\r\n" + body + "END:VEVENT\r\n"; }
+
+// The two lists of the card notice.
+const std::string kRepeatsOtherwise = "次のイベントのページは、カレンダーとは違う日付で繰り返します（カレンダーで終わった繰り返しも、ページでは続きます）。";
+const std::string kOnePageOnly = "次のイベントは、1日分の繰り返さないページだけを作りました（ほかの日付のページはありません）。";
 
 } // namespace
 
@@ -288,9 +294,10 @@ TEST_F(IcalReaderTest, ACardPutsEventsThatStartOutsideItsYearsOnTheirFirstDateIn
     ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
     EXPECT_TRUE(card.exists());
     ASSERT_EQ(prompts.shown.size(), 2u);
-    EXPECT_EQ(prompts.shown[0].text, "カードでは繰り返しを表せないイベントが1件あります。");
-    EXPECT_EQ(prompts.shown[0].explanation, "これらは開始日のページだけを作りました。\n「旅行」");
+    EXPECT_EQ(prompts.shown[0].text, "ページの日付がカレンダーと異なるイベントが1件あります。ページを確かめて下さい。");
+    EXPECT_EQ(prompts.shown[0].explanation, kOnePageOnly + "\n「旅行」");
     EXPECT_EQ(prompts.shown[1].text, "日付が1995年〜2039年にないイベントが3件あったため、書類に入れませんでした。");
+    EXPECT_EQ(prompts.shown[1].explanation, "「同窓会」\n「終わった会」\n「未来」");
 
     ical.BeginRun(IcsOptions{});
     EXPECT_EQ(pages(text), (std::vector<Page>{{1995, 5, 12, 5, "誕生日", ""},
@@ -298,8 +305,8 @@ TEST_F(IcalReaderTest, ACardPutsEventsThatStartOutsideItsYearsOnTheirFirstDateIn
                                               {1995, 1, 2, 1, "朝会", ""},
                                               {1995, 1, 5, 1, "朝会", ""},
                                               {2024, 1, 5, 0, "会議", ""}}));
-    EXPECT_EQ(ical.run().outsideYears, 3);
-    EXPECT_EQ(ical.run().uncarried.count, 1);
+    EXPECT_EQ(ical.run().outsideYears.count, 3);
+    EXPECT_EQ(named(), 1);
 
     // The page's header holds the date it was moved to.
     CardDB doc;
@@ -315,7 +322,7 @@ TEST_F(IcalReaderTest, ACardPutsEventsThatStartOutsideItsYearsOnTheirFirstDateIn
     loadSampleTable();
     EXPECT_EQ(pages(event("電話", "DTSTART;TZID=America/New_York:19941224T200000\r\nRRULE:FREQ=WEEKLY\r\n")),
               (std::vector<Page>{{1995, 1, 1, 1, "電話", "10:00:00\n"}}));
-    EXPECT_EQ(ical.run().uncarried.count, 0);
+    EXPECT_EQ(named(), 0);
 }
 
 TEST_F(IcalReaderTest, RunsSaveTheDocumentOrTellWhyNot) {
@@ -330,7 +337,8 @@ TEST_F(IcalReaderTest, RunsSaveTheDocumentOrTellWhyNot) {
     EXPECT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
     EXPECT_TRUE(card.exists());
     ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text, "カードでは繰り返しを表せないイベントが1件あります。");
+    EXPECT_EQ(prompts.shown[0].text, "ページの日付がカレンダーと異なるイベントが1件あります。ページを確かめて下さい。");
+    EXPECT_EQ(prompts.shown[0].explanation, kRepeatsOtherwise + "\n「Board meeting」");
     prompts.shown.clear();
 
     // Options come from the preferences: an unknown zone with local time
@@ -448,9 +456,11 @@ TEST_F(IcalReaderTest, CardsKeepTheirPagesAndTellOnceWhichRepeatsThePagesDoNotCa
     ASSERT_EQ(prompts.shown.size(), 1u);
     const platform::ScriptedPrompts::Shown& told = prompts.shown[0];
     EXPECT_EQ(told.kind, platform::ScriptedPrompts::Kind::Dialog);
-    EXPECT_EQ(told.text, "カードでは繰り返しを表せないイベントが9件あります。");
-    EXPECT_EQ(told.explanation, "これらは開始日のページだけを作りました。\n「朝会」\n「第2火曜」\n「定例」\n「月末締め」\n"
-                                "「研修」\nほか4件");
+    EXPECT_EQ(told.text, "ページの日付がカレンダーと異なるイベントが9件あります。ページを確かめて下さい。");
+    // Grouped by what the pages do: repeat otherwise than the event, or
+    // one page that does not repeat.
+    EXPECT_EQ(told.explanation, kRepeatsOtherwise + "\n「朝会」\n「第2火曜」\n「定例」\n「月末締め」\n「夏時間」\nほか1件\n\n" +
+                                    kOnePageOnly + "\n「研修」\n「三週ごと」\n「追加日」");
     EXPECT_EQ(told.buttons, (std::vector<std::string>{"閉じる"}));
 
     // Today's pages all the same: one per listed weekday, one per event.
@@ -528,12 +538,12 @@ TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently)
         ical.BeginRun(IcsOptions{c.newYorkToTokyo, c.newYorkToTokyo, false, 0});
         if (c.newYorkToTokyo) loadSampleTable();
         pages(vevent("UID:x\r\nSUMMARY:s\r\n" + c.start + "\r\n" + c.more));
-        EXPECT_EQ(ical.run().uncarried.count, c.named ? 1 : 0) << c.start << " " << c.more;
+        EXPECT_EQ(named(), c.named ? 1 : 0) << c.start << " " << c.more;
     }
     // A cancelled instance leaves its date out of the series.
     ical.BeginRun(IcsOptions{});
     pages(vevent("UID:w\r\nSUMMARY:s\r\nDTSTART;VALUE=DATE:20240105\r\nRRULE:FREQ=WEEKLY\r\n") +
           vevent("UID:w\r\nSUMMARY:休\r\nDTSTART;VALUE=DATE:20240112\r\nRECURRENCE-ID;VALUE=DATE:20240112\r\n"
                  "STATUS:CANCELLED\r\n"));
-    EXPECT_EQ(ical.run().uncarried.count, 1);
+    EXPECT_EQ(named(), 1);
 }
