@@ -274,6 +274,11 @@ private:
                                                        int64_t repeat, int64_t year, int64_t month, int64_t day,
                                                        CardDB& doc);
     int64_t lastDayCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // The first days (day numbers, from and to) of the years 1995-2039 that
+    // an event starting before them still covers: a few, as the time line's
+    // conversion may move a date out of them. None (from > to) for an event
+    // that starts inside them or ends before them.
+    std::pair<int64_t, int64_t> daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone);
     // Whether the event's pages (their dates as added, each repeating by
     // the rule's repeat code) give the event's own dates.
     bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,

@@ -461,13 +461,8 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
             if (repeats) {
                 for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
                     page(first.year, first.month, first.day);
-            } else if (ics::RealDate(start.year, start.month, start.day)) {
-                // The days it covers after its start, from the first a card
-                // holds: a few of them, as the time line's conversion may move
-                // a page out of the years.
-                const int64_t from = std::max(ics::DayNumber(start.year, start.month, start.day) + 1,
-                                              ics::DayNumber(kFirstYear, 1, 1));
-                const int64_t to = std::min(lastDayCovered(event, start, zone), from + kMostDaysMoved);
+            } else {
+                const auto [from, to] = daysLastingIn(event, start, zone);
                 for (int64_t d = from; d <= to; ++d) {
                     int64_t year = 0, month = 0, day = 0;
                     ics::FromDayNumber(d, year, month, day);
@@ -519,6 +514,13 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     // date of it.
     if ((!atStart && !repeats) || !pagesCarry(event, rule, start, zone, pages))
         (rule.repeat != 0 ? run_.repeatsOtherwise : run_.onePageOnly).add(event.summary);
+}
+
+std::pair<int64_t, int64_t> iCal::daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
+    const int64_t from = ics::DayNumber(kFirstYear, 1, 1);
+    if (!ics::RealDate(start.year, start.month, start.day) || ics::DayNumber(start.year, start.month, start.day) >= from)
+        return {1, 0};
+    return {from, std::min(lastDayCovered(event, start, zone), from + kMostDaysMoved)};
 }
 
 // The last day (a day number) an event covers as the start's clock writes
@@ -916,9 +918,21 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     // single event's on any day the board has.
     const bool single = rule.repeat == 0 && !rule.full;
     itemsPlaced_ = 0;
-    placeSeries(series, event, text, zone, ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1),
-                ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31));
+    const int64_t firstDay = ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1);
+    const int64_t lastDay = ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31);
+    placeSeries(series, event, text, zone, firstDay, lastDay);
     if (ruleUnread_) run_.unstepped.add(event.summary);
+    if (single && itemsPlaced_ == 0) {
+        // A timed event that starts before the board's days and lasts into
+        // them goes on its first day inside them, as a card's page does (an
+        // all-day one has its days inside placed already).
+        const auto [from, to] = daysLastingIn(event, start, zone);
+        for (int64_t d = from; d <= to && itemsPlaced_ == 0 && !stopped(); ++d) {
+            Series inside = series;
+            ics::FromDayNumber(d, inside.rule.year, inside.rule.month, inside.rule.day);
+            placeSeries(inside, event, text, zone, firstDay, lastDay);
+        }
+    }
     // An event the board holds no date of is told after the save.
     if (itemsPlaced_ == 0 && !stopped())
         (single || run_.options.years == 0 ? run_.outsideYears : run_.outsideChosenYears).add(event.summary);

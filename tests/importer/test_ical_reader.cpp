@@ -547,3 +547,85 @@ TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently)
                  "STATUS:CANCELLED\r\n"));
     EXPECT_EQ(named(), 1);
 }
+
+// One calendar through a card and a board: whole cancelled events and
+// events neither document can hold are counted and named after the save;
+// the card notice says, for each event it names, whether its page repeats
+// otherwise than the event or is one page that does not repeat; an event
+// that starts before 1995 and lasts into it goes on its first day inside.
+TEST_F(IcalReaderTest, CancelledEventsAndEventsWithoutADateInTheYearsAreNamedAndCardPagesToldAsTheyAre) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs"),
+                               board = home.home().child("out.qmbs");
+    auto event = [](const std::string& summary, const std::string& lines) {
+        return vevent("UID:" + summary + "\r\nSUMMARY:" + summary + "\r\n" + lines);
+    };
+    const std::string text =
+        event("同窓会", "DTSTART;VALUE=DATE:19900512\r\n") + event("未来の会", "DTSTART:20450101T100000\r\n") +
+        event("中止になった歯医者", "DTSTART;VALUE=DATE:20150505\r\nSTATUS;X-NOTE=a:cancelled \r\n") +
+        event("週例", "DTSTART;VALUE=DATE:20010104\r\nRRULE:FREQ=WEEKLY;UNTIL=20030130\r\n") +
+        event("授業", "DTSTART;VALUE=DATE:19950410\r\nRRULE:FREQ=WEEKLY;COUNT=20\r\n") +
+        event("成人の日", "DTSTART;VALUE=DATE:20000110\r\nRRULE:FREQ=YEARLY;BYMONTH=1;BYDAY=2MO\r\n") +
+        // A repeat that ended before 1995 has no date a document holds.
+        event("昔の講座", "DTSTART;VALUE=DATE:19900105\r\nRRULE:FREQ=WEEKLY;UNTIL=19931231\r\n") +
+        event("研修", "DTSTART;VALUE=DATE:20240610\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") +
+        event("旅行", "DTSTART;VALUE=DATE:19941230\r\nDTEND;VALUE=DATE:19950107\r\n") +
+        event("夜行バス", "DTSTART:19941231T220000\r\nDTEND:19950101T060000\r\n") +
+        event("除夜", "DTSTART:19941231T220000\r\nDTEND:19950101T000000\r\n") +
+        event("年越し", "DTSTART;VALUE=DATE:20391231\r\nDTEND;VALUE=DATE:20400102\r\n") +
+        event("開校記念", "DTSTART;VALUE=DATE:19800301\r\n") + event("閉校", "DTSTART:20400301T090000\r\n") +
+        event("会議", "DTSTART;VALUE=DATE:20240105\r\n") +
+        event("中止の打ち合わせ", "STATUS:CANCELLED\r\nDTSTART:20240105T100000\r\nRRULE:FREQ=WEEKLY\r\n");
+    testsupport::writeTestFile(source, text);
+    const std::string cancelled = "中止になった（STATUS:CANCELLED）イベントが2件あったため、書類に入れませんでした。";
+    const std::string outside = "日付が1995年〜2039年にないイベントが6件あったため、書類に入れませんでした。";
+    const std::string outsideNames = "「同窓会」\n「未来の会」\n「昔の講座」\n「除夜」\n「開校記念」\nほか1件";
+
+    ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_EQ(prompts.shown[0].text, "ページの日付がカレンダーと異なるイベントが6件あります。ページを確かめて下さい。");
+    EXPECT_EQ(prompts.shown[0].explanation, kRepeatsOtherwise + "\n「週例」\n「授業」\n「成人の日」\n\n" + kOnePageOnly +
+                                                "\n「研修」\n「旅行」\n「夜行バス」");
+    EXPECT_EQ(prompts.shown[1].text, cancelled);
+    EXPECT_EQ(prompts.shown[1].explanation, "「中止になった歯医者」\n「中止の打ち合わせ」");
+    EXPECT_EQ(prompts.shown[2].text, outside);
+    EXPECT_EQ(prompts.shown[2].explanation, outsideNames);
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(text), (std::vector<Page>{{2001, 1, 4, 1, "週例", ""},
+                                              {1995, 4, 10, 1, "授業", ""},
+                                              {2000, 1, 10, 5, "成人の日", ""},
+                                              {2024, 6, 10, 0, "研修", ""},
+                                              {1995, 1, 1, 0, "旅行", ""},
+                                              {1995, 1, 1, 0, "夜行バス", ""},
+                                              {2039, 12, 31, 0, "年越し", ""},
+                                              {2024, 1, 5, 0, "会議", ""}}));
+
+    // The board tells the same events left out, in the same words.
+    prompts.shown.clear();
+    ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].text, cancelled);
+    EXPECT_EQ(prompts.shown[1].text, outside);
+    EXPECT_EQ(prompts.shown[1].explanation, outsideNames);
+    ical.BeginRun(IcsOptions{});
+    std::vector<Item> edges;
+    for (const Item& i : items(text)) {
+        EXPECT_EQ(i.text.find("中止"), std::string::npos) << i;
+        if (i.year == 1995 && i.month == 1) edges.push_back(i);
+        if (i.year == 2039 && i.month == 12) edges.push_back(i);
+    }
+    EXPECT_EQ(edges, (std::vector<Item>{{1995, 1, 1, "旅行\n\n夜行バス"}, {1995, 1, 2, "旅行"}, {1995, 1, 3, "旅行"},
+                                        {1995, 1, 4, "旅行"}, {1995, 1, 5, "旅行"}, {1995, 1, 6, "旅行"},
+                                        {2039, 12, 31, "年越し"}}));
+
+    // With this year only, a repeat with no date in it is told with the
+    // years the board's repeats go on; single events keep their days.
+    prompts.shown.clear();
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 1;
+    ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_EQ(prompts.shown[1].text, "日付が1995年〜2039年にないイベントが5件あったため、書類に入れませんでした。");
+    EXPECT_EQ(prompts.shown[1].explanation, "「同窓会」\n「未来の会」\n「除夜」\n「開校記念」\n「閉校」");
+    EXPECT_EQ(prompts.shown[2].text, "日付が2025年にない繰り返しのイベントが4件あったため、書類に入れませんでした。");
+    EXPECT_EQ(prompts.shown[2].explanation, "「週例」\n「授業」\n「昔の講座」\n「研修」");
+}
