@@ -273,6 +273,8 @@ private:
     std::optional<std::array<int64_t, 3>> addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone,
                                                        int64_t repeat, int64_t year, int64_t month, int64_t day,
                                                        CardDB& doc);
+    // The last day (a day number) an event covers, as its start's clock
+    // writes it.
     int64_t lastDayCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone);
     // The first days (day numbers, from and to) of the years 1995-2039 that
     // an event starting before them still covers: a few, as the time line's

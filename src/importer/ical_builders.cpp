@@ -198,9 +198,13 @@ private:
     BoardDays::TextId id_ = BoardDays::kEmpty;
 };
 
+// The most days an event covers.
+constexpr int64_t kMostDays = 366 * 10000;
+constexpr int64_t kMostSeconds = kMostDays * ics::kDaySeconds;
+
 // The seconds of a duration ("P3D", "P1W", "PT1H30M", "P2DT12H"), each
-// number clamped as Number does; 0 for a text that is no duration and for a
-// negative one.
+// number clamped as Number does, the sum at most kMostSeconds; 0 for a text
+// that is no duration and for a negative one.
 int64_t durationSeconds(std::string_view duration) {
     if (!duration.empty() && duration.front() == '+') duration.remove_prefix(1);
     if (duration.empty() || (duration.front() != 'P' && duration.front() != 'p')) return 0;
@@ -224,6 +228,8 @@ int64_t durationSeconds(std::string_view duration) {
         } else {
             return 0;
         }
+        // However many parts a damaged value holds, the sum stays bounded.
+        seconds = std::min(seconds, kMostSeconds);
         at = end + 1;
     }
     return seconds;
@@ -235,8 +241,6 @@ int64_t wholeDays(std::string_view duration) {
     const int64_t seconds = durationSeconds(duration);
     return seconds % ics::kDaySeconds == 0 ? seconds / ics::kDaySeconds : 0;
 }
-
-constexpr int64_t kMostDays = 366 * 10000;
 
 // The days an all-day event covers: from its start up to its DTEND date
 // (not included), or its DURATION in whole days; a timed event, and any

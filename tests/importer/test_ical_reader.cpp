@@ -572,6 +572,7 @@ TEST_F(IcalReaderTest, CancelledEventsAndEventsWithoutADateInTheYearsAreNamedAnd
         event("旅行", "DTSTART;VALUE=DATE:19941230\r\nDTEND;VALUE=DATE:19950107\r\n") +
         event("夜行バス", "DTSTART:19941231T220000\r\nDTEND:19950101T060000\r\n") +
         event("除夜", "DTSTART:19941231T220000\r\nDTEND:19950101T000000\r\n") +
+        event("初日の出", "DTSTART:19941231T230000\r\nDURATION:PT8H\r\n") +
         event("年越し", "DTSTART;VALUE=DATE:20391231\r\nDTEND;VALUE=DATE:20400102\r\n") +
         event("開校記念", "DTSTART;VALUE=DATE:19800301\r\n") + event("閉校", "DTSTART:20400301T090000\r\n") +
         event("会議", "DTSTART;VALUE=DATE:20240105\r\n") +
@@ -583,9 +584,9 @@ TEST_F(IcalReaderTest, CancelledEventsAndEventsWithoutADateInTheYearsAreNamedAnd
 
     ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
     ASSERT_EQ(prompts.shown.size(), 3u);
-    EXPECT_EQ(prompts.shown[0].text, "ページの日付がカレンダーと異なるイベントが6件あります。ページを確かめて下さい。");
+    EXPECT_EQ(prompts.shown[0].text, "ページの日付がカレンダーと異なるイベントが7件あります。ページを確かめて下さい。");
     EXPECT_EQ(prompts.shown[0].explanation, kRepeatsOtherwise + "\n「週例」\n「授業」\n「成人の日」\n\n" + kOnePageOnly +
-                                                "\n「研修」\n「旅行」\n「夜行バス」");
+                                                "\n「研修」\n「旅行」\n「夜行バス」\n「初日の出」");
     EXPECT_EQ(prompts.shown[1].text, cancelled);
     EXPECT_EQ(prompts.shown[1].explanation, "「中止になった歯医者」\n「中止の打ち合わせ」");
     EXPECT_EQ(prompts.shown[2].text, outside);
@@ -597,6 +598,7 @@ TEST_F(IcalReaderTest, CancelledEventsAndEventsWithoutADateInTheYearsAreNamedAnd
                                               {2024, 6, 10, 0, "研修", ""},
                                               {1995, 1, 1, 0, "旅行", ""},
                                               {1995, 1, 1, 0, "夜行バス", ""},
+                                              {1995, 1, 1, 0, "初日の出", ""},
                                               {2039, 12, 31, 0, "年越し", ""},
                                               {2024, 1, 5, 0, "会議", ""}}));
 
@@ -614,7 +616,7 @@ TEST_F(IcalReaderTest, CancelledEventsAndEventsWithoutADateInTheYearsAreNamedAnd
         if (i.year == 1995 && i.month == 1) edges.push_back(i);
         if (i.year == 2039 && i.month == 12) edges.push_back(i);
     }
-    EXPECT_EQ(edges, (std::vector<Item>{{1995, 1, 1, "旅行\n\n夜行バス"}, {1995, 1, 2, "旅行"}, {1995, 1, 3, "旅行"},
+    EXPECT_EQ(edges, (std::vector<Item>{{1995, 1, 1, "旅行\n\n夜行バス\n\n初日の出"}, {1995, 1, 2, "旅行"}, {1995, 1, 3, "旅行"},
                                         {1995, 1, 4, "旅行"}, {1995, 1, 5, "旅行"}, {1995, 1, 6, "旅行"},
                                         {2039, 12, 31, "年越し"}}));
 
