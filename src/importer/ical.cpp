@@ -178,6 +178,8 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
         });
     }
     if (run_.stopped) return ReadResult::Stopped;
+    collectZones(text);
+    if (run_.stopped) return ReadResult::Stopped;
     try {
         scanEvents(text, [&](IcsEvent& e) {
             if (e.recurrenceId.empty() && !e.uid.empty()) {
@@ -272,6 +274,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         if (saved == Outcome::Saved) {
             control_.enter(RunPhase::Ended);
             tellUncarried();
+            tellUnzoned();
             tellLeftOut(run_.withoutStart, kWithoutStart);
             tellLeftOut(run_.outsideYears, kOutsideYears);
         }
@@ -293,6 +296,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     if (saved == Outcome::Saved) {
         control_.enter(RunPhase::Ended);
         tellUnstepped();
+        tellUnzoned();
         tellLeftOut(run_.withoutStart, kWithoutStart);
     }
     return saved;

@@ -434,6 +434,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     const size_t zone = findZone(event.tzid);
+    run_.zoneGuessed = false;
     std::vector<std::array<int64_t, 3>> pages;
     auto page = [&](int64_t year, int64_t month, int64_t day) {
         const auto date = addEventPage(event, start, zone, rule.repeat, year, month, day, doc);
@@ -491,6 +492,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     // A page repeats by its one repeat code without end: an event whose
     // dates its pages do not give is told after the save.
     if (!pagesCarry(event, rule, start, zone, pages)) run_.uncarried.add(event.summary);
+    if (run_.zoneGuessed) run_.unzoned.add(event.summary);
 }
 
 // One event page on a date: DTSTART's own, or a later first date of a
@@ -550,13 +552,9 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     // 5545 compares them as instants).
     auto asStartWrites = [&](std::string_view value, std::string_view valueZone = {}) {
         ics::Stamp v = ics::Stamp::Parse(value);
-        if (v.hasTime && !v.utc && !valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid)) {
-            if (const size_t other = findZone(valueZone); other != std::string::npos) {
-                wallClockToUtc(other, v.year, v.month, v.day, v.hour);
-                v.utc = true;
-            }
-        }
-        if (v.utc && !start.utc) utcToWallClock(zone, v.year, v.month, v.day, v.hour);
+        if (v.hasTime && !v.utc && !valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid))
+            v.utc = zoneTimeToUtc(valueZone, v);
+        if (v.utc && !start.utc) utcToZoneTime(event.tzid, zone, v);
         return v;
     };
     auto zoneOf = [](const std::vector<std::string>& zones, size_t i) {
@@ -858,6 +856,7 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     const Rule rule = readRule(start, event.rrule);
     // A date the day table has no cell for never reaches the board.
     if (!hasCell(rule)) return;
+    run_.zoneGuessed = false;
     const size_t zone = findZone(event.tzid);
     const Series series = seriesOf(event, rule, start, zone);
     // A repeat's items go on the days of the years the options give, a
@@ -866,6 +865,7 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     placeSeries(series, event, text, zone, ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1),
                 ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31));
     if (ruleUnread_) run_.unstepped.add(event.summary);
+    if (run_.zoneGuessed) run_.unzoned.add(event.summary);
 }
 
 void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::string& text, size_t zone,
