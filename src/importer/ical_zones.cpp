@@ -1,6 +1,6 @@
 // Zones beyond the time-zone table: a calendar's VTIMEZONE components
-// (read by libical, their observances' rules stepped by libical within a
-// budget) and the system's zone data (Qt's QTimeZone, IANA and Windows
+// (read by libical, their observances' yearly rules worked out year by
+// year within a budget) and the system's zone data (Qt's QTimeZone, IANA and Windows
 // names), both as lists of offset changes.
 #include "importer/ical_zones.h"
 
@@ -8,28 +8,29 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 
+#include "foundation/dates.h"
 #include "importer/ical.h"
 
 namespace importer::ics {
 
 namespace {
 
-// Changes are kept up to this year; later instants keep the last offset.
+// Changes are kept from this year (earlier ones as a rule's dates reach)
+// up to this one; later instants keep the last offset.
+constexpr int64_t kFirstYear = 1900;
 constexpr int64_t kLastYear = 2100;
 // No zone lies further than this from UTC.
 constexpr int64_t kMostOffset = 26 * 3600;
 
 struct ComponentFree {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
-};
-struct IteratorFree {
-    void operator()(icalrecur_iterator* it) const { icalrecur_iterator_free(it); }
 };
 
 int64_t instantOf(const icaltimetype& t) {
@@ -39,10 +40,81 @@ int64_t instantOf(const icaltimetype& t) {
     return InstantOf(s);
 }
 
+// The values of a libical BY-list, up to its end mark.
+template <size_t N>
+std::vector<int> listOf(const short (&list)[N]) {
+    std::vector<int> out;
+    for (size_t i = 0; i < N && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(list[i]);
+    return out;
+}
+
+// The yearly rule of an observance in the form zones take: in given months,
+// on given days of the month and weekdays, an n-th
+// weekday of the month among them (the last Sunday of March, the Sunday on
+// or after the 8th). Its dates are worked out year by year here, each year
+// a step, so no rule can make the reading walk the centuries unseen.
+struct YearlyRule {
+    std::vector<int> months, monthDays;
+    std::vector<std::pair<int, int>> weekdays;  // weekday 0 Sunday to 6 Saturday, n-th (0 any)
+    int64_t interval = 1, count = -1;
+
+    // False for any other rule: another frequency, BY-parts of times,
+    // weeks, year days or set positions, or an n-th weekday without months.
+    bool read(const icalrecurrencetype& r, const icaltimetype& start) {
+        if (r.freq != ICAL_YEARLY_RECURRENCE || r.interval < 1) return false;
+        if (!listOf(r.by_second).empty() || !listOf(r.by_minute).empty() || !listOf(r.by_hour).empty() ||
+            !listOf(r.by_year_day).empty() || !listOf(r.by_week_no).empty() || !listOf(r.by_set_pos).empty())
+            return false;
+        interval = r.interval;
+        count = r.count > 0 ? r.count : -1;
+        for (const int m : listOf(r.by_month)) months.push_back(icalrecurrencetype_month_month(short(m)));
+        monthDays = listOf(r.by_month_day);
+        for (const int d : listOf(r.by_day))
+            weekdays.emplace_back(int(icalrecurrencetype_day_day_of_week(short(d))) - 1,
+                                  icalrecurrencetype_day_position(short(d)));
+        const bool nth = std::any_of(weekdays.begin(), weekdays.end(), [](const auto& w) { return w.second != 0; });
+        if (nth && months.empty()) return false;
+        // Days of the month or weekdays without months: in every month;
+        // neither: DTSTART's month and day.
+        if (monthDays.empty() && weekdays.empty()) {
+            monthDays.push_back(start.day);
+            if (months.empty()) months.push_back(start.month);
+        }
+        if (months.empty())
+            for (int m = 1; m <= 12; ++m) months.push_back(m);
+        std::sort(months.begin(), months.end());
+        return std::all_of(months.begin(), months.end(), [](int m) { return m >= 1 && m <= 12; });
+    }
+
+    // The rule's days of one month, in order.
+    std::vector<int64_t> daysOf(int64_t year, int64_t month) const {
+        const int64_t length = Globals::gDayCount(year, month);
+        const int64_t first = DayNumber(year, month, 1);
+        std::vector<int64_t> days;
+        for (int64_t day = 1; day <= length; ++day) {
+            const bool inDays =
+                monthDays.empty() || std::any_of(monthDays.begin(), monthDays.end(), [&](int d) {
+                    return d == day || (d < 0 && length + 1 + d == day);
+                });
+            const int64_t weekday = WeekdayOf(first + day - 1);
+            const bool onWeekday =
+                weekdays.empty() || std::any_of(weekdays.begin(), weekdays.end(), [&](const auto& w) {
+                    if (w.first != weekday) return false;
+                    if (w.second > 0) return (day - 1) / 7 + 1 == w.second;
+                    if (w.second < 0) return (length - day) / 7 + 1 == -w.second;
+                    return true;
+                });
+            if (inDays && onWeekday) days.push_back(day);
+        }
+        return days;
+    }
+};
+
 // One observance (STANDARD or DAYLIGHT) of a VTIMEZONE: its onsets (DTSTART,
 // its rules' dates, RDATE) as changes to TZOFFSETTO, each onset a wall-clock
-// time of TZOFFSETFROM. False when the observance cannot be read within the
-// steps left: a rule other than a yearly one, or too many onsets.
+// time of TZOFFSETFROM. Each onset and each year a rule is looked at is a
+// step; false when the observance cannot be read within the steps left, or
+// holds a rule other than a zone's yearly one.
 bool readObservance(icalcomponent* observance, ZoneOffsets& zone, int64_t& steps, int64_t& firstOnset,
                     int64_t& firstFrom) {
     icalproperty* start = icalcomponent_get_first_property(observance, ICAL_DTSTART_PROPERTY);
@@ -50,7 +122,7 @@ bool readObservance(icalcomponent* observance, ZoneOffsets& zone, int64_t& steps
     icalproperty* toProp = icalcomponent_get_first_property(observance, ICAL_TZOFFSETTO_PROPERTY);
     if (!start || !fromProp || !toProp) return true;  // nothing to read: passed over
     const icaltimetype dtstart = icalproperty_get_dtstart(start);
-    if (icaltime_is_null_time(dtstart)) return true;
+    if (icaltime_is_null_time(dtstart) || !RealDate(dtstart.year, dtstart.month, dtstart.day)) return true;
     const int64_t from = icalproperty_get_tzoffsetfrom(fromProp), to = icalproperty_get_tzoffsetto(toProp);
     if (std::abs(from) > kMostOffset || std::abs(to) > kMostOffset) return false;
     auto onset = [&](int64_t utc) {
@@ -62,27 +134,33 @@ bool readObservance(icalcomponent* observance, ZoneOffsets& zone, int64_t& steps
         }
         return true;
     };
-    if (!onset(instantOf(dtstart) - from)) return false;
+    const int64_t startAt = instantOf(dtstart);
+    if (!onset(startAt - from)) return false;
     for (icalproperty* p = icalcomponent_get_first_property(observance, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(observance, ICAL_RRULE_PROPERTY)) {
-        icalrecurrencetype rule = icalproperty_get_rrule(p);
-        // Zones change yearly; a finer rule would be stepped onset by onset
-        // through the centuries.
-        if (rule.freq != ICAL_YEARLY_RECURRENCE) return false;
-        // UNTIL is a UTC time (a local one is read in TZOFFSETFROM): judged
-        // here, on the onsets' UTC instants.
-        std::optional<int64_t> until;
-        if (!icaltime_is_null_time(rule.until)) {
-            until = instantOf(rule.until) - (icaltime_is_utc(rule.until) ? 0 : from);
-            rule.until = icaltime_null_time();
-        }
-        const std::unique_ptr<icalrecur_iterator, IteratorFree> it(icalrecur_iterator_new(rule, dtstart));
-        if (!it) continue;
-        for (icaltimetype t = icalrecur_iterator_next(it.get()); !icaltime_is_null_time(t);
-             t = icalrecur_iterator_next(it.get())) {
-            const int64_t utc = instantOf(t) - from;
-            if (t.year > kLastYear || (until && utc > *until)) break;
-            if (!onset(utc)) return false;
+        const icalrecurrencetype r = icalproperty_get_rrule(p);
+        YearlyRule rule;
+        if (!rule.read(r, dtstart)) return false;
+        // UNTIL is a UTC time (a local one is read in TZOFFSETFROM).
+        const int64_t until = icaltime_is_null_time(r.until)
+                                  ? INT64_MAX
+                                  : instantOf(r.until) - (icaltime_is_utc(r.until) ? 0 : from);
+        // Without COUNT, the years long before any value read are passed
+        // over: the onset of each year is that year's alone.
+        int64_t year = dtstart.year, produced = 0;
+        if (rule.count < 0 && year < kFirstYear) year += (kFirstYear - year) / rule.interval * rule.interval;
+        const int64_t time = FloorMod(startAt, kDaySeconds);
+        for (; year <= kLastYear && (rule.count < 0 || produced < rule.count); year += rule.interval) {
+            if (DayNumber(year, 1, 1) * kDaySeconds - kMostOffset > until) break;
+            if (--steps < 0) return false;
+            for (const int month : rule.months) {
+                for (const int64_t day : rule.daysOf(year, month)) {
+                    const int64_t at = DayNumber(year, month, day) * kDaySeconds + time;
+                    if (at < startAt || (rule.count >= 0 && produced >= rule.count)) continue;
+                    ++produced;
+                    if (at - from <= until && !onset(at - from)) return false;
+                }
+            }
         }
     }
     for (icalproperty* p = icalcomponent_get_first_property(observance, ICAL_RDATE_PROPERTY); p;
@@ -120,13 +198,24 @@ const std::unordered_map<std::string, QByteArray>& systemNames() {
     return names;
 }
 
+// Whether the system's zone data holds a file of that name (older names
+// such as Asia/Calcutta or US/Eastern that the list of zones leaves out).
+bool zoneDataFile(std::string_view name) {
+    if (!zoneNameShape(name)) return false;
+    const QByteArray dir = qgetenv("TZDIR");
+    const QString path = QString::fromUtf8(dir.isEmpty() ? QByteArray("/usr/share/zoneinfo") : dir) + "/" +
+                         QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return QFileInfo(path).isFile();
+}
+
+// A zone of the system's data by its IANA name (in any letter case) or its
+// Windows name; Qt's reading of any other text as a POSIX rule ("Office"
+// would be UTC) is not asked for.
 QTimeZone systemZone(std::string_view tzid) {
     const QByteArray name(tzid.data(), qsizetype(tzid.size()));
-    if (zoneNameShape(tzid)) {
-        if (QTimeZone zone(name); zone.isValid()) return zone;
-    }
-    if (const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(name); !iana.isEmpty()) return QTimeZone(iana);
     if (const auto it = systemNames().find(LowerCase(tzid)); it != systemNames().end()) return QTimeZone(it->second);
+    if (const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(name); !iana.isEmpty()) return QTimeZone(iana);
+    if (zoneDataFile(tzid)) return QTimeZone(name);
     return {};
 }
 
@@ -247,14 +336,17 @@ std::optional<ZoneOffsets> ZoneBook::CalendarZone(const std::string& component, 
 std::optional<ZoneOffsets> ZoneBook::SystemZone(std::string_view tzid) {
     const QTimeZone tz = systemZone(tzid);
     if (!tz.isValid()) return std::nullopt;
-    const QDateTime from(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime from(QDate(int(kFirstYear), 1, 1), QTime(0, 0), QTimeZone::utc());
     ZoneOffsets zone;
     zone.setBefore(tz.offsetFromUtc(from));
     // A change or two a year at most; the bound keeps odd data in check.
-    constexpr int kMostChanges = 4 * (kLastYear - 1900);
+    constexpr int kMostChanges = 4 * (kLastYear - kFirstYear);
     QDateTime at = from;
     for (int i = 0; i < kMostChanges; ++i) {
-        const QTimeZone::OffsetData next = tz.nextTransition(at);
+        QTimeZone::OffsetData next = tz.nextTransition(at);
+        // Qt finds nothing after the last change its file lists: asked
+        // again a second later it goes on by the zone's rule.
+        if (!next.atUtc.isValid()) next = tz.nextTransition(at.addSecs(1));
         if (!next.atUtc.isValid() || next.atUtc <= at || next.atUtc.date().year() > kLastYear) break;
         zone.add(instantOf(next.atUtc.toUTC()), next.offsetFromUtc);
         at = next.atUtc;
