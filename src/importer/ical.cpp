@@ -201,8 +201,10 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
             judge(e);
         });
     } catch (const ics::Abandon&) {
+        run_.zoneBook.reset();
         return ReadResult::Abandoned;
     }
+    run_.zoneBook.reset();  // it holds parts of the text
     return run_.stopped ? ReadResult::Stopped : ReadResult::Read;
 }
 

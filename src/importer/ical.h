@@ -65,6 +65,8 @@ class IcsLineStream {
 public:
     explicit IcsLineStream(std::string_view text) : text_(text) {}
     bool atEnd() const { return pos_ >= text_.size(); }
+    // Where the next line starts in the text.
+    size_t position() const { return pos_; }
     // The next physical line; empty at the end of the text.
     std::string_view next();
     // The next content line with its continuation lines; false at the end.
@@ -140,7 +142,8 @@ struct IcsRun {
     // date alone.
     NamedEvents unstepped;
     // The calendar's VTIMEZONE components and the zones read from them or
-    // from the system's zone data, for zones the table lacks.
+    // from the system's zone data, for zones the table lacks; kept while
+    // the text is read.
     std::shared_ptr<ics::ZoneBook> zoneBook;
     // Events whose UTC values were read with the machine's offset, their
     // zone known neither to the table, the calendar nor the system; set

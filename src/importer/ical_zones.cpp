@@ -86,6 +86,12 @@ struct YearlyRule {
         return std::all_of(months.begin(), months.end(), [](int m) { return m >= 1 && m <= 12; });
     }
 
+    // The steps a year of the rule costs: the day checks of its months,
+    // by the lengths of its lists.
+    int64_t yearSteps() const {
+        return int64_t(months.size()) * std::max<int64_t>(1, int64_t(monthDays.size() + weekdays.size()));
+    }
+
     // The rule's days of one month, in order.
     std::vector<int64_t> daysOf(int64_t year, int64_t month) const {
         const int64_t length = Globals::gDayCount(year, month);
@@ -112,8 +118,8 @@ struct YearlyRule {
 
 // One observance (STANDARD or DAYLIGHT) of a VTIMEZONE: its onsets (DTSTART,
 // its rules' dates, RDATE) as changes to TZOFFSETTO, each onset a wall-clock
-// time of TZOFFSETFROM. Each onset and each year a rule is looked at is a
-// step; false when the observance cannot be read within the steps left, or
+// time of TZOFFSETFROM. Each onset is a step, and each year a rule is
+// looked at as many as it checks lists in its months; false when the observance cannot be read within the steps left, or
 // holds a rule other than a zone's yearly one.
 bool readObservance(icalcomponent* observance, ZoneOffsets& zone, int64_t& steps, int64_t& firstOnset,
                     int64_t& firstFrom) {
@@ -152,7 +158,7 @@ bool readObservance(icalcomponent* observance, ZoneOffsets& zone, int64_t& steps
         const int64_t time = FloorMod(startAt, kDaySeconds);
         for (; year <= kLastYear && (rule.count < 0 || produced < rule.count); year += rule.interval) {
             if (DayNumber(year, 1, 1) * kDaySeconds - kMostOffset > until) break;
-            if (--steps < 0) return false;
+            if ((steps -= rule.yearSteps()) < 0) return false;
             for (const int month : rule.months) {
                 for (const int64_t day : rule.daysOf(year, month)) {
                     const int64_t at = DayNumber(year, month, day) * kDaySeconds + time;
@@ -273,47 +279,40 @@ void ZoneBook::collect(std::string_view text, const std::function<bool()>& stop)
     IcsLineStream stream(text);
     stream.setStopPoll(stop);
     IcsContentLine line;
-    std::string component, tzid;
+    std::string tzid;
+    size_t begin = 0;
     int depth = 0;  // 0 outside a VTIMEZONE, 1 in it, more in its observances
-    bool tooLong = false;
-    while (stream.next(line)) {
+    for (size_t at = 0; stream.next(line); at = stream.position()) {
         const std::string_view l = line.text();
         if (depth == 0) {
             if (EqualsNoCase(l, "BEGIN:VTIMEZONE")) {
                 depth = 1;
-                component.clear();
+                begin = at;
                 tzid.clear();
-                tooLong = false;
             }
         } else if (StartsWithNoCase(l, "BEGIN:")) {
             ++depth;
         } else if (StartsWithNoCase(l, "END:")) {
-            if (--depth == 0) {
-                // A component too long to read is kept empty: it is not read,
-                // and the system's zone data answers for its name.
-                if (!tzid.empty())
-                    components_.emplace(LowerCase(tzid), tooLong ? std::string() : component + "END:VTIMEZONE\r\n");
-            }
+            if (--depth == 0 && !tzid.empty())
+                components_.emplace(LowerCase(tzid), text.substr(begin, stream.position() - begin));
         } else if (depth == 1 && tzid.empty()) {
             const Property p = Property::Parse(l);
             if (EqualsNoCase(p.name, "TZID")) tzid = std::string(p.value);
-        }
-        if (depth > 0 && !tooLong) {
-            if (component.size() + l.size() > kMostComponentBytes) {
-                tooLong = true;
-                component = std::string();
-            } else {
-                component.append(l).append("\r\n");
-            }
         }
         if (stop && stop()) return;
     }
 }
 
-std::optional<ZoneOffsets> ZoneBook::CalendarZone(const std::string& component, int64_t& steps) {
-    if (component.empty()) return std::nullopt;
+std::optional<ZoneOffsets> ZoneBook::CalendarZone(std::string_view component, int64_t& steps) {
+    const int64_t reading = 1 + int64_t(component.size()) / kBytesAStep;
+    if (component.size() > kMostComponentBytes || reading > steps) return std::nullopt;
+    steps -= reading;
+    // Its content lines unfolded, each ended by CR LF, as libical reads them.
+    std::string text;
+    IcsLineStream lines(component);
+    for (IcsContentLine line; lines.next(line);) text.append(line.text()).append("\r\n");
     icalerror_clear_errno();
-    const std::unique_ptr<icalcomponent, ComponentFree> vtimezone(icalparser_parse_string(component.c_str()));
+    const std::unique_ptr<icalcomponent, ComponentFree> vtimezone(icalparser_parse_string(text.c_str()));
     if (!vtimezone || icalcomponent_isa(vtimezone.get()) != ICAL_VTIMEZONE_COMPONENT) return std::nullopt;
     ZoneOffsets zone;
     int64_t left = std::min(steps, kMostStepsAZone);

@@ -53,8 +53,9 @@ Stamp StampOf(int64_t instant);
 // need, and the system's zones by name; each name looked up once.
 class ZoneBook {
 public:
-    // Keeps the text of every VTIMEZONE component of a calendar (the first
-    // of a TZID, letter case ignored); stops when stop answers true.
+    // Finds every VTIMEZONE component of a calendar (the first of a TZID,
+    // letter case ignored); stops when stop answers true. The book keeps
+    // views of the text, which must outlive the look-ups.
     void collect(std::string_view text, const std::function<bool()>& stop);
     // The offsets of a zone: the calendar's VTIMEZONE of that TZID, else the
     // system's zone of that IANA or Windows name; null when neither can be
@@ -64,18 +65,21 @@ public:
     // The system's zone of an IANA or Windows name.
     static std::optional<ZoneOffsets> SystemZone(std::string_view tzid);
     // The zone a VTIMEZONE component describes; none when it cannot be read
-    // within `steps` steps of its observances' rules (taken off `steps`).
-    static std::optional<ZoneOffsets> CalendarZone(const std::string& component, int64_t& steps);
+    // within `steps` steps (taken off `steps`): its reading costs a step
+    // for every kBytesAStep bytes, and its observances' onsets and rules
+    // theirs (no more than kMostStepsAZone).
+    static std::optional<ZoneOffsets> CalendarZone(std::string_view component, int64_t& steps);
 
-    // The most rule steps the VTIMEZONE components of one calendar may take
-    // in all, and one component alone.
-    static constexpr int64_t kMostSteps = 100000;
+    // The most steps the VTIMEZONE components of one calendar may take in
+    // all, and the rules of one component alone.
+    static constexpr int64_t kMostSteps = 1000000;
     static constexpr int64_t kMostStepsAZone = 20000;
+    static constexpr int64_t kBytesAStep = 16;
     // A component longer than this is not read.
-    static constexpr size_t kMostComponentBytes = size_t(1) << 20;
+    static constexpr size_t kMostComponentBytes = size_t(256) << 10;
 
 private:
-    std::unordered_map<std::string, std::string> components_;  // by TZID in lower case
+    std::unordered_map<std::string, std::string_view> components_;  // by TZID in lower case
     std::unordered_map<std::string, std::optional<ZoneOffsets>> zones_;
     int64_t steps_ = kMostSteps;
 };

@@ -251,18 +251,13 @@ TEST_F(IcalZonesTest, HostileZonesAreReadWithinBoundsOrNotAtAll) {
     auto zone = [](const std::string& tzid, const std::string& observances) {
         return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n" + observances + "END:VTIMEZONE\r\n";
     };
-    // More onsets than a zone may have.
-    std::string many = "BEGIN:STANDARD\r\nDTSTART:20000101T000000\r\n";
-    for (int i = 0; i < 25000; ++i) many += "RDATE:20000101T000000\r\n";
-    many += "TZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n";
     std::string huge = observance("20000101T000000", "");
     huge += "X-PAD:" + std::string(ZoneBook::kMostComponentBytes, 'x') + "\r\n";
     const std::vector<std::pair<std::string, std::string>> unread = {
-        // Every day of every year since year 1.
+        // Every day of every year: more onsets than a zone may have.
         {"Daily", observance("00010101T000000", "FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR,SA,SU")},
         // A rule finer than a year.
         {"Secondly", observance("20000101T000000", "FREQ=SECONDLY")},
-        {"Many", many},
         {"Huge", huge},
         {"Far", observance("20000101T000000", "", "+9900")},
         {"Empty", ""},
@@ -284,10 +279,11 @@ TEST_F(IcalZonesTest, HostileZonesAreReadWithinBoundsOrNotAtAll) {
     int64_t steps = ZoneBook::kMostSteps;
     const std::string costly = zone("Costly", observance("00010101T000000", "FREQ=YEARLY;BYMONTH=1,4,7,10"));
     int read = 0;
-    for (int i = 0; i < 200; ++i) read += ZoneBook::CalendarZone(costly, steps).has_value();
-    // Its onset, and from 1900 (no value read lies before) to 2100 a step
-    // for each year and four dates.
-    constexpr int64_t kStepsOfCostly = 1 + 201 * 5;
+    while (read <= 10000 && ZoneBook::CalendarZone(costly, steps)) ++read;
+    // Its reading, its onset, and from 1900 (no value read lies before) to
+    // 2100 a step for each of its four months and for each of its four
+    // dates a year.
+    const int64_t kStepsOfCostly = 1 + int64_t(costly.size()) / ZoneBook::kBytesAStep + 1 + 201 * 8;
     EXPECT_EQ(read, int(ZoneBook::kMostSteps / kStepsOfCostly));
     EXPECT_EQ(steps, 0);
 
