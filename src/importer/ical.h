@@ -323,7 +323,7 @@ private:
     // A wall-clock time of zone tzid turned into UTC; false, and the time
     // left as written, for a zone nobody knows (zoneGuessed then set).
     bool zoneTimeToUtc(std::string_view tzid, ics::Stamp& v);
-    // Keeps the calendar's VTIMEZONE components for the run.
+    // Starts the zone book of a text with its VTIMEZONE components.
     void collectZones(std::string_view text);
     ics::ZoneBook& zoneBook();
     // Tells, once after a document is saved, the events whose UTC values

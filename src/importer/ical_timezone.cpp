@@ -226,7 +226,9 @@ ics::ZoneBook& iCal::zoneBook() {
 }
 
 void iCal::collectZones(std::string_view text) {
-    if (mentions(text, "BEGIN:VTIMEZONE")) zoneBook().collect(text, [this] { return stopped(); });
+    // A new book for each text: none holds views of a text read before.
+    run_.zoneBook = std::make_shared<ics::ZoneBook>();
+    if (mentions(text, "BEGIN:VTIMEZONE")) run_.zoneBook->collect(text, [this] { return stopped(); });
 }
 
 namespace {
