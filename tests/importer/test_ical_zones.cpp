@@ -267,7 +267,8 @@ TEST_F(IcalZonesTest, HostileZonesAreReadWithinBoundsOrNotAtAll) {
     // Years far off either way are read, the offset of 2100 kept after it.
     text += zone("Yearly", observance("00010101T000000", "FREQ=YEARLY") + observance("99991231T000000", "", "+0200"));
     ZoneBook book;
-    book.collect(calendar(text), {});
+    const std::string calendarText = calendar(text);  // the book reads it where it lies
+    book.collect(calendarText, {});
     for (const auto& [tzid, observances] : unread) EXPECT_EQ(book.find(tzid), nullptr) << tzid;
     const importer::ics::ZoneOffsets* yearly = book.find("yearly");
     ASSERT_NE(yearly, nullptr);
