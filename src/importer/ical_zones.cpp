@@ -1,6 +1,6 @@
-// Zones beyond the time-zone table: a calendar's VTIMEZONE components
-// (read by libical, their observances' yearly rules worked out year by
-// year within a budget) and the system's zone data (Qt's QTimeZone, IANA and Windows
+// Zones beyond the time-zone table: a calendar's VTIMEZONE components (read
+// by libical, their observances' yearly rules worked out year by year within
+// a budget) and the system's zone data (Qt's QTimeZone, IANA and Windows
 // names), both as lists of offset changes.
 #include "importer/ical_zones.h"
 
@@ -49,10 +49,10 @@ std::vector<int> listOf(const short (&list)[N]) {
 }
 
 // The yearly rule of an observance in the form zones take: in given months,
-// on given days of the month and weekdays, an n-th
-// weekday of the month among them (the last Sunday of March, the Sunday on
-// or after the 8th). Its dates are worked out year by year here, each year
-// a step, so no rule can make the reading walk the centuries unseen.
+// on given days of the month and weekdays, an n-th weekday of the month
+// among them (the last Sunday of March, the Sunday on or after the 8th). Its
+// dates are worked out year by year here, each year counted in steps, so no
+// rule can make the reading walk the centuries unseen.
 struct YearlyRule {
     std::vector<int> months, monthDays;
     std::vector<std::pair<int, int>> weekdays;  // weekday 0 Sunday to 6 Saturday, n-th (0 any)
@@ -254,8 +254,9 @@ void ZoneOffsets::order() {
         offset = changes_[i].second;
     }
     changes_ = std::move(kept);
-    // A wall-clock time before a change's later reading (the end of a
-    // skipped or a repeated hour) still takes the offset before it.
+    // Each change's offset applies from the later of its two wall-clock
+    // readings: a skipped hour is read with the offset before the change, a
+    // repeated one as its first occurrence.
     walls_.clear();
     offset = before_;
     for (const auto& [utc, after] : changes_) {
