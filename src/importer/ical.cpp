@@ -186,6 +186,8 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
         });
     }
     if (run_.stopped) return ReadResult::Stopped;
+    collectZones(text);
+    if (run_.stopped) return ReadResult::Stopped;
     try {
         scanEvents(text, [&](IcsEvent& e) {
             if (e.recurrenceId.empty() && !e.uid.empty()) {
@@ -212,8 +214,10 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
             judge(e);
         });
     } catch (const ics::Abandon&) {
+        run_.zoneBook.reset();
         return ReadResult::Abandoned;
     }
+    run_.zoneBook.reset();  // it holds parts of the text
     return run_.stopped ? ReadResult::Stopped : ReadResult::Read;
 }
 
@@ -285,6 +289,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         if (saved == Outcome::Saved) {
             control_.enter(RunPhase::Ended);
             tellUncarried();
+            tellUnzoned();
             tellAllLeftOut();
         }
         return saved;
@@ -305,6 +310,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     if (saved == Outcome::Saved) {
         control_.enter(RunPhase::Ended);
         tellUnstepped();
+        tellUnzoned();
         tellAllLeftOut();
     }
     return saved;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ class BoardDays;
 namespace ics {
 struct Stamp;
 class FullRule;
+class ZoneBook;
 }
 
 // The iCalendar import options as the options dialog stores them.
@@ -64,6 +66,8 @@ class IcsLineStream {
 public:
     explicit IcsLineStream(std::string_view text) : text_(text) {}
     bool atEnd() const { return pos_ >= text_.size(); }
+    // Where the next line starts in the text.
+    size_t position() const { return pos_; }
     // The next physical line; empty at the end of the text.
     std::string_view next();
     // The next content line with its continuation lines; false at the end.
@@ -142,6 +146,15 @@ struct IcsRun {
     // Events whose rule no stepper reads exactly: placed on their first
     // date alone.
     NamedEvents unstepped;
+    // The calendar's VTIMEZONE components and the zones read from them or
+    // from the system's zone data, for zones the table lacks; kept while
+    // the text is read.
+    std::shared_ptr<ics::ZoneBook> zoneBook;
+    // Events whose UTC values were read with the machine's offset, their
+    // zone known neither to the table, the calendar nor the system; set
+    // while an event is judged.
+    NamedEvents unzoned;
+    bool zoneGuessed = false;
     // Events left out for want of a start (DTSTART).
     int64_t withoutStart = 0;
     // Whole events cancelled (STATUS:CANCELLED): no appointment.
@@ -319,6 +332,20 @@ private:
     // A UTC date and hour turned into the wall-clock time of table entry
     // zone (offsetFromUtc added); the machine's offset for zone npos.
     void utcToWallClock(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour);
+    // Zones the table lacks, from the calendar's VTIMEZONE or the system's
+    // zone data. A UTC time turned into the wall-clock time of zone tzid
+    // (table entry zone); the machine's offset for a zone nobody knows
+    // (zoneGuessed then set) and for a floating start (tzid empty).
+    void utcToZoneTime(std::string_view tzid, size_t zone, ics::Stamp& v);
+    // A wall-clock time of zone tzid turned into UTC; false, and the time
+    // left as written, for a zone nobody knows (zoneGuessed then set).
+    bool zoneTimeToUtc(std::string_view tzid, ics::Stamp& v);
+    // Starts the zone book of a text with its VTIMEZONE components.
+    void collectZones(std::string_view text);
+    ics::ZoneBook& zoneBook();
+    // Tells, once after a document is saved, the events whose UTC values
+    // were read with the machine's offset.
+    void tellUnzoned();
 
     Series seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
     // when: the time the item shows, when not DTSTART's.

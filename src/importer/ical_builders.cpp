@@ -446,6 +446,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     const size_t zone = findZone(event.tzid);
+    run_.zoneGuessed = false;
     std::vector<std::array<int64_t, 3>> pages;
     auto page = [&](int64_t year, int64_t month, int64_t day) {
         const auto date = addEventPage(event, start, zone, rule.repeat, year, month, day, doc);
@@ -518,6 +519,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     // date of it.
     if ((!atStart && !repeats) || !pagesCarry(event, rule, start, zone, pages))
         (rule.repeat != 0 ? run_.repeatsOtherwise : run_.onePageOnly).add(event.summary);
+    if (run_.zoneGuessed) run_.unzoned.add(event.summary);
 }
 
 std::pair<int64_t, int64_t> iCal::daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
@@ -538,7 +540,7 @@ int64_t iCal::lastDayCovered(const IcsEvent& event, const ics::Stamp& start, siz
     if (!event.dtend.empty()) {
         ics::Stamp e = ics::Stamp::Parse(event.dtend);
         if (!e.hasTime) return first;
-        if (e.utc && !start.utc) utcToWallClock(zone, e.year, e.month, e.day, e.hour);
+        if (e.utc && !start.utc) utcToZoneTime(event.tzid, zone, e);
         if (!ics::RealDate(e.year, e.month, e.day)) return first;
         end = (ics::DayNumber(e.year, e.month, e.day) - first) * ics::kDaySeconds + ics::SecondOfDay(e);
     } else {
@@ -604,13 +606,9 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     // 5545 compares them as instants).
     auto asStartWrites = [&](std::string_view value, std::string_view valueZone = {}) {
         ics::Stamp v = ics::Stamp::Parse(value);
-        if (v.hasTime && !v.utc && !valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid)) {
-            if (const size_t other = findZone(valueZone); other != std::string::npos) {
-                wallClockToUtc(other, v.year, v.month, v.day, v.hour);
-                v.utc = true;
-            }
-        }
-        if (v.utc && !start.utc) utcToWallClock(zone, v.year, v.month, v.day, v.hour);
+        if (v.hasTime && !v.utc && !valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid))
+            v.utc = zoneTimeToUtc(valueZone, v);
+        if (v.utc && !start.utc) utcToZoneTime(event.tzid, zone, v);
         return v;
     };
     auto zoneOf = [](const std::vector<std::string>& zones, size_t i) {
@@ -916,6 +914,7 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
         run_.outsideYears.add(event.summary);
         return;
     }
+    run_.zoneGuessed = false;
     const size_t zone = findZone(event.tzid);
     const Series series = seriesOf(event, rule, start, zone);
     // A repeat's items go on the days of the years the options give, a
@@ -940,6 +939,7 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     // An event the board holds no date of is told after the save.
     if (itemsPlaced_ == 0 && !stopped())
         (single || run_.options.years == 0 ? run_.outsideYears : run_.outsideChosenYears).add(event.summary);
+    if (run_.zoneGuessed) run_.unzoned.add(event.summary);
 }
 
 void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::string& text, size_t zone,

@@ -10,6 +10,7 @@
 #include "foundation/datafolder.h"
 #include "foundation/dates.h"
 #include "foundation/globals.h"
+#include "importer/ical_zones.h"
 #include "importer/icaltext.h"
 #include "importer/textreaders.h"
 
@@ -217,6 +218,58 @@ void iCal::wallClockToUtc(size_t zone, int64_t& year, int64_t& month, int64_t& d
 void iCal::utcToWallClock(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {
     hour += zone == std::string::npos ? Globals::gZuru : offsetFromUtc(zone, year, month, day);
     ics::NormaliseHour(hour, year, month, day);
+}
+
+ics::ZoneBook& iCal::zoneBook() {
+    if (!run_.zoneBook) run_.zoneBook = std::make_shared<ics::ZoneBook>();
+    return *run_.zoneBook;
+}
+
+void iCal::collectZones(std::string_view text) {
+    // A new book for each text: none holds views of a text read before.
+    run_.zoneBook = std::make_shared<ics::ZoneBook>();
+    if (mentions(text, "BEGIN:VTIMEZONE")) run_.zoneBook->collect(text, [this] { return stopped(); });
+}
+
+namespace {
+
+// A stamp's date and time set from an instant, its marks kept.
+void setInstant(ics::Stamp& v, int64_t instant) {
+    const ics::Stamp at = ics::StampOf(instant);
+    v.year = at.year, v.month = at.month, v.day = at.day;
+    v.hour = at.hour, v.minute = at.minute, v.second = at.second;
+}
+
+} // namespace
+
+void iCal::utcToZoneTime(std::string_view tzid, size_t zone, ics::Stamp& v) {
+    if (zone == std::string::npos && !tzid.empty()) {
+        if (const ics::ZoneOffsets* own = zoneBook().find(tzid)) {
+            const int64_t utc = ics::InstantOf(v);
+            setInstant(v, utc + own->offsetAt(utc));
+            return;
+        }
+        run_.zoneGuessed = true;
+    }
+    utcToWallClock(zone, v.year, v.month, v.day, v.hour);
+}
+
+bool iCal::zoneTimeToUtc(std::string_view tzid, ics::Stamp& v) {
+    if (const size_t zone = findZone(tzid); zone != std::string::npos) {
+        wallClockToUtc(zone, v.year, v.month, v.day, v.hour);
+        return true;
+    }
+    if (const ics::ZoneOffsets* own = zoneBook().find(tzid)) {
+        setInstant(v, own->utcOf(ics::InstantOf(v)));
+        return true;
+    }
+    run_.zoneGuessed = true;
+    return false;
+}
+
+void iCal::tellUnzoned() {
+    tellNamed("タイムゾーンが分からないイベントが" + std::to_string(run_.unzoned.count) + "件あります。",
+              {{"これらの終了日・除外日などのUTCの日時は、このコンピュータの時差で読みました。", &run_.unzoned}});
 }
 
 } // namespace importer

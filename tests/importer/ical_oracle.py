@@ -26,6 +26,16 @@ reference for the importer's repeat expansion.
       with their first time (YYYYMMDD@HHMMSS, comma-separated): as written,
       then converted to the machine's time with summer time, as the table
       reads (whole hours, whole days of summer time).
+
+  ical_oracle.py zoned COUNT SEED FIRST LAST VTIMEZONE
+      COUNT random rules (as random gives them) from a start in a zone the
+      time-zone table lacks: IANA zones of the system, a Windows name, and
+      the zone of the VTIMEZONE file (a custom TZID, read by
+      python-icalendar). UNTIL, when there is one, is in UTC (often the
+      instant of a date of the rule, or a second before it), and a few EXDATE
+      values in UTC name dates of the rule. One per line, tab-separated: the
+      TZID, DTSTART, RRULE, the EXDATE values joined by ",", then the days of
+      the dates in the years FIRST to LAST as the start's clock writes them.
 """
 import datetime as dt
 import random
@@ -479,6 +489,83 @@ def timed_mode(count, seed, year, table, zuru):
         made += 1
 
 
+# IANA zones without a row in the sample table, one with a Windows name
+# (the system maps it to Australia/Sydney), and the calendar's own zone.
+ZONED_NAMES = ['Europe/Prague', 'Asia/Kolkata', 'Australia/Adelaide', 'America/St_Johns', 'America/Santiago',
+               'Asia/Kathmandu', 'AUS Eastern Standard Time']
+WINDOWS_NAMES = {'AUS Eastern Standard Time': 'Australia/Sydney'}
+
+
+def exists_once(wall, zone):
+    """Whether a wall-clock time of a zone names exactly one instant."""
+    aware = wall.replace(tzinfo=zone)
+    back = aware.astimezone(dt.timezone.utc).astimezone(zone).replace(tzinfo=None)
+    return back == wall and wall.replace(tzinfo=zone, fold=1).utcoffset() == aware.utcoffset()
+
+
+def utc_text(wall, zone):
+    return wall.replace(tzinfo=zone).astimezone(dt.timezone.utc).strftime('%Y%m%dT%H%M%SZ')
+
+
+def zoned_mode(count, seed, first, last, vtimezone_path):
+    import icalendar
+    import zoneinfo
+    with open(vtimezone_path, 'rb') as f:
+        custom = icalendar.Calendar.from_ical(f.read()).walk('VTIMEZONE')[0]
+    zones = {name: zoneinfo.ZoneInfo(WINDOWS_NAMES.get(name, name)) for name in ZONED_NAMES}
+    zones[str(custom['TZID'])] = custom.to_tz()
+    names = sorted(zones)
+    r = random.Random(seed)
+    window_start, window_end = dt.datetime(first, 1, 1), dt.datetime(last + 1, 1, 1)
+    made = 0
+    while made < count:
+        text = ';'.join(p for p in random_rule(r).split(';') if not p.startswith('UNTIL'))
+        if 'HOURLY' in text or 'MINUTELY' in text:
+            continue  # their wall-clock steps through a summer-time change are not compared here
+        tzid = r.choice(names)
+        zone = zones[tzid]
+        base = dt.datetime(r.randint(first - 3, last), r.randint(1, 12), r.randint(1, 28), r.randint(0, 23),
+                           r.choice([0, 30]))
+        try:
+            bounded = du.rrulestr(text, dtstart=base).replace(count=None, until=base + dt.timedelta(days=8 * 366))
+            start = bounded.after(base, inc=True)
+        except (ValueError, OverflowError, IndexError):
+            continue
+        if start is None or not exists_once(start, zone):
+            continue
+        rule = du.rrulestr(text, dtstart=start)
+        occurrences = []
+        for o in rule:
+            if o >= window_end or len(occurrences) > 5000:
+                break
+            occurrences.append(o)
+        until = None
+        if 'COUNT' not in text and r.random() < 0.6:
+            # The instant of a date of the rule (inclusive), a second
+            # before it, or any time of a day near the window.
+            near = [o for o in occurrences if o.year >= first - 1 and exists_once(o, zone)]
+            how = r.random()
+            if near and how < 0.7:
+                until = r.choice(near) - dt.timedelta(seconds=1 if how < 0.25 else 0)
+            else:
+                until = dt.datetime(r.randint(first - 1, last), r.randint(1, 12), r.randint(1, 28),
+                                    r.randint(0, 23), r.randint(0, 59))
+            if not exists_once(until, zone):
+                continue
+            text += ';UNTIL=' + utc_text(until, zone)
+            occurrences = [o for o in occurrences if o <= until]
+        inside = [o for o in occurrences if first <= o.year <= last and exists_once(o, zone)]
+        exdates = sorted(set(r.sample(inside, min(len(inside), r.choice([0, 0, 1, 3])))))
+        left_out = set(exdates)  # instants: a day's other times stay
+        days = []
+        for o in occurrences:
+            if o >= window_start and o not in left_out and (not days or days[-1] != o.date()):
+                days.append(o.date())
+        print('\t'.join([tzid, stamp(start), text, ','.join(utc_text(o, zone) for o in exdates),
+                         ','.join(day_text(d) for d in days)]))
+        made += 1
+
+
 def main(argv):
     if argv[1] == 'days':
         days_mode(argv[2], int(argv[3]), int(argv[4]))
@@ -486,6 +573,8 @@ def main(argv):
         random_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
     elif argv[1] == 'timed':
         timed_mode(int(argv[2]), int(argv[3]), int(argv[4]), argv[5], int(argv[6]))
+    elif argv[1] == 'zoned':
+        zoned_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]), argv[6])
 
 
 if __name__ == '__main__':

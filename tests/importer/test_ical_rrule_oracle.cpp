@@ -251,3 +251,57 @@ TEST_F(IcalOracleTest, RulesOfManyDatesADayGiveDateutilsDaysAndFirstTimes) {
     RecordProperty("rules", rules);
     RecordProperty("days", days);
 }
+
+// Random rules from starts in zones the time-zone table lacks (IANA zones
+// with summer time and with offsets of half and three quarters of an hour,
+// a Windows name, and a calendar's own VTIMEZONE under a TZID that is no
+// IANA name), UNTIL and EXDATE in UTC, often at the very instant of a date:
+// the board's days are dateutil's, the UTC values read in the start's zone
+// (python's zoneinfo, and python-icalendar for the calendar's zone), not in
+// the machine's (GMT+9 here).
+TEST_F(IcalOracleTest, ZonedStartsWithUtcUntilAndExdateGiveDateutilsDays) {
+    const std::string officeZone =
+        "BEGIN:VTIMEZONE\r\nTZID:My Office Zone\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+        "TZOFFSETFROM:+0630\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+        "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0630\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    QTemporaryDir dir;
+    const platform::FolderItem zoneFile(dir.path().toStdString() + "/office.ics");
+    ASSERT_TRUE(platform::writeFileAtomic(zoneFile, calendar(officeZone)));
+    Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+    testsupport::writeTestFile(
+        platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data").child("tzone.txt"),
+        samplenotebook::kTimeZoneTable);
+    // 150 rules from each of four scripts.
+    const std::string lines =
+        oracleLines({"zoned", "150", "", "2025", "2027", QString::fromStdString(zoneFile.nativePath())}, 20261214, 2);
+    int rules = 0, days = 0, wrong = 0;
+    for (const std::string& line : split(lines, '\n')) {
+        const std::vector<std::string> f = split(line + "\t", '\t');
+        ASSERT_GE(f.size(), 5u) << line;
+        std::string more = "DTSTART;TZID=\"" + f[0] + "\":" + f[1] + "\r\nRRULE:" + f[2] + "\r\n";
+        if (!f[3].empty()) more += "EXDATE:" + f[3] + "\r\n";
+        const std::string text = calendar(officeZone + vevent("s", more));
+        const std::vector<std::string> want = f[4].empty() ? std::vector<std::string>() : split(f[4], ',');
+        iCal ical;
+        ical.BeginRun(IcsOptions{false, false, false, 3});
+        ical.i_LoadTzone();
+        Globals::gZuru = 9;
+        BoardDB doc = empty;
+        ASSERT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
+        const auto got = daysByText(doc);
+        const std::vector<std::string> gotDays = got.count("s") ? got.at("s") : std::vector<std::string>();
+        ++rules;
+        days += int(want.size());
+        if (gotDays != want && ++wrong <= 10)
+            ADD_FAILURE() << line << "\n got  " << ::testing::PrintToString(gotDays) << "\n want "
+                          << ::testing::PrintToString(want);
+        EXPECT_EQ(ical.run().unzoned.count, 0) << line;
+    }
+    EXPECT_EQ(rules, 600);
+    EXPECT_EQ(wrong, 0);
+    RecordProperty("rules", rules);
+    RecordProperty("days", days);
+    std::printf("zoned rules %d, days %d, mismatches %d\n", rules, days, wrong);
+}

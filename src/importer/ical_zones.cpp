@@ -1,0 +1,371 @@
+// Zones beyond the time-zone table: a calendar's VTIMEZONE components (read
+// by libical, their observances' yearly rules worked out year by year within
+// a budget) and the system's zone data (Qt's QTimeZone, IANA and Windows
+// names), both as lists of offset changes.
+#include "importer/ical_zones.h"
+
+#include <libical/ical.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "foundation/dates.h"
+#include "importer/ical.h"
+
+namespace importer::ics {
+
+namespace {
+
+// Changes are kept from this year (earlier ones as a rule's dates reach)
+// up to this one; later instants keep the last offset.
+constexpr int64_t kFirstYear = 1900;
+constexpr int64_t kLastYear = 2100;
+// No zone lies further than this from UTC.
+constexpr int64_t kMostOffset = 26 * 3600;
+
+struct ComponentFree {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+
+int64_t instantOf(const icaltimetype& t) {
+    Stamp s;
+    s.year = t.year, s.month = t.month, s.day = t.day;
+    if (!t.is_date) s.hour = t.hour, s.minute = t.minute, s.second = t.second;
+    return InstantOf(s);
+}
+
+// The values of a libical BY-list, up to its end mark.
+template <size_t N>
+std::vector<int> listOf(const short (&list)[N]) {
+    std::vector<int> out;
+    for (size_t i = 0; i < N && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(list[i]);
+    return out;
+}
+
+// The yearly rule of an observance in the form zones take: in given months,
+// on given days of the month and weekdays, an n-th weekday of the month
+// among them (the last Sunday of March, the Sunday on or after the 8th). Its
+// dates are worked out year by year here, each year counted in steps, so no
+// rule can make the reading walk the centuries unseen.
+struct YearlyRule {
+    std::vector<int> months, monthDays;
+    std::vector<std::pair<int, int>> weekdays;  // weekday 0 Sunday to 6 Saturday, n-th (0 any)
+    int64_t interval = 1, count = -1;
+
+    // False for any other rule: another frequency, BY-parts of times,
+    // weeks, year days or set positions, or an n-th weekday without months.
+    bool read(const icalrecurrencetype& r, const icaltimetype& start) {
+        if (r.freq != ICAL_YEARLY_RECURRENCE || r.interval < 1) return false;
+        if (!listOf(r.by_second).empty() || !listOf(r.by_minute).empty() || !listOf(r.by_hour).empty() ||
+            !listOf(r.by_year_day).empty() || !listOf(r.by_week_no).empty() || !listOf(r.by_set_pos).empty())
+            return false;
+        interval = r.interval;
+        count = r.count > 0 ? r.count : -1;
+        for (const int m : listOf(r.by_month)) months.push_back(icalrecurrencetype_month_month(short(m)));
+        monthDays = listOf(r.by_month_day);
+        for (const int d : listOf(r.by_day))
+            weekdays.emplace_back(int(icalrecurrencetype_day_day_of_week(short(d))) - 1,
+                                  icalrecurrencetype_day_position(short(d)));
+        const bool nth = std::any_of(weekdays.begin(), weekdays.end(), [](const auto& w) { return w.second != 0; });
+        if (nth && months.empty()) return false;
+        // Days of the month or weekdays without months: in every month;
+        // neither: DTSTART's month and day.
+        if (monthDays.empty() && weekdays.empty()) {
+            monthDays.push_back(start.day);
+            if (months.empty()) months.push_back(start.month);
+        }
+        if (months.empty())
+            for (int m = 1; m <= 12; ++m) months.push_back(m);
+        std::sort(months.begin(), months.end());
+        return std::all_of(months.begin(), months.end(), [](int m) { return m >= 1 && m <= 12; });
+    }
+
+    // The steps a year of the rule costs: the day checks of its months,
+    // by the lengths of its lists.
+    int64_t yearSteps() const {
+        return int64_t(months.size()) * std::max<int64_t>(1, int64_t(monthDays.size() + weekdays.size()));
+    }
+
+    // The rule's days of one month, in order.
+    std::vector<int64_t> daysOf(int64_t year, int64_t month) const {
+        const int64_t length = Globals::gDayCount(year, month);
+        const int64_t first = DayNumber(year, month, 1);
+        std::vector<int64_t> days;
+        for (int64_t day = 1; day <= length; ++day) {
+            const bool inDays =
+                monthDays.empty() || std::any_of(monthDays.begin(), monthDays.end(), [&](int d) {
+                    return d == day || (d < 0 && length + 1 + d == day);
+                });
+            const int64_t weekday = WeekdayOf(first + day - 1);
+            const bool onWeekday =
+                weekdays.empty() || std::any_of(weekdays.begin(), weekdays.end(), [&](const auto& w) {
+                    if (w.first != weekday) return false;
+                    if (w.second > 0) return (day - 1) / 7 + 1 == w.second;
+                    if (w.second < 0) return (length - day) / 7 + 1 == -w.second;
+                    return true;
+                });
+            if (inDays && onWeekday) days.push_back(day);
+        }
+        return days;
+    }
+};
+
+// One observance (STANDARD or DAYLIGHT) of a VTIMEZONE: its onsets (DTSTART,
+// its rules' dates, RDATE) as changes to TZOFFSETTO, each onset a wall-clock
+// time of TZOFFSETFROM. Each onset is a step, and each year a rule is
+// looked at as many as it checks lists in its months; false when the observance cannot be read within the steps left, or
+// holds a rule other than a zone's yearly one.
+bool readObservance(icalcomponent* observance, ZoneOffsets& zone, int64_t& steps, int64_t& firstOnset,
+                    int64_t& firstFrom) {
+    icalproperty* start = icalcomponent_get_first_property(observance, ICAL_DTSTART_PROPERTY);
+    icalproperty* fromProp = icalcomponent_get_first_property(observance, ICAL_TZOFFSETFROM_PROPERTY);
+    icalproperty* toProp = icalcomponent_get_first_property(observance, ICAL_TZOFFSETTO_PROPERTY);
+    if (!start || !fromProp || !toProp) return true;  // nothing to read: passed over
+    const icaltimetype dtstart = icalproperty_get_dtstart(start);
+    if (icaltime_is_null_time(dtstart) || !RealDate(dtstart.year, dtstart.month, dtstart.day)) return true;
+    const int64_t from = icalproperty_get_tzoffsetfrom(fromProp), to = icalproperty_get_tzoffsetto(toProp);
+    if (std::abs(from) > kMostOffset || std::abs(to) > kMostOffset) return false;
+    auto onset = [&](int64_t utc) {
+        if (--steps < 0) return false;
+        zone.add(utc, to);
+        if (utc < firstOnset) {
+            firstOnset = utc;
+            firstFrom = from;
+        }
+        return true;
+    };
+    const int64_t startAt = instantOf(dtstart);
+    if (!onset(startAt - from)) return false;
+    for (icalproperty* p = icalcomponent_get_first_property(observance, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(observance, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype r = icalproperty_get_rrule(p);
+        YearlyRule rule;
+        if (!rule.read(r, dtstart)) return false;
+        // UNTIL is a UTC time (a local one is read in TZOFFSETFROM).
+        const int64_t until = icaltime_is_null_time(r.until)
+                                  ? INT64_MAX
+                                  : instantOf(r.until) - (icaltime_is_utc(r.until) ? 0 : from);
+        // Without COUNT, the years long before any value read are passed
+        // over: the onset of each year is that year's alone.
+        int64_t year = dtstart.year, produced = 0;
+        if (rule.count < 0 && year < kFirstYear) year += (kFirstYear - year) / rule.interval * rule.interval;
+        const int64_t time = FloorMod(startAt, kDaySeconds);
+        for (; year <= kLastYear && (rule.count < 0 || produced < rule.count); year += rule.interval) {
+            if (DayNumber(year, 1, 1) * kDaySeconds - kMostOffset > until) break;
+            if ((steps -= rule.yearSteps()) < 0) return false;
+            for (const int month : rule.months) {
+                for (const int64_t day : rule.daysOf(year, month)) {
+                    const int64_t at = DayNumber(year, month, day) * kDaySeconds + time;
+                    if (at < startAt || (rule.count >= 0 && produced >= rule.count)) continue;
+                    ++produced;
+                    if (at - from <= until && !onset(at - from)) return false;
+                }
+            }
+        }
+    }
+    for (icalproperty* p = icalcomponent_get_first_property(observance, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(observance, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+        const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+        if (icaltime_is_null_time(t)) continue;
+        if (!onset(instantOf(t) - (icaltime_is_utc(t) ? 0 : from))) return false;
+    }
+    return true;
+}
+
+// A zone name as the system's zone data may name it: letters, digits and
+// "/", "_", "+", "-", no empty part. No "." anywhere, so the name never
+// leads out of the zone data's folder.
+bool zoneNameShape(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '/' || name.back() == '/') return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                        c == '_' || c == '+' || c == '-';
+        if (!ok || (c == '/' && name[i + 1] == '/')) return false;
+    }
+    return true;
+}
+
+// The system's zone names (IANA) by their lower-case form, for names
+// written in another letter case.
+const std::unordered_map<std::string, QByteArray>& systemNames() {
+    static const std::unordered_map<std::string, QByteArray> names = [] {
+        std::unordered_map<std::string, QByteArray> m;
+        for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) m.emplace(LowerCase(id.toStdString()), id);
+        return m;
+    }();
+    return names;
+}
+
+// Whether the system's zone data holds a file of that name (older names
+// such as Asia/Calcutta or US/Eastern that the list of zones leaves out).
+bool zoneDataFile(std::string_view name) {
+    if (!zoneNameShape(name)) return false;
+    const QByteArray dir = qgetenv("TZDIR");
+    const QString path = QString::fromUtf8(dir.isEmpty() ? QByteArray("/usr/share/zoneinfo") : dir) + "/" +
+                         QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return QFileInfo(path).isFile();
+}
+
+// A zone of the system's data by its IANA name (in any letter case) or its
+// Windows name; Qt's reading of any other text as a POSIX rule ("Office"
+// would be UTC) is not asked for.
+QTimeZone systemZone(std::string_view tzid) {
+    const QByteArray name(tzid.data(), qsizetype(tzid.size()));
+    if (const auto it = systemNames().find(LowerCase(tzid)); it != systemNames().end()) return QTimeZone(it->second);
+    if (const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(name); !iana.isEmpty()) return QTimeZone(iana);
+    if (zoneDataFile(tzid)) return QTimeZone(name);
+    return {};
+}
+
+int64_t instantOf(const QDateTime& utc) {
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    return DayNumber(d.year(), d.month(), d.day()) * kDaySeconds + t.msecsSinceStartOfDay() / 1000;
+}
+
+} // namespace
+
+int64_t InstantOf(const Stamp& s) { return DayNumber(s.year, s.month, s.day) * kDaySeconds + SecondOfDay(s); }
+
+Stamp StampOf(int64_t instant) {
+    Stamp s;
+    FromDayNumber(FloorDiv(instant, kDaySeconds), s.year, s.month, s.day);
+    SetSecondOfDay(s, FloorMod(instant, kDaySeconds));
+    s.hasTime = true;
+    return s;
+}
+
+void ZoneOffsets::order() {
+    std::stable_sort(changes_.begin(), changes_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<int64_t, int64_t>> kept;
+    int64_t offset = before_;
+    for (size_t i = 0; i < changes_.size(); ++i) {
+        if (i + 1 < changes_.size() && changes_[i + 1].first == changes_[i].first) continue;
+        if (changes_[i].second != offset) kept.push_back(changes_[i]);
+        offset = changes_[i].second;
+    }
+    changes_ = std::move(kept);
+    // Each change's offset applies from the later of its two wall-clock
+    // readings: a skipped hour is read with the offset before the change, a
+    // repeated one as its first occurrence.
+    walls_.clear();
+    offset = before_;
+    for (const auto& [utc, after] : changes_) {
+        walls_.push_back(std::max(walls_.empty() ? INT64_MIN : walls_.back(), utc + std::max(offset, after)));
+        offset = after;
+    }
+}
+
+int64_t ZoneOffsets::offsetAt(int64_t utc) const {
+    const auto it = std::upper_bound(changes_.begin(), changes_.end(), utc,
+                                     [](int64_t t, const auto& change) { return t < change.first; });
+    return it == changes_.begin() ? before_ : std::prev(it)->second;
+}
+
+int64_t ZoneOffsets::utcOf(int64_t wallClock) const {
+    const size_t n = size_t(std::upper_bound(walls_.begin(), walls_.end(), wallClock) - walls_.begin());
+    return wallClock - (n == 0 ? before_ : changes_[n - 1].second);
+}
+
+void ZoneBook::collect(std::string_view text, const std::function<bool()>& stop) {
+    IcsLineStream stream(text);
+    stream.setStopPoll(stop);
+    IcsContentLine line;
+    std::string tzid;
+    size_t begin = 0;
+    int depth = 0;  // 0 outside a VTIMEZONE, 1 in it, more in its observances
+    for (size_t at = 0; stream.next(line); at = stream.position()) {
+        const std::string_view l = line.text();
+        if (depth == 0) {
+            if (EqualsNoCase(l, "BEGIN:VTIMEZONE")) {
+                depth = 1;
+                begin = at;
+                tzid.clear();
+            }
+        } else if (StartsWithNoCase(l, "BEGIN:")) {
+            ++depth;
+        } else if (StartsWithNoCase(l, "END:")) {
+            if (--depth == 0 && !tzid.empty())
+                components_.emplace(LowerCase(tzid), text.substr(begin, stream.position() - begin));
+        } else if (depth == 1 && tzid.empty()) {
+            const Property p = Property::Parse(l);
+            if (EqualsNoCase(p.name, "TZID")) tzid = std::string(p.value);
+        }
+        if (stop && stop()) return;
+    }
+}
+
+std::optional<ZoneOffsets> ZoneBook::CalendarZone(std::string_view component, int64_t& steps) {
+    const int64_t reading = 1 + int64_t(component.size()) / kBytesAStep;
+    if (component.size() > kMostComponentBytes || reading > steps) return std::nullopt;
+    steps -= reading;
+    // Its content lines unfolded, each ended by CR LF, as libical reads them.
+    std::string text;
+    IcsLineStream lines(component);
+    for (IcsContentLine line; lines.next(line);) text.append(line.text()).append("\r\n");
+    icalerror_clear_errno();
+    const std::unique_ptr<icalcomponent, ComponentFree> vtimezone(icalparser_parse_string(text.c_str()));
+    if (!vtimezone || icalcomponent_isa(vtimezone.get()) != ICAL_VTIMEZONE_COMPONENT) return std::nullopt;
+    ZoneOffsets zone;
+    int64_t left = std::min(steps, kMostStepsAZone);
+    int64_t firstOnset = INT64_MAX, firstFrom = 0;
+    bool read = true;
+    for (icalcomponent* c = icalcomponent_get_first_component(vtimezone.get(), ICAL_ANY_COMPONENT); c && read;
+         c = icalcomponent_get_next_component(vtimezone.get(), ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(c);
+        if (kind == ICAL_XSTANDARD_COMPONENT || kind == ICAL_XDAYLIGHT_COMPONENT)
+            read = readObservance(c, zone, left, firstOnset, firstFrom);
+    }
+    steps -= std::min(steps, kMostStepsAZone) - std::max<int64_t>(left, 0);
+    if (!read || zone.changes() == 0) return std::nullopt;
+    // Before its first onset the zone keeps the offset that onset leaves.
+    zone.setBefore(firstFrom);
+    zone.order();
+    return zone;
+}
+
+std::optional<ZoneOffsets> ZoneBook::SystemZone(std::string_view tzid) {
+    const QTimeZone tz = systemZone(tzid);
+    if (!tz.isValid()) return std::nullopt;
+    const QDateTime from(QDate(int(kFirstYear), 1, 1), QTime(0, 0), QTimeZone::utc());
+    ZoneOffsets zone;
+    zone.setBefore(tz.offsetFromUtc(from));
+    // A change or two a year at most; the bound keeps odd data in check.
+    constexpr int kMostChanges = 4 * (kLastYear - kFirstYear);
+    QDateTime at = from;
+    for (int i = 0; i < kMostChanges; ++i) {
+        QTimeZone::OffsetData next = tz.nextTransition(at);
+        // Qt finds nothing after the last change its file lists: asked
+        // again a second later it goes on by the zone's rule.
+        if (!next.atUtc.isValid()) next = tz.nextTransition(at.addSecs(1));
+        if (!next.atUtc.isValid() || next.atUtc <= at || next.atUtc.date().year() > kLastYear) break;
+        zone.add(instantOf(next.atUtc.toUTC()), next.offsetFromUtc);
+        at = next.atUtc;
+    }
+    zone.order();
+    return zone;
+}
+
+const ZoneOffsets* ZoneBook::find(std::string_view tzid) {
+    const std::string key = LowerCase(tzid);
+    auto known = zones_.find(key);
+    if (known == zones_.end()) {
+        std::optional<ZoneOffsets> zone;
+        const auto component = components_.find(key);
+        if (component != components_.end()) zone = CalendarZone(component->second, steps_);
+        if (!zone) zone = SystemZone(tzid);
+        known = zones_.emplace(key, std::move(zone)).first;
+    }
+    return known->second ? &*known->second : nullptr;
+}
+
+} // namespace importer::ics

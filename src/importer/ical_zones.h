@@ -1,0 +1,87 @@
+#pragma once
+// Zones the time-zone table does not hold: their offsets from UTC read
+// from the calendar's own VTIMEZONE components, else from the system's zone
+// data (IANA names and Windows names), so that UTC values of an event in
+// such a zone are compared in the event's own wall-clock time.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "importer/icaltext.h"
+
+namespace importer::ics {
+
+// The offsets from UTC of one zone as a list of changes. Instants are
+// seconds counted as DayNumber(date) * kDaySeconds + SecondOfDay.
+class ZoneOffsets {
+public:
+    // The offset in seconds at a UTC instant: the last change at or before
+    // it, else the offset before the first change.
+    int64_t offsetAt(int64_t utc) const;
+    // The UTC instant of a wall-clock instant of the zone. A wall-clock time
+    // a change skips is read with the offset before the change, one it
+    // repeats as its first occurrence (RFC 5545 3.3.5).
+    int64_t utcOf(int64_t wallClock) const;
+
+    // The offset before the first change, and a change at a UTC instant to
+    // an offset, in any order; order() must follow before the look-ups.
+    void setBefore(int64_t offset) { before_ = offset; }
+    void add(int64_t utc, int64_t offset) { changes_.emplace_back(utc, offset); }
+    size_t changes() const { return changes_.size(); }
+    // Sorts the changes (the one listed last at an instant wins) and drops
+    // those that keep the offset.
+    void order();
+
+private:
+    int64_t before_ = 0;
+    std::vector<std::pair<int64_t, int64_t>> changes_;  // UTC instant, offset from then on
+    // For each change, the wall-clock instant from which the offset after
+    // it applies (never earlier than the one before).
+    std::vector<int64_t> walls_;
+};
+
+// A stamp as an instant, and back (the date carried as far as needed).
+int64_t InstantOf(const Stamp& s);
+Stamp StampOf(int64_t instant);
+
+// The zones of one calendar: its VTIMEZONE components by TZID, read on first
+// need, and the system's zones by name; each name looked up once.
+class ZoneBook {
+public:
+    // Finds every VTIMEZONE component of a calendar (the first of a TZID,
+    // letter case ignored); stops when stop answers true. The book keeps
+    // views of the text, which must outlive the look-ups.
+    void collect(std::string_view text, const std::function<bool()>& stop);
+    // The offsets of a zone: the calendar's VTIMEZONE of that TZID, else the
+    // system's zone of that IANA or Windows name; null when neither can be
+    // read.
+    const ZoneOffsets* find(std::string_view tzid);
+
+    // The system's zone of an IANA or Windows name.
+    static std::optional<ZoneOffsets> SystemZone(std::string_view tzid);
+    // The zone a VTIMEZONE component describes; none when it cannot be read
+    // within `steps` steps (taken off `steps`): its reading costs a step
+    // for every kBytesAStep bytes, and its observances' onsets and rules
+    // theirs (no more than kMostStepsAZone).
+    static std::optional<ZoneOffsets> CalendarZone(std::string_view component, int64_t& steps);
+
+    // The most steps the VTIMEZONE components of one calendar may take in
+    // all, and the rules of one component alone.
+    static constexpr int64_t kMostSteps = 1000000;
+    static constexpr int64_t kMostStepsAZone = 20000;
+    static constexpr int64_t kBytesAStep = 16;
+    // A component longer than this is not read.
+    static constexpr size_t kMostComponentBytes = size_t(256) << 10;
+
+private:
+    std::unordered_map<std::string, std::string_view> components_;  // by TZID in lower case
+    std::unordered_map<std::string, std::optional<ZoneOffsets>> zones_;
+    int64_t steps_ = kMostSteps;
+};
+
+} // namespace importer::ics

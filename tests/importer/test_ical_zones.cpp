@@ -1,0 +1,342 @@
+// Zones the time-zone table lacks: UTC values (UNTIL, EXDATE, RDATE,
+// RECURRENCE-ID) of an event in such a zone are read in the event's own
+// zone, from the calendar's VTIMEZONE or the system's zone data (IANA and
+// Windows names); an event whose zone nobody knows is read with the
+// machine's offset and named after the save. Hostile VTIMEZONEs stay
+// bounded.
+#include "boarddoc/boarddb.h"
+#include "carddoc/carddb.h"
+#include "foundation/globals.h"
+#include "importer/ical.h"
+#include "importer/ical_zones.h"
+#include "platform/prompts.h"
+#include "support/boarditems.h"
+#include "support/temphome.h"
+#include "../../tools/make-sample-notebook/samplenotebook.h"
+
+#include <algorithm>
+#include <map>
+
+#include <gtest/gtest.h>
+
+using importer::iCal;
+using importer::IcsOptions;
+using importer::ics::ZoneBook;
+using Item = testsupport::BoardItemOnDay;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return platform::readFile(platform::FolderItem(std::string(QM_TEST_DATA_DIR) + "/ical/" + name)).value_or("");
+}
+
+platform::FolderItem dataFolder() {
+    return platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data");
+}
+
+std::string calendar(const std::string& inside) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + inside + "END:VCALENDAR\r\n";
+}
+
+std::string vevent(const std::string& summary, const std::string& lines) {
+    return "BEGIN:VEVENT\r\nUID:" + summary + "@test\r\nSUMMARY:" + summary + "\r\n" + lines + "END:VEVENT\r\n";
+}
+
+// A zone of the calendar's own under a name no system knows: +05:30, and
+// +06:30 from the last Sunday of March to the last Sunday of October.
+const std::string kOfficeZone =
+    "BEGIN:VTIMEZONE\r\nTZID:My Office Zone\r\n"
+    "BEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+    "TZOFFSETFROM:+0630\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\n"
+    "BEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+    "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0630\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+
+class IcalZonesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Globals::gCR = "\n";
+        Globals::gYY = 2026;
+        Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+        testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    }
+    // A board of the text, the sample table loaded and the machine at GMT+9
+    // (east of every zone here, so its offset would move UTC values a day).
+    std::vector<Item> items(const std::string& text, const IcsOptions& options = {}) {
+        ical.BeginRun(options);
+        ical.i_LoadTzone();
+        Globals::gZuru = 9;
+        BoardDB board;
+        board.InitAppBclassEx();
+        EXPECT_EQ(ical.GetPutBoard(text, board), iCal::ReadResult::Read);
+        return testsupport::ItemsOnDays(board);
+    }
+    std::vector<std::string> days(const std::string& text) {
+        std::vector<std::string> out;
+        for (const Item& i : items(text))
+            out.push_back(std::to_string(i.year) + "-" + std::to_string(i.month) + "-" + std::to_string(i.day));
+        return out;
+    }
+    testsupport::TempHome home;
+    platform::ScopedScriptedPrompts prompts;
+    iCal ical;
+};
+
+} // namespace
+
+// Outlook writes UNTIL as the last meeting's start in UTC: 23:00 UTC on
+// 29 December is 10:00 on the 30th in Sydney (summer time, +11), so the
+// series keeps its last meeting, from the file's VTIMEZONE or, without it,
+// from the system's zone of that Windows name.
+TEST_F(IcalZonesTest, AnOutlookSeriesInAWindowsZoneKeepsItsLastMeeting) {
+    const std::string outlook = fixture("outlook_windows_zone_until.ics");
+    ASSERT_FALSE(outlook.empty());
+    const std::vector<std::string> want = {"2026-12-2", "2026-12-9", "2026-12-16", "2026-12-23", "2026-12-30"};
+    EXPECT_EQ(days(outlook), want);
+    EXPECT_EQ(ical.run().unzoned.count, 0);
+
+    std::string withoutZone = outlook;
+    withoutZone.erase(withoutZone.find("BEGIN:VTIMEZONE"),
+                      withoutZone.find("END:VTIMEZONE\r\n") + 15 - withoutZone.find("BEGIN:VTIMEZONE"));
+    EXPECT_EQ(days(withoutZone), want);
+    // A second earlier, the last meeting is past the end.
+    std::string earlier = outlook;
+    earlier.replace(earlier.find("UNTIL=20261229T230000Z"), 22, "UNTIL=20261229T225959Z");
+    EXPECT_EQ(days(earlier), std::vector<std::string>(want.begin(), want.end() - 1));
+    EXPECT_EQ(ical.run().unzoned.count, 0);
+}
+
+// Thunderbird writes EXDATE, RDATE and a moved instance's RECURRENCE-ID in
+// UTC beside a start in Europe/Prague (not in the table): 09:00 UTC is
+// 10:00 in Prague in December, and 20:00 UTC on the 28th is still the 28th
+// there (at GMT+9 it would be the 29th).
+TEST_F(IcalZonesTest, AThunderbirdSeriesInPragueLeavesOutItsUtcExdateAndMovedInstance) {
+    const std::string thunderbird = fixture("thunderbird_prague_utc_exdate.ics");
+    ASSERT_FALSE(thunderbird.empty());
+    EXPECT_EQ(items(thunderbird), (std::vector<Item>{{2026, 12, 1, "Porada týmu"},
+                                                     {2026, 12, 22, "Porada týmu"},
+                                                     {2026, 12, 28, "Porada týmu"},
+                                                     {2026, 12, 9, "Porada týmu (přesunuto)"}}));
+    EXPECT_EQ(ical.run().unzoned.count, 0);
+}
+
+// A calendar's own zone under a TZID that is no IANA name: its offsets of
+// whole and half hours with its own summer time, the VTIMEZONE found
+// wherever it stands in the file and whatever the TZID's letter case, and
+// winning over the system's zone of the same name.
+TEST_F(IcalZonesTest, ACalendarsOwnZoneReadsUtcValuesToTheSecond) {
+    struct Case {
+        std::string start, more;
+        std::vector<std::string> want;
+    };
+    // 09:00 at +06:30 (July) is 02:30 UTC; at +05:30 (December) 03:30 UTC.
+    const std::string july = "DTSTART;TZID=\"My Office Zone\":20260701T090000\r\n";
+    const std::string december = "DTSTART;TZID=my office zone:20261201T090000\r\n";
+    const std::vector<Case> cases = {
+        {july, "RRULE:FREQ=DAILY;UNTIL=20260703T023000Z\r\n", {"2026-7-1", "2026-7-2", "2026-7-3"}},
+        {july, "RRULE:FREQ=DAILY;UNTIL=20260703T022959Z\r\n", {"2026-7-1", "2026-7-2"}},
+        {december, "RRULE:FREQ=DAILY;UNTIL=20261203T033000Z\r\n", {"2026-12-1", "2026-12-2", "2026-12-3"}},
+        {december, "RRULE:FREQ=DAILY;COUNT=3\r\nEXDATE:20261202T033000Z\r\n", {"2026-12-1", "2026-12-3"}},
+        // 20:00 UTC on 1 December is 01:30 on the 2nd there.
+        {december, "RDATE:20261201T200000Z\r\n", {"2026-12-1", "2026-12-2"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(days(calendar(kOfficeZone + vevent("s", c.start + c.more))), c.want) << c.more;
+        EXPECT_EQ(days(calendar(vevent("s", c.start + c.more) + kOfficeZone)), c.want) << c.more;
+    }
+    EXPECT_EQ(ical.run().unzoned.count, 0);
+
+    // A calendar that puts Asia/Kolkata at +09:00 is taken at its word:
+    // 00:30 UTC is 09:30 there, not 06:00.
+    std::string kolkata = kOfficeZone;
+    kolkata.replace(kolkata.find("My Office Zone"), 14, "Asia/Kolkata");
+    for (const char* offset : {"+0630", "+0530"}) {
+        for (size_t at; (at = kolkata.find(offset)) != std::string::npos;) kolkata.replace(at, 5, "+0900");
+    }
+    EXPECT_EQ(days(calendar(kolkata + vevent("s", "DTSTART;TZID=Asia/Kolkata:20260701T093000\r\n"
+                                                  "RRULE:FREQ=DAILY;COUNT=2\r\nEXDATE:20260702T003000Z\r\n"))),
+              (std::vector<std::string>{"2026-7-1"}));
+    EXPECT_EQ(days(calendar(vevent("s", "DTSTART;TZID=Asia/Kolkata:20260701T093000\r\n"
+                                        "RRULE:FREQ=DAILY;COUNT=2\r\nEXDATE:20260702T040000Z\r\n"))),
+              (std::vector<std::string>{"2026-7-1"}));
+}
+
+// A value in another zone than the start's goes through UTC: a wall-clock
+// time that summer time skips is read with the offset before the change,
+// one it repeats as its first occurrence (RFC 5545 3.3.5).
+TEST_F(IcalZonesTest, WallClockTimesASummerTimeChangeSkipsOrRepeats) {
+    struct Case {
+        std::string start, more;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        // 02:30 on 29 March does not exist in Prague: 01:30 UTC.
+        {"DTSTART:20260328T013000Z", "EXDATE;TZID=Europe/Prague:20260329T023000\r\n", {"2026-3-28", "2026-3-30"}},
+        // 02:30 on 25 October comes twice: the first is 00:30 UTC.
+        {"DTSTART:20261024T003000Z", "EXDATE;TZID=Europe/Prague:20261025T023000\r\n", {"2026-10-24", "2026-10-26"}},
+        {"DTSTART:20261024T013000Z", "EXDATE;TZID=Europe/Prague:20261025T023000\r\n",
+         {"2026-10-24", "2026-10-25", "2026-10-26"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(days(calendar(vevent("s", c.start + "\r\nRRULE:FREQ=DAILY;COUNT=3\r\n" + c.more))), c.want) << c.more;
+    EXPECT_EQ(ical.run().unzoned.count, 0);
+}
+
+// A zone neither the table, the calendar nor the system knows: its UTC
+// values are read with the machine's offset, as before, and the events
+// whose values were so read are named after the save (five at most); an
+// event without UTC values, or in a zone that is known, is not.
+TEST_F(IcalZonesTest, EventsInAZoneNobodyKnowsAreNamedAfterTheSave) {
+    const std::string mars = "DTSTART;TZID=Mars/Olympus:20261201T100000\r\n";
+    std::string text;
+    for (const char* name : {"火星会議1", "火星会議2", "火星会議3", "火星会議4", "火星会議5", "火星会議6"})
+        text += vevent(name, mars + "RRULE:FREQ=DAILY;COUNT=3\r\nEXDATE:20261202T010000Z\r\n");
+    text += vevent("火星のみ", mars + "RRULE:FREQ=DAILY;COUNT=2\r\n") +
+            vevent("東京", "DTSTART;TZID=Asia/Tokyo:20261201T100000\r\nRRULE:FREQ=DAILY;UNTIL=20261202T010000Z\r\n") +
+            vevent("一度きり", mars + "RDATE:20261205T010000Z\r\n") +
+            // Its card page goes on its first date in the card's years,
+            // which UNTIL decides (whatever the machine's offset).
+            vevent("火星の月例", "DTSTART;TZID=Mars/Olympus:19941201T100000\r\n"
+                                 "RRULE:FREQ=MONTHLY;UNTIL=19950101T235959Z\r\n");
+    // 01:00 UTC at the machine's GMT+9 is 10:00: the second day goes.
+    std::map<int64_t, std::string> byDay;
+    for (const Item& i : items(calendar(text))) byDay[(i.year * 100 + i.month) * 100 + i.day] = i.text;
+    EXPECT_EQ(byDay[20261202], "火星のみ\n\n東京");
+    EXPECT_EQ(byDay[19950101], "火星の月例");
+    EXPECT_EQ(ical.run().unzoned.count, 8);
+
+    const platform::FolderItem source = home.home().child("in.ics");
+    testsupport::writeTestFile(source, calendar(text));
+    const std::string explanation = "これらの終了日・除外日などのUTCの日時は、このコンピュータの時差で読みました。";
+    struct Run {
+        bool isCard;
+        std::string message, named;
+    };
+    for (const Run& run : {Run{false, "タイムゾーンが分からないイベントが8件あります。",
+                               "\n「火星会議1」\n「火星会議2」\n「火星会議3」\n「火星会議4」\n「火星会議5」\nほか3件"},
+                           Run{true, "タイムゾーンが分からないイベントが1件あります。", "\n「火星の月例」"}}) {
+        prompts.shown.clear();
+        ASSERT_EQ(ical.Execute(source, home.home().child(run.isCard ? "out.qmcs" : "out.qmbs"), run.isCard),
+                  iCal::Outcome::Saved);
+        const auto told = std::find_if(prompts.shown.begin(), prompts.shown.end(),
+                                       [&](const auto& shown) { return shown.text == run.message; });
+        ASSERT_NE(told, prompts.shown.end()) << run.isCard;
+        EXPECT_EQ(told->explanation, explanation + run.named);
+    }
+}
+
+// With local time on, a zone the table lacks is refused as it always was,
+// also when the calendar describes it.
+TEST_F(IcalZonesTest, WithLocalTimeOnAZoneMissingFromTheTableIsStillRefused) {
+    const platform::FolderItem source = home.home().child("in.ics"), board = home.home().child("out.qmbs");
+    testsupport::writeTestFile(source, fixture("outlook_windows_zone_until.ics"));
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 1;
+    Globals::gPrefEx[Globals::gPrefEx_IcsLocalTime] = 1;
+    EXPECT_EQ(ical.Execute(source, board, false), iCal::Outcome::Abandoned);
+    EXPECT_FALSE(board.exists());
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text,
+              "タイムゾーン「AUS Eastern Standard Time」に未対応です。変換のチェックを外して再度実行して下さい。");
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 0;
+    Globals::gPrefEx[Globals::gPrefEx_IcsLocalTime] = 0;
+}
+
+// VTIMEZONEs a file can hold to cost time or memory: each is read within
+// a budget of steps of its own and of the calendar's, or not at all (the
+// system's zone data then answers for its name, else nobody does).
+TEST_F(IcalZonesTest, HostileZonesAreReadWithinBoundsOrNotAtAll) {
+    auto observance = [](const std::string& start, const std::string& rule, const std::string& to = "+0100") {
+        return "BEGIN:STANDARD\r\nDTSTART:" + start + "\r\n" + (rule.empty() ? "" : "RRULE:" + rule + "\r\n") +
+               "TZOFFSETFROM:+0000\r\nTZOFFSETTO:" + to + "\r\nEND:STANDARD\r\n";
+    };
+    auto zone = [](const std::string& tzid, const std::string& observances) {
+        return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n" + observances + "END:VTIMEZONE\r\n";
+    };
+    std::string huge = observance("20000101T000000", "");
+    huge += "X-PAD:" + std::string(ZoneBook::kMostComponentBytes, 'x') + "\r\n";
+    const std::vector<std::pair<std::string, std::string>> unread = {
+        // Every day of every year: more onsets than a zone may have.
+        {"Daily", observance("00010101T000000", "FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR,SA,SU")},
+        // A rule finer than a year.
+        {"Secondly", observance("20000101T000000", "FREQ=SECONDLY")},
+        {"Huge", huge},
+        {"Far", observance("20000101T000000", "", "+9900")},
+        {"Empty", ""},
+    };
+    std::string text;
+    for (const auto& [tzid, observances] : unread) text += zone(tzid, observances);
+    // Years far off either way are read, the offset of 2100 kept after it.
+    text += zone("Yearly", observance("00010101T000000", "FREQ=YEARLY") + observance("99991231T000000", "", "+0200"));
+    ZoneBook book;
+    const std::string calendarText = calendar(text);  // the book reads it where it lies
+    book.collect(calendarText, {});
+    for (const auto& [tzid, observances] : unread) EXPECT_EQ(book.find(tzid), nullptr) << tzid;
+    const importer::ics::ZoneOffsets* yearly = book.find("yearly");
+    ASSERT_NE(yearly, nullptr);
+    importer::ics::Stamp at;
+    at.year = 5000, at.month = 6, at.day = 1;
+    EXPECT_EQ(yearly->offsetAt(importer::ics::InstantOf(at)), 3600);
+
+    // The calendar's budget: zones past it are not read.
+    int64_t steps = ZoneBook::kMostSteps;
+    const std::string costly = zone("Costly", observance("00010101T000000", "FREQ=YEARLY;BYMONTH=1,4,7,10"));
+    int read = 0;
+    while (read <= 10000 && ZoneBook::CalendarZone(costly, steps)) ++read;
+    // Its reading, its onset, and from 1900 (no value read lies before) to
+    // 2100 a step for each of its four months and for each of its four
+    // dates a year.
+    const int64_t kStepsOfCostly = 1 + int64_t(costly.size()) / ZoneBook::kBytesAStep + 1 + 201 * 8;
+    EXPECT_EQ(read, int(ZoneBook::kMostSteps / kStepsOfCostly));
+    EXPECT_EQ(steps, 0);
+
+    // An event in an unread zone that no system knows is placed as before
+    // and named.
+    items(calendar(text + vevent("s", "DTSTART;TZID=Daily:20261201T100000\r\nEXDATE:20261201T010000Z\r\n")));
+    EXPECT_EQ(ical.run().unzoned.count, 1);
+}
+
+// The VTIMEZONE shapes exporters write (an n-th or last Sunday of a month,
+// the Sunday of a week of days, observances from 1601 or 1970, offsets with
+// seconds) give the offsets of the system's zone data hour by hour from
+// 2008 to 2039.
+TEST_F(IcalZonesTest, CalendarZonesAgreeWithTheSystemsZoneData) {
+    auto observance = [](const char* kind, const char* start, const char* rule, const char* from, const char* to) {
+        return std::string("BEGIN:") + kind + "\r\nDTSTART:" + start + "\r\nRRULE:" + rule + "\r\nTZOFFSETFROM:" + from +
+               "\r\nTZOFFSETTO:" + to + "\r\nEND:" + kind + "\r\n";
+    };
+    struct Case {
+        std::string system, observances;
+    };
+    const std::vector<Case> cases = {
+        {"America/New_York",
+         observance("STANDARD", "20071104T020000", "FREQ=YEARLY;BYMONTH=11;BYDAY=1SU", "-0400", "-0500") +
+             observance("DAYLIGHT", "20070311T020000", "FREQ=YEARLY;BYMONTH=3;BYDAY=2SU", "-0500", "-0400")},
+        {"America/New_York",
+         observance("STANDARD", "19701101T020000", "FREQ=YEARLY;BYMONTH=11;BYMONTHDAY=1,2,3,4,5,6,7;BYDAY=SU",
+                    "-0400", "-0500") +
+             observance("DAYLIGHT", "19700308T020000", "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=8,9,10,11,12,13,14;BYDAY=SU",
+                        "-0500", "-0400")},
+        {"Australia/Sydney",
+         observance("STANDARD", "16010401T030000", "FREQ=YEARLY;BYDAY=1SU;BYMONTH=4", "+1100", "+1000") +
+             observance("DAYLIGHT", "16011007T020000", "FREQ=YEARLY;BYDAY=1SU;BYMONTH=10", "+1000", "+1100")},
+        {"Europe/Prague",
+         observance("DAYLIGHT", "19700329T020000", "FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3", "+010000", "+020000") +
+             observance("STANDARD", "19701025T030000", "FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10", "+020000", "+010000")},
+    };
+    for (const Case& c : cases) {
+        int64_t steps = ZoneBook::kMostSteps;
+        const auto calendarZone =
+            ZoneBook::CalendarZone("BEGIN:VTIMEZONE\r\nTZID:z\r\n" + c.observances + "END:VTIMEZONE\r\n", steps);
+        const auto systemZone = ZoneBook::SystemZone(c.system);
+        ASSERT_TRUE(calendarZone && systemZone) << c.observances;
+        importer::ics::Stamp from;
+        from.year = 2008, from.month = 1, from.day = 1;
+        importer::ics::Stamp to = from;
+        to.year = 2040;
+        int wrong = 0;
+        for (int64_t t = importer::ics::InstantOf(from); t < importer::ics::InstantOf(to); t += 1800) {
+            wrong += calendarZone->offsetAt(t) != systemZone->offsetAt(t);
+            wrong += calendarZone->utcOf(t) != systemZone->utcOf(t);
+        }
+        EXPECT_EQ(wrong, 0) << c.observances;
+    }
+}
