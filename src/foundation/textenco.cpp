@@ -6,6 +6,8 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/normalizer2.h>
 #include <unicode/ucsdet.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
@@ -666,6 +668,46 @@ bool ReadsCleanly(std::string_view bytes, const std::string& name) {
     return decode(bytes, lookup(name), ignored, &errors) && errors == 0;
 }
 
+namespace {
+
+// What a clean reading's characters are, as far as the Japanese guess can
+// weigh it against another reading.
+enum class ReadingKind {
+    Alphabetic,  // ASCII, signs, and words of Latin, Greek or Cyrillic letters
+    Foreign,     // other characters of two-byte UTF-8: other alphabets (Armenian,
+                 // Hebrew, Arabic, ...) or a letter standing alone
+    Other,       // Japanese or any other characters, or controls: the guess weighs it
+};
+
+// A letter of another script than the text's own may stand alone ("ý" is
+// also how the half-width "ﾃｽ" read as UTF-8); one in a word of letters of
+// its script is read as written.
+ReadingKind kindOf(const icu::UnicodeString& text) {
+    auto scriptOf = [](UChar32 c) {
+        UErrorCode err = U_ZERO_ERROR;
+        const UScriptCode script = u_isalpha(c) ? uscript_getScript(c, &err) : USCRIPT_COMMON;
+        return U_SUCCESS(err) ? script : USCRIPT_COMMON;
+    };
+    ReadingKind kind = ReadingKind::Alphabetic;
+    const int32_t n = text.length();  // no character here lies beyond the BMP
+    for (int32_t i = 0; i < n; ++i) {
+        const UChar c = text.charAt(i);
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
+        const int8_t type = u_charType(c);
+        if (c > 0x7FF || type == U_CONTROL_CHAR || type == U_UNASSIGNED) return ReadingKind::Other;
+        if (c < 0x80) continue;
+        const UScriptCode script = scriptOf(c);
+        const bool inWord = (i > 0 && scriptOf(text.charAt(i - 1)) == script) ||
+                            (i + 1 < n && scriptOf(text.charAt(i + 1)) == script);
+        const bool alphabet = script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC;
+        if (c > 0x4FF || (script != USCRIPT_COMMON && script != USCRIPT_INHERITED && (!alphabet || !inWord)))
+            kind = ReadingKind::Foreign;
+    }
+    return kind;
+}
+
+} // namespace
+
 std::string NameOfGuess(const std::string& guess) {
     static const std::pair<const char*, const char*> names[] = {
         {"UTF-8", "UTF-8"},  {"UTF-16", "UTF-16"}, {"UTF-16LE", "UTF-16LE"},
@@ -687,6 +729,20 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
         if (gEncText(text, guessed, "UTF-8") != gEncText(text, chosen, "UTF-8")) doubt.likely = guessed;
     }
     if (!doubt.chosenUnclean && doubt.likely.empty()) return std::nullopt;
+    if (doubt.chosenUnclean || doubt.likely.empty()) return doubt;
+    // The guess weighs Japanese readings against each other. A clean
+    // reading in letters of alphabets (what UTF-8 writes in two bytes) is
+    // none it can weigh: "25°C" read as Shift-JIS is "25ﾂｰC", half-width
+    // katakana scoring above a degree sign. The chosen encoding then stays,
+    // without a question where the other reading is a two-byte Japanese one
+    // of Latin, Greek or Cyrillic text.
+    icu::UnicodeString reading;
+    decode(bytes, lookup(chosen), reading);
+    const ReadingKind kind = kindOf(reading);
+    if (kind == ReadingKind::Other) return doubt;
+    const Enc other = lookup(doubt.likely);
+    if (kind == ReadingKind::Alphabetic && (other == Enc::ShiftJIS || other == Enc::EUC)) return std::nullopt;
+    doubt.keepChosen = true;
     return doubt;
 }
 

@@ -72,12 +72,21 @@ struct EncodingDoubt {
     bool chosenUnclean = false;  // some bytes do not read in the chosen encoding
     std::string likely;          // the encoding the text looks like, when it
                                  // reads otherwise in it; "" for none
+    bool keepChosen = false;     // the chosen reading is clean text of an
+                                 // alphabet, which the guess does not weigh:
+                                 // the likely one is only another choice
 };
 
 // Nothing when the bytes read cleanly in the chosen encoding and the
 // Japanese guess agrees with it: it names the same encoding, names none, or
 // one in which the text reads the same (plain ASCII, or UTF-16 with a
-// byte-order mark under either UTF-16 name).
+// byte-order mark under either UTF-16 name). Nothing either when the clean
+// reading is a text in letters and signs of Latin, Greek or Cyrillic (with
+// ASCII) and the guess is Shift-JIS or EUC-JP: their two-byte characters
+// read such UTF-8 as half-width katakana or kanji. A clean reading in those
+// or other alphabets that the guess reads otherwise keeps the chosen
+// encoding (keepChosen). A clean reading with Japanese characters, or with
+// control characters, is weighed by the guess like any other.
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen);
 
 } // namespace TextEnco
