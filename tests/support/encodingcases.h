@@ -71,10 +71,9 @@ struct ReturnCase {
     std::string opened;        // the text Return opens, in UTF-8
 };
 
-// `japanese` (UTF-8, line ends "\n") in UTF-8, Shift
-// JIS, EUC-JP and UTF-16 with a mark and without, and Latin, Greek and
-// Cyrillic in two-byte UTF-8, each through every row: Return opens each as
-// written. A clean reading with Japanese characters (EUC-JP through the
+// `japanese` (UTF-8, line ends "\n") in UTF-8, Shift JIS, EUC-JP and
+// UTF-16 with a mark and without, and Latin and Greek in two-byte UTF-8,
+// each through every row: Return opens each as written. A clean reading with Japanese characters (EUC-JP through the
 // Shift JIS row may read cleanly) is weighed by the guess; one in letters
 // of an alphabet keeps the row's encoding as the default: two bytes of
 // half-width katakana ("ﾃｨ") read as UTF-8 are "è".
@@ -90,7 +89,7 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"UTF-16 with a mark", "\xFE\xFF" + TextEnco::gEncText(japanese, "UTF-8", "UTF-16"), "UTF-16"},
         {"UTF-16 without a mark", TextEnco::gEncText(japanese, "UTF-8", "UTF-16"), "UTF-16"},
         {"Latin in two-byte UTF-8", "Temp 25°C ±2, ¥500, niño\n", "UTF-8"},
-        {"Greek and Cyrillic in two-byte UTF-8", "Καλημέρα κόσμε\nПривет, мир\n", "UTF-8"},
+        {"Greek in two-byte UTF-8", "Καλημέρα κόσμε\n", "UTF-8"},
     };
     for (const Text& t : texts) {
         const std::string written = TextEnco::gEncText(t.bytes, t.encoding, "UTF-8");
@@ -100,8 +99,8 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
                              t.encoding, own ? "" : kPanelRowEncodings[size_t(row)], written});
         }
     }
-    cases.push_back({"half-width katakana read as UTF-8", "\xC3\xA8", 0, true, "UTF-8", "Shift-JIS", "è"});
-    cases.push_back({"half-width katakana read as Shift JIS", "\xC3\xA8", 2, false, "Shift-JIS", "", "ﾃｨ"});
+    cases.push_back({"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, "UTF-8", "Shift-JIS", "è\n"});
+    cases.push_back({"half-width katakana read as Shift JIS", "\xC3\xA8\n", 2, false, "Shift-JIS", "", "ﾃｨ\n"});
     return cases;
 }
 

@@ -151,14 +151,19 @@ void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKey
 
 OpenPanelKeys openThroughPanelByKeys(QWidget* window, int row, const QString& path) {
     OpenPanelKeys record;
-    auto* panel = window->findChild<QFileDialog*>("AccessoryPanel");
+    // A panel answered earlier may linger until its deletion comes round.
+    QFileDialog* panel = nullptr;
+    for (QFileDialog* p : window->findChildren<QFileDialog*>("AccessoryPanel"))
+        if (p->isVisible()) panel = p;
     auto* popup = panel ? panel->findChild<QComboBox*>("PopUpButton") : nullptr;
     auto* field = panel ? panel->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-    if (!panel || !popup || !field || !panel->isVisible()) {
+    if (!panel || !popup || !field) {
         ADD_FAILURE() << "no open panel with an encoding pop-up and a name field";
         return record;
     }
     record.panelShown = true;
+    panel->activateWindow();
+    for (int turn = 0; turn < 100 && !panel->isActiveWindow(); ++turn) QApplication::processEvents();
     popup->setFocus();
     QTest::keyClick(popup, Qt::Key_Home);
     for (int i = 0; i < row; ++i) QTest::keyClick(popup, Qt::Key_Down);
@@ -178,7 +183,8 @@ OpenPanelKeys openThroughPanelByKeys(QWidget* window, int row, const QString& pa
             waiting = false;
         },
         [&] { waiting = false; });
-    QTest::keyClick(field, Qt::Key_Return);
+    // Through the panel's window, as the platform delivers a key.
+    QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
     while (waiting) QApplication::processEvents();
     return record;
 }
