@@ -6,6 +6,7 @@
 #include "platform/prompts.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace chrome {
 
@@ -61,12 +62,15 @@ std::optional<std::string> ConfirmTextEncoding(QWidget* window, std::string_view
         spec.message = "このテキストは" + quoted(EncodingTitle(doubt->likely)) + "で書かれているようです。";
         spec.explanation = "選んだ" + quoted(EncodingTitle(chosen)) +
                            (doubt->chosenUnclean ? "では読めない文字があります。" : "で読むと、別の文字になります。");
+        // Return opens the text as it looks, unless the chosen reading is
+        // clean text that only the guess reads otherwise.
         spec.actionButton = EncodingShortName(doubt->likely) + "で開く";
         spec.alternateButton = keep;
+        if (doubt->keepChosen) std::swap(spec.actionButton, spec.alternateButton);
     }
     switch (platform::prompts().showDialog(window, spec)) {
-    case platform::DialogResult::Action: return doubt->likely.empty() ? chosen : doubt->likely;
-    case platform::DialogResult::Alternate: return chosen;
+    case platform::DialogResult::Action: return doubt->likely.empty() || doubt->keepChosen ? chosen : doubt->likely;
+    case platform::DialogResult::Alternate: return doubt->keepChosen ? doubt->likely : chosen;
     default: return std::nullopt;
     }
 }

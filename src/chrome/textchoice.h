@@ -23,9 +23,10 @@ std::optional<std::string> ReadChosenText(QWidget* window, const platform::Folde
 // names another encoding that reads them otherwise (TextEnco::
 // DoubtAboutEncoding), a question over the window says so and offers to
 // open the text in the encoding it looks like (the default button) or in
-// the chosen one; "キャンセル" gives nothing: nothing is opened. A text
-// that reads cleanly and that the guess agrees with is opened in the chosen
-// encoding without a question.
+// the chosen one; where the chosen reading is clean text of an alphabet
+// (keepChosen), the chosen one is the default. "キャンセル" gives nothing:
+// nothing is opened. A text that reads cleanly and that the guess agrees
+// with is opened in the chosen encoding without a question.
 std::optional<std::string> ConfirmTextEncoding(QWidget* window, std::string_view bytes, const std::string& chosen);
 
 // How the panel's rows and the question name an encoding: "Unicode（UTF-8）",

@@ -6,6 +6,8 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/normalizer2.h>
 #include <unicode/ucsdet.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
@@ -372,12 +374,48 @@ int charScore(UChar32 c, UChar32 prev, UChar32 next, JisLevels& jis) {
     return 0;
 }
 
+// What a clean reading's characters are, as far as the Japanese guess can
+// weigh it against another reading.
+enum class ReadingKind {
+    Alphabetic,  // ASCII, signs, and words of Latin, Greek or Cyrillic letters
+    Foreign,     // other characters of two-byte UTF-8: other alphabets (Armenian,
+                 // Hebrew, Arabic, ...) or a letter standing alone
+    Other,       // Japanese or any other characters, or controls: the guess weighs it
+};
+
+// A letter of another script than the text's own may stand alone ("ý" is
+// also how the half-width "ﾃｽ" read as UTF-8); one in a word of letters of
+// its script is read as written.
+ReadingKind kindOf(const std::vector<UChar32>& text) {
+    auto scriptOf = [](UChar32 c) {
+        UErrorCode err = U_ZERO_ERROR;
+        const UScriptCode script = u_isalpha(c) ? uscript_getScript(c, &err) : USCRIPT_COMMON;
+        return U_SUCCESS(err) ? script : USCRIPT_COMMON;
+    };
+    ReadingKind kind = ReadingKind::Alphabetic;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const UChar32 c = text[i];
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
+        const int8_t type = u_charType(c);
+        if (c > 0x7FF || type == U_CONTROL_CHAR || type == U_UNASSIGNED) return ReadingKind::Other;
+        if (c < 0x80) continue;
+        const UScriptCode script = scriptOf(c);
+        const bool inWord = (i > 0 && scriptOf(text[i - 1]) == script) || (i + 1 < n && scriptOf(text[i + 1]) == script);
+        const bool alphabet = script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC;
+        if (c > 0x4FF || (script != USCRIPT_COMMON && script != USCRIPT_INHERITED && (!alphabet || !inWord)))
+            kind = ReadingKind::Foreign;
+    }
+    return kind;
+}
+
 struct Reading {
     bool valid = false;
     size_t errors = 0;    // sequences the encoding does not define
     int maxSequence = 0;  // longest byte sequence of one character
     long score = 0;
     size_t chars = 0;
+    ReadingKind kind = ReadingKind::Other;  // of a valid UTF-8 reading; Other for the rest
 };
 
 enum class Source { UTF8, ShiftJIS, EUC, UTF16BE };
@@ -454,6 +492,12 @@ Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis, bool
             (isHalfWidthKana(prev) || isHalfWidthKana(next)))
             score += 2;
         r.score += score;
+    }
+    if (source == Source::UTF8 && r.valid && r.maxSequence <= 2) {
+        std::vector<UChar32> text;
+        text.reserve(chars.size());
+        for (const Char& ch : chars) text.push_back(ch.c);
+        r.kind = kindOf(text);
     }
     return r;
 }
@@ -576,6 +620,11 @@ std::string GuessJapaneseEncoding(std::string_view b) {
     Reading utf8 = readStrictly(Source::UTF8, b, jis, cut);
     // Multi-byte UTF-8 beyond two-byte sequences does not happen by chance.
     if (utf8.valid && utf8.maxSequence >= 3) return "UTF-8";
+    // Two-byte UTF-8 reads as half-width katakana in Shift-JIS and as kanji
+    // in EUC-JP, which score above the letters and signs it writes ("25°C"
+    // is "25ﾂｰC" in Shift-JIS). Words of Latin, Greek or Cyrillic letters
+    // are read as written.
+    if (utf8.kind == ReadingKind::Alphabetic) return "UTF-8";
 
     Reading sjis = readStrictly(Source::ShiftJIS, b, jis, cut);
     Reading euc = readStrictly(Source::EUC, b, jis, cut);
@@ -678,7 +727,9 @@ std::string NameOfGuess(const std::string& guess) {
 
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen) {
     EncodingDoubt doubt;
-    doubt.chosenUnclean = !ReadsCleanly(bytes, chosen);
+    icu::UnicodeString reading;
+    size_t errors = 0;
+    doubt.chosenUnclean = !decode(bytes, lookup(chosen), reading, &errors) || errors != 0;
     const std::string guessed = NameOfGuess(GuessJapaneseEncoding(bytes));
     // A guess that reads the text as the chosen encoding does (plain ASCII
     // in most of them) is no other encoding.
@@ -687,6 +738,15 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
         if (gEncText(text, guessed, "UTF-8") != gEncText(text, chosen, "UTF-8")) doubt.likely = guessed;
     }
     if (!doubt.chosenUnclean && doubt.likely.empty()) return std::nullopt;
+    if (doubt.chosenUnclean || doubt.likely.empty()) return doubt;
+    // The guess weighs Japanese readings against each other. A clean
+    // reading in letters and signs of alphabets (what UTF-8 writes in two
+    // bytes, or Greek and Cyrillic in the Japanese encodings) is none it can
+    // weigh: the chosen encoding stays the first answer.
+    std::vector<UChar32> text;
+    for (int32_t i = 0; i < reading.length(); i = reading.moveIndex32(i, 1)) text.push_back(reading.char32At(i));
+    if (kindOf(text) == ReadingKind::Other) return doubt;
+    doubt.keepChosen = true;
     return doubt;
 }
 

@@ -52,7 +52,8 @@ std::string gInternetName(const std::string& name);
 // (little-endian without a mark), "Shift_JIS", "EUC-JP", "ISO-2022-JP", or ""
 // when nothing fits. Pure ASCII counts as UTF-8; an empty text guesses
 // nothing. In order: byte-order mark, escape sequences, zero bytes of UTF-16,
-// UTF-8 validity, a score of the Shift-JIS, EUC-JP and UTF-8 readings, UTF-16
+// UTF-8 validity (also two-byte UTF-8 that reads as words of Latin, Greek
+// or Cyrillic letters), a score of the Shift-JIS, EUC-JP and UTF-8 readings, UTF-16
 // without a mark, and last the ICU detector. The readings and the detector
 // look at 64 KB of a longer text (from its first non-ASCII byte when that
 // lies further in), so the guess costs the same for any length.
@@ -72,12 +73,18 @@ struct EncodingDoubt {
     bool chosenUnclean = false;  // some bytes do not read in the chosen encoding
     std::string likely;          // the encoding the text looks like, when it
                                  // reads otherwise in it; "" for none
+    bool keepChosen = false;     // the chosen reading is clean text of
+                                 // alphabets, which the guess does not weigh:
+                                 // the likely one is only another choice
 };
 
 // Nothing when the bytes read cleanly in the chosen encoding and the
 // Japanese guess agrees with it: it names the same encoding, names none, or
 // one in which the text reads the same (plain ASCII, or UTF-16 with a
-// byte-order mark under either UTF-16 name).
+// byte-order mark under either UTF-16 name). A clean reading in letters and
+// signs of alphabets (Latin, Greek, Cyrillic, Hebrew, ...; no Japanese, no
+// control characters) that the guess reads otherwise keeps the chosen
+// encoding (keepChosen).
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen);
 
 } // namespace TextEnco

@@ -9,10 +9,13 @@
 #include "platformui/qtprompts.h"
 #include "support/dataeditorprint.h"
 #include "support/encodingcases.h"
+#include "support/savedialogkeys.h"
 
 #include <QCryptographicHash>
 #include <QFileDialog>
 #include <QImage>
+
+#include <sstream>
 
 using namespace w6test;
 using dataeditor::Window6;
@@ -384,6 +387,36 @@ TEST_F(Window6TextImportTest, ATextReadThroughARowItsBytesDoNotFitIsToldBeforeIt
         }
     }
     EXPECT_TRUE(prompts_.messageBoxes().empty());
+}
+
+// The same as a user meets it: the row picked in the panel's pop-up, the
+// file named, Return; the question, where one comes, answered with Return.
+// The list holds the text as written.
+TEST_F(Window6TextImportTest, ReturnImportsEachTextAsWrittenThroughEveryRow) {
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    Window6& w = open();
+    ASSERT_TRUE(ts::showActive(&w));
+    int n = 0;
+    for (const ts::ReturnCase& c : ts::ReturnCases("会議室の予定です。\n")) {
+        SCOPED_TRACE(c.label);
+        const platform::FolderItem file = picked("words" + std::to_string(n++) + ".txt");
+        ts::writeTestFile(file, c.bytes);
+        chooseRow(w, 619);
+        const ts::OpenPanelKeys met = ts::openThroughPanelByKeys(&w, c.row, QString::fromStdString(file.nativePath()));
+        ASSERT_TRUE(met.panelShown);
+        EXPECT_EQ(!met.question.isEmpty(), c.asked) << met.question.toStdString();
+        if (c.asked) {
+            const std::string byDefault = c.byDefault == "Shift-JIS" ? "Shift JIS" : c.byDefault;
+            EXPECT_EQ(met.defaultButton.toStdString(), byDefault + "で開く");
+        }
+        EXPECT_EQ(w.Title(), "words" + std::to_string(n - 1));
+        Words written;
+        std::istringstream lines(c.opened);
+        for (std::string line; std::getline(lines, line);) written.push_back({line, ""});
+        EXPECT_EQ(words(w), written);
+    }
+    platform::setPrompts(&prompts_);
 }
 
 // A text import saved under another name is that data file from then on:

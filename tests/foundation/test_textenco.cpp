@@ -239,6 +239,15 @@ TEST(TextEncoGuess, AsciiMarksAndDamagedText) {
         // half-width katakana.
         {"café", "UTF-8"},
         {"Müller", "UTF-8"},
+        // So do signs and words of Greek or Cyrillic letters, whose
+        // Shift-JIS or EUC-JP readings score higher ("25ﾂｰC").
+        {"Temp 25°C ±2", "UTF-8"},
+        {"¥500", "UTF-8"},
+        {"niño", "UTF-8"},
+        {"Καλημέρα κόσμε", "UTF-8"},
+        {"Привет, мир", "UTF-8"},
+        // A letter standing alone is as likely half-width katakana: "ﾃｨ".
+        {"è", "Shift_JIS"},
     };
     for (const auto& c : cases) EXPECT_EQ(TextEnco::GuessJapaneseEncoding(c.bytes), c.guess) << c.bytes;
 }
@@ -312,4 +321,25 @@ TEST(TextEncoDoubt, BytesAnEncodingDoesNotDefineAreNoCleanReading) {
     EXPECT_EQ(TextEnco::gEncText("\x42\x30\x22\x6F", "UTF-16LE", "UTF-8"), "あ漢");
     EXPECT_EQ(TextEnco::gEncText("\xFE\xFF\x30\x42", "UTF-16LE", "UTF-8"), "あ");
     EXPECT_EQ(TextEnco::gEncText("あ漢", "UTF-8", "UTF-16LE"), "\x42\x30\x22\x6F");
+}
+
+// What the question's default opens for each text through each row: the
+// text as written. A clean reading in letters of an alphabet is the
+// default; a clean reading with Japanese characters is not.
+TEST(TextEncoDoubt, TheDefaultAnswerOpensEachTextAsWritten) {
+    const std::string japanese = "会議室の予定です。\n";
+    for (const testsupport::ReturnCase& c : testsupport::ReturnCases(japanese)) {
+        SCOPED_TRACE(c.label);
+        const std::string& chosen = testsupport::kPanelRowEncodings[size_t(c.row)];
+        const std::optional<TextEnco::EncodingDoubt> doubt = TextEnco::DoubtAboutEncoding(c.bytes, chosen);
+        ASSERT_EQ(doubt.has_value(), c.asked);
+        const std::string byDefault = !doubt || doubt->keepChosen ? chosen : doubt->likely;
+        EXPECT_EQ(byDefault, c.byDefault);
+        if (doubt) EXPECT_EQ(doubt->keepChosen ? doubt->likely : chosen, c.otherButton);
+        EXPECT_EQ(TextEnco::gEncText(c.bytes, byDefault, "UTF-8"), c.opened);
+    }
+    // The table holds clean readings the guess weighs: EUC-JP through the
+    // Shift JIS row, UTF-8 through the UTF-16 row.
+    EXPECT_TRUE(TextEnco::ReadsCleanly(TextEnco::gEncText(japanese, "UTF-8", "EUC"), "Shift-JIS"));
+    EXPECT_TRUE(TextEnco::ReadsCleanly(japanese, "UTF-16"));
 }

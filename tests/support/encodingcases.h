@@ -59,6 +59,51 @@ inline std::vector<EncodingCase> EncodingCases(const std::string& utf8) {
     return cases;
 }
 
+// A text opened through a row of the panel, the question (if one comes)
+// answered with Return: what the user gets.
+struct ReturnCase {
+    std::string label;
+    std::string bytes;
+    int row;                   // the panel row chosen
+    bool asked;                // the question comes
+    std::string byDefault;     // the encoding its default button opens the text in
+    std::string otherButton;   // the encoding its other button offers
+    std::string opened;        // the text Return opens, in UTF-8
+};
+
+// `japanese` (UTF-8, line ends "\n") in UTF-8, Shift JIS, EUC-JP and
+// UTF-16 with a mark and without, and Latin and Greek in two-byte UTF-8,
+// each through every row: Return opens each as written. A clean reading with Japanese characters (EUC-JP through the
+// Shift JIS row may read cleanly) is weighed by the guess; one in letters
+// of an alphabet keeps the row's encoding as the default: two bytes of
+// half-width katakana ("ﾃｨ") read as UTF-8 are "è".
+inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
+    std::vector<ReturnCase> cases;
+    struct Text {
+        std::string label, bytes, encoding;
+    };
+    const std::vector<Text> texts = {
+        {"Japanese UTF-8", japanese, "UTF-8"},
+        {"Shift JIS", TextEnco::gEncText(japanese, "UTF-8", "Shift-JIS"), "Shift-JIS"},
+        {"EUC-JP", TextEnco::gEncText(japanese, "UTF-8", "EUC"), "EUC"},
+        {"UTF-16 with a mark", "\xFE\xFF" + TextEnco::gEncText(japanese, "UTF-8", "UTF-16"), "UTF-16"},
+        {"UTF-16 without a mark", TextEnco::gEncText(japanese, "UTF-8", "UTF-16"), "UTF-16"},
+        {"Latin in two-byte UTF-8", "Temp 25°C ±2, ¥500, niño\n", "UTF-8"},
+        {"Greek in two-byte UTF-8", "Καλημέρα κόσμε\n", "UTF-8"},
+    };
+    for (const Text& t : texts) {
+        const std::string written = TextEnco::gEncText(t.bytes, t.encoding, "UTF-8");
+        for (int row = 0; row < int(kPanelRowEncodings.size()); ++row) {
+            const bool own = kPanelRowEncodings[size_t(row)] == t.encoding;
+            cases.push_back({t.label + " read as " + kPanelRowEncodings[size_t(row)], t.bytes, row, !own,
+                             t.encoding, own ? "" : kPanelRowEncodings[size_t(row)], written});
+        }
+    }
+    cases.push_back({"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, "UTF-8", "Shift-JIS", "è\n"});
+    cases.push_back({"half-width katakana read as Shift JIS", "\xC3\xA8\n", 2, false, "Shift-JIS", "", "ﾃｨ\n"});
+    return cases;
+}
+
 // The question's first line for a case that offers an encoding, or that
 // offers none.
 inline std::string EncodingQuestion(const EncodingCase& c) {

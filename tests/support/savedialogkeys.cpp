@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputMethodEvent>
@@ -146,6 +147,46 @@ void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKey
             if (open && open->isVisible()) QTest::keyClick(field, Qt::Key_Escape);
         },
         [] { ADD_FAILURE() << "no save dialog was shown"; });
+}
+
+OpenPanelKeys openThroughPanelByKeys(QWidget* window, int row, const QString& path) {
+    OpenPanelKeys record;
+    // A panel answered earlier may linger until its deletion comes round.
+    QFileDialog* panel = nullptr;
+    for (QFileDialog* p : window->findChildren<QFileDialog*>("AccessoryPanel"))
+        if (p->isVisible()) panel = p;
+    auto* popup = panel ? panel->findChild<QComboBox*>("PopUpButton") : nullptr;
+    auto* field = panel ? panel->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!panel || !popup || !field) {
+        ADD_FAILURE() << "no open panel with an encoding pop-up and a name field";
+        return record;
+    }
+    record.panelShown = true;
+    panel->activateWindow();
+    for (int turn = 0; turn < 100 && !panel->isActiveWindow(); ++turn) QApplication::processEvents();
+    popup->setFocus();
+    QTest::keyClick(popup, Qt::Key_Home);
+    for (int i = 0; i < row; ++i) QTest::keyClick(popup, Qt::Key_Down);
+    field->setFocus();
+    type(field, path);
+    // The question comes while the panel's answer is handled; the wait for
+    // it ends once the panel has gone and no question is up.
+    bool waiting = true;
+    QObject guard;
+    whenModal<QMessageBox>(
+        &guard,
+        [&](QMessageBox* box) {
+            record.question = box->text();
+            for (QAbstractButton* b : box->buttons()) record.buttons << b->text();
+            if (QPushButton* byDefault = box->defaultButton()) record.defaultButton = byDefault->text();
+            QTest::keyClick(box, Qt::Key_Return);
+            waiting = false;
+        },
+        [&] { waiting = false; });
+    // Through the panel's window, as the platform delivers a key.
+    QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
+    while (waiting) QApplication::processEvents();
+    return record;
 }
 
 } // namespace testsupport

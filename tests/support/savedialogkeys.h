@@ -48,4 +48,19 @@ struct SaveDialogKeys {
 void typeIntoNextSaveDialog(const QString& typed, Replace replace, SaveDialogKeys& record,
                             SaveBy by = SaveBy::Return);
 
+// What the user met opening a file through the open panel with its
+// encoding pop-up (a sheet over the window).
+struct OpenPanelKeys {
+    bool panelShown = false;
+    QString question;       // the question that came after it, empty when none came
+    QString defaultButton;  // the caption of its default button, which Return pressed
+    QStringList buttons;    // its buttons' captions
+};
+
+// Drives the open panel now shown over `window` from the keyboard: the
+// encoding pop-up moved to `row` with the arrow keys, `path` typed into the
+// name field, Return. A question that comes then (at most one) is answered
+// with Return.
+OpenPanelKeys openThroughPanelByKeys(QWidget* window, int row, const QString& path);
+
 } // namespace testsupport

@@ -5,6 +5,8 @@
 #include "chrome/toolbar.h"
 #include "foundation/textenco.h"
 #include "support/encodingcases.h"
+#include "support/savedialogkeys.h"
+#include "platformui/qtprompts.h"
 
 #include <sys/stat.h>
 
@@ -96,6 +98,35 @@ TEST_F(OpenTextTest, ATextReadThroughARowItsBytesDoNotFitIsToldAndTheAnswerDecid
         }
     }
     EXPECT_TRUE(prompts_.messageBoxes().empty());
+}
+
+// The same as a user meets it: the row picked in the panel's pop-up, the
+// file named, Return; the question, where one comes, answered with Return.
+// What opens is the text as written. A clean reading in letters of an
+// alphabet is the question's default: the other encoding is the second
+// choice.
+TEST_F(OpenTextTest, ReturnOpensEachTextAsWrittenThroughEveryRow) {
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    ASSERT_TRUE(testsupport::showActive(&main()));
+    int n = 0;
+    for (const testsupport::ReturnCase& c : testsupport::ReturnCases("会議室の予定です。\n")) {
+        SCOPED_TRACE(c.label);
+        const std::string path = writeText("memo" + std::to_string(n++) + ".txt", c.bytes);
+        const size_t before = windowCount();
+        main().OpenFileText2();
+        const testsupport::OpenPanelKeys met =
+            testsupport::openThroughPanelByKeys(&main(), c.row, QString::fromStdString(path));
+        ASSERT_TRUE(met.panelShown);
+        EXPECT_EQ(!met.question.isEmpty(), c.asked) << met.question.toStdString();
+        if (c.asked) {
+            EXPECT_EQ(met.defaultButton.toStdString(), buttonName(c.byDefault) + "で開く");
+            EXPECT_TRUE(met.buttons.contains(QString::fromStdString(buttonName(c.otherButton) + "で開く")));
+        }
+        ASSERT_EQ(windowCount(), before + 1);
+        EXPECT_EQ(last().text(), c.opened);
+    }
+    platform::setPrompts(&prompts_);
 }
 
 TEST_F(OpenTextTest, LinesEndInOneLineFeedEach) {
