@@ -177,10 +177,14 @@ AccessoryPanel::AccessoryPanel(int mode, QWidget* window, ActionDelegate handler
     panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     // Each panel keeps its own handler: two sheets over two windows answer
     // their own callers.
-    QObject::connect(panel, &QDialog::finished, panel, [panel, handler](int result) {
+    // The handler may open dialogs of its own, whose event loops would
+    // delete the panel while it is still closing: it runs once the panel's
+    // closing has returned.
+    QObject::connect(panel, &QDialog::finished, panel, [panel, handler, context](int result) {
         auto [position, path] = panel->answer(result);
         panel->deleteLater();
-        if (handler) handler(position, path);
+        if (handler)
+            QTimer::singleShot(0, context, [handler, position = position, path = path] { handler(position, path); });
     });
     panel->open();
 }
