@@ -206,6 +206,13 @@ std::string hostileCalendar(int64_t kind) {
         // One date a day from year 1, COUNT running out on 30 June 2030.
         {"DTSTART:00010101T090000", "FREQ=DAILY;COUNT=741258", 2000},
         {"DTSTART:00010101T090000", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=529470", 2000},
+        // Rules of lists of days a period, over all the board's years.
+        {"DTSTART:19950102T090000", "FREQ=MONTHLY;BYDAY=1MO,2TU,3WE,4TH,-1FR", 2000},
+        {"DTSTART:19950102T090000", "FREQ=YEARLY;BYWEEKNO=2,10,20,30,50;BYDAY=MO,TU,WE,TH,FR", 2000},
+        {"DTSTART:19950131T090000", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", 2000},
+        {"DTSTART:19950101T090000",
+         "FREQ=MONTHLY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28", 2000},
+        {"DTSTART:19950101T090000", "FREQ=SECONDLY;INTERVAL=65537", 2000},
     };
     const Shape& shape = kShapes[kind];
     std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
@@ -234,7 +241,7 @@ void BM_HostileCalendar(benchmark::State& state) {
     state.counters["peak_MB"] = peak / 1024.0;
     state.counters["outcome"] = outcome;
 }
-BENCHMARK(BM_HostileCalendar)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileCalendar)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
