@@ -15,6 +15,7 @@
 
 #include "foundation/dates.h"
 #include "importer/ical_daysteps.h"
+#include "importer/ical_periodsteps.h"
 
 namespace importer::ics {
 
@@ -204,6 +205,59 @@ struct FullRule::Impl {
     // The start moved on by whole steps to at or before target (see
     // Read's near); nothing when no whole step fits.
     std::optional<Stamp> movedNear(const Stamp& target) const;
+
+    // A WEEKLY, MONTHLY or YEARLY rule stepped by periods: the period to
+    // look at next, the day before which none is given, the dates of the
+    // period in hand and which of them comes next, and the times of the day
+    // given last.
+    std::optional<PeriodSteps> periods;
+    int64_t nextPeriod = 0, fromDay = INT64_MIN;
+    PeriodSteps::Dates periodDates;
+    size_t nextOfPeriod = 0;
+    const std::vector<int64_t>* lastSeconds = nullptr;
+
+    // Sets up periods from the rule's parts and the start.
+    void readPeriods(const Stamp& from) {
+        const icalrecurrencetype& r = rule;
+        PeriodRule p;
+        p.freq = r.freq == ICAL_WEEKLY_RECURRENCE    ? PeriodRule::Freq::Weekly
+                 : r.freq == ICAL_MONTHLY_RECURRENCE ? PeriodRule::Freq::Monthly
+                                                     : PeriodRule::Freq::Yearly;
+        p.interval = interval;
+        const int weekStart = int(r.week_start);
+        p.weekStart = weekStart >= 1 && weekStart <= 7 ? weekStart - 1 : 1;
+        // A part whose values all lie outside its range admits nothing.
+        bool nothing = false;
+        auto read = [&](const short* part, int size, int lo, int hi) {
+            std::vector<int> v = valuesOf(part, size, lo, hi);
+            if (lo < 0) std::erase(v, 0);  // no position counts from 0
+            nothing |= !none(part) && v.empty();
+            return v;
+        };
+        p.months = read(r.by_month, ICAL_BY_MONTH_SIZE, 1, 12);
+        p.weekNumbers = read(r.by_week_no, ICAL_BY_WEEKNO_SIZE, -53, 53);
+        p.yearDays = read(r.by_year_day, ICAL_BY_YEARDAY_SIZE, -366, 366);
+        p.monthDays = read(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, -31, 31);
+        p.setPositions = read(r.by_set_pos, ICAL_BY_SETPOS_SIZE, -100000, 100000);
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            p.weekdays.push_back({int(icalrecurrencetype_day_day_of_week(r.by_day[i])) - 1,
+                                  int(icalrecurrencetype_day_position(r.by_day[i]))});
+        const int64_t startDay = DayNumber(from.year, from.month, from.day);
+        if (isDate) {
+            p.times = {0};
+        } else {
+            auto orStart = [&](std::vector<int> v, int64_t own) { return v.empty() ? std::vector<int>{int(own)} : v; };
+            const std::vector<int> hours = orStart(read(r.by_hour, ICAL_BY_HOUR_SIZE, 0, 23), from.hour);
+            const std::vector<int> minutes = orStart(read(r.by_minute, ICAL_BY_MINUTE_SIZE, 0, 59), from.minute);
+            const std::vector<int> seconds = orStart(read(r.by_second, ICAL_BY_SECOND_SIZE, 0, 59), from.second);
+            for (const int hh : hours)
+                for (const int mm : minutes)
+                    for (const int ss : seconds) p.times.push_back((int64_t(hh) * 60 + mm) * 60 + ss);
+        }
+        if (nothing) p.times.clear();
+        p.defaultsFrom(startDay);
+        periods.emplace(std::move(p), startDay, isDate ? 0 : SecondOfDay(from));
+    }
 
     // A DAILY or finer rule stepped by days (DaySteps): the next day to
     // look at, the last one, and how many dates the day given last held.
@@ -505,6 +559,25 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
             return std::unique_ptr<FullRule>(new FullRule(std::move(impl)));
         }
         if (impl->rule.freq < ICAL_DAILY_RECURRENCE) return nullptr;
+    } else {
+        impl->readPeriods(from);
+        PeriodSteps& p = *impl->periods;
+        impl->endDay = DayNumber(endYear + 1, 12, 31);
+        impl->counted = count >= 0 && impl->mostDatesThrough(endYear) >= count;
+        if (near) {
+            const int64_t nearDay = DayNumber(near->year, near->month, near->day);
+            impl->nextPeriod = p.periodOf(nearDay);
+            impl->fromDay = nearDay;
+            if (impl->counted) {
+                // The dates of the periods before and of near's before its day.
+                PeriodSteps::Dates dates;
+                p.datesOf(impl->nextPeriod, INT64_MIN, dates);
+                impl->skipped = p.datesBefore(impl->nextPeriod);
+                for (size_t i = 0; i < dates.days.size() && dates.days[i] < nearDay; ++i)
+                    impl->skipped += int64_t(dates.secondsOf(i, p.rule()).size());
+            }
+        }
+        return std::unique_ptr<FullRule>(new FullRule(std::move(impl)));
     }
     impl->spellOutYearly();
     impl->takeLimits();
@@ -552,6 +625,22 @@ bool FullRule::next(Stamp& date, const std::function<bool()>& stop) {
         }
         return false;
     }
+    if (r.periods) {
+        for (uint32_t looked = 1;; ++looked) {
+            if (r.nextOfPeriod < r.periodDates.days.size()) {
+                const size_t i = r.nextOfPeriod++;
+                date = dayOf(r.periodDates.days[i]);
+                date.hasTime = !r.isDate;
+                r.lastSeconds = &r.periodDates.secondsOf(i, r.periods->rule());
+                if (date.hasTime) SetSecondOfDay(date, r.lastSeconds->front());
+                return true;
+            }
+            if (r.periods->daysOf(r.nextPeriod).first > r.endDay) return false;
+            if ((looked & 0xFF) == 0 && stop && stop()) return false;
+            r.periods->datesOf(r.nextPeriod++, r.fromDay, r.periodDates);
+            r.nextOfPeriod = 0;
+        }
+    }
     if (!r.it) return false;
     icaltimetype t;
     // A rule of many dates a day whose day limits are checked here can pass
@@ -583,17 +672,28 @@ bool FullRule::counted() const { return impl_->counted; }
 
 int64_t FullRule::skipped() const { return impl_->skipped; }
 
-bool FullRule::byDays() const { return impl_->steps.has_value(); }
+bool FullRule::byDays() const { return impl_->steps || impl_->periods; }
 
-int64_t FullRule::datesOfLastDay() const { return impl_->steps ? impl_->lastCount : 1; }
+int64_t FullRule::datesOfLastDay() const {
+    if (impl_->lastSeconds) return int64_t(impl_->lastSeconds->size());
+    return impl_->steps ? impl_->lastCount : 1;
+}
 
 std::pair<int64_t, int64_t> FullRule::datesWithin(int64_t from, int64_t to) {
+    if (const std::vector<int64_t>* seconds = impl_->lastSeconds) {
+        const auto a = std::lower_bound(seconds->begin(), seconds->end(), from);
+        const auto b = std::lower_bound(a, seconds->end(), to);
+        return {b - a, a != b ? *a : -1};
+    }
     if (!impl_->steps) return {1, 0};
     const DaySteps::Day d = impl_->steps->within(impl_->lastDay, from, to);
     return {d.count, d.first};
 }
 
-int64_t FullRule::nthDate(int64_t n) { return impl_->steps ? impl_->steps->nth(impl_->lastDay, n) : (n == 1 ? 0 : -1); }
+int64_t FullRule::nthDate(int64_t n) {
+    if (const std::vector<int64_t>* seconds = impl_->lastSeconds)
+        return n >= 1 && n <= int64_t(seconds->size()) ? (*seconds)[size_t(n - 1)] : -1;
+    return impl_->steps ? impl_->steps->nth(impl_->lastDay, n) : (n == 1 ? 0 : -1); }
 
 std::optional<Stamp> FullRule::Impl::movedNear(const Stamp& target) const {
     const Stamp& s = start;

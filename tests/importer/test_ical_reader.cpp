@@ -227,7 +227,8 @@ TEST_F(IcalReaderTest, ExporterFilesBecomeBoardsWithEveryEventOnItsDays) {
 
     std::vector<Item> birthdays;
     for (int y = 1995; y <= 2039; ++y) birthdays.push_back({y, 3, 15, "山田 花子の誕生日"});
-    for (int y = 1996; y <= 2039; ++y) birthdays.push_back({y, 2, 29, "閏 太郎の誕生日"});
+    // A leap day: leap years only.
+    for (int y = 1996; y <= 2036; y += 4) birthdays.push_back({y, 2, 29, "閏 太郎の誕生日"});
     for (int y = 2001; y <= 2039; ++y) birthdays.push_back({y, 12, 24, "Alexの誕生日"});
     EXPECT_EQ(items(fixture("birthdays_lf.ics")), birthdays);
 
