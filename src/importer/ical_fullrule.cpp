@@ -1,5 +1,6 @@
-// Repeat rules: those of a day or finer stepped by days here, the others by
-// libical's recurrence iterator.
+// Repeat rules: those of a day or finer stepped by days, weekly, monthly
+// and yearly ones by periods; libical's recurrence iterator only for a daily
+// rule with week numbers.
 #include "importer/ical_fullrule.h"
 
 #include <libical/ical.h>
@@ -104,13 +105,6 @@ icaltimetype timeOf(const Stamp& s, bool isDate) {
 
 int64_t secondsOf(const Stamp& s) { return DayNumber(s.year, s.month, s.day) * kDaySeconds + SecondOfDay(s); }
 
-Stamp stampOfSeconds(int64_t seconds, const Stamp& like) {
-    Stamp s = like;
-    FromDayNumber(FloorDiv(seconds, kDaySeconds), s.year, s.month, s.day);
-    SetSecondOfDay(s, FloorMod(seconds, kDaySeconds));
-    return s;
-}
-
 Stamp dayOf(int64_t dayNumber) {
     Stamp s;
     FromDayNumber(dayNumber, s.year, s.month, s.day);
@@ -163,31 +157,11 @@ struct FullRule::Impl {
     icalrecur_iterator* it = nullptr;
     Limit months, monthDays, yearDays, weekdays, hours, minutes, seconds;
 
-    // What RFC 5545 implies but libical 3.0 does not read into a yearly
-    // rule: month days are days of every month, week numbers hold every day
-    // of their weeks.
-    void spellOutYearly() {
-        icalrecurrencetype& r = rule;
-        if (r.freq != ICAL_YEARLY_RECURRENCE || !none(r.by_year_day)) return;
-        bool ordinals = false;  // weekdays counted in the year, which months would change
-        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-            ordinals |= icalrecurrencetype_day_position(r.by_day[i]) != 0;
-        if (!none(r.by_month_day) && none(r.by_month) && none(r.by_week_no) && !ordinals) {
-            for (short m = 1; m <= 12; ++m) r.by_month[m - 1] = m;
-            r.by_month[12] = ICAL_RECURRENCE_ARRAY_MAX;
-        }
-        if (!none(r.by_week_no) && none(r.by_day) && none(r.by_month_day)) {
-            for (short d = 1; d <= 7; ++d) r.by_day[d - 1] = d;  // Sunday to Saturday, no ordinal
-            r.by_day[7] = ICAL_RECURRENCE_ARRAY_MAX;
-        }
-    }
-
     void takeLimits() {
         icalrecurrencetype& r = rule;
         if (!none(r.by_set_pos)) return;  // the limits choose the set it counts in
         const bool daily = r.freq <= ICAL_DAILY_RECURRENCE;
-        const bool yearDaysToo = r.freq == ICAL_YEARLY_RECURRENCE && !none(r.by_year_day);
-        months.take(r.by_month, ICAL_BY_MONTH_SIZE, daily || yearDaysToo);
+        months.take(r.by_month, ICAL_BY_MONTH_SIZE, daily);
         monthDays.take(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, daily);
         yearDays.take(r.by_year_day, ICAL_BY_YEARDAY_SIZE, daily);
         hours.take(r.by_hour, ICAL_BY_HOUR_SIZE, r.freq <= ICAL_HOURLY_RECURRENCE);
@@ -440,9 +414,9 @@ struct FullRule::Impl {
         if (it) icalrecur_iterator_free(it);
     }
 
-    // An interval libical cannot hold: its periods (a day, week, month or
-    // year, every interval-th one) are stepped one at a time, libical
-    // giving each one's dates as if the rule repeated every period.
+    // An interval libical cannot hold: its days (every interval-th one) are
+    // stepped one at a time, libical giving each one's dates as if the rule
+    // repeated every day.
     bool wide = false;
     int64_t period = 0;                       // the period in hand, 0 the start's
     int64_t periodFirst = 0, periodEnd = 0;   // its days, [first, end)
@@ -450,10 +424,9 @@ struct FullRule::Impl {
 
     // The first day of period k, and of the one after it.
     std::pair<int64_t, int64_t> periodDays(int64_t k) const;
-    // Starts libical on period k: from the start moved on by k periods of
-    // the interval and back by whole periods (the same weekday, month day,
-    // month and time) to a real date before it, so that it gives the whole
-    // period. False when period k begins after the last day.
+    // Starts libical on period k: from the day before it at the start's
+    // time, so that it gives the whole day. False when period k begins after
+    // the last day.
     bool beginPeriod(int64_t k);
     // The next date from libical, taking the next period once one ends.
     bool nextWide(icaltimetype& t);
@@ -462,26 +435,9 @@ struct FullRule::Impl {
 std::pair<int64_t, int64_t> FullRule::Impl::periodDays(int64_t k) const {
     const int64_t span = k > (INT64_MAX / 4) / interval ? INT64_MAX / 4 : k * interval;
     const int64_t dn = DayNumber(start.year, start.month, start.day);
-    auto months = [&](int64_t index) { return DayNumber(index / 12, index % 12 + 1, 1); };
-    const int64_t monthIndex = start.year * 12 + start.month - 1;
     const int64_t most = lastPeriodDay + 1;
-    switch (rule.freq) {
-    case ICAL_WEEKLY_RECURRENCE: {
-        const int64_t weekStart = int64_t(rule.week_start) - 1;  // 0 Sunday to 6 Saturday
-        const int64_t first = WeekOf(dn, weekStart);
-        if (span > (most - first) / 7) return {most, most};
-        return {first + span * 7, first + span * 7 + 7};
-    }
-    case ICAL_MONTHLY_RECURRENCE:
-        if (span > 12 * 10000) return {most, most};
-        return {months(monthIndex + span), months(monthIndex + span + 1)};
-    case ICAL_YEARLY_RECURRENCE:
-        if (span > 10000) return {most, most};
-        return {DayNumber(start.year + span, 1, 1), DayNumber(start.year + span + 1, 1, 1)};
-    default:
-        if (span > most - dn) return {most, most};
-        return {dn + span, dn + span + 1};
-    }
+    if (span > most - dn) return {most, most};
+    return {dn + span, dn + span + 1};
 }
 
 bool FullRule::Impl::beginPeriod(int64_t k) {
@@ -492,28 +448,9 @@ bool FullRule::Impl::beginPeriod(int64_t k) {
         begin(start);
         return true;
     }
-    // The start k periods on, less one or more periods.
+    // The day before the period's, at the start's time.
     Stamp from = start;
-    switch (rule.freq) {
-    case ICAL_WEEKLY_RECURRENCE:
-        from = stampOfSeconds(secondsOf(start) + (periodFirst - periodDays(0).first - 7) * kDaySeconds, start);
-        break;
-    case ICAL_MONTHLY_RECURRENCE:
-    case ICAL_YEARLY_RECURRENCE: {
-        const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
-        int64_t y = 0, m = 0, d = 0;
-        FromDayNumber(periodFirst, y, m, d);
-        int64_t index = y * 12 + (yearly ? start.month - 1 : m - 1);
-        do index -= yearly ? 12 : 1;
-        while (!RealDate(index / 12, index % 12 + 1, start.day));
-        from.year = index / 12;
-        from.month = index % 12 + 1;
-        break;
-    }
-    default:
-        FromDayNumber(periodFirst - 1, from.year, from.month, from.day);
-        break;
-    }
+    FromDayNumber(periodFirst - 1, from.year, from.month, from.day);
     begin(from);
     return it != nullptr;
 }
@@ -579,7 +516,6 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
         }
         return std::unique_ptr<FullRule>(new FullRule(std::move(impl)));
     }
-    impl->spellOutYearly();
     impl->takeLimits();
     // A year's margin: libical leaves out dates of a week that UNTIL cuts.
     Stamp end;
@@ -698,50 +634,11 @@ int64_t FullRule::nthDate(int64_t n) {
 std::optional<Stamp> FullRule::Impl::movedNear(const Stamp& target) const {
     const Stamp& s = start;
     Stamp from = s;
-    switch (rule.freq) {
-    case ICAL_SECONDLY_RECURRENCE:
-    case ICAL_MINUTELY_RECURRENCE:
-    case ICAL_HOURLY_RECURRENCE: {
-        const int64_t unit = interval * (rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
-                                         : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
-                                                                                        : 3600);
-        const int64_t gap = secondsOf(target) - secondsOf(s);
-        if (gap < unit) return std::nullopt;
-        from = stampOfSeconds(secondsOf(s) + gap / unit * unit, s);
-        break;
-    }
-    case ICAL_DAILY_RECURRENCE:
-    case ICAL_WEEKLY_RECURRENCE: {
-        const int64_t unit = interval * (rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
-        const int64_t dn = DayNumber(s.year, s.month, s.day);
-        const int64_t gap = DayNumber(target.year, target.month, target.day) - dn;
-        if (gap < unit) return std::nullopt;
-        FromDayNumber(dn + gap / unit * unit, from.year, from.month, from.day);
-        break;
-    }
-    case ICAL_MONTHLY_RECURRENCE:
-    case ICAL_YEARLY_RECURRENCE: {
-        // Whole steps to a month or year that has the start's day (a start
-        // on the 31st or on 29 February); a leap day comes back within
-        // eight years, a 31st within two months.
-        const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
-        const int64_t unit = interval * (yearly ? 12 : 1);
-        const int64_t index = s.year * 12 + s.month - 1;
-        const int64_t gap = target.year * 12 + target.month - 1 - index;
-        int64_t steps = gap / unit;
-        for (int tries = 0; steps > 0; --steps, ++tries) {
-            if (tries > 400) return std::nullopt;
-            const int64_t moved = index + steps * unit;
-            if (RealDate(moved / 12, moved % 12 + 1, s.day)) break;
-        }
-        if (steps <= 0) return std::nullopt;
-        const int64_t moved = index + steps * unit;
-        from.year = moved / 12;
-        from.month = moved % 12 + 1;
-        break;
-    }
-    default: return std::nullopt;
-    }
+    if (rule.freq != ICAL_DAILY_RECURRENCE) return std::nullopt;
+    const int64_t dn = DayNumber(s.year, s.month, s.day);
+    const int64_t gap = DayNumber(target.year, target.month, target.day) - dn;
+    if (gap < interval) return std::nullopt;
+    FromDayNumber(dn + gap / interval * interval, from.year, from.month, from.day);
     return from;
 }
 

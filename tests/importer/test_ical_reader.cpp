@@ -319,6 +319,17 @@ TEST_F(IcalReaderTest, ACardPutsEventsThatStartOutsideItsYearsOnTheirFirstDateIn
     EXPECT_EQ(ical.run().uncarried.count, 0);
 }
 
+// A day a month or year lacks is no date: a yearly leap day from before the
+// years gets its page on the first 29 February inside them, a monthly 31st
+// on its first month that has one.
+TEST_F(IcalReaderTest, ACardPageFromBeforeItsYearsGoesOnTheFirstRealDateInside) {
+    ical.BeginRun(IcsOptions{});
+    const std::string text =
+        vevent("UID:leap\r\nSUMMARY:閏日\r\nDTSTART;VALUE=DATE:19920229\r\nRRULE:FREQ=YEARLY\r\n") +
+        vevent("UID:end\r\nSUMMARY:月末\r\nDTSTART;VALUE=DATE:19941231\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31\r\n");
+    EXPECT_EQ(pages(text), (std::vector<Page>{{1996, 2, 29, 5, "閏日", ""}, {1995, 1, 31, 3, "月末", ""}}));
+}
+
 TEST_F(IcalReaderTest, RunsSaveTheDocumentOrTellWhyNot) {
     testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
     const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs"),
