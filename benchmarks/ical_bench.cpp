@@ -191,23 +191,33 @@ BENCHMARK(BM_DailyEventsOnceEach)->Unit(benchmark::kMillisecond)->Iterations(3);
 // date by date from year 1, into a board over all years: each must convert
 // (or be refused at the text ceiling) within seconds and bounded memory.
 // outcome: 0 saved, 1 no events, 5 too large (iCal::Outcome).
+struct HostileShape {
+    const char* start;
+    const char* rule;
+    int events;
+    bool timeLine = false;  // each item's time in its text: a text of its own nearly every date
+};
+constexpr HostileShape kHostileShapes[] = {
+    {"DTSTART:20240101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1},
+    {"DTSTART:18990101T000000", "FREQ=SECONDLY;UNTIL=18991231T235959Z", 1},
+    {"DTSTART:20240101T090000", "FREQ=SECONDLY", 2000},
+    {"DTSTART;VALUE=DATE:00010101", "FREQ=YEARLY;BYDAY=5MO;COUNT=1000000", 2000},
+    {"DTSTART:20240101T090000", "FREQ=SECONDLY;COUNT=999999", 20},
+    // One date a day from year 1, COUNT running out on 30 June 2030.
+    {"DTSTART:00010101T090000", "FREQ=DAILY;COUNT=741258", 2000},
+    {"DTSTART:00010101T090000", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=529470", 2000},
+    // Rules of lists of days a period, over all the board's years.
+    {"DTSTART:19950102T090000", "FREQ=MONTHLY;BYDAY=1MO,2TU,3WE,4TH,-1FR", 2000},
+    {"DTSTART:19950102T090000", "FREQ=YEARLY;BYWEEKNO=2,10,20,30,50;BYDAY=MO,TU,WE,TH,FR", 2000},
+    {"DTSTART:19950131T090000", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", 2000},
+    {"DTSTART:19950101T090000",
+     "FREQ=MONTHLY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28", 2000},
+    {"DTSTART:19950101T090000", "FREQ=SECONDLY;INTERVAL=65537", 2000},
+    {"DTSTART:19950101T090000", "FREQ=SECONDLY;INTERVAL=65537", 2000, true},
+};
+
 std::string hostileCalendar(int64_t kind) {
-    struct Shape {
-        const char* start;
-        const char* rule;
-        int events;
-    };
-    constexpr Shape kShapes[] = {
-        {"DTSTART:20240101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1},
-        {"DTSTART:18990101T000000", "FREQ=SECONDLY;UNTIL=18991231T235959Z", 1},
-        {"DTSTART:20240101T090000", "FREQ=SECONDLY", 2000},
-        {"DTSTART;VALUE=DATE:00010101", "FREQ=YEARLY;BYDAY=5MO;COUNT=1000000", 2000},
-        {"DTSTART:20240101T090000", "FREQ=SECONDLY;COUNT=999999", 20},
-        // One date a day from year 1, COUNT running out on 30 June 2030.
-        {"DTSTART:00010101T090000", "FREQ=DAILY;COUNT=741258", 2000},
-        {"DTSTART:00010101T090000", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=529470", 2000},
-    };
-    const Shape& shape = kShapes[kind];
+    const HostileShape& shape = kHostileShapes[kind];
     std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
     for (int i = 0; i < shape.events; ++i)
         s += "BEGIN:VEVENT\r\nUID:hostile-" + std::to_string(i) + "@bench.example\r\n" + shape.start + "\r\nRRULE:" +
@@ -222,6 +232,7 @@ void BM_HostileCalendar(benchmark::State& state) {
     Globals::gCR = "\n";
     Globals::gYY = 2025;
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;  // all years
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = kHostileShapes[state.range(0)].timeLine ? 1 : 0;
     double peak = 0;
     int outcome = -1;
     for (auto _ : state) {
@@ -234,7 +245,7 @@ void BM_HostileCalendar(benchmark::State& state) {
     state.counters["peak_MB"] = peak / 1024.0;
     state.counters["outcome"] = outcome;
 }
-BENCHMARK(BM_HostileCalendar)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileCalendar)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -19,15 +19,44 @@ constexpr char kTab = '\t';
 } // namespace
 
 BoardDays::BoardDays(std::string separator)
-    : separator_(std::move(separator)), texts_(1), days_(kCells), lastCell_(1, kNoCell), indexed_(kCells) {}
+    : separator_(std::move(separator)),
+      starts_(1, 0),
+      slots_(1024, 0),
+      days_(kCells),
+      lastCell_(1, kNoCell),
+      indexed_(kCells) {}
+
+size_t BoardDays::slotOf(std::string_view text, uint64_t h) const {
+    const size_t mask = slots_.size() - 1;
+    const uint64_t tag = h >> 32 << 32;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        const uint64_t slot = slots_[i];
+        if (slot == 0 || ((slot >> 32 << 32) == tag && this->text(TextId(slot)) == text)) return i;
+    }
+}
 
 BoardDays::TextId BoardDays::idOf(const std::string& text) {
     if (text.empty()) return kEmpty;
-    if (const auto known = ids_.find(text); known != ids_.end()) return known->second;
-    const auto id = TextId(texts_.size());
-    texts_.push_back(text);
+    const uint64_t h = hashOf(text);
+    size_t at = slotOf(text, h);
+    if (slots_[at] != 0) return TextId(slots_[at]);
+    const auto id = TextId(starts_.size());
+    starts_.push_back(pool_.size());
+    pool_ += text;
     lastCell_.push_back(kNoCell);
-    ids_.emplace(texts_.back(), id);
+    if (2 * (used_ + 1) > slots_.size()) {
+        // Twice the slots, every text placed again.
+        std::vector<uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        for (const uint64_t slot : old)
+            if (slot != 0) {
+                const std::string_view t = this->text(TextId(slot));
+                slots_[slotOf(t, hashOf(t))] = slot;
+            }
+        at = slotOf(text, h);
+    }
+    slots_[at] = (h >> 32 << 32) | id;
+    ++used_;
     return id;
 }
 
@@ -44,14 +73,14 @@ bool BoardDays::holds(size_t cell, TextId id) {
 
 bool BoardDays::add(int64_t year, int64_t month, int64_t day, TextId id) {
     if (passed()) return false;
-    if (id == kEmpty || id >= texts_.size() || !BoardDay::InTable(year, month, day)) return true;
+    if (id == kEmpty || id >= starts_.size() || !BoardDay::InTable(year, month, day)) return true;
     const size_t cell = size_t(BoardDay::Row(year)) * BoardDay::kCols + size_t(BoardDay::Col(month, day));
     if (holds(cell, id)) return true;
     std::vector<TextId>& texts = days_[cell];
     // Counted as the board text writes it: a new day's date line, its text
     // and its blank line; a text joined to a day's earlier ones after the
     // separator.
-    const std::string& text = texts_[id];
+    const std::string_view text = this->text(id);
     if (texts.empty()) count_ << year << kTab << month << kTab << day << kEol << text << kEol << kEol;
     else count_ << separator_ << text;
     if (passed()) return false;
@@ -64,7 +93,7 @@ bool BoardDays::add(int64_t year, int64_t month, int64_t day, TextId id) {
 
 AttributedString::Handle BoardDays::styled(TextId id) const {
     if (styled_.size() <= id) styled_.resize(size_t(id) + 1);
-    if (!styled_[id]) styled_[id] = AttributedString::gAttrStringGetPtr(HandOverText(texts_[id]));
+    if (!styled_[id]) styled_[id] = AttributedString::gAttrStringGetPtr(HandOverText(std::string(text(id))));
     return styled_[id];
 }
 
@@ -93,12 +122,12 @@ bool BoardDays::putOn(BoardDB& board, const RunControl& control) {
 
 std::string BoardDays::join(const std::vector<TextId>& texts) const {
     size_t size = (texts.size() - 1) * separator_.size();
-    for (const TextId id : texts) size += texts_[id].size();
+    for (const TextId id : texts) size += text(id).size();
     std::string out;
     out.reserve(size);
     for (const TextId id : texts) {
         if (!out.empty()) out += separator_;
-        out += texts_[id];
+        out += text(id);
     }
     return out;
 }

@@ -13,10 +13,8 @@
 // Each distinct text is kept once, however many days carry it, and days
 // that hold the same texts share one styled text.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <QSet>
@@ -68,9 +66,22 @@ private:
     // The texts with the separator between them.
     std::string join(const std::vector<TextId>& texts) const;
 
+    std::string_view text(TextId id) const {
+        const uint64_t end = id + 1 < starts_.size() ? starts_[id + 1] : pool_.size();
+        return std::string_view(pool_).substr(starts_[id], end - starts_[id]);
+    }
     std::string separator_;
-    std::deque<std::string> texts_;                        // by id; deque: the views below stay put
-    std::unordered_map<std::string_view, TextId> ids_;     // views of texts_
+    std::string pool_;                                     // the distinct texts, one after another
+    std::vector<uint64_t> starts_;                         // by id: where its text begins in pool_
+    // The ids by their texts, in open addressing (a text costs a slot of 8
+    // bytes or two beside its bytes: a run of timed items has a text of its
+    // own for nearly every date): each slot the upper half of the text's
+    // hash and its id, 0 a free slot.
+    std::vector<uint64_t> slots_;
+    size_t used_ = 0;
+    static uint64_t hashOf(std::string_view s) { return std::hash<std::string_view>{}(s); }
+    // The slot that holds text (hash h), or the free slot where it would go.
+    size_t slotOf(std::string_view text, uint64_t h) const;
     std::vector<std::vector<TextId>> days_;                // the texts of each day cell, in order
     std::vector<uint32_t> order_;                          // the day cells with a text, first one first
     // The last day cell each text went on: an event's days come in order,

@@ -802,9 +802,11 @@ void iCal::expand(const Series& s, Placement& item) {
         if (day >= 1) {
             if (s.rule.count >= 0 && produced >= s.rule.count) return;
             if (s.afterUntil(rule.year, rule.month, day)) return;
-            // A day the month lacks keeps its cell but is no date to count.
-            produced += day <= Globals::gDayCount(rule.year, rule.month);
-            if (!s.isLeftOut(rule.year, rule.month, day)) placeDate(item, rule.year, rule.month, day);
+            // A day the month lacks (a monthly 31st, a yearly 29 February) is
+            // no date: neither counted nor placed.
+            const bool real = day <= Globals::gDayCount(rule.year, rule.month);
+            produced += real;
+            if (real && !s.isLeftOut(rule.year, rule.month, day)) placeDate(item, rule.year, rule.month, day);
         }
         if (stopped()) return;
         rule.step(s.rule.repeat);
@@ -999,7 +1001,9 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
     for (const auto& [y, m, d] : pages) {
         RuleDate date{y, m, d};
         do {
-            if (dateKey(date.year, date.month, date.day) <= last) pageDates.push_back(dateKey(date.year, date.month, date.day));
+            // A page has no date on a day its month lacks.
+            if (dateKey(date.year, date.month, date.day) <= last && ics::RealDate(date.year, date.month, date.day))
+                pageDates.push_back(dateKey(date.year, date.month, date.day));
             date.step(rule.repeat);
         } while (rule.repeat != 0 && date.year <= lastYear);
     }

@@ -1,5 +1,6 @@
-// Repeat rules: those of a day or finer stepped by days here, the others by
-// libical's recurrence iterator.
+// Repeat rules: those of a day or finer stepped by days, weekly, monthly
+// and yearly ones by periods; libical's recurrence iterator only for a daily
+// rule with week numbers.
 #include "importer/ical_fullrule.h"
 
 #include <libical/ical.h>
@@ -15,6 +16,7 @@
 
 #include "foundation/dates.h"
 #include "importer/ical_daysteps.h"
+#include "importer/ical_periodsteps.h"
 
 namespace importer::ics {
 
@@ -103,13 +105,6 @@ icaltimetype timeOf(const Stamp& s, bool isDate) {
 
 int64_t secondsOf(const Stamp& s) { return DayNumber(s.year, s.month, s.day) * kDaySeconds + SecondOfDay(s); }
 
-Stamp stampOfSeconds(int64_t seconds, const Stamp& like) {
-    Stamp s = like;
-    FromDayNumber(FloorDiv(seconds, kDaySeconds), s.year, s.month, s.day);
-    SetSecondOfDay(s, FloorMod(seconds, kDaySeconds));
-    return s;
-}
-
 Stamp dayOf(int64_t dayNumber) {
     Stamp s;
     FromDayNumber(dayNumber, s.year, s.month, s.day);
@@ -162,31 +157,11 @@ struct FullRule::Impl {
     icalrecur_iterator* it = nullptr;
     Limit months, monthDays, yearDays, weekdays, hours, minutes, seconds;
 
-    // What RFC 5545 implies but libical 3.0 does not read into a yearly
-    // rule: month days are days of every month, week numbers hold every day
-    // of their weeks.
-    void spellOutYearly() {
-        icalrecurrencetype& r = rule;
-        if (r.freq != ICAL_YEARLY_RECURRENCE || !none(r.by_year_day)) return;
-        bool ordinals = false;  // weekdays counted in the year, which months would change
-        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-            ordinals |= icalrecurrencetype_day_position(r.by_day[i]) != 0;
-        if (!none(r.by_month_day) && none(r.by_month) && none(r.by_week_no) && !ordinals) {
-            for (short m = 1; m <= 12; ++m) r.by_month[m - 1] = m;
-            r.by_month[12] = ICAL_RECURRENCE_ARRAY_MAX;
-        }
-        if (!none(r.by_week_no) && none(r.by_day) && none(r.by_month_day)) {
-            for (short d = 1; d <= 7; ++d) r.by_day[d - 1] = d;  // Sunday to Saturday, no ordinal
-            r.by_day[7] = ICAL_RECURRENCE_ARRAY_MAX;
-        }
-    }
-
     void takeLimits() {
         icalrecurrencetype& r = rule;
         if (!none(r.by_set_pos)) return;  // the limits choose the set it counts in
         const bool daily = r.freq <= ICAL_DAILY_RECURRENCE;
-        const bool yearDaysToo = r.freq == ICAL_YEARLY_RECURRENCE && !none(r.by_year_day);
-        months.take(r.by_month, ICAL_BY_MONTH_SIZE, daily || yearDaysToo);
+        months.take(r.by_month, ICAL_BY_MONTH_SIZE, daily);
         monthDays.take(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, daily);
         yearDays.take(r.by_year_day, ICAL_BY_YEARDAY_SIZE, daily);
         hours.take(r.by_hour, ICAL_BY_HOUR_SIZE, r.freq <= ICAL_HOURLY_RECURRENCE);
@@ -204,6 +179,59 @@ struct FullRule::Impl {
     // The start moved on by whole steps to at or before target (see
     // Read's near); nothing when no whole step fits.
     std::optional<Stamp> movedNear(const Stamp& target) const;
+
+    // A WEEKLY, MONTHLY or YEARLY rule stepped by periods: the period to
+    // look at next, the day before which none is given, the dates of the
+    // period in hand and which of them comes next, and the times of the day
+    // given last.
+    std::optional<PeriodSteps> periods;
+    int64_t nextPeriod = 0, fromDay = INT64_MIN;
+    PeriodSteps::Dates periodDates;
+    size_t nextOfPeriod = 0;
+    const std::vector<int64_t>* lastSeconds = nullptr;
+
+    // Sets up periods from the rule's parts and the start.
+    void readPeriods(const Stamp& from) {
+        const icalrecurrencetype& r = rule;
+        PeriodRule p;
+        p.freq = r.freq == ICAL_WEEKLY_RECURRENCE    ? PeriodRule::Freq::Weekly
+                 : r.freq == ICAL_MONTHLY_RECURRENCE ? PeriodRule::Freq::Monthly
+                                                     : PeriodRule::Freq::Yearly;
+        p.interval = interval;
+        const int weekStart = int(r.week_start);
+        p.weekStart = weekStart >= 1 && weekStart <= 7 ? weekStart - 1 : 1;
+        // A part whose values all lie outside its range admits nothing.
+        bool nothing = false;
+        auto read = [&](const short* part, int size, int lo, int hi) {
+            std::vector<int> v = valuesOf(part, size, lo, hi);
+            if (lo < 0) std::erase(v, 0);  // no position counts from 0
+            nothing |= !none(part) && v.empty();
+            return v;
+        };
+        p.months = read(r.by_month, ICAL_BY_MONTH_SIZE, 1, 12);
+        p.weekNumbers = read(r.by_week_no, ICAL_BY_WEEKNO_SIZE, -53, 53);
+        p.yearDays = read(r.by_year_day, ICAL_BY_YEARDAY_SIZE, -366, 366);
+        p.monthDays = read(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, -31, 31);
+        p.setPositions = read(r.by_set_pos, ICAL_BY_SETPOS_SIZE, -100000, 100000);
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            p.weekdays.push_back({int(icalrecurrencetype_day_day_of_week(r.by_day[i])) - 1,
+                                  int(icalrecurrencetype_day_position(r.by_day[i]))});
+        const int64_t startDay = DayNumber(from.year, from.month, from.day);
+        if (isDate) {
+            p.times = {0};
+        } else {
+            auto orStart = [&](std::vector<int> v, int64_t own) { return v.empty() ? std::vector<int>{int(own)} : v; };
+            const std::vector<int> hours = orStart(read(r.by_hour, ICAL_BY_HOUR_SIZE, 0, 23), from.hour);
+            const std::vector<int> minutes = orStart(read(r.by_minute, ICAL_BY_MINUTE_SIZE, 0, 59), from.minute);
+            const std::vector<int> seconds = orStart(read(r.by_second, ICAL_BY_SECOND_SIZE, 0, 59), from.second);
+            for (const int hh : hours)
+                for (const int mm : minutes)
+                    for (const int ss : seconds) p.times.push_back((int64_t(hh) * 60 + mm) * 60 + ss);
+        }
+        if (nothing) p.times.clear();
+        p.defaultsFrom(startDay);
+        periods.emplace(std::move(p), startDay, isDate ? 0 : SecondOfDay(from));
+    }
 
     // A DAILY or finer rule stepped by days (DaySteps): the next day to
     // look at, the last one, and how many dates the day given last held.
@@ -386,9 +414,9 @@ struct FullRule::Impl {
         if (it) icalrecur_iterator_free(it);
     }
 
-    // An interval libical cannot hold: its periods (a day, week, month or
-    // year, every interval-th one) are stepped one at a time, libical
-    // giving each one's dates as if the rule repeated every period.
+    // An interval libical cannot hold: its days (every interval-th one) are
+    // stepped one at a time, libical giving each one's dates as if the rule
+    // repeated every day.
     bool wide = false;
     int64_t period = 0;                       // the period in hand, 0 the start's
     int64_t periodFirst = 0, periodEnd = 0;   // its days, [first, end)
@@ -396,10 +424,9 @@ struct FullRule::Impl {
 
     // The first day of period k, and of the one after it.
     std::pair<int64_t, int64_t> periodDays(int64_t k) const;
-    // Starts libical on period k: from the start moved on by k periods of
-    // the interval and back by whole periods (the same weekday, month day,
-    // month and time) to a real date before it, so that it gives the whole
-    // period. False when period k begins after the last day.
+    // Starts libical on period k: from the day before it at the start's
+    // time, so that it gives the whole day. False when period k begins after
+    // the last day.
     bool beginPeriod(int64_t k);
     // The next date from libical, taking the next period once one ends.
     bool nextWide(icaltimetype& t);
@@ -408,26 +435,9 @@ struct FullRule::Impl {
 std::pair<int64_t, int64_t> FullRule::Impl::periodDays(int64_t k) const {
     const int64_t span = k > (INT64_MAX / 4) / interval ? INT64_MAX / 4 : k * interval;
     const int64_t dn = DayNumber(start.year, start.month, start.day);
-    auto months = [&](int64_t index) { return DayNumber(index / 12, index % 12 + 1, 1); };
-    const int64_t monthIndex = start.year * 12 + start.month - 1;
     const int64_t most = lastPeriodDay + 1;
-    switch (rule.freq) {
-    case ICAL_WEEKLY_RECURRENCE: {
-        const int64_t weekStart = int64_t(rule.week_start) - 1;  // 0 Sunday to 6 Saturday
-        const int64_t first = WeekOf(dn, weekStart);
-        if (span > (most - first) / 7) return {most, most};
-        return {first + span * 7, first + span * 7 + 7};
-    }
-    case ICAL_MONTHLY_RECURRENCE:
-        if (span > 12 * 10000) return {most, most};
-        return {months(monthIndex + span), months(monthIndex + span + 1)};
-    case ICAL_YEARLY_RECURRENCE:
-        if (span > 10000) return {most, most};
-        return {DayNumber(start.year + span, 1, 1), DayNumber(start.year + span + 1, 1, 1)};
-    default:
-        if (span > most - dn) return {most, most};
-        return {dn + span, dn + span + 1};
-    }
+    if (span > most - dn) return {most, most};
+    return {dn + span, dn + span + 1};
 }
 
 bool FullRule::Impl::beginPeriod(int64_t k) {
@@ -438,28 +448,9 @@ bool FullRule::Impl::beginPeriod(int64_t k) {
         begin(start);
         return true;
     }
-    // The start k periods on, less one or more periods.
+    // The day before the period's, at the start's time.
     Stamp from = start;
-    switch (rule.freq) {
-    case ICAL_WEEKLY_RECURRENCE:
-        from = stampOfSeconds(secondsOf(start) + (periodFirst - periodDays(0).first - 7) * kDaySeconds, start);
-        break;
-    case ICAL_MONTHLY_RECURRENCE:
-    case ICAL_YEARLY_RECURRENCE: {
-        const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
-        int64_t y = 0, m = 0, d = 0;
-        FromDayNumber(periodFirst, y, m, d);
-        int64_t index = y * 12 + (yearly ? start.month - 1 : m - 1);
-        do index -= yearly ? 12 : 1;
-        while (!RealDate(index / 12, index % 12 + 1, start.day));
-        from.year = index / 12;
-        from.month = index % 12 + 1;
-        break;
-    }
-    default:
-        FromDayNumber(periodFirst - 1, from.year, from.month, from.day);
-        break;
-    }
+    FromDayNumber(periodFirst - 1, from.year, from.month, from.day);
     begin(from);
     return it != nullptr;
 }
@@ -505,8 +496,26 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
             return std::unique_ptr<FullRule>(new FullRule(std::move(impl)));
         }
         if (impl->rule.freq < ICAL_DAILY_RECURRENCE) return nullptr;
+    } else {
+        impl->readPeriods(from);
+        PeriodSteps& p = *impl->periods;
+        impl->endDay = DayNumber(endYear + 1, 12, 31);
+        impl->counted = count >= 0 && impl->mostDatesThrough(endYear) >= count;
+        if (near) {
+            const int64_t nearDay = DayNumber(near->year, near->month, near->day);
+            impl->nextPeriod = p.periodOf(nearDay);
+            impl->fromDay = nearDay;
+            if (impl->counted) {
+                // The dates of the periods before and of near's before its day.
+                PeriodSteps::Dates dates;
+                p.datesOf(impl->nextPeriod, INT64_MIN, dates);
+                impl->skipped = p.datesBefore(impl->nextPeriod);
+                for (size_t i = 0; i < dates.days.size() && dates.days[i] < nearDay; ++i)
+                    impl->skipped += int64_t(dates.secondsOf(i, p.rule()).size());
+            }
+        }
+        return std::unique_ptr<FullRule>(new FullRule(std::move(impl)));
     }
-    impl->spellOutYearly();
     impl->takeLimits();
     // A year's margin: libical leaves out dates of a week that UNTIL cuts.
     Stamp end;
@@ -552,6 +561,22 @@ bool FullRule::next(Stamp& date, const std::function<bool()>& stop) {
         }
         return false;
     }
+    if (r.periods) {
+        for (uint32_t looked = 1;; ++looked) {
+            if (r.nextOfPeriod < r.periodDates.days.size()) {
+                const size_t i = r.nextOfPeriod++;
+                date = dayOf(r.periodDates.days[i]);
+                date.hasTime = !r.isDate;
+                r.lastSeconds = &r.periodDates.secondsOf(i, r.periods->rule());
+                if (date.hasTime) SetSecondOfDay(date, r.lastSeconds->front());
+                return true;
+            }
+            if (r.periods->daysOf(r.nextPeriod).first > r.endDay) return false;
+            if ((looked & 0xFF) == 0 && stop && stop()) return false;
+            r.periods->datesOf(r.nextPeriod++, r.fromDay, r.periodDates);
+            r.nextOfPeriod = 0;
+        }
+    }
     if (!r.it) return false;
     icaltimetype t;
     // A rule of many dates a day whose day limits are checked here can pass
@@ -583,65 +608,37 @@ bool FullRule::counted() const { return impl_->counted; }
 
 int64_t FullRule::skipped() const { return impl_->skipped; }
 
-bool FullRule::byDays() const { return impl_->steps.has_value(); }
+bool FullRule::byDays() const { return impl_->steps || impl_->periods; }
 
-int64_t FullRule::datesOfLastDay() const { return impl_->steps ? impl_->lastCount : 1; }
+int64_t FullRule::datesOfLastDay() const {
+    if (impl_->lastSeconds) return int64_t(impl_->lastSeconds->size());
+    return impl_->steps ? impl_->lastCount : 1;
+}
 
 std::pair<int64_t, int64_t> FullRule::datesWithin(int64_t from, int64_t to) {
+    if (const std::vector<int64_t>* seconds = impl_->lastSeconds) {
+        const auto a = std::lower_bound(seconds->begin(), seconds->end(), from);
+        const auto b = std::lower_bound(a, seconds->end(), to);
+        return {b - a, a != b ? *a : -1};
+    }
     if (!impl_->steps) return {1, 0};
     const DaySteps::Day d = impl_->steps->within(impl_->lastDay, from, to);
     return {d.count, d.first};
 }
 
-int64_t FullRule::nthDate(int64_t n) { return impl_->steps ? impl_->steps->nth(impl_->lastDay, n) : (n == 1 ? 0 : -1); }
+int64_t FullRule::nthDate(int64_t n) {
+    if (const std::vector<int64_t>* seconds = impl_->lastSeconds)
+        return n >= 1 && n <= int64_t(seconds->size()) ? (*seconds)[size_t(n - 1)] : -1;
+    return impl_->steps ? impl_->steps->nth(impl_->lastDay, n) : (n == 1 ? 0 : -1); }
 
 std::optional<Stamp> FullRule::Impl::movedNear(const Stamp& target) const {
     const Stamp& s = start;
     Stamp from = s;
-    switch (rule.freq) {
-    case ICAL_SECONDLY_RECURRENCE:
-    case ICAL_MINUTELY_RECURRENCE:
-    case ICAL_HOURLY_RECURRENCE: {
-        const int64_t unit = interval * (rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
-                                         : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
-                                                                                        : 3600);
-        const int64_t gap = secondsOf(target) - secondsOf(s);
-        if (gap < unit) return std::nullopt;
-        from = stampOfSeconds(secondsOf(s) + gap / unit * unit, s);
-        break;
-    }
-    case ICAL_DAILY_RECURRENCE:
-    case ICAL_WEEKLY_RECURRENCE: {
-        const int64_t unit = interval * (rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
-        const int64_t dn = DayNumber(s.year, s.month, s.day);
-        const int64_t gap = DayNumber(target.year, target.month, target.day) - dn;
-        if (gap < unit) return std::nullopt;
-        FromDayNumber(dn + gap / unit * unit, from.year, from.month, from.day);
-        break;
-    }
-    case ICAL_MONTHLY_RECURRENCE:
-    case ICAL_YEARLY_RECURRENCE: {
-        // Whole steps to a month or year that has the start's day (a start
-        // on the 31st or on 29 February); a leap day comes back within
-        // eight years, a 31st within two months.
-        const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
-        const int64_t unit = interval * (yearly ? 12 : 1);
-        const int64_t index = s.year * 12 + s.month - 1;
-        const int64_t gap = target.year * 12 + target.month - 1 - index;
-        int64_t steps = gap / unit;
-        for (int tries = 0; steps > 0; --steps, ++tries) {
-            if (tries > 400) return std::nullopt;
-            const int64_t moved = index + steps * unit;
-            if (RealDate(moved / 12, moved % 12 + 1, s.day)) break;
-        }
-        if (steps <= 0) return std::nullopt;
-        const int64_t moved = index + steps * unit;
-        from.year = moved / 12;
-        from.month = moved % 12 + 1;
-        break;
-    }
-    default: return std::nullopt;
-    }
+    if (rule.freq != ICAL_DAILY_RECURRENCE) return std::nullopt;
+    const int64_t dn = DayNumber(s.year, s.month, s.day);
+    const int64_t gap = DayNumber(target.year, target.month, target.day) - dn;
+    if (gap < interval) return std::nullopt;
+    FromDayNumber(dn + gap / interval * interval, from.year, from.month, from.day);
     return from;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A repeat rule read the way RFC 5545 reads it (any frequency, interval
 // and BY-part): DAILY and finer rules stepped a day at a time by plain
-// arithmetic, the others by libical. The board builder uses it for the rules
+// arithmetic (ical_daysteps), WEEKLY, MONTHLY and YEARLY ones a period at a
+// time (ical_periodsteps); libical parses the rule and steps only a DAILY
+// one with week numbers. The board builder uses it for the rules
 // that the repeat codes of a page cannot express; COUNT and UNTIL are left
 // to the caller, who judges them on the dates as the start writes them.
 #include <cstdint>
@@ -19,17 +21,16 @@ public:
     // The rule without its COUNT and UNTIL parts, from start (a real
     // calendar date; a date without a time is an all-day start), stepped no
     // further than the first days of endYear + 1. When near is given the
-    // dates before it are passed over: a rule stepped by days goes on from
-    // near's day; one stepped by libical starts from its own start moved on
-    // by as many whole steps of its frequency and interval as keep it at or
-    // before near (for monthly and yearly rules: in near's month or year at
-    // the latest, on a month that has the start's day). Null when libical
-    // cannot read the rule, or when a rule finer than a day asks for more
-    // than days can be stepped by (its dates are then left to the caller).
+    // dates before it are passed over: a rule stepped by days or periods
+    // goes on from near's day (or near's period); one stepped by libical
+    // starts from its own start moved on by as many whole steps of its
+    // interval as keep it at or before near. Null when libical cannot read
+    // the rule, or when a rule finer than a day asks for more than days can
+    // be stepped by (its dates are then left to the caller).
     // count: the rule's COUNT (-1 for none). Where that COUNT could run out
-    // by endYear every date must be counted: a rule stepped by days counts
-    // the dates it passes over (skipped()), one stepped by libical is not
-    // moved and gives every date from its start.
+    // by endYear every date must be counted: a rule stepped by days or
+    // periods counts the dates it passes over (skipped()), one stepped by
+    // libical is not moved and gives every date from its start.
     static std::unique_ptr<FullRule> Read(std::string_view rrule, const Stamp& start, int64_t endYear,
                                           const Stamp* near = nullptr, int64_t count = -1);
     // Whether the caller must count the dates from the start (a COUNT that

@@ -158,10 +158,13 @@ WEEKDAYS = ['MO', 'TU', 'WE', 'TH', 'FR', 'SA', 'SU']
 
 
 def random_rule(r):
-    freq = r.choice(['YEARLY', 'MONTHLY', 'MONTHLY', 'WEEKLY', 'WEEKLY', 'DAILY', 'DAILY', 'HOURLY', 'MINUTELY'])
+    freq = r.choice(['YEARLY', 'YEARLY', 'MONTHLY', 'MONTHLY', 'WEEKLY', 'WEEKLY', 'DAILY', 'DAILY', 'HOURLY',
+                     'MINUTELY', 'SECONDLY'])
     parts = ['FREQ=' + freq]
     if freq == 'MINUTELY':
         parts.append('INTERVAL=%d' % r.choice([45, 90, 421, 1500]))
+    elif freq == 'SECONDLY':
+        parts.append('INTERVAL=%d' % r.choice([3607, 40000, 65537, 90000]))
     elif r.random() < 0.5:
         parts.append('INTERVAL=%d' % r.choice([1, 2, 3, 4, 5, 7, 13]))
     has_set = False
@@ -176,37 +179,42 @@ def random_rule(r):
     elif freq in ('WEEKLY', 'DAILY', 'HOURLY') and r.random() < 0.6:
         parts.append('BYDAY=' + ','.join(r.sample(WEEKDAYS, r.randint(1, 5))))
         has_set = True
-    # libical 3.0 reads a few rules RFC 5545 allows otherwise than dateutil,
-    # which these rules stay clear of: month days beside weekdays counted in
-    # the year, set positions over month days or week numbers, week numbers
-    # of the weeks that cross a year's start or end, from the end of the
-    # year, or beside week starts, year days or set positions.
-    yearly_ordinals = freq == 'YEARLY' and any(p.startswith('BYDAY=') and any(c.isdigit() for c in p)
-                                               for p in parts)
-    if freq != 'WEEKLY' and not yearly_ordinals and r.random() < 0.3:
-        days = sorted(set(r.choice([1, 2, 13, 15, 28, 29, 30, 31, -1, -2, -5]) for _ in range(r.randint(1, 3))))
+    # Month days (negative ones too) beside any weekdays, week numbers
+    # that cross a year's start or end, week numbers and year days beside
+    # set positions and week starts: RFC 5545 reads them all, as dateutil
+    # does.
+    if freq != 'WEEKLY' and r.random() < 0.3:
+        days = sorted(set(r.choice([1, 2, 13, 15, 28, 29, 30, 31, -1, -2, -5, -31]) for _ in range(r.randint(1, 3))))
         parts.append('BYMONTHDAY=' + ','.join(map(str, days)))
         has_set = True
-    if freq == 'YEARLY' and not any(p.startswith('BYMONTHDAY') for p in parts) and r.random() < 0.1:
+    if freq == 'YEARLY' and r.random() < 0.2:
         # Week numbers with plain weekdays at most, as RFC 5545 allows them.
         parts = [p if not p.startswith('BYDAY=') else 'BYDAY=' + ','.join(e[-2:] for e in p[6:].split(','))
                  for p in parts]
-        parts.append('BYWEEKNO=' + ','.join(map(str, sorted(set(r.choice([2, 10, 20, 30, 50])
+        parts.append('BYWEEKNO=' + ','.join(map(str, sorted(set(r.choice([1, 2, 10, 20, 30, 50, 52, 53, -1])
                                                                 for _ in range(r.randint(1, 2)))))))
+        has_set = True
     elif freq == 'YEARLY' and r.random() < 0.5 or r.random() < 0.1:
         parts.append('BYMONTH=' + ','.join(map(str, sorted(r.sample(range(1, 13), r.randint(1, 3))))))
-    if freq == 'YEARLY' and not any(p.startswith('BYWEEKNO') for p in parts) and r.random() < 0.1:
+    if freq == 'YEARLY' and r.random() < 0.15:
         parts.append('BYYEARDAY=' + ','.join(map(str, sorted(set(r.choice([1, 60, 100, 200, 366, -1, -100])
                                                                  for _ in range(r.randint(1, 2)))))))
+        has_set = True
     if freq in ('HOURLY', 'MINUTELY', 'DAILY') and r.random() < 0.5:
         parts.append('BYHOUR=' + ','.join(map(str, sorted(r.sample(range(24), r.randint(1, 3))))))
-    if has_set and freq in ('MONTHLY', 'YEARLY') and not any(p.startswith(('BYMONTHDAY', 'BYWEEKNO')) for p in parts) \
-            and r.random() < 0.3:
-        parts.append('BYSETPOS=' + r.choice(['1', '2', '-1', '-2', '1,-1']))
-    if r.random() < 0.2 and not any(p.startswith('BYWEEKNO') for p in parts):
+    elif freq in ('WEEKLY', 'MONTHLY', 'YEARLY') and r.random() < 0.25:
+        # Several times a day, which set positions count one by one.
+        parts.append('BYHOUR=' + ','.join(map(str, sorted(r.sample(range(24), r.randint(1, 3))))))
+        if r.random() < 0.4:
+            parts.append('BYMINUTE=' + ','.join(map(str, sorted(r.sample([0, 15, 30, 45], r.randint(1, 2))))))
+    if freq == 'SECONDLY':
+        parts.append('BYHOUR=%d' % r.randint(0, 23))  # a few dates a day at most
+    if has_set and freq in ('WEEKLY', 'MONTHLY', 'YEARLY') and r.random() < 0.4:
+        parts.append('BYSETPOS=' + r.choice(['1', '2', '-1', '-2', '1,-1', '3,-3']))
+    if r.random() < 0.25:
         parts.append('WKST=' + r.choice(WEEKDAYS))
     end = r.random()
-    if freq in ('HOURLY', 'MINUTELY'):  # dateutil steps every hour or minute
+    if freq in ('HOURLY', 'MINUTELY', 'SECONDLY'):  # dateutil steps every hour, minute or second
         end *= 0.5
     if end < 0.3:
         parts.append('COUNT=%d' % r.randint(1, 80))
@@ -215,13 +223,46 @@ def random_rule(r):
     return ';'.join(parts)
 
 
+def occurrences_of(rule_text, start, until):
+    """The rule's dates from start, as RFC 5545 reads them. dateutil forms a
+    weekly rule's first set from the start's day to the week's end, so that
+    BYSETPOS counts in part of that week only; RFC 5545 counts in the whole
+    week (the set is the week's, dates before the start are then passed
+    over). Such a rule is stepped from its week's first day at the start's
+    time, its COUNT counted from the start."""
+    parts = rule_text.split(';')
+    values = dict(p.split('=', 1) for p in parts)
+    if values.get('FREQ') != 'WEEKLY' or 'BYSETPOS' not in values:
+        rule = du.rrulestr(rule_text, dtstart=start)
+        if until is not None:
+            rule = rule.replace(until=until)
+        yield from rule
+        return
+    count = int(values.pop('COUNT')) if 'COUNT' in values else None
+    for name, own in (('BYHOUR', start.hour), ('BYMINUTE', start.minute), ('BYSECOND', start.second)):
+        values.setdefault(name, str(own))
+    week_start = WEEKDAYS.index(values.get('WKST', 'MO'))
+    first_day = start.date() - dt.timedelta(days=(start.weekday() - week_start) % 7)
+    rule = du.rrulestr(';'.join('%s=%s' % kv for kv in values.items()), dtstart=dt.datetime.combine(first_day, dt.time()))
+    if until is not None:
+        rule = rule.replace(until=until)
+    made = 0
+    for occurrence in rule:
+        if occurrence < start:
+            continue
+        if count is not None and made >= count:
+            return
+        made += 1
+        yield occurrence
+
+
 def random_mode(count, seed, first, last):
     r = random.Random(seed)
     made = 0
     window_start, window_end = dt.datetime(first, 1, 1), dt.datetime(last + 1, 1, 1)
     while made < count:
         text = random_rule(r)
-        subdaily = 'HOURLY' in text or 'MINUTELY' in text
+        subdaily = 'HOURLY' in text or 'MINUTELY' in text or 'SECONDLY' in text
         timed = r.random() < 0.5 or subdaily or 'BYHOUR' in text
         if timed:
             text = text.replace(';UNTIL=' + text.partition(';UNTIL=')[2][:8],
@@ -246,14 +287,14 @@ def random_mode(count, seed, first, last):
         parts = text.split(';')
         rule_text = ';'.join(p for p in parts if not p.startswith('UNTIL'))
         until = [p for p in parts if p.startswith('UNTIL')]
-        rule = du.rrulestr(rule_text, dtstart=start)
+        u = None
         if until:
             u = dt.datetime.strptime(until[0][6:14], '%Y%m%d')
             if timed:
                 u = dt.datetime.strptime(until[0][6:], '%Y%m%dT%H%M%S')
-            rule = rule.replace(until=u if timed else dt.datetime.combine(u.date(), dt.time(23, 59, 59)))
+            u = u if timed else dt.datetime.combine(u.date(), dt.time(23, 59, 59))
         days = []
-        for occurrence in rule:
+        for occurrence in occurrences_of(rule_text, start, u):
             if occurrence >= window_end:
                 break
             if occurrence >= window_start and (not days or days[-1] != occurrence.date()):

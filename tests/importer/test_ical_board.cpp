@@ -102,10 +102,11 @@ TEST_F(IcalBoardTest, RulesStepAsTheirFrequencyAndIntervalSay) {
         std::vector<Day> want;
     };
     std::vector<Day> monthly31, secondTuesdays, fifthFridays, leapDays, twoMonthly;
-    for (int y = 2024; y <= 2039; ++y) leapDays.push_back({y, 2, 29});
+    // Days a month or year lacks are no dates (31 April, 29 February 2025).
+    for (int y = 2024; y <= 2039; y += 4) leapDays.push_back({y, 2, 29});
     for (int y = 2024; y <= 2039; ++y)
         for (int m = 1; m <= 12; ++m) {
-            monthly31.push_back({y, m, 31});
+            if (QDate(y, m, 1).daysInMonth() == 31) monthly31.push_back({y, m, 31});
             QDate first(y, m, 1);
             secondTuesdays.push_back({y, m, first.addDays((2 - first.dayOfWeek() + 7) % 7 + 7).day()});
             const QDate fifth = first.addDays((5 - first.dayOfWeek() + 7) % 7 + 28);
@@ -168,8 +169,8 @@ TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
          {{2024, 1, 2}, {2024, 1, 16}}},
         // COUNT counts from DTSTART, also dates before the window.
         {"DTSTART;VALUE=DATE:19940101", "RRULE:FREQ=YEARLY;COUNT=3\r\n", {{1995, 1, 1}, {1996, 1, 1}}},
-        // A day the month lacks keeps its cell but is no date to count.
-        {"DTSTART;VALUE=DATE:20240131", "RRULE:FREQ=MONTHLY;COUNT=2\r\n", {{2024, 1, 31}, {2024, 2, 31}, {2024, 3, 31}}},
+        // A day the month lacks is no date: neither counted nor placed.
+        {"DTSTART;VALUE=DATE:20240131", "RRULE:FREQ=MONTHLY;COUNT=2\r\n", {{2024, 1, 31}, {2024, 3, 31}}},
     };
     Globals::gZuru = 9;
     for (const Case& c : cases) EXPECT_EQ(days(event(c.start, c.more)), c.want) << c.more;
@@ -306,9 +307,7 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
         std::string rrule;
         std::vector<QDate> all;
         std::string start = "00010101";
-        // The board's cells where they differ from the dates: a day some
-        // months lack keeps a cell of its own in them, though not counted.
-        std::vector<Day> cells = {};
+        bool someMonthsLack = false;  // the rule's day or n-th weekday
     };
     std::vector<QDate> weeks, mondaysAndFridays;
     for (QDate d(1, 1, 1); d.year() <= 2039; d = d.addDays(7)) {
@@ -322,8 +321,7 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
         {"FREQ=MONTHLY;BYDAY=5FR", datesFromYear1(1, 5, 5)},
         {"FREQ=MONTHLY;INTERVAL=2;BYDAY=1SU", datesFromYear1(2, 7, 1)},
         {"FREQ=YEARLY;BYDAY=5FR", fifthFridaysOfYears},
-        {"FREQ=MONTHLY", thirtyFirsts, "00010131",
-         {{1995, 1, 31}, {1995, 2, 31}, {1995, 3, 31}, {1995, 4, 31}, {1995, 5, 31}}},
+        {"FREQ=MONTHLY", thirtyFirsts, "00010131", true},
     };
     for (const Case& c : cases) {
         const auto firstIn1995 = std::find_if(c.all.begin(), c.all.end(), [](QDate d) { return d.year() >= 1995; });
@@ -340,13 +338,13 @@ TEST_F(IcalBoardTest, SeriesFromLongAgoJumpToTheWindowAndStillCountFromTheirStar
                   iCal::ReadResult::Read);
         std::vector<Day> got;
         for (const Item& i : testsupport::ItemsOnDays(board)) got.push_back({i.year, i.month, i.day});
-        EXPECT_EQ(got, c.cells.empty() ? want : c.cells) << rrule;
+        EXPECT_EQ(got, want) << rrule;
         // Whole steps at once up to the window: the work is that of the
         // dates placed, not of the thousands of steps since year 1 (fewer
         // than 400 years of months are left to step one by one where some
         // months lack the day; a rule beyond the repeat codes counts its
         // dates one by one, a few thousand here).
-        const bool someMonthsLack = c.rrule.find("BYDAY=5") != std::string::npos || !c.cells.empty();
+        const bool someMonthsLack = c.rrule.find("BYDAY=5") != std::string::npos || c.someMonthsLack;
         EXPECT_LT(meter.polls(), someMonthsLack ? 12 * 400 + 100 : 100) << rrule;
         EXPECT_LT(meter.peakBytes(), size_t(1) << 20) << rrule;
     }
@@ -405,10 +403,10 @@ TEST_F(IcalBoardTest, YearOptionsStartAtTheFirstRuleDateInTheWindow) {
     }
 }
 
-TEST_F(IcalBoardTest, DatesWithoutACellAreDroppedAndCellsForShortMonthsAreUsed) {
+TEST_F(IcalBoardTest, DatesWithoutACellAreDroppedAndDaysAMonthLacksAreNoDates) {
     const std::vector<std::pair<std::string, std::vector<Day>>> cases = {
         {"20241301", {}}, {"20240001", {}}, {"20240132", {}}, {"20240100", {}}, {"2024", {}}, {"x", {}},
-        {"20240230", {{2024, 2, 30}, {2024, 3, 30}, {2024, 4, 30}}},
+        {"20240230", {{2024, 3, 30}, {2024, 4, 30}}},
     };
     for (const auto& [start, want] : cases)
         EXPECT_EQ(days(event("DTSTART;VALUE=DATE:" + start, "RRULE:FREQ=MONTHLY;COUNT=2\r\n")), want) << start;
@@ -515,8 +513,8 @@ TEST_F(IcalBoardTest, OptionsAreReadFromTheStoredPreferences) {
 
 TEST_F(IcalBoardTest, CountSpendsOnlyDatesThatExistAndCancelledOrSpannedDaysAreRightOnTheBoard) {
     std::vector<Day> monthly31, leapDays;
-    for (int m = 1; m <= 10; ++m) monthly31.push_back({2024, m, 31});  // 2, 4, 6, 9: cells of their own
-    for (int y = 2024; y <= 2032; ++y) leapDays.push_back({y, 2, 29});
+    for (int m : {1, 3, 5, 7, 8, 10}) monthly31.push_back({2024, m, 31});  // six real 31sts, no 31 April
+    for (int y = 2024; y <= 2032; y += 4) leapDays.push_back({y, 2, 29});
     EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240131", "RRULE:FREQ=MONTHLY;COUNT=6\r\n")), monthly31);
     EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240229", "RRULE:FREQ=YEARLY;COUNT=3\r\n")), leapDays);
 

@@ -233,7 +233,8 @@ TEST_F(IcalReaderTest, ExporterFilesBecomeBoardsWithEveryEventOnItsDays) {
 
     std::vector<Item> birthdays;
     for (int y = 1995; y <= 2039; ++y) birthdays.push_back({y, 3, 15, "山田 花子の誕生日"});
-    for (int y = 1996; y <= 2039; ++y) birthdays.push_back({y, 2, 29, "閏 太郎の誕生日"});
+    // A leap day: leap years only.
+    for (int y = 1996; y <= 2036; y += 4) birthdays.push_back({y, 2, 29, "閏 太郎の誕生日"});
     for (int y = 2001; y <= 2039; ++y) birthdays.push_back({y, 12, 24, "Alexの誕生日"});
     EXPECT_EQ(items(fixture("birthdays_lf.ics")), birthdays);
 
@@ -323,6 +324,17 @@ TEST_F(IcalReaderTest, ACardPutsEventsThatStartOutsideItsYearsOnTheirFirstDateIn
     EXPECT_EQ(pages(event("電話", "DTSTART;TZID=America/New_York:19941224T200000\r\nRRULE:FREQ=WEEKLY\r\n")),
               (std::vector<Page>{{1995, 1, 1, 1, "電話", "10:00:00\n"}}));
     EXPECT_EQ(named(), 0);
+}
+
+// A day a month or year lacks is no date: a yearly leap day from before the
+// years gets its page on the first 29 February inside them, a monthly 31st
+// on its first month that has one.
+TEST_F(IcalReaderTest, ACardPageFromBeforeItsYearsGoesOnTheFirstRealDateInside) {
+    ical.BeginRun(IcsOptions{});
+    const std::string text =
+        vevent("UID:leap\r\nSUMMARY:閏日\r\nDTSTART;VALUE=DATE:19920229\r\nRRULE:FREQ=YEARLY\r\n") +
+        vevent("UID:end\r\nSUMMARY:月末\r\nDTSTART;VALUE=DATE:19941231\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31\r\n");
+    EXPECT_EQ(pages(text), (std::vector<Page>{{1996, 2, 29, 5, "閏日", ""}, {1995, 1, 31, 3, "月末", ""}}));
 }
 
 TEST_F(IcalReaderTest, RunsSaveTheDocumentOrTellWhyNot) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -44,13 +45,14 @@ std::vector<std::string> split(const std::string& text, char at) {
     return out;
 }
 
-// The days of each text on a board, as YYYYMMDD in date order; days no
-// calendar has (a cell such as 31 April) left out.
+// The days of each text on a board, as YYYYMMDD in date order; a cell no
+// calendar has (31 April) as well, which no rule's date may name.
 std::map<std::string, std::vector<std::string>> daysByText(const BoardDB& board) {
     std::map<std::string, std::vector<std::string>> out;
     for (const testsupport::BoardItemOnDay& i : testsupport::ItemsOnDays(board)) {
-        if (!QDate(int(i.year), int(i.month), int(i.day)).isValid()) continue;
-        out[i.text].push_back(QDate(int(i.year), int(i.month), int(i.day)).toString("yyyyMMdd").toStdString());
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d%02d%02d", int(i.year), int(i.month), int(i.day));
+        out[i.text].push_back(day);
     }
     for (auto& [text, days] : out) std::sort(days.begin(), days.end());
     return out;
@@ -111,8 +113,8 @@ std::string vevent(const std::string& summary, const std::string& lines, const s
 } // namespace
 
 // Each calendar's board holds, for every event, the days dateutil's
-// rruleset gives over all years, and no others (a day some months lack
-// keeps its own cell, which no calendar date names).
+// rruleset gives over all years, and no others (none on a day a month
+// lacks).
 TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
     const std::string tokyo = "DTSTART;TZID=Asia/Tokyo:";
     const std::vector<std::string> calendars = {
@@ -134,9 +136,29 @@ TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
                                 "EXDATE;TZID=Asia/Tokyo:20240111T100000\r\n") +
             vevent("datesOnly", "DTSTART;VALUE=DATE:20250101\r\nRDATE;VALUE=DATE:20250214,20250303\r\n"
                                 "RDATE;VALUE=DATE:20250505\r\n"),
-        // COUNT over dates that exist.
-        vevent("monthly31", "DTSTART;VALUE=DATE:20240131\r\nRRULE:FREQ=MONTHLY;COUNT=6\r\n") +
-            vevent("leapDay", "DTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;COUNT=3\r\n"),
+        // COUNT over dates that exist; a leap day from before the years
+        // first comes in 1996.
+        vevent("monthly31", "DTSTART;VALUE=DATE:20260131\r\nRRULE:FREQ=MONTHLY;COUNT=6\r\n") +
+            vevent("leapDay", "DTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;COUNT=3\r\n") +
+            vevent("monthly30", "DTSTART:20260130T090000\r\nRRULE:FREQ=MONTHLY;INTERVAL=1;BYMONTHDAY=30;COUNT=4\r\n"),
+        vevent("leapDay1992", "DTSTART;VALUE=DATE:19920229\r\nRRULE:FREQ=YEARLY\r\n"),
+        // Set positions over a week's days, over several times a day (the
+        // first Tuesday's 17:00 is its second date), and over a set in
+        // which two month days name one day (that day counts once).
+        vevent("firstOfWeek", "DTSTART;VALUE=DATE:20261207\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=1;COUNT=4\r\n") +
+            vevent("lastOfWeek", "DTSTART:20261211T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=-1;UNTIL=20270201T000000\r\n"),
+        vevent("twoTimes", "DTSTART:20260106T170000\r\nRRULE:FREQ=MONTHLY;BYDAY=TU;BYSETPOS=2;BYHOUR=9,17;COUNT=6\r\n") +
+            vevent("yearTimes", "DTSTART:20260101T090000\r\nRRULE:FREQ=YEARLY;BYMONTH=1,7;BYMONTHDAY=1;BYHOUR=9,18;BYSETPOS=-1;COUNT=5\r\n"),
+        vevent("sameDay", "DTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=1,-1,31;BYSETPOS=-2;COUNT=8\r\n"),
+        // Week numbers at a year's end (week 52 of 2000 is 25 to 31
+        // December) and a week 53, which only 53-week years have.
+        vevent("week52", "DTSTART;VALUE=DATE:20001225\r\nRRULE:FREQ=YEARLY;BYWEEKNO=52;COUNT=21\r\n") +
+            vevent("week53", "DTSTART;VALUE=DATE:20201231\r\nRRULE:FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH\r\n") +
+            vevent("week1", "DTSTART;VALUE=DATE:20241230\r\nRRULE:FREQ=YEARLY;BYWEEKNO=1,-1;BYDAY=MO;WKST=SU;COUNT=12\r\n"),
+        // A week start with an interval of two weeks and a time of day: the
+        // weeks counted from the start's week as WKST begins it.
+        vevent("wkstSunday", "DTSTART:20260804T100000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;WKST=SU;BYDAY=TU,SU;BYHOUR=10;BYMINUTE=0;COUNT=8\r\n"),
+        vevent("wkstMonday", "DTSTART:20260804T100000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;WKST=MO;BYDAY=TU,SU;BYHOUR=10;BYMINUTE=0;COUNT=8\r\n"),
         // A weekly series with one cancelled and one moved instance.
         vevent("series", tokyo + "20240102T100000\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n") +
             vevent("cancelled", tokyo + "20240109T100000\r\nRECURRENCE-ID;TZID=Asia/Tokyo:20240109T100000\r\n"
@@ -165,14 +187,18 @@ TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
     }
 }
 
-// Thousands of random rules (frequencies, intervals, ordinal and plain
-// weekday lists, month days, months, week numbers, year days, set
-// positions, week starts, COUNT and UNTIL) from starts up to 20 years
-// before the window: the board's days in the window are dateutil's.
+// Thousands of random rules (every frequency, intervals, ordinal and plain
+// weekday lists, month days from the start and the end, months, week
+// numbers at a year's start and end, year days, set positions over days
+// and over several times a day, week starts, COUNT and UNTIL) from starts
+// up to 20 years before the window: the board's days in the window are
+// dateutil's, or RFC 5545's where the two differ (ical_oracle.py says
+// where).
 TEST_F(IcalOracleTest, RandomRulesGiveDateutilsDays) {
     // 500 rules from each of four scripts.
     const std::string lines = oracleLines({"random", "500", "", "2025", "2027"}, 20261213, 2);
     int checked = 0, wrong = 0;
+    int64_t entries = 0;
     for (const std::string& line : split(lines, '\n')) {
         const std::vector<std::string> fields = split(line, '\t');
         ASSERT_GE(fields.size(), 2u) << line;
@@ -183,6 +209,7 @@ TEST_F(IcalOracleTest, RandomRulesGiveDateutilsDays) {
         const auto got = board(text, IcsOptions{false, false, false, 3});
         const std::vector<std::string> days = got.count("s") ? got.at("s") : std::vector<std::string>();
         ++checked;
+        entries += int64_t(want.size());
         if (days != want && ++wrong <= 10) {
             ADD_FAILURE() << start << " " << fields[1] << "\n got  " << ::testing::PrintToString(days)
                           << "\n want " << ::testing::PrintToString(want);
@@ -190,6 +217,9 @@ TEST_F(IcalOracleTest, RandomRulesGiveDateutilsDays) {
     }
     EXPECT_EQ(checked, 2000);
     EXPECT_EQ(wrong, 0);
+    RecordProperty("rules", checked);
+    RecordProperty("days", std::to_string(entries));
+    RecordProperty("mismatches", wrong);
 }
 
 // Rules of many dates a day of every shape (intervals beyond 16 bits,
