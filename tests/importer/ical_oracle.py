@@ -568,18 +568,17 @@ def zoned_mode(count, seed, first, last, vtimezone_path):
         base = dt.datetime(r.randint(first - 3, last), r.randint(1, 12), r.randint(1, 28), r.randint(0, 23),
                            r.choice([0, 30]))
         try:
-            bounded = du.rrulestr(text, dtstart=base).replace(count=None, until=base + dt.timedelta(days=8 * 366))
-            start = bounded.after(base, inc=True)
+            limit = None if 'COUNT' in text else base + dt.timedelta(days=8 * 366)
+            start = next(occurrences_of(text, base, limit), None)
+            if start is None or not exists_once(start, zone):
+                continue
+            occurrences = []
+            for o in occurrences_of(text, start, None):
+                if o >= window_end or len(occurrences) > 200000:
+                    break
+                occurrences.append(o)
         except (ValueError, OverflowError, IndexError):
             continue
-        if start is None or not exists_once(start, zone):
-            continue
-        rule = du.rrulestr(text, dtstart=start)
-        occurrences = []
-        for o in rule:
-            if o >= window_end or len(occurrences) > 5000:
-                break
-            occurrences.append(o)
         until = None
         if 'COUNT' not in text and r.random() < 0.6:
             # The instant of a date of the rule (inclusive), a second

@@ -101,6 +101,13 @@ std::string oracleLines(const QStringList& args, int firstSeed, int seedAt) {
     return lines;
 }
 
+// The days of a that b lacks (both sorted).
+std::vector<std::string> onlyIn(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> out;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+
 std::string calendar(const std::string& events) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + events + "END:VCALENDAR\r\n";
 }
@@ -325,8 +332,8 @@ TEST_F(IcalOracleTest, ZonedStartsWithUtcUntilAndExdateGiveDateutilsDays) {
         ++rules;
         days += int(want.size());
         if (gotDays != want && ++wrong <= 10)
-            ADD_FAILURE() << line << "\n got  " << ::testing::PrintToString(gotDays) << "\n want "
-                          << ::testing::PrintToString(want);
+            ADD_FAILURE() << line << "\n only got  " << ::testing::PrintToString(onlyIn(gotDays, want))
+                          << "\n only want " << ::testing::PrintToString(onlyIn(want, gotDays));
         EXPECT_EQ(ical.run().unzoned.count, 0) << line;
     }
     EXPECT_EQ(rules, 600);

@@ -280,8 +280,9 @@ TEST_F(OpenTextTest, AnOpenedICalendarFileBecomesADocumentOfEitherKindThatTheMai
         {"desktop_zoned_weekly_count.ics", {{"Team sync", 1, 4}}},
         {"server_monthly_nth_until.ics", {{"Board meeting", 1, 6}}},
         // A birthday from 1980: a card's page on its first date from 1995 on,
-        // a board's item on every one.
-        {"birthdays_lf.ics", {{"山田 花子の誕生日", 1, 45}, {"閏 太郎の誕生日", 1, 44}, {"Alexの誕生日", 1, 39}}},
+        // a board's item on every one; one on 29 February only in the 11
+        // leap years.
+        {"birthdays_lf.ics", {{"山田 花子の誕生日", 1, 45}, {"閏 太郎の誕生日", 1, 11}, {"Alexの誕生日", 1, 39}}},
         {"recurrence_id_exdate.ics", {{"ヨガ\n", 1, 3}, {"ヨガ（火曜に変更）", 1, 1}}},
     };
     home_.notebookPrefFolder(true);  // where the scratch file goes
