@@ -39,9 +39,10 @@ namespace platform {
 // while the save runs (see unfinishedSaves) and removed, with its note, once
 // the new contents are synced. A process ended midway thus leaves the old
 // contents or the new ones whole in the file, or the old ones whole in the
-// noted copy. Where no copy can be made anywhere the file is left as it is
-// and the save fails. A file the user may write but not read has nothing
-// to keep and is written without a copy.
+// noted copy. Where no copy can be made anywhere, or no note of it can be
+// kept (the user's data folder is read-only or full: kNoteNotWritten), the
+// file is left as it is and the save fails. A file the user may write but
+// not read has nothing to keep and is written without a copy.
 //
 // A target that is no plain file (a device, a pipe, a socket, also through
 // a link) is refused with kNotRegularFile; a file the user may not change
@@ -79,6 +80,9 @@ std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderI
 // The program's own folder under the user's data folder that takes the
 // copies a document's folder refuses.
 FolderItem privateCopiesFolder();
+// The program's own folder under the user's data folder that holds the
+// notes of the saves that are running.
+FolderItem saveNotesFolder();
 
 // Test hook: when set, it is called at every step of a save that changes
 // something on disk (a note, a file made, named, written, synced, renamed or
