@@ -70,7 +70,7 @@ void tellUnreadable(const platform::FolderItem& file, int64_t read, const char* 
     const char* why = file.length() == 0                      ? kWhyEmpty
                       : read == docshared::kSerialNoArchive ? kWhyNoArchive
                                                               : otherLayout;
-    Globals::gCautionDlg1(nullptr, docshared::kUnreadableMessage, why);
+    docshared::TellUnreadable(file, why);
 }
 
 // The text a writer made, or, told with a message, nothing for a text past
@@ -244,10 +244,11 @@ void Window1::OpenFileDoc() {
     if (isBoardKind(kind)) text = boardText(f);
     else if (isCardKind(kind)) text = cardText(f);
     // A document whose password was refused, or that did not read, has
-    // been told and opens no window: an empty one would stand for it.
-    if (text) GenEditWin(f.name(), *text);
-    // A save of it that ended midway is told either way: a torn document
-    // may be why it did not read.
+    // been told and opens no window: an empty one would stand for it. A
+    // save of it that ended midway is told with the text opened, or in the
+    // message of a document that did not read (a torn one may be why).
+    if (!text) return;
+    GenEditWin(f.name(), *text);
     platform::TellUnfinishedSaves(this, f);
 }
 
