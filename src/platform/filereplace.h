@@ -70,11 +70,16 @@ struct UnfinishedSave {
 };
 // Tidies what saves ended midway left behind and answers the copies they
 // kept, for the document given (any spelling of its path, links followed)
-// or, without one, for every document. A temporary file a save noted is
-// removed (when it is still the file noted); a copy stays, and is answered,
-// for as long as it is where its note says; a note whose copy is gone goes
-// too. Saves still running, in this process or another, are left alone.
-// Nothing else is changed: the documents and the copies are the user's.
+// or, without one, for every document. A note is trusted only as far as
+// the save that wrote it: the file it names must lie in the noted
+// document's own folder, reached without following links, or in the
+// program's copies folder, under a name that save gives (a temporary name,
+// or the document's name with "~", "~2", ...) and with the identity noted
+// (a note without one names nothing). Such a temporary file is removed; a
+// copy stays, and is answered, for as long as it is where its note says.
+// Any other note goes, as does a note whose file is gone. Saves still
+// running, in this process or another, are left alone. Nothing else is
+// changed: the documents and the copies are the user's.
 std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderItem());
 
 // The program's own folder under the user's data folder that takes the
