@@ -9,6 +9,7 @@
 #include "platform/secret.h"
 #include "platform/text.h"
 #include "platform/volume.h"
+#include "platformui/unfinishedsaves.h"
 #include "shell/passwordprompt.h"
 #include "shell/windows.h"
 
@@ -50,10 +51,15 @@ platform::ArchiveValue ParsedSerial::take(const std::string& wanted, CocoaSerial
     return kept;
 }
 
+void TellUnreadable(const platform::FolderItem& file, const std::string& why) {
+    if (!platform::TellUnreadableUnfinished(nullptr, file, kUnreadableMessage, why))
+        Globals::gCautionDlg1(nullptr, kUnreadableMessage, why);
+}
+
 bool TellIfUnreadable(const platform::FolderItem& file) {
     const int error = platform::readFailure(file);
     if (error == 0) return false;
-    Globals::gCautionDlg1(nullptr, kUnreadableMessage, platform::failureReason(error) + "。");
+    TellUnreadable(file, platform::failureReason(error) + "。");
     return true;
 }
 
@@ -73,7 +79,7 @@ int64_t CheckContainerPassword(const platform::FolderItem& file, const DocumentK
     if (file.isNull() || !file.exists() || file.isFolder()) return kRefused;
     auto volume = platform::VirtualVolume::open(file);
     if (!volume) {
-        Globals::gCautionDlg1(nullptr, kUnreadableMessage, kUnreadableExplanation);
+        TellUnreadable(file, kUnreadableExplanation);
         return kRefused;
     }
     auto header = ReadContainerHeader(volume->root().child("header"));

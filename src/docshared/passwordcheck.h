@@ -54,6 +54,11 @@ struct ParsedSerial {
 // Whether the file's extension names the kind's serialized variant.
 bool IsSerialFile(const platform::FolderItem& file, const DocumentKind& kind);
 
+// Tells that the document does not read, with the cause in the user's
+// words; where a save of it did not finish, also that, and where its whole
+// old contents are (platform::TellUnreadableUnfinished).
+void TellUnreadable(const platform::FolderItem& file, const std::string& why);
+
 // When the file cannot be read at all (platform::readFailure: the user may
 // not read it, the disk fails, it is a folder or has gone), tells so with the
 // unreadable message and the cause in the user's words, and answers true. A

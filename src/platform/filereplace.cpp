@@ -224,16 +224,19 @@ public:
     HeldNote& operator=(const HeldNote&) = delete;
 
     // Writes the note: made on the first call, rewritten on later ones;
-    // durable syncs it, and its name, to disk first. False where no note
-    // can be kept: the save goes on without one.
-    bool write(const Note& note, bool durable);
+    // durable syncs it, and its name, to disk first. False, with cause set
+    // when given, where no note can be kept (the note is gone then).
+    bool write(const Note& note, bool durable, int* cause = nullptr);
     // The note goes.
     void drop();
     // The note stays for the next start or open; the lock goes.
     void keep();
 
 private:
-    bool make();
+    bool make(int& cause);
+    // Writes the note, made first when it has no file yet: the error
+    // number of the step that failed, or 0.
+    int put(const Note& note, bool durable);
     void close();
 
     int dirFd_ = -1;
@@ -243,14 +246,18 @@ private:
 
 std::string noteName() { return detail::temporaryName().substr(1) + kNoteSuffix; }
 
-bool HeldNote::make() {
-    int cause = 0;
+bool HeldNote::make(int& cause) {
+    if (const int refused = simulatedNewFileRefusal(programFolderPath(kNotesFolderName))) {
+        cause = refused;
+        return false;
+    }
     dirFd_ = openNotesFolder(true, cause);
     if (dirFd_ < 0) return false;
     // Named at once: a sweep leaves a note alone while its save holds it,
     // and an empty one for a while after it was made (before it is held).
     fd_ = detail::createNamedTemporary(dirFd_, name_, 0600, noteName);
     if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
+        cause = errno;
         if (fd_ >= 0 && !name_.empty()) ::unlinkat(dirFd_, name_.c_str(), 0);
         close();
         return false;
@@ -258,22 +265,34 @@ bool HeldNote::make() {
     return true;
 }
 
-bool HeldNote::write(const Note& note, bool durable) {
-    const bool fresh = fd_ < 0;
-    if (fresh && !make()) return false;
-    const std::string text = noteText(note);
-    int cause = 0;
-    // A note written before is emptied first: a sweep passes over a note
-    // whose save holds it, so never reads it half written.
-    bool ok = (fresh || (::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0)) &&
-              detail::writeAll(fd_, text.data(), text.size(), cause) && (!durable || ::fsync(fd_) == 0);
-    if (ok && durable) ::fsync(dirFd_);
-    if (!ok) {
+bool HeldNote::write(const Note& note, bool durable, int* cause) {
+    const int failure = put(note, durable);
+    if (failure != 0) {
         drop();
+        if (cause) *cause = failure;
         return false;
     }
     saveStep();
     return true;
+}
+
+int HeldNote::put(const Note& note, bool durable) {
+    int cause = 0;
+    if (fd_ < 0) {
+        if (!make(cause)) return cause != 0 ? cause : EIO;
+    } else if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        // A note written before is emptied first: a sweep passes over a
+        // note whose save holds it, so never reads it half written.
+        return errno;
+    }
+    // A note is smaller than the first 4 KiB after which the test hook's
+    // disk is full: the hook fills it at once.
+    if (diskFullShouldFail(programFolderPath(kNotesFolderName) / name_)) return ENOSPC;
+    const std::string text = noteText(note);
+    if (!detail::writeAll(fd_, text.data(), text.size(), cause)) return cause != 0 ? cause : EIO;
+    if (durable && ::fsync(fd_) != 0) return errno;
+    if (durable) ::fsync(dirFd_);
+    return 0;
 }
 
 void HeldNote::drop() {
@@ -357,14 +376,14 @@ bool NewFile::make(int dirFd, const fs::path& folder, const std::string& documen
     }
     fd_ = detail::createUnnamed(dirFd, mode);
     if (fd_ >= 0) return true;
-    // A name before the first byte: it is noted before the file is made.
+    // A name before the first byte, noted with the file's identity as soon
+    // as the file has one: a note without it removes nothing.
     for (int attempt = 0; errno == EOPNOTSUPP && attempt < 16; ++attempt) {
         const std::string name = detail::temporaryName();
-        note(name);
         fd_ = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd_ >= 0) {
             name_ = name;
-            note(name);  // with the file's identity now
+            note(name);
             saveStep();
             return true;
         }
@@ -526,7 +545,9 @@ public:
 
     // Copies the file open as docFd, the document `name` of the folder open
     // as dirFd (`folder`), beside it, or where that fails for any reason, in
-    // the private folder. False with cause set when neither takes it.
+    // the private folder. False with cause set when neither takes it, or
+    // when no note of the copy can be kept (kNoteNotWritten with the
+    // system's cause).
     bool make(int dirFd, const fs::path& folder, const std::string& name, const std::string& document, int docFd,
               int& cause);
     int fd() const { return file_.fd(); }
@@ -549,6 +570,8 @@ private:
 bool OldCopy::make(int dirFd, const fs::path& folder, const std::string& name, const std::string& document, int docFd,
                    int& cause) {
     if (makeIn(dirFd, folder, name, document, docFd, cause)) return true;
+    // The private folder's copy would go unnoted too.
+    if (cause & kNoteNotWritten) return false;
     privateFd_ = openProgramFolder(kCopiesFolderName, true, cause);
     return privateFd_ >= 0 && makeIn(privateFd_, privateCopiesFolder().path(), name, document, docFd, cause);
 }
@@ -574,7 +597,12 @@ bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& na
         note.file = (folder / candidate).string();
         note.device = st.st_dev;
         note.inode = st.st_ino;
-        note_.write(note, true);
+        // A copy nobody would be told of is no copy: the save stops here.
+        if (!note_.write(note, true, &cause)) {
+            cause |= kNoteNotWritten;
+            file_.discard();
+            return false;
+        }
         if (file_.nameAs(candidate, cause)) {
             ::fsync(folderFd);  // the name lasts, as far as the disk allows
             folderFd_ = folderFd;
@@ -730,25 +758,53 @@ bool writeInPlace(const Document& doc, const Contents& fresh, int& cause) {
 
 // ---- What saves ended midway left -------------------------------------------------------
 
-// Removes the temporary file a note names, when it is still the file noted
-// and has the shape of this program's temporary names.
-void removeNotedTemporary(const Note& note) {
-    const fs::path file(note.file);
-    const std::string name = file.filename().string();
-    if (name.size() != detail::kTemporaryNameSize || name.front() != '.') return;
-    const int dirFd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return;
-    FdCloser closer(dirFd);
-    struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
-    if (note.inode != 0 && (st.st_dev != note.device || st.st_ino != note.inode)) return;
-    ::unlinkat(dirFd, name.c_str(), 0);
+// Opens the folder at the absolute path `folder` for *at calls (O_PATH)
+// without following a symbolic link anywhere on its way. -1 where a link,
+// or anything that is no folder, is on the way.
+int openFolderWithoutLinks(const fs::path& folder) {
+    if (!folder.is_absolute()) return -1;
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const fs::path& part : folder.relative_path()) {
+        if (fd < 0) break;
+        const int next = part.empty() ? -1 : ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
 }
 
-bool notedCopyThere(const Note& note) {
+bool isCopyName(const std::string& name, const std::string& documentName) {
+    for (int n = 1; n <= kMaxCopyNumber; ++n)
+        if (name == copyName(documentName, n)) return true;
+    return false;
+}
+
+// Opens the folder of the file a note names where a save of the noted
+// document could have made it there: the document's own folder, reached
+// without following links, or the program's copies folder, under a name of
+// the shape that save gives it (a temporary name, or a copy's "~" names).
+// -1 for any other note (a damaged one), and where the folder is gone.
+int openNotedFolder(const Note& note) {
+    // A note whose file has no identity cannot tell it from another.
+    if (note.inode == 0) return -1;
+    const fs::path file = fs::path(note.file).lexically_normal(), document = fs::path(note.document).lexically_normal();
+    const std::string name = file.filename().string();
+    const bool shaped = note.copy ? isCopyName(name, document.filename().string())
+                                  : name.size() == detail::kTemporaryNameSize && name.front() == '.';
+    if (!shaped) return -1;
+    if (file.parent_path() == document.parent_path()) return openFolderWithoutLinks(file.parent_path());
+    int cause = 0;
+    if (file.parent_path() == privateCopiesFolder().path().lexically_normal())
+        return openProgramFolder(kCopiesFolderName, false, cause);
+    return -1;
+}
+
+// Whether the file named `name` in the open folder is the plain file the
+// note names, by its identity.
+bool notedFileThere(int folderFd, const std::string& name, const Note& note) {
     struct stat st {};
-    return ::lstat(note.file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == note.device &&
-           st.st_ino == note.inode;
+    return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == note.device && st.st_ino == note.inode;
 }
 
 // The document a sweep is for: every one when path is empty.
@@ -801,14 +857,18 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
             continue;
         }
         if (!which.matches(*note)) continue;
-        if (!note->copy) {
-            removeNotedTemporary(*note);
-            ::unlinkat(notesFd, name.c_str(), 0);
-        } else if (notedCopyThere(*note)) {
+        // What a note names is trusted only as far as the save that wrote
+        // it could have made it: any other note goes, naming nothing.
+        const int folderFd = openNotedFolder(*note);
+        FdCloser folderCloser(folderFd);
+        const std::string file = fs::path(note->file).filename().string();
+        const bool there = folderFd >= 0 && notedFileThere(folderFd, file, *note);
+        if (note->copy && there) {
             found.push_back({FolderItem(note->document), FolderItem(note->file)});
-        } else {
-            ::unlinkat(notesFd, name.c_str(), 0);
+            continue;
         }
+        if (there) ::unlinkat(folderFd, file.c_str(), 0);
+        ::unlinkat(notesFd, name.c_str(), 0);
     }
     std::sort(found.begin(), found.end(), [](const UnfinishedSave& a, const UnfinishedSave& b) {
         return std::make_pair(a.document.path(), a.copy.path()) < std::make_pair(b.document.path(), b.copy.path());
@@ -832,6 +892,7 @@ fs::path folderOf(const fs::path& target) {
 } // namespace
 
 FolderItem privateCopiesFolder() { return FolderItem(programFolderPath(kCopiesFolderName)); }
+FolderItem saveNotesFolder() { return FolderItem(programFolderPath(kNotesFolderName)); }
 
 void setSaveStepHook(std::function<void()> hook) {
     std::lock_guard lock(stepMutex());

@@ -39,9 +39,10 @@ namespace platform {
 // while the save runs (see unfinishedSaves) and removed, with its note, once
 // the new contents are synced. A process ended midway thus leaves the old
 // contents or the new ones whole in the file, or the old ones whole in the
-// noted copy. Where no copy can be made anywhere the file is left as it is
-// and the save fails. A file the user may write but not read has nothing
-// to keep and is written without a copy.
+// noted copy. Where no copy can be made anywhere, or no note of it can be
+// kept (the user's data folder is read-only or full: kNoteNotWritten), the
+// file is left as it is and the save fails. A file the user may write but
+// not read has nothing to keep and is written without a copy.
 //
 // A target that is no plain file (a device, a pipe, a socket, also through
 // a link) is refused with kNotRegularFile; a file the user may not change
@@ -69,16 +70,24 @@ struct UnfinishedSave {
 };
 // Tidies what saves ended midway left behind and answers the copies they
 // kept, for the document given (any spelling of its path, links followed)
-// or, without one, for every document. A temporary file a save noted is
-// removed (when it is still the file noted); a copy stays, and is answered,
-// for as long as it is where its note says; a note whose copy is gone goes
-// too. Saves still running, in this process or another, are left alone.
-// Nothing else is changed: the documents and the copies are the user's.
+// or, without one, for every document. A note is trusted only as far as
+// the save that wrote it: the file it names must lie in the noted
+// document's own folder, reached without following links, or in the
+// program's copies folder, under a name that save gives (a temporary name,
+// or the document's name with "~", "~2", ...) and with the identity noted
+// (a note without one names nothing). Such a temporary file is removed; a
+// copy stays, and is answered, for as long as it is where its note says.
+// Any other note goes, as does a note whose file is gone. Saves still
+// running, in this process or another, are left alone. Nothing else is
+// changed: the documents and the copies are the user's.
 std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderItem());
 
 // The program's own folder under the user's data folder that takes the
 // copies a document's folder refuses.
 FolderItem privateCopiesFolder();
+// The program's own folder under the user's data folder that holds the
+// notes of the saves that are running.
+FolderItem saveNotesFolder();
 
 // Test hook: when set, it is called at every step of a save that changes
 // something on disk (a note, a file made, named, written, synced, renamed or

@@ -514,6 +514,9 @@ constexpr ErrorWords kErrorWords[] = {
 } // namespace
 
 std::string failureReason(int error) {
+    if ((error & kNoteNotWritten) != 0)
+        return "保存の記録をフォルダ「" + saveNotesFolder().nativePath() + "」に書き込めません：" +
+               failureReason(error & ~kNoteNotWritten);
     for (const ErrorWords& w : kErrorWords)
         if (w.error == error) return w.words;
     return std::strerror(error);

@@ -160,6 +160,10 @@ private:
 // The cause a save gives for a target that is neither a plain file nor a
 // folder; no system error number has this value.
 inline constexpr int kNotRegularFile = 0x10000;
+// The cause a save that writes into a file gives when the program's notes
+// folder (saveNotesFolder) takes no note of the copy of the old contents:
+// this bit, with the system's error number of the step that failed.
+inline constexpr int kNoteNotWritten = 0x20000;
 
 // A failed file operation's cause in the user's words, from the system's
 // error number: every cause a save, an open or a copy can meet has words of

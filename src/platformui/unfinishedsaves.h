@@ -3,6 +3,8 @@
 // finish writing, and where the whole contents it had before are kept.
 #include "platform/files.h"
 
+#include <string>
+
 class QWidget;
 
 namespace platform {
@@ -14,5 +16,11 @@ namespace platform {
 // changed: the copies stay until the user removes them, and are told of
 // again at the next start and when the document is opened.
 void TellUnfinishedSaves(QWidget* parent, const FolderItem& document = FolderItem());
+// For a document that did not read: where a save of it did not finish,
+// tells `message` with `why` (the reader's own cause) and what the notice
+// above tells of each copy, and answers true; else tells nothing and
+// answers false.
+bool TellUnreadableUnfinished(QWidget* parent, const FolderItem& document, const std::string& message,
+                              const std::string& why);
 
 } // namespace platform

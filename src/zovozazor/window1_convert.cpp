@@ -70,7 +70,7 @@ void tellUnreadable(const platform::FolderItem& file, int64_t read, const char* 
     const char* why = file.length() == 0                      ? kWhyEmpty
                       : read == docshared::kSerialNoArchive ? kWhyNoArchive
                                                               : otherLayout;
-    Globals::gCautionDlg1(nullptr, docshared::kUnreadableMessage, why);
+    docshared::TellUnreadable(file, why);
 }
 
 // The text a writer made, or, told with a message, nothing for a text past
@@ -240,15 +240,16 @@ void Window1::OpenFileDoc() {
         return;
     }
     const int64_t kind = MakeListKind(f);
+    const bool document = isBoardKind(kind) || isCardKind(kind);
     std::optional<std::string> text;
     if (isBoardKind(kind)) text = boardText(f);
     else if (isCardKind(kind)) text = cardText(f);
     // A document whose password was refused, or that did not read, has
     // been told and opens no window: an empty one would stand for it.
     if (text) GenEditWin(f.name(), *text);
-    // A save of it that ended midway is told either way: a torn document
-    // may be why it did not read.
-    platform::TellUnfinishedSaves(this, f);
+    // A save of it that ended midway is told; for a document that did not
+    // read (a torn one may be why), in the message that says so.
+    if (text || !document) platform::TellUnfinishedSaves(this, f);
 }
 
 std::string Window1::GetBin_Card(const platform::FolderItem& file) { return cardText(file).value_or(std::string()); }

@@ -440,3 +440,166 @@ TEST(SaveKilled, WhereNoCopyCanBeMadeTheFileIsLeftAsItWas) {
     EXPECT_TRUE(namesIn(privateFolder).empty());
     EXPECT_TRUE(unfinishedSaves().empty());
 }
+
+// A copy is kept only with a note that names it: where the program's notes
+// folder takes none (the data folder read-only, refusing or full), a save
+// that writes into the file fails before its first byte changes, and says
+// why and where; a save that needs no copy goes on without the note.
+TEST(SaveKilled, WhereNoNoteOfTheCopyCanBeKeptTheFileIsLeftAsItWas) {
+    testsupport::TempHome home;
+    const fs::path folder = fs::path(home.path()) / "docs";
+    fs::create_directories(folder);
+    const fs::path file = folder / "note.txt", other = folder / "other.txt", single = folder / "single.txt";
+    const fs::path notes = saveNotesFolder().path();
+    const fs::path privateFolder = privateFolderIn(fs::path(home.path()) / ".local" / "share");
+    const struct {
+        std::string label;
+        int cause;
+        bool replaces;  // a file of one name is replaced, needing no copy
+        std::function<void()> fault;
+    } cases[] = {
+        {"read-only", EROFS, true,
+         [&] { setNewFileRefusalHook([&](const fs::path& p) { return p == notes ? EROFS : 0; }); }},
+        {"refusing", EACCES, true,
+         [&] { setNewFileRefusalHook([&](const fs::path& p) { return p == notes ? EACCES : 0; }); }},
+        {"full", ENOSPC, true, [&] { setDiskFullHook([&](const fs::path& p) { return p.parent_path() == notes; }); }},
+        // The copy would go to the private folder: unnoted there too.
+        {"full, the document's folder taking no new file", ENOSPC, false,
+         [&] {
+             setDiskFullHook([&](const fs::path& p) { return p.parent_path() == notes; });
+             setNewFileRefusalHook([&](const fs::path& p) { return p == folder ? EACCES : 0; });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
+        ASSERT_TRUE(writeFileAtomic(FolderItem(single), kOld));
+        if (!fs::exists(other)) fs::create_hard_link(file, other);
+        c.fault();
+        int error = 0;
+        const bool saved = writeFileAtomic(FolderItem(file), kNew, &error);
+        // Replaced, not written into: no copy, no note needed.
+        const bool replaced = writeFileAtomic(FolderItem(single), kNew);
+        setNewFileRefusalHook(nullptr);
+        setDiskFullHook(nullptr);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, kNoteNotWritten | c.cause);
+        EXPECT_EQ(failureReason(error),
+                  "保存の記録をフォルダ「" + notes.string() + "」に書き込めません：" + failureReason(c.cause));
+        EXPECT_TRUE(text(file) == kOld);
+        EXPECT_TRUE(text(other) == kOld);
+        EXPECT_EQ(replaced, c.replaces);
+        EXPECT_TRUE(text(single) == (c.replaces ? kNew : kOld));
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"note.txt", "other.txt", "single.txt"}));
+        EXPECT_TRUE(namesIn(privateFolder).empty());
+        EXPECT_TRUE(namesIn(notes).empty());
+        EXPECT_TRUE(unfinishedSaves().empty());
+    }
+    // Once the folder takes notes again, the save writes into the file.
+    ASSERT_TRUE(writeFileAtomic(FolderItem(file), kNew));
+    EXPECT_TRUE(text(other) == kNew);
+}
+
+namespace {
+
+std::pair<std::uint64_t, std::uint64_t> identityOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return {st.st_dev, st.st_ino};
+}
+
+// Puts a note into the notes folder as a save would have left it, or as a
+// note from elsewhere (restored, synced, written by another process) says.
+void plantNote(const std::string& name, bool copy, const fs::path& document, const fs::path& file,
+               std::pair<std::uint64_t, std::uint64_t> identity) {
+    std::string note;
+    for (const std::string& field : {std::string("save-note 1"), std::string(copy ? "copy" : "temporary"),
+                                     document.string(), file.string(), std::to_string(identity.first),
+                                     std::to_string(identity.second), std::string("end")})
+        note += field + '\0';
+    testsupport::writeTestFile(FolderItem(saveNotesFolder().path() / (name + ".note")), note);
+}
+
+} // namespace
+
+// A note is trusted only as far as the save that wrote it: it removes a
+// temporary file only in the noted document's own folder, reached without
+// links, when the file there is the one noted; it names a copy only beside
+// the document under its "~" names or in the program's copies folder. Any
+// other note goes, removing nothing and naming nothing, at the start and at
+// the next save of its document alike.
+TEST(SaveKilled, ANoteRemovesAndNamesOnlyWhatItsOwnSaveMade) {
+    for (const bool atNextSave : {false, true}) {
+        SCOPED_TRACE(atNextSave ? "the next save" : "the start");
+        testsupport::TempHome home;
+        const fs::path base(home.path());
+        const fs::path docs = base / "docs", elsewhere = base / "elsewhere";
+        fs::create_directories(docs);
+        fs::create_directories(elsewhere);
+        fs::create_directory_symlink(elsewhere, base / "folder link");
+        const fs::path document = docs / "note.txt", linkedDocument = base / "folder link" / "note.txt";
+        ASSERT_TRUE(writeFileAtomic(FolderItem(document), kOld));
+        // Files that no save of the documents made, some of the shape of a
+        // temporary name.
+        const fs::path victim = elsewhere / ".Xauthority", linkedVictim = docs / ".abcdefghij";
+        const fs::path zero = docs / ".0123456789", another = docs / ".9876543210", passwd = elsewhere / "passwd";
+        const fs::path privateCopy = privateFolderIn(base / ".local" / "share") / "passwd";
+        for (const fs::path& p : {victim, zero, another, passwd, privateCopy})
+            testsupport::writeTestFile(FolderItem(p), "keep");
+        fs::create_symlink(victim, linkedVictim);
+        testsupport::writeTestFile(FolderItem(elsewhere / "note.txt"), "theirs");
+        testsupport::writeTestFile(FolderItem(elsewhere / "note.txt~"), "theirs");
+        testsupport::writeTestFile(FolderItem(docs / "note.txt~"), "copy");
+
+        const auto id = identityOf;
+        // Temporary files: in another folder, also by "..", through a
+        // folder link, a file link; without identity; another file's.
+        plantNote("t1", false, document, victim, id(victim));
+        plantNote("t2", false, document, docs / "../elsewhere/.Xauthority", id(victim));
+        plantNote("t3", false, linkedDocument, base / "folder link" / ".Xauthority", id(victim));
+        plantNote("t4", false, document, linkedVictim, id(victim));
+        plantNote("t5", false, document, zero, {0, 0});
+        plantNote("t6", false, document, another, id(document));
+        // Copies: in another folder (under a "~" name or not), through a
+        // folder link; without identity; another file's; not under a "~"
+        // name, in the private folder and beside the document.
+        plantNote("c1", true, document, passwd, id(passwd));
+        plantNote("c2", true, document, elsewhere / "note.txt~", id(elsewhere / "note.txt~"));
+        plantNote("c3", true, linkedDocument, base / "folder link" / "note.txt~", id(elsewhere / "note.txt~"));
+        plantNote("c4", true, document, docs / "note.txt~", {0, 0});
+        plantNote("c5", true, document, docs / "note.txt~", id(document));
+        plantNote("c6", true, document, privateCopy, id(privateCopy));
+        plantNote("c7", true, document, zero, id(zero));
+
+        const fs::path notes = saveNotesFolder().path();
+        if (atNextSave) {
+            // Saves of the documents the notes name, as the notes name them.
+            ASSERT_TRUE(writeFileAtomic(FolderItem(document), kNew));
+            ASSERT_TRUE(writeFileAtomic(FolderItem(linkedDocument), "theirs, saved"));
+            EXPECT_TRUE(namesIn(notes).empty());
+        }
+        EXPECT_TRUE(unfinishedSaves().empty());
+        for (const fs::path& p : {victim, zero, another, passwd, privateCopy}) EXPECT_EQ(text(p), "keep") << p;
+        EXPECT_TRUE(fs::is_symlink(linkedVictim));
+        EXPECT_EQ(text(docs / "note.txt~"), "copy");
+        EXPECT_EQ(text(elsewhere / "note.txt~"), "theirs");
+        // Dropped as damaged.
+        EXPECT_TRUE(namesIn(notes).empty());
+
+        // What a save of the document does leave, noted alike, is removed
+        // and named as ever.
+        const fs::path left = docs / ".leftbysave";
+        testsupport::writeTestFile(FolderItem(left), "part");
+        plantNote("own1", false, document, left, id(left));
+        plantNote("own2", true, document, docs / "note.txt~", id(docs / "note.txt~"));
+        if (atNextSave) {
+            ASSERT_TRUE(writeFileAtomic(FolderItem(document), kOld));
+            EXPECT_FALSE(fs::exists(left));
+        }
+        const std::vector<UnfinishedSave> found = unfinishedSaves();
+        EXPECT_FALSE(fs::exists(left));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].document.path(), document);
+        EXPECT_EQ(found[0].copy.path(), docs / "note.txt~");
+    }
+}

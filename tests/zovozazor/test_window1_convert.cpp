@@ -912,17 +912,56 @@ TEST_F(ConvertTest, OpeningAFileWhoseSaveDidNotFinishTellsWhereItsOldContentsAre
     w.OpenFileText2Action(0, text.string());
     prompts_.answerFile(platform::FileChoice{card.string(), 0});
     w.OpenFileDoc();
-    // The torn card is told first as a document that does not read, and
+    // The torn card is told, once, as a document that does not read, and
     // opens no window.
     EXPECT_EQ(w.opened.size(), 1u);
     std::vector<std::string> told;
     for (const auto& s : prompts_.shown)
-        if (s.kind == platform::ScriptedPrompts::Kind::Dialog && s.text.find("の保存が") != std::string::npos)
-            told.push_back(s.text + " " + s.explanation);
+        if (s.kind == platform::ScriptedPrompts::Kind::Dialog) told.push_back(s.text + " " + s.explanation);
     ASSERT_EQ(told.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         const fs::path p = i == 0 ? text : card;
-        EXPECT_EQ(told[i].rfind("「" + p.string() + "」の保存が最後まで終わっていません。", 0), 0u) << told[i];
+        const std::string lead = i == 0 ? "" : "この書類は読み込めません。 ";
+        EXPECT_EQ(told[i].rfind(lead, 0), 0u) << told[i];
+        EXPECT_NE(told[i].find("「" + p.string() + "」の保存が最後まで終わっていません。"), std::string::npos) << told[i];
         EXPECT_NE(told[i].find("「" + p.string() + "~」に残っています。"), std::string::npos) << told[i];
     }
+}
+
+// A document a crash left torn, met in the list: selecting it tells that
+// it does not read, that its save did not finish, and where its whole old
+// contents are, beside it or in the program's own folder.
+TEST_F(ConvertTest, SelectingADocumentWhoseSaveDidNotFinishNamesTheCopyOfItsOldContents) {
+    const fs::path beside = root_ / "card.qmcs", inPrivate = root_ / "card.qmc";
+    fs::create_hard_link(beside, root_ / "card link.qmcs");
+    ASSERT_TRUE(testsupport::SaveKilledMidway(platform::FolderItem(beside), std::string(300 * 1024, 'b'), false));
+    ASSERT_TRUE(testsupport::SaveKilledMidway(platform::FolderItem(inPrivate), std::string(300 * 1024, 'b'), true));
+    const fs::path privateCopy = platform::privateCopiesFolder().path() / "card.qmc~";
+    ASSERT_TRUE(fs::exists(privateCopy));
+    RecordingWindow1& w = open();
+    listFolder(root_);
+    for (const auto& [document, copy] :
+         {std::pair{beside, fs::path(beside.string() + "~")}, std::pair{inPrivate, privateCopy}}) {
+        SCOPED_TRACE(document.string());
+        prompts_.shown.clear();
+        const int64_t r = rowNamed(w, document.filename().string());
+        ASSERT_GE(r, 0);
+        QTreeWidgetItem* item = w.Listbox1()->rowItem(r);
+        w.Listbox1()->scrollToItem(item);
+        clickAt(w, w.Listbox1()->visualItemRect(item).center());
+        ASSERT_EQ(prompts_.shown.size(), 1u);
+        const auto& told = prompts_.shown[0];
+        EXPECT_EQ(told.text, "この書類は読み込めません。");
+        EXPECT_NE(told.explanation.find("「" + document.string() + "」の保存が最後まで終わっていません。"),
+                  std::string::npos)
+            << told.explanation;
+        EXPECT_NE(told.explanation.find("「" + copy.string() + "」に残っています。"), std::string::npos)
+            << told.explanation;
+        EXPECT_TRUE(w.EditField1()->toPlainText().isEmpty());
+    }
+    // A document whose save finished tells nothing of the kind.
+    prompts_.shown.clear();
+    const int64_t board = rowNamed(w, "board.qmbs");
+    clickAt(w, w.Listbox1()->visualItemRect(w.Listbox1()->rowItem(board)).center());
+    EXPECT_TRUE(prompts_.shown.empty());
 }
