@@ -117,6 +117,55 @@ BoardDays::Text BoardDays::textOf(std::string_view text) {
     return idOf(text);
 }
 
+void BoardDays::push(DayList& day, uint32_t word) {
+    if (day.size < DayList::kOwnWords) {
+        day.own[day.size++] = word;
+        return;
+    }
+    const uint32_t at = (day.size - DayList::kOwnWords) % Block::kWords;
+    if (at == 0) {
+        if (blocks_ / kBlocksPerChunk == chunks_.size())
+            chunks_.push_back(std::make_unique_for_overwrite<Block[]>(kBlocksPerChunk));
+        const uint32_t fresh = blocks_++;
+        block(fresh).next = kNoBlock;
+        if (day.last == kNoBlock) day.first = fresh;
+        else block(day.last).next = fresh;
+        day.last = fresh;
+    }
+    block(day.last).words[at] = word;
+    ++day.size;
+}
+
+template <typename Each>
+void BoardDays::forEachWord(const DayList& day, Each each) const {
+    uint32_t left = day.size;
+    for (uint32_t i = 0; i < DayList::kOwnWords && left > 0; ++i, --left) each(day.own[i]);
+    for (uint32_t b = day.first; left > 0; b = block(b).next) {
+        const Block& in = block(b);
+        for (uint32_t i = 0; i < Block::kWords && left > 0; ++i, --left) each(in.words[i]);
+    }
+}
+
+void BoardDays::wordsOf(const DayList& day, Words& out) const {
+    out.clear();
+    forEachWord(day, [&](uint32_t word) { out.push_back(word); });
+}
+
+template <typename Each>
+void BoardDays::forEachText(const DayList& day, Each each) const {
+    uint32_t marker = 0;
+    forEachWord(day, [&](uint32_t word) {
+        if (marker != 0) {
+            each(kTimed | (Text(marker & ~kTimedWord) << kSecondShift) | word);
+            marker = 0;
+        } else if ((word & kTimedWord) != 0) {
+            marker = word;
+        } else {
+            each(Text(word));
+        }
+    });
+}
+
 template <typename Each>
 void BoardDays::forEachText(const Words& words, Each each) {
     for (size_t i = 0; i < words.size(); ++i) {
@@ -132,8 +181,8 @@ void BoardDays::forEachText(const Words& words, Each each) {
 bool BoardDays::holds(size_t cell, Text text) {
     const TextId id = idIn(text);
     if (lastCell_[id] == kNoCell || cell > lastCell_[id]) return false;
-    const Words& words = days_[cell];
-    if (words.size() <= kListedOnly) {
+    const DayList& words = days_[cell];
+    if (words.size <= kListedOnly) {
         bool found = false;
         forEachText(words, [&](Text earlier) { found |= earlier == text; });
         return found;
@@ -151,22 +200,23 @@ bool BoardDays::add(int64_t year, int64_t month, int64_t day, Text text) {
     if (text == kEmpty || id >= starts_.size() || !BoardDay::InTable(year, month, day)) return true;
     const size_t cell = size_t(BoardDay::Row(year)) * BoardDay::kCols + size_t(BoardDay::Col(month, day));
     if (holds(cell, text)) return true;
-    Words& words = days_[cell];
+    DayList& words = days_[cell];
+    const bool first = words.size == 0;
     // Counted as the board text writes it: a new day's date line, its text
     // and its blank line; a text joined to a day's earlier ones after the
     // separator.
-    if (words.empty()) count_ << year << kTab << month << kTab << day << kEol;
+    if (first) count_ << year << kTab << month << kTab << day << kEol;
     else count_ << separator_;
     if (timed(text)) {
         char line[8];
         count_ << timeLine(secondIn(text), line) << lineEnd_;
     }
     count_ << this->text(id);
-    if (words.empty()) count_ << kEol << kEol;
+    if (first) count_ << kEol << kEol;
     if (passed()) return false;
-    if (words.empty()) order_.push_back(uint32_t(cell));
-    if (timed(text)) words.push_back(kTimedWord | uint32_t(secondIn(text)));
-    words.push_back(id);
+    if (first) order_.push_back(uint32_t(cell));
+    if (timed(text)) push(words, kTimedWord | uint32_t(secondIn(text)));
+    push(words, id);
     if (indexed_[cell]) seen_.insert(key(cell, text));
     if (lastCell_[id] == kNoCell || cell > lastCell_[id]) lastCell_[id] = uint32_t(cell);
     return true;
@@ -201,10 +251,11 @@ bool BoardDays::putOn(BoardDB& board, const RunControl& control) {
     // Days that hold the same texts share one styled text, as the days of
     // one text do: two weekly events on one weekday join alike every week.
     std::map<Words, AttributedString::Handle> joined;
+    Words words;
     for (const uint32_t cell : order_) {
         if (control.stopped()) return false;
         // The day's list goes as its item comes: the two are not held whole at once.
-        const Words words = std::move(days_[cell]);
+        wordsOf(days_[cell], words);
         const int64_t year = BoardDay::kFirstYear + cell / BoardDay::kCols;
         const int64_t column = cell % BoardDay::kCols;  // 31 a month
         const int64_t month = column / 31 + 1;

@@ -16,6 +16,7 @@
 // the text after it: the timed items of a repeating event, a text of their
 // own nearly every date, then cost the board no text of their own.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,8 +65,7 @@ public:
     // Gives board (new, set up with InitAppBclassEx) one item per day that
     // has a text, in the order the days got their first text, with the
     // empty tag. Polls control before every day: false when the run was
-    // stopped (the board then holds the days given so far). Once only: the
-    // days are emptied as they are given.
+    // stopped (the board then holds the days given so far). Once only.
     bool putOn(BoardDB& board, const RunControl& control);
 
 private:
@@ -87,7 +87,35 @@ private:
     static TextId idIn(Text text) { return TextId(text & kMostIds); }
     static bool timed(Text text) { return (text & kTimed) != 0; }
     static int64_t secondIn(Text text) { return int64_t((text & ~kTimed) >> kSecondShift); }
-    // Calls each(text) for the texts of a list, in order.
+
+    // The days' words: a day's first few in its own list, the others in
+    // blocks of a store that only grows, a block at a time, never moved
+    // (many small lists growing by turns would keep the heap busy moving and
+    // freeing them).
+    struct Block {
+        static constexpr uint32_t kWords = 7;
+        uint32_t words[kWords];
+        uint32_t next;
+    };
+    static constexpr uint32_t kNoBlock = UINT32_MAX;
+    static constexpr size_t kBlocksPerChunk = 1024;
+    struct DayList {
+        static constexpr uint32_t kOwnWords = 3;
+        uint32_t size = 0;  // in words
+        uint32_t own[kOwnWords];
+        uint32_t first = kNoBlock, last = kNoBlock;
+    };
+    Block& block(uint32_t i) { return chunks_[i / kBlocksPerChunk][i % kBlocksPerChunk]; }
+    const Block& block(uint32_t i) const { return chunks_[i / kBlocksPerChunk][i % kBlocksPerChunk]; }
+    void push(DayList& day, uint32_t word);
+    // Calls each(word) for the day's words, in order.
+    template <typename Each>
+    void forEachWord(const DayList& day, Each each) const;
+    // The day's words, in order.
+    void wordsOf(const DayList& day, Words& out) const;
+    // Calls each(text) for the texts of a day, in order.
+    template <typename Each>
+    void forEachText(const DayList& day, Each each) const;
     template <typename Each>
     static void forEachText(const Words& words, Each each);
 
@@ -116,15 +144,16 @@ private:
     std::string pool_;                                     // the distinct texts, one after another
     std::vector<uint64_t> starts_;                         // by id: where its text begins in pool_
     // The ids by their texts, in open addressing (a text costs a slot of 8
-    // bytes or two beside its bytes: a run of timed items has a text of its
-    // own for nearly every date): each slot the upper half of the text's
+    // bytes or two beside its bytes): each slot the upper half of the text's
     // hash and its id, 0 a free slot.
     std::vector<uint64_t> slots_;
     size_t used_ = 0;
     static uint64_t hashOf(std::string_view s) { return std::hash<std::string_view>{}(s); }
     // The slot that holds text (hash h), or the free slot where it would go.
     size_t slotOf(std::string_view text, uint64_t h) const;
-    std::vector<Words> days_;                              // the texts of each day cell, in order
+    std::vector<DayList> days_;                            // the texts of each day cell, in order
+    std::vector<std::unique_ptr<Block[]>> chunks_;
+    uint32_t blocks_ = 0;                                  // the blocks taken
     std::vector<uint32_t> order_;                          // the day cells with a text, first one first
     // The last day cell each kept text went on, alone or after a time line:
     // an event's days come in order, so a text that goes on a later day than
