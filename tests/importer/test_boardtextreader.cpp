@@ -90,6 +90,10 @@ TEST(BoardTextReaderTest, LaterBlocksOfADayAddTheirTextToItsItem) {
         // Identical texts once; a text that only begins like one is another.
         {"2024\t5\t3\nsame\n\n2024\t5\t3\nsame\n\n2024\t5\t3\nsame more\n\n2024\t5\t3\nsame\n\n",
          {{2024, 5, 3, "same\n\nsame more"}}},
+        // A text that begins with a time line likewise, the time part of it.
+        {"2024\t5\t3\n09:00:00\na\n\n2024\t5\t3\n09:00:00\na\n\n2024\t5\t3\n09:00:01\na\n\n2024\t5\t3\n"
+         "09:00:00\n\n2024\t5\t3\n09:00:00\na\n\n",
+         {{2024, 5, 3, "09:00:00\na\n\n09:00:01\na\n\n09:00:00"}}},
         // The same text on two days is on both.
         {"2024\t5\t3\nx\n\n2024\t5\t4\nx\n\n", {{2024, 5, 3, "x"}, {2024, 5, 4, "x"}}},
         // Empty blocks before and after a text.
