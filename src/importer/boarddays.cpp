@@ -151,31 +151,50 @@ void BoardDays::wordsOf(const DayList& day, Words& out) const {
     forEachWord(day, [&](uint32_t word) { out.push_back(word); });
 }
 
+bool BoardDays::readWord(uint32_t& pending, uint32_t word, Text& text) {
+    auto timedOf = [](uint32_t second, uint32_t id) { return kTimed | (Text(second) << kSecondShift) | id; };
+    if (pending != 0) {
+        text = timedOf(pending & kSecondMask, word);
+        pending = 0;
+    } else if ((word & kTimedWord) == 0) {
+        text = word;
+    } else if ((word & kLongWord) != 0) {
+        pending = word;
+        return false;
+    } else {
+        text = timedOf((word >> kShortIdBits) & kSecondMask, word & (kShortIds - 1));
+    }
+    return true;
+}
+
+void BoardDays::pushText(DayList& day, Text text) {
+    const TextId id = idIn(text);
+    const auto second = uint32_t(secondIn(text));
+    if (!timed(text)) {
+        push(day, id);
+    } else if (id < kShortIds) {
+        push(day, kTimedWord | (second << kShortIdBits) | id);
+    } else {
+        push(day, kTimedWord | kLongWord | second);
+        push(day, id);
+    }
+}
+
 template <typename Each>
 void BoardDays::forEachText(const DayList& day, Each each) const {
-    uint32_t marker = 0;
+    uint32_t pending = 0;
+    Text text = 0;
     forEachWord(day, [&](uint32_t word) {
-        if (marker != 0) {
-            each(kTimed | (Text(marker & ~kTimedWord) << kSecondShift) | word);
-            marker = 0;
-        } else if ((word & kTimedWord) != 0) {
-            marker = word;
-        } else {
-            each(Text(word));
-        }
+        if (readWord(pending, word, text)) each(text);
     });
 }
 
 template <typename Each>
 void BoardDays::forEachText(const Words& words, Each each) {
-    for (size_t i = 0; i < words.size(); ++i) {
-        if ((words[i] & kTimedWord) == 0) {
-            each(Text(words[i]));
-        } else {
-            each(kTimed | (Text(words[i] & ~kTimedWord) << kSecondShift) | words[i + 1]);
-            ++i;
-        }
-    }
+    uint32_t pending = 0;
+    Text text = 0;
+    for (const uint32_t word : words)
+        if (readWord(pending, word, text)) each(text);
 }
 
 bool BoardDays::holds(size_t cell, Text text) {
@@ -215,8 +234,7 @@ bool BoardDays::add(int64_t year, int64_t month, int64_t day, Text text) {
     if (first) count_ << kEol << kEol;
     if (passed()) return false;
     if (first) order_.push_back(uint32_t(cell));
-    if (timed(text)) push(words, kTimedWord | uint32_t(secondIn(text)));
-    push(words, id);
+    pushText(words, text);
     if (indexed_[cell]) seen_.insert(key(cell, text));
     if (lastCell_[id] == kNoCell || cell > lastCell_[id]) lastCell_[id] = uint32_t(cell);
     return true;
@@ -260,7 +278,8 @@ bool BoardDays::putOn(BoardDB& board, const RunControl& control) {
         const int64_t column = cell % BoardDay::kCols;  // 31 a month
         const int64_t month = column / 31 + 1;
         const int64_t day = column % 31 + 1;
-        if (words.size() == 1 || (words.size() == 2 && (words.front() & kTimedWord) != 0)) {
+        const uint32_t longTimed = kTimedWord | kLongWord;
+        if (words.size() == 1 || (words.size() == 2 && (words.front() & longTimed) == longTimed)) {
             forEachText(words, [&](Text text) { board.AddRDB2(year, month, day, styled(text), std::string()); });
             continue;
         }

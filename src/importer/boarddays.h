@@ -69,10 +69,14 @@ public:
     bool putOn(BoardDB& board, const RunControl& control);
 
 private:
-    // A day's list of texts, in words: a kept text is its TextId, a timed
-    // text a word of kTimedWord and its second of the day, then its TextId.
+    // A day's list of texts, in words: a kept text is its TextId; a timed
+    // text one word of kTimedWord, its second of the day and a TextId below
+    // kShortIds, or else a word of kTimedWord, kLongWord and its second,
+    // then its TextId.
     using Words = std::vector<uint32_t>;
-    static constexpr uint32_t kTimedWord = 0x80000000u;
+    static constexpr uint32_t kTimedWord = 0x80000000u, kLongWord = 0x40000000u;
+    static constexpr int kShortIdBits = 13;
+    static constexpr uint32_t kShortIds = 1u << kShortIdBits, kSecondMask = (1u << 17) - 1;
     static constexpr Text kTimed = Text(1) << 63;
     static constexpr int kSecondShift = 31;  // a Text's second of the day, above its TextId
     // Kept texts have ids below kTimedWord: a board's texts come from its
@@ -118,6 +122,10 @@ private:
     void forEachText(const DayList& day, Each each) const;
     template <typename Each>
     static void forEachText(const Words& words, Each each);
+    void pushText(DayList& day, Text text);
+    // Reads the next word of a list: true when it ends a text (then in
+    // text); pending holds the first word of a text of two.
+    static bool readWord(uint32_t& pending, uint32_t word, Text& text);
 
     // Whether the day already holds the text.
     bool holds(size_t cell, Text text);
