@@ -96,11 +96,8 @@ std::string_view BoardDays::timeLine(int64_t second, char (&out)[8]) {
 BoardDays::Text BoardDays::timedText(int64_t hour, int64_t minute, int64_t second, TextId id) {
     // Only a time of day whose line reads back as that time is kept as
     // one: any other line is part of the text.
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || id >= starts_.size()) {
-        std::string text = TimeLine(hour, minute, second) + lineEnd_;
-        if (id < starts_.size()) text += this->text(id);
-        return textOf(text);
-    }
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return textOf(TimeLine(hour, minute, second) + lineEnd_ + std::string(text(id)));
     return kTimed | (Text((hour * 60 + minute) * 60 + second) << kSecondShift) | id;
 }
 
@@ -272,7 +269,6 @@ bool BoardDays::putOn(BoardDB& board, const RunControl& control) {
     Words words;
     for (const uint32_t cell : order_) {
         if (control.stopped()) return false;
-        // The day's list goes as its item comes: the two are not held whole at once.
         wordsOf(days_[cell], words);
         const int64_t year = BoardDay::kFirstYear + cell / BoardDay::kCols;
         const int64_t column = cell % BoardDay::kCols;  // 31 a month
