@@ -196,6 +196,7 @@ struct HostileShape {
     const char* rule;
     int events;
     bool timeLine = false;  // each item's time in its text: a text of its own nearly every date
+    bool longSummary = false;  // a summary of 60 characters instead of a few
 };
 constexpr HostileShape kHostileShapes[] = {
     {"DTSTART:20240101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;BYSETPOS=1", 1},
@@ -214,14 +215,30 @@ constexpr HostileShape kHostileShapes[] = {
      "FREQ=MONTHLY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28", 2000},
     {"DTSTART:19950101T090000", "FREQ=SECONDLY;INTERVAL=65537", 2000},
     {"DTSTART:19950101T090000", "FREQ=SECONDLY;INTERVAL=65537", 2000, true},
+    // Its neighbours with the time line: a date a day or so, each a little
+    // later than the one before.
+    {"DTSTART:19950101T090000", "FREQ=SECONDLY;INTERVAL=65537", 2000, true, true},
+    {"DTSTART:19950101T090000", "FREQ=MINUTELY;INTERVAL=1441", 2000, true},
+    {"DTSTART:19950101T090000", "FREQ=HOURLY;INTERVAL=25", 2000, true},
+    {"DTSTART:19950101T090000", "FREQ=SECONDLY;INTERVAL=86401", 2000, true},
 };
+
+// A summary of 60 characters (Japanese, three bytes each in UTF-8) ending
+// in the event's number.
+std::string longSummary(int i) {
+    const std::string phrase = "長い件名の予定です", number = std::to_string(i);
+    std::string s;
+    for (size_t n = 0; n + number.size() < 60; ++n) s += phrase.substr(3 * (n % 9), 3);
+    return s + number;
+}
 
 std::string hostileCalendar(int64_t kind) {
     const HostileShape& shape = kHostileShapes[kind];
     std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
     for (int i = 0; i < shape.events; ++i)
         s += "BEGIN:VEVENT\r\nUID:hostile-" + std::to_string(i) + "@bench.example\r\n" + shape.start + "\r\nRRULE:" +
-             shape.rule + "\r\nSUMMARY:予定 " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+             shape.rule + "\r\nSUMMARY:" + (shape.longSummary ? longSummary(i) : "予定 " + std::to_string(i)) +
+             "\r\nEND:VEVENT\r\n";
     return s + "END:VCALENDAR\r\n";
 }
 
@@ -245,7 +262,7 @@ void BM_HostileCalendar(benchmark::State& state) {
     state.counters["peak_MB"] = peak / 1024.0;
     state.counters["outcome"] = outcome;
 }
-BENCHMARK(BM_HostileCalendar)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileCalendar)->DenseRange(0, std::size(kHostileShapes) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -236,9 +236,9 @@ iCal::ReadResult iCal::GetPutCard(std::string_view text, CardDB& doc) {
 
 iCal::ReadResult iCal::GetPutBoard(std::string_view text, BoardDB& doc) {
     const std::string eol = LineEnd();
-    // The texts of one day are kept apart by an empty line, as the summary
-    // and the description are.
-    BoardDays days(eol + eol);
+    // The texts of one day are kept apart by an empty line (two line ends),
+    // as the summary and the description are.
+    BoardDays days(eol);
     boardDays_ = &days;
     const ReadResult read = readEvents(text, [&](IcsEvent& e) {
         const std::string itemText = e.description.empty() ? e.summary : e.summary + eol + eol + e.description;

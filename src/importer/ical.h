@@ -317,6 +317,13 @@ private:
     // i_TimeZone for a start already read and a zone already looked up.
     std::string timeLineBody(const ics::Stamp& start, std::string_view tzid, size_t zone, int64_t& year,
                              int64_t& month, int64_t& day, const std::string& description);
+    // The caution that a date without a time gets no time line (until the
+    // user asks not to see it again).
+    void cautionNoTime();
+    // The hour a time line shows for a stamp with a time (its hour moved by
+    // localOffset), the date moved with it.
+    int64_t timeLineHour(const ics::Stamp& stamp, std::string_view tzid, size_t zone, int64_t& year, int64_t& month,
+                         int64_t& day);
     // The hours the time line adds to a time of the stamp's zone on that
     // date to show it in the machine's time: 0 unless the options convert
     // it. Ends the run on a zone the table lacks (Abandon).

@@ -181,21 +181,25 @@ bool hasCell(const iCal::Rule& r) {
     return r.year >= 1 && r.year <= kLastYear;
 }
 
-// The text of an item as the board's days know it, looked up once for each
-// change: the items of an event's dates mostly share one text.
+// An event's item text as the board's days know it, looked up once for the
+// event: alone, and after a time line (a time of day beside the text, no
+// text of its own made for each date).
 class ItemText {
 public:
-    BoardDays::TextId of(const std::string& text, BoardDays& days) {
-        if (text_ != text) {
-            id_ = days.idOf(text);
-            text_ = text;
-        }
-        return id_;
+    explicit ItemText(const std::string& text) : text_(text) {}
+    BoardDays::Text alone(BoardDays& days) {
+        if (!alone_) alone_ = days.textOf(text_);
+        return *alone_;
+    }
+    BoardDays::Text timed(int64_t hour, int64_t minute, int64_t second, BoardDays& days) {
+        if (!id_) id_ = days.idOf(text_);
+        return days.timedText(hour, minute, second, *id_);
     }
 
 private:
-    std::optional<std::string> text_;
-    BoardDays::TextId id_ = BoardDays::kEmpty;
+    const std::string& text_;
+    std::optional<BoardDays::Text> alone_;
+    std::optional<BoardDays::TextId> id_;
 };
 
 // The most days an event covers.
@@ -703,12 +707,18 @@ void iCal::placeDay(Placement& item, const Pending& date) {
         return;
     }
     const When& at = date.when;
-    const bool timed = run_.options.timeInBody;
-    const std::string text = timed ? timeLineBody(at.stamp, at.tzid, at.zone, year, month, day, item.text) : std::string();
+    if (run_.options.timeInBody && at.stamp.hasTime) {
+        const int64_t hour = timeLineHour(at.stamp, at.tzid, at.zone, year, month, day);
+        if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
+        ++itemsPlaced_;
+        // Past the ceiling the reading stops (stopped() tells).
+        boardDays_->add(year, month, day, item.area.timed(hour, at.stamp.minute, at.stamp.second, *boardDays_));
+        return;
+    }
+    if (run_.options.timeInBody) cautionNoTime();
     if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
     ++itemsPlaced_;
-    // Past the ceiling the reading stops (stopped() tells).
-    boardDays_->add(year, month, day, item.area.of(timed ? text : item.text, *boardDays_));
+    boardDays_->add(year, month, day, item.area.alone(*boardDays_));
 }
 
 void iCal::placeDate(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
@@ -955,7 +965,7 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     const Rule& rule = series.rule;
     // A card's repeat is judged by the days its dates start on.
     const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
-    Placement item{event, series.start, zone, text, {}, span, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, 0};
+    Placement item{event, series.start, zone, text, ItemText(text), span, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, 0};
     const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
     // A rule that cannot be stepped within bounds is placed on its first
     // date, and named.

@@ -68,7 +68,8 @@ DaySteps::Day DaySteps::within(int64_t dn, int64_t lo, int64_t hi) {
     hi = std::min(hi, kDaySeconds);
     if (lo >= hi) return {};
     const int64_t r = rest(dn);
-    if (dn == startDay) return count(r, lo, hi);
+    // With few ranges a count costs less than looking it up.
+    if (dn == startDay || ranges.size() <= kFewRanges) return count(r, lo, hi);
     const std::array<int64_t, 3> key{r, lo, hi};
     if (auto it = known_.find(key); it != known_.end()) return it->second;
     const Day d = count(r, lo, hi);

@@ -72,6 +72,9 @@ private:
 
     // The dates of days (or parts of days) after the start's, by
     // remainder and part: [lo, hi) seconds, a whole day [0, kDaySeconds).
+    // Kept only for limits of more than kFewRanges ranges, whose count
+    // looks through many of them.
+    static constexpr size_t kFewRanges = 8;
     std::map<std::array<int64_t, 3>, Day> known_;
     static constexpr size_t kMostKnown = 4096;
 };

@@ -236,7 +236,7 @@ struct FullRule::Impl {
     // A DAILY or finer rule stepped by days (DaySteps): the next day to
     // look at, the last one, and how many dates the day given last held.
     std::optional<DaySteps> steps;
-    int64_t day = 0, endDay = 0, lastDay = 0, lastCount = 1;
+    int64_t day = 0, endDay = 0, lastDay = 0, lastCount = 1, lastFirst = 0;
     bool counted = false;  // the caller counts the dates from the start
     int64_t skipped = 0;   // the dates passed over on the way to near
 
@@ -557,6 +557,7 @@ bool FullRule::next(Stamp& date, const std::function<bool()>& stop) {
             if (date.hasTime) SetSecondOfDay(date, d.first);
             r.lastDay = dn;
             r.lastCount = d.count;
+            r.lastFirst = d.first;
             return true;
         }
         return false;
@@ -622,6 +623,8 @@ std::pair<int64_t, int64_t> FullRule::datesWithin(int64_t from, int64_t to) {
         return {b - a, a != b ? *a : -1};
     }
     if (!impl_->steps) return {1, 0};
+    // The whole day is known from next().
+    if (from <= 0 && to >= kDaySeconds) return {impl_->lastCount, impl_->lastFirst};
     const DaySteps::Day d = impl_->steps->within(impl_->lastDay, from, to);
     return {d.count, d.first};
 }

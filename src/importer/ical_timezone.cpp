@@ -3,13 +3,13 @@
 // the conversion of an event's time to the machine's time.
 #include "importer/ical.h"
 
-#include <cstdio>
 
 #include "docshared/numbertext.h"
 #include "foundation/caution.h"
 #include "foundation/datafolder.h"
 #include "foundation/dates.h"
 #include "foundation/globals.h"
+#include "importer/boarddays.h"
 #include "importer/ical_zones.h"
 #include "importer/icaltext.h"
 #include "importer/textreaders.h"
@@ -32,12 +32,6 @@ std::string unsupportedZone(std::string_view zone) {
 
 std::string badPeriod(std::string_view zone) {
     return "タイムゾーン「" + std::string(zone) + "」の夏時間の指定が正しくありません。";
-}
-
-std::string timeLine(int64_t hour, int64_t minute, int64_t second) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", (long long)hour, (long long)minute, (long long)second);
-    return buf;
 }
 
 // The table's line reading: an empty file still gives one (empty) line.
@@ -175,20 +169,29 @@ std::string iCal::timeLineBody(const ics::Stamp& stamp, std::string_view tzid, s
     const IcsOptions& o = run_.options;
     if (!o.timeInBody) return description;
     if (!stamp.hasTime) {
-        if (!run_.pMsgFlg02) {
-            platform::DialogSpec spec;
-            spec.icon = platform::DialogIcon::Caution;
-            spec.message = kNoTime;
-            spec.explanation = kNoTimeExplanation;
-            spec.actionButton = kClose;
-            spec.cancelButton = kDontShowAgain;
-            if (platform::prompts().showDialog(pMain_, spec) == platform::DialogResult::Cancel) run_.pMsgFlg02 = true;
-        }
+        cautionNoTime();
         return description;
     }
+    const int64_t hour = timeLineHour(stamp, tzid, zone, year, month, day);
+    return TimeLine(hour, stamp.minute, stamp.second) + LineEnd() + description;
+}
+
+void iCal::cautionNoTime() {
+    if (run_.pMsgFlg02) return;
+    platform::DialogSpec spec;
+    spec.icon = platform::DialogIcon::Caution;
+    spec.message = kNoTime;
+    spec.explanation = kNoTimeExplanation;
+    spec.actionButton = kClose;
+    spec.cancelButton = kDontShowAgain;
+    if (platform::prompts().showDialog(pMain_, spec) == platform::DialogResult::Cancel) run_.pMsgFlg02 = true;
+}
+
+int64_t iCal::timeLineHour(const ics::Stamp& stamp, std::string_view tzid, size_t zone, int64_t& year,
+                           int64_t& month, int64_t& day) {
     int64_t hour = stamp.hour + localOffset(stamp, tzid, zone, year, month, day);
     ics::NormaliseHour(hour, year, month, day);
-    return timeLine(hour, stamp.minute, stamp.second) + LineEnd() + description;
+    return hour;
 }
 
 int64_t iCal::localOffset(const ics::Stamp& stamp, std::string_view tzid, size_t zone, int64_t year, int64_t month,

@@ -142,7 +142,7 @@ CardTextResult PutCardText(std::string_view text, CardDB& doc, const RunControl&
 
 BoardTextResult PutBoardText(std::string_view text, BoardDB& board, const RunControl& control) {
     const std::string eol = LineEnd();
-    BoardDays days(eol + eol);
+    BoardDays days(eol);
     DayFields previous{std::string_view()};  // 0, 0, 0 until a day line is met
     Lines collected;
 
@@ -150,7 +150,7 @@ BoardTextResult PutBoardText(std::string_view text, BoardDB& board, const RunCon
     // the days ignore 0, 0, 0 and an empty text.
     auto finishDay = [&] {
         const std::string block = joinLines(collected, 0, linesBeforeClosing(collected), eol);
-        return days.add(previous.year, previous.month, previous.day, days.idOf(block));
+        return days.add(previous.year, previous.month, previous.day, days.textOf(block));
     };
 
     bool tooLarge = false;

@@ -90,6 +90,10 @@ TEST(BoardTextReaderTest, LaterBlocksOfADayAddTheirTextToItsItem) {
         // Identical texts once; a text that only begins like one is another.
         {"2024\t5\t3\nsame\n\n2024\t5\t3\nsame\n\n2024\t5\t3\nsame more\n\n2024\t5\t3\nsame\n\n",
          {{2024, 5, 3, "same\n\nsame more"}}},
+        // A text that begins with a time line likewise, the time part of it.
+        {"2024\t5\t3\n09:00:00\na\n\n2024\t5\t3\n09:00:00\na\n\n2024\t5\t3\n09:00:01\na\n\n2024\t5\t3\n"
+         "09:00:00\n\n2024\t5\t3\n09:00:00\na\n\n",
+         {{2024, 5, 3, "09:00:00\na\n\n09:00:01\na\n\n09:00:00"}}},
         // The same text on two days is on both.
         {"2024\t5\t3\nx\n\n2024\t5\t4\nx\n\n", {{2024, 5, 3, "x"}, {2024, 5, 4, "x"}}},
         // Empty blocks before and after a text.
@@ -99,6 +103,23 @@ TEST(BoardTextReaderTest, LaterBlocksOfADayAddTheirTextToItsItem) {
         {"2024\t5\t3\na\n\nb\n\n2024\t5\t3\nc\n\n", {{2024, 5, 3, "a\n\nb\n\nc"}}},
     };
     for (const auto& [text, items] : cases) EXPECT_EQ(read(text), items) << text;
+}
+
+// Thousands of texts on one day, then timed texts on the next, some of a
+// text among the first (t5) and some of one kept after thousands of others:
+// each text once, in the order read.
+TEST(BoardTextReaderTest, ManyTextsAndTimedTextsOnADayAreEachThereOnce) {
+    testsupport::TempHome home;
+    std::string text, many;
+    for (int i = 0; i < 9000; ++i) {
+        const std::string one = "t" + std::to_string(i % 8999);  // t0 twice
+        text += "2024\t5\t2\n" + one + "\n\n";
+        if (i < 8999) many += (many.empty() ? "" : "\n\n") + one;
+    }
+    for (const char* block : {"09:00:00\nlate", "09:00:00\nt5", "09:00:00\nlate", "09:00:01\nlate", "09:00:00\nt5", "late"})
+        text += "2024\t5\t3\n" + std::string(block) + "\n\n";
+    EXPECT_EQ(read(text), (std::vector<Item>{{2024, 5, 2, many},
+                                             {2024, 5, 3, "09:00:00\nlate\n\n09:00:00\nt5\n\n09:00:01\nlate\n\nlate"}}));
 }
 
 // The board's text is counted as the texts are read, joined ones included,

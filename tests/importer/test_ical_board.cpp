@@ -455,27 +455,48 @@ TEST_F(IcalBoardTest, EventsOnOneDayAllStayOnItInTheOrderRead) {
     const auto timed = items(event("DTSTART:20240103T090000", "", "朝会") + event("DTSTART:20240103T090000", "", "朝会") +
                              event("DTSTART:20240103T170000", "", "朝会"));
     EXPECT_EQ(timed, (std::vector<Item>{{2024, 1, 3, "09:00:00\n朝会\n\n17:00:00\n朝会"}}));
+    // A text that writes out the same time line is the same text, whichever
+    // comes first, also on a day of many texts; a line that is no time of day
+    // is only text.
+    const std::string nine = event("DTSTART:20240103T090000", "", "朝会");
+    const std::string written = event("DTSTART;VALUE=DATE:20240103", "", "09:00:00\\n朝会");
+    const std::string noTime = event("DTSTART;VALUE=DATE:20240103", "", "24:00:00\\n朝会");
+    EXPECT_EQ(items(nine + written), (std::vector<Item>{{2024, 1, 3, "09:00:00\n朝会"}}));
+    EXPECT_EQ(items(written + nine + noTime), (std::vector<Item>{{2024, 1, 3, "09:00:00\n朝会\n\n24:00:00\n朝会"}}));
+    std::string many, manyWant;
+    for (int hour = 10; hour < 22; ++hour) {
+        many += event("DTSTART:20240103T" + std::to_string(hour) + "3000", "", "朝会");
+        manyWant += std::to_string(hour) + ":30:00\n朝会\n\n";
+    }
+    EXPECT_EQ(items(many + nine + event("DTSTART;VALUE=DATE:20240103", "", "15:30:00\\n朝会") + written),
+              (std::vector<Item>{{2024, 1, 3, manyWant + "09:00:00\n朝会"}}));
 }
 
-// The board's text counts as the events are placed, joined texts included:
-// at exactly its size the calendar is read, a byte less and the reading
+// The board's text counts as the events are placed, joined texts and time
+// lines included: at exactly its size the calendar is read, a byte less and the reading
 // ends with TooLarge, nothing on the board.
 TEST_F(IcalBoardTest, JoinedTextsCountTowardTheTextCeiling) {
-    const std::string text =
+    std::string text =
         event("DTSTART;VALUE=DATE:20240101", "RRULE:FREQ=WEEKLY;COUNT=6;BYDAY=MO,WE,FR\r\n", "朝会") +
         event("DTSTART;VALUE=DATE:20240103", "DESCRIPTION:議題\r\n", "予算会議");
-    BoardDB whole;
-    whole.InitAppBclassEx();
-    ASSERT_EQ(ical.GetPutBoard(text, whole), iCal::ReadResult::Read);
-    const std::optional<std::string> shown = doctext::BoardTextOf(whole);
-    ASSERT_TRUE(shown);
-    for (const size_t ceiling : {shown->size(), shown->size() - 1}) {
-        const testsupport::LoweredCeiling lowered(ceiling);
-        BoardDB board;
-        board.InitAppBclassEx();
-        const bool fits = ceiling == shown->size();
-        EXPECT_EQ(ical.GetPutBoard(text, board), fits ? iCal::ReadResult::Read : iCal::ReadResult::TooLarge);
-        EXPECT_EQ(board.pRIcnt, fits ? 7 : 1);
+    for (const bool timeLine : {false, true}) {
+        SCOPED_TRACE(timeLine);
+        // With the time line, timed items of their own and joined.
+        ical.run().options = IcsOptions{timeLine, false, false, 0};
+        if (timeLine) text += event("DTSTART:20240103T090000", "RRULE:FREQ=HOURLY;INTERVAL=25;COUNT=4\r\n", "電話");
+        BoardDB whole;
+        whole.InitAppBclassEx();
+        ASSERT_EQ(ical.GetPutBoard(text, whole), iCal::ReadResult::Read);
+        const std::optional<std::string> shown = doctext::BoardTextOf(whole);
+        ASSERT_TRUE(shown);
+        for (const size_t ceiling : {shown->size(), shown->size() - 1}) {
+            const testsupport::LoweredCeiling lowered(ceiling);
+            BoardDB board;
+            board.InitAppBclassEx();
+            const bool fits = ceiling == shown->size();
+            EXPECT_EQ(ical.GetPutBoard(text, board), fits ? iCal::ReadResult::Read : iCal::ReadResult::TooLarge);
+            EXPECT_EQ(board.pRIcnt, fits ? (timeLine ? 9 : 7) : 1);
+        }
     }
 }
 
