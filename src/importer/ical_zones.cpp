@@ -1,7 +1,7 @@
 // Zones beyond the time-zone table: a calendar's VTIMEZONE components (read
-// by libical, their observances' yearly rules worked out year by year within
-// a budget) and the system's zone data (Qt's QTimeZone, IANA and Windows
-// names), both as lists of offset changes.
+// by libical, their observances' yearly rules stepped year by year by the
+// period stepper within a budget) and the system's zone data (Qt's
+// QTimeZone, IANA and Windows names), both as lists of offset changes.
 #include "importer/ical_zones.h"
 
 #include <libical/ical.h>
@@ -17,6 +17,7 @@
 
 #include "foundation/dates.h"
 #include "importer/ical.h"
+#include "importer/ical_periodsteps.h"
 
 namespace importer::ics {
 
@@ -50,77 +51,41 @@ std::vector<int> listOf(const short (&list)[N]) {
 
 // The yearly rule of an observance in the form zones take: in given months,
 // on given days of the month and weekdays, an n-th weekday of the month
-// among them (the last Sunday of March, the Sunday on or after the 8th). Its
-// dates are worked out year by year here, each year counted in steps, so no
-// rule can make the reading walk the centuries unseen.
-struct YearlyRule {
-    std::vector<int> months, monthDays;
-    std::vector<std::pair<int, int>> weekdays;  // weekday 0 Sunday to 6 Saturday, n-th (0 any)
-    int64_t interval = 1, count = -1;
+// among them (the last Sunday of March, the Sunday on or after the 8th).
+// False for any other rule: another frequency, BY-parts of times, weeks,
+// year days or set positions, or an n-th weekday without months.
+bool readYearlyRule(const icalrecurrencetype& r, int64_t startDay, PeriodRule& rule) {
+    if (r.freq != ICAL_YEARLY_RECURRENCE || r.interval < 1) return false;
+    if (!listOf(r.by_second).empty() || !listOf(r.by_minute).empty() || !listOf(r.by_hour).empty() ||
+        !listOf(r.by_year_day).empty() || !listOf(r.by_week_no).empty() || !listOf(r.by_set_pos).empty())
+        return false;
+    rule.freq = PeriodRule::Freq::Yearly;
+    rule.interval = r.interval;
+    for (const int m : listOf(r.by_month)) rule.months.push_back(icalrecurrencetype_month_month(short(m)));
+    rule.monthDays = listOf(r.by_month_day);
+    for (const int d : listOf(r.by_day))
+        rule.weekdays.push_back({int(icalrecurrencetype_day_day_of_week(short(d))) - 1,
+                                 icalrecurrencetype_day_position(short(d))});
+    const bool nth = std::any_of(rule.weekdays.begin(), rule.weekdays.end(), [](const auto& w) { return w.n != 0; });
+    if (nth && rule.months.empty()) return false;
+    // Neither days of the month nor weekdays: DTSTART's month and day.
+    rule.defaultsFrom(startDay);
+    return std::all_of(rule.months.begin(), rule.months.end(), [](int m) { return m >= 1 && m <= 12; });
+}
 
-    // False for any other rule: another frequency, BY-parts of times,
-    // weeks, year days or set positions, or an n-th weekday without months.
-    bool read(const icalrecurrencetype& r, const icaltimetype& start) {
-        if (r.freq != ICAL_YEARLY_RECURRENCE || r.interval < 1) return false;
-        if (!listOf(r.by_second).empty() || !listOf(r.by_minute).empty() || !listOf(r.by_hour).empty() ||
-            !listOf(r.by_year_day).empty() || !listOf(r.by_week_no).empty() || !listOf(r.by_set_pos).empty())
-            return false;
-        interval = r.interval;
-        count = r.count > 0 ? r.count : -1;
-        for (const int m : listOf(r.by_month)) months.push_back(icalrecurrencetype_month_month(short(m)));
-        monthDays = listOf(r.by_month_day);
-        for (const int d : listOf(r.by_day))
-            weekdays.emplace_back(int(icalrecurrencetype_day_day_of_week(short(d))) - 1,
-                                  icalrecurrencetype_day_position(short(d)));
-        const bool nth = std::any_of(weekdays.begin(), weekdays.end(), [](const auto& w) { return w.second != 0; });
-        if (nth && months.empty()) return false;
-        // Days of the month or weekdays without months: in every month;
-        // neither: DTSTART's month and day.
-        if (monthDays.empty() && weekdays.empty()) {
-            monthDays.push_back(start.day);
-            if (months.empty()) months.push_back(start.month);
-        }
-        if (months.empty())
-            for (int m = 1; m <= 12; ++m) months.push_back(m);
-        std::sort(months.begin(), months.end());
-        return std::all_of(months.begin(), months.end(), [](int m) { return m >= 1 && m <= 12; });
-    }
-
-    // The steps a year of the rule costs: the day checks of its months,
-    // by the lengths of its lists.
-    int64_t yearSteps() const {
-        return int64_t(months.size()) * std::max<int64_t>(1, int64_t(monthDays.size() + weekdays.size()));
-    }
-
-    // The rule's days of one month, in order.
-    std::vector<int64_t> daysOf(int64_t year, int64_t month) const {
-        const int64_t length = Globals::gDayCount(year, month);
-        const int64_t first = DayNumber(year, month, 1);
-        std::vector<int64_t> days;
-        for (int64_t day = 1; day <= length; ++day) {
-            const bool inDays =
-                monthDays.empty() || std::any_of(monthDays.begin(), monthDays.end(), [&](int d) {
-                    return d == day || (d < 0 && length + 1 + d == day);
-                });
-            const int64_t weekday = WeekdayOf(first + day - 1);
-            const bool onWeekday =
-                weekdays.empty() || std::any_of(weekdays.begin(), weekdays.end(), [&](const auto& w) {
-                    if (w.first != weekday) return false;
-                    if (w.second > 0) return (day - 1) / 7 + 1 == w.second;
-                    if (w.second < 0) return (length - day) / 7 + 1 == -w.second;
-                    return true;
-                });
-            if (inDays && onWeekday) days.push_back(day);
-        }
-        return days;
-    }
-};
+// The steps a year of a zone's rule costs: the day checks of its months
+// (all twelve when it names none), by the lengths of its lists.
+int64_t yearSteps(const PeriodRule& rule) {
+    const int64_t months = rule.months.empty() ? 12 : int64_t(rule.months.size());
+    return months * std::max<int64_t>(1, int64_t(rule.monthDays.size() + rule.weekdays.size()));
+}
 
 // One observance (STANDARD or DAYLIGHT) of a VTIMEZONE: its onsets (DTSTART,
 // its rules' dates, RDATE) as changes to TZOFFSETTO, each onset a wall-clock
 // time of TZOFFSETFROM. Each onset is a step, and each year a rule is
-// looked at as many as it checks lists in its months; false when the observance cannot be read within the steps left, or
-// holds a rule other than a zone's yearly one.
+// looked at as many as it checks lists in its months; false when the
+// observance cannot be read within the steps left, or holds a rule other
+// than a zone's yearly one.
 bool readObservance(icalcomponent* observance, ZoneOffsets& zone, int64_t& steps, int64_t& firstOnset,
                     int64_t& firstFrom) {
     icalproperty* start = icalcomponent_get_first_property(observance, ICAL_DTSTART_PROPERTY);
@@ -145,27 +110,31 @@ bool readObservance(icalcomponent* observance, ZoneOffsets& zone, int64_t& steps
     for (icalproperty* p = icalcomponent_get_first_property(observance, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(observance, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype r = icalproperty_get_rrule(p);
-        YearlyRule rule;
-        if (!rule.read(r, dtstart)) return false;
+        PeriodRule rule;
+        const int64_t startDay = FloorDiv(startAt, kDaySeconds), time = FloorMod(startAt, kDaySeconds);
+        if (!readYearlyRule(r, startDay, rule)) return false;
+        rule.times = {time};
+        const int64_t count = r.count > 0 ? r.count : -1, cost = yearSteps(rule);
         // UNTIL is a UTC time (a local one is read in TZOFFSETFROM).
         const int64_t until = icaltime_is_null_time(r.until)
                                   ? INT64_MAX
                                   : instantOf(r.until) - (icaltime_is_utc(r.until) ? 0 : from);
+        // Its dates are worked out year by year, each year counted in
+        // steps, so no rule can make the reading walk the centuries unseen.
         // Without COUNT, the years long before any value read are passed
         // over: the onset of each year is that year's alone.
-        int64_t year = dtstart.year, produced = 0;
-        if (rule.count < 0 && year < kFirstYear) year += (kFirstYear - year) / rule.interval * rule.interval;
-        const int64_t time = FloorMod(startAt, kDaySeconds);
-        for (; year <= kLastYear && (rule.count < 0 || produced < rule.count); year += rule.interval) {
-            if (DayNumber(year, 1, 1) * kDaySeconds - kMostOffset > until) break;
-            if ((steps -= rule.yearSteps()) < 0) return false;
-            for (const int month : rule.months) {
-                for (const int64_t day : rule.daysOf(year, month)) {
-                    const int64_t at = DayNumber(year, month, day) * kDaySeconds + time;
-                    if (at < startAt || (rule.count >= 0 && produced >= rule.count)) continue;
-                    ++produced;
-                    if (at - from <= until && !onset(at - from)) return false;
-                }
+        const PeriodSteps years(std::move(rule), startDay, time);
+        int64_t k = count < 0 && dtstart.year < kFirstYear ? (kFirstYear - dtstart.year) / years.rule().interval : 0;
+        PeriodSteps::Dates dates;
+        for (int64_t produced = 0; count < 0 || produced < count; ++k) {
+            const int64_t first = years.daysOf(k).first;
+            if (first >= PeriodSteps::kBeyond || first > DayNumber(kLastYear, 12, 31)) break;
+            if (first * kDaySeconds - kMostOffset > until) break;
+            if ((steps -= cost) < 0) return false;
+            years.datesOf(k, startDay, dates);
+            for (size_t i = 0; i < dates.days.size() && (count < 0 || produced < count); ++i, ++produced) {
+                const int64_t at = dates.days[i] * kDaySeconds + time;
+                if (at - from <= until && !onset(at - from)) return false;
             }
         }
     }
