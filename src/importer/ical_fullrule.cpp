@@ -632,7 +632,8 @@ std::pair<int64_t, int64_t> FullRule::datesWithin(int64_t from, int64_t to) {
 int64_t FullRule::nthDate(int64_t n) {
     if (const std::vector<int64_t>* seconds = impl_->lastSeconds)
         return n >= 1 && n <= int64_t(seconds->size()) ? (*seconds)[size_t(n - 1)] : -1;
-    return impl_->steps ? impl_->steps->nth(impl_->lastDay, n) : (n == 1 ? 0 : -1); }
+    return impl_->steps ? impl_->steps->nth(impl_->lastDay, n) : (n == 1 ? 0 : -1);
+}
 
 std::optional<Stamp> FullRule::Impl::movedNear(const Stamp& target) const {
     const Stamp& s = start;

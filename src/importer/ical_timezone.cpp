@@ -3,7 +3,6 @@
 // the conversion of an event's time to the machine's time.
 #include "importer/ical.h"
 
-
 #include "docshared/numbertext.h"
 #include "foundation/caution.h"
 #include "foundation/datafolder.h"
