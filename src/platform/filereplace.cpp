@@ -426,7 +426,7 @@ void NewFile::note(const std::string& name) {
         n.device = st.st_dev;
         n.inode = st.st_ino;
     }
-    if (!note_.write(n, false) && n.inode != 0) watch_.start(dirFd_, name, st.st_dev, st.st_ino);
+    if (!note_.write(n, false) && n.inode != 0) watch_.start(dirFd_, name, n.device, n.inode);
 }
 
 bool NewFile::make(int dirFd, const fs::path& folder, const std::string& document, mode_t mode, int& cause) {

@@ -113,6 +113,19 @@ void put(int out, const std::string& s) {
     }
 }
 
+// A save of kNew replacing the file, in a child, killed once its new file
+// has its temporary name.
+bool replacementKilledWhileNamed(const fs::path& dataHome, const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    const ChildEnd save = inChild(false, dataHome, [&](int) {
+        setSaveStepHook([&] {
+            if (anyHidden(folder)) ::raise(SIGKILL);
+        });
+        return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
+    });
+    return save.status == 128 + SIGKILL;
+}
+
 // What unfinishedSaves answers in a child (the notes are the user's own):
 // document and copy, a line each.
 std::vector<std::pair<fs::path, fs::path>> unfinishedIn(bool asNobody, const fs::path& dataHome,
@@ -329,13 +342,7 @@ TEST(SaveKilled, TheNextSaveOfTheDocumentRemovesWhatTheLastOneLeft) {
     ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
     ASSERT_TRUE(writeFileAtomic(FolderItem(other), kOld));
     // Ended with the whole new file under its temporary name.
-    const ChildEnd save = inChild(false, dataHome, [&](int) {
-        setSaveStepHook([&] {
-            if (anyHidden(folder)) ::raise(SIGKILL);
-        });
-        return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
-    });
-    ASSERT_EQ(save.status, 128 + SIGKILL);
+    ASSERT_TRUE(replacementKilledWhileNamed(dataHome, file));
     const std::vector<std::string> left = namesIn(folder);
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(text(folder / left[0]), kNew);
@@ -360,13 +367,7 @@ void leaveTwoUnfinishedSaves(const fs::path& dataHome, const fs::path& file, con
     fs::create_hard_link(file, folder / "other.txt");
     ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false));
     ASSERT_TRUE(writeFileAtomic(FolderItem(plain), kOld));
-    const ChildEnd save = inChild(false, dataHome, [&](int) {
-        setSaveStepHook([&] {
-            if (anyHidden(folder)) ::raise(SIGKILL);
-        });
-        return writeFileAtomic(FolderItem(plain), kNew) ? 0 : 1;
-    });
-    ASSERT_EQ(save.status, 128 + SIGKILL);
+    ASSERT_TRUE(replacementKilledWhileNamed(dataHome, plain));
     ASSERT_TRUE(anyHidden(folder));
 }
 
@@ -572,13 +573,7 @@ TEST(SaveKilled, ANotesFolderMovedAwayIsMadeAgainWhereTheNextStartLooks) {
     ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
     ASSERT_TRUE(fs::is_directory(notes));
     fs::rename(notes, programFolder / "moved");
-    const ChildEnd save = inChild(false, dataHome, [&](int) {
-        setSaveStepHook([&] {
-            if (anyHidden(folder)) ::raise(SIGKILL);
-        });
-        return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
-    });
-    ASSERT_EQ(save.status, 128 + SIGKILL);
+    ASSERT_TRUE(replacementKilledWhileNamed(dataHome, file));
     ASSERT_TRUE(fs::is_directory(notes));
     EXPECT_EQ(namesIn(notes).size(), 1u);
     EXPECT_TRUE(namesIn(programFolder / "moved").empty());
