@@ -348,7 +348,7 @@ void UnnotedNameWatch::start(int dirFd, const std::string& name, dev_t device, i
         // Only calls that are safe in the child of a process with threads.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &ignore, nullptr);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &ignore, nullptr);
         ::close(fds[1]);
         char byte = 0;
         while (::read(fds[0], &byte, 1) < 0 && errno == EINTR) {
