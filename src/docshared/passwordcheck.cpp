@@ -15,8 +15,8 @@
 
 namespace docshared {
 
-const DocumentKind kCardKind{"qmcs", "Crd3", "card", "(C2)"};
-const DocumentKind kBoardKind{"qmbs", "Brd3", "board", "(B2)"};
+const DocumentKind kCardKind{"qmcs", "Crd3", "card", "(C2)", {"ver1", "ver2"}};
+const DocumentKind kBoardKind{"qmbs", "Brd3", "board", "(B2)", {"ver1", ""}};
 
 namespace {
 
@@ -51,15 +51,35 @@ platform::ArchiveValue ParsedSerial::take(const std::string& wanted, CocoaSerial
     return kept;
 }
 
-void TellUnreadable(const platform::FolderItem& file, const std::string& why) {
-    if (!platform::TellUnreadableUnfinished(nullptr, file, kUnreadableMessage, why))
+bool HoldsDocumentOfKind(const platform::FolderItem& file, const platform::FolderItem& like, const DocumentKind& kind) {
+    if (platform::readFailure(file) != 0) return false;
+    if (IsSerialFile(like, kind)) {
+        CocoaSerialize cs;
+        const platform::ArchiveValue root = cs.LoadData(file.nativePath());
+        if (root.isNil()) return false;
+        std::string layout, password;
+        const platform::WipeOnExit wipe(password);
+        cs.RestoreHeader(root, 0, layout, password);
+        for (const std::string_view known : kind.serialLayouts)
+            if (!known.empty() && platform::EqualsCI(layout, known)) return true;
+        return false;
+    }
+    auto volume = platform::VirtualVolume::open(file);
+    if (!volume) return false;
+    const auto header = ReadContainerHeader(volume->root().child("header"));
+    return !header || header->isKind(kind.kindWord);
+}
+
+void TellUnreadable(const platform::FolderItem& file, const DocumentKind& kind, const std::string& why) {
+    const auto sameKind = [&](const platform::FolderItem& copy) { return HoldsDocumentOfKind(copy, file, kind); };
+    if (!platform::TellUnreadableUnfinished(nullptr, file, kUnreadableMessage, why, sameKind))
         Globals::gCautionDlg1(nullptr, kUnreadableMessage, why);
 }
 
-bool TellIfUnreadable(const platform::FolderItem& file) {
+bool TellIfUnreadable(const platform::FolderItem& file, const DocumentKind& kind) {
     const int error = platform::readFailure(file);
     if (error == 0) return false;
-    TellUnreadable(file, platform::failureReason(error) + "。");
+    TellUnreadable(file, kind, platform::failureReason(error) + "。");
     return true;
 }
 
@@ -68,7 +88,7 @@ bool CheckPasswd(const std::string& path, const DocumentKind& kind, ParsedSerial
     const bool serial = IsSerialFile(file, kind);
     if (!serial && !platform::EqualsCI(FolderItemEx::gGetType(file), kind.containerType)) return false;
     // A file the reader cannot get at is no damaged document.
-    if (TellIfUnreadable(file)) return false;
+    if (TellIfUnreadable(file, kind)) return false;
     // Only read: a container's modification date stays as it was.
     const int64_t r = serial ? CheckSerialPassword(file, parsed) : CheckContainerPassword(file, kind);
     return r != kRefused;
@@ -79,7 +99,7 @@ int64_t CheckContainerPassword(const platform::FolderItem& file, const DocumentK
     if (file.isNull() || !file.exists() || file.isFolder()) return kRefused;
     auto volume = platform::VirtualVolume::open(file);
     if (!volume) {
-        TellUnreadable(file, kUnreadableExplanation);
+        TellUnreadable(file, kind, kUnreadableExplanation);
         return kRefused;
     }
     auto header = ReadContainerHeader(volume->root().child("header"));

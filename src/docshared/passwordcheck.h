@@ -22,6 +22,9 @@ struct DocumentKind {
     std::string_view containerType;     // "Crd3" / "Brd3": the container variant
     std::string_view kindWord;          // "card" / "board": first field of the container header
     std::string_view wrongKindMessage;  // "(C2)" / "(B2)": a container header of another kind
+    // The layout names a serialized document of the kind stores in its
+    // header element ("" for none).
+    std::string_view serialLayouts[2];
 };
 
 extern const DocumentKind kCardKind;
@@ -54,16 +57,25 @@ struct ParsedSerial {
 // Whether the file's extension names the kind's serialized variant.
 bool IsSerialFile(const platform::FolderItem& file, const DocumentKind& kind);
 
-// Tells that the document does not read, with the cause in the user's
-// words; where a save of it did not finish, also that, and where its whole
-// old contents are (platform::TellUnreadableUnfinished).
-void TellUnreadable(const platform::FolderItem& file, const std::string& why);
+// Whether the file holds a document of the kind, in the variant of the
+// document `like` (serialized or container): an archive whose header names
+// one of the kind's layouts, or a volume whose header, where it has one, is
+// of the kind.
+bool HoldsDocumentOfKind(const platform::FolderItem& file, const platform::FolderItem& like, const DocumentKind& kind);
+
+// Tells that the document of the kind does not read, with the cause in the
+// user's words; where a save of it did not finish, also that, and where its
+// whole old contents are, or, without a note of the user's own, a file
+// beside it under a copy's name that holds a document of the kind
+// (platform::TellUnreadableUnfinished).
+void TellUnreadable(const platform::FolderItem& file, const DocumentKind& kind, const std::string& why);
 
 // When the file cannot be read at all (platform::readFailure: the user may
 // not read it, the disk fails, it is a folder or has gone), tells so with the
-// unreadable message and the cause in the user's words, and answers true. A
-// file that reads is left to its reader, which tells damaged contents.
-bool TellIfUnreadable(const platform::FolderItem& file);
+// unreadable message and the cause in the user's words (TellUnreadable), and
+// answers true. A file that reads is left to its reader, which tells damaged
+// contents.
+bool TellIfUnreadable(const platform::FolderItem& file, const DocumentKind& kind);
 
 // The gate before a read of the document at the native path: true when it
 // may be read. A file that is neither of the kind's serialized extension nor

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -314,10 +316,71 @@ void HeldNote::close() {
 
 // ---- Files on their way to a name ------------------------------------------------
 
+// A temporary name that no note names (the notes folder takes none) is
+// watched by a process of its own for as long as the save has it: should
+// the save end before the name went (its process killed), the watcher
+// removes the file under it, which nothing would find again.
+class UnnotedNameWatch {
+public:
+    UnnotedNameWatch() = default;
+    ~UnnotedNameWatch() { end(); }
+    UnnotedNameWatch(const UnnotedNameWatch&) = delete;
+    UnnotedNameWatch& operator=(const UnnotedNameWatch&) = delete;
+
+    // Watches `name` in the folder open as dirFd for the file of that
+    // identity. Where no watcher can be started the save goes on as before.
+    void start(int dirFd, const std::string& name, dev_t device, ino_t inode);
+    // The save is done with the name (renamed over the document, or
+    // removed): the watcher finds nothing of it and ends.
+    void end();
+
+private:
+    pid_t pid_ = -1;
+    int pipe_ = -1;  // the watcher looks once this end closes, however the save ends
+};
+
+void UnnotedNameWatch::start(int dirFd, const std::string& name, dev_t device, ino_t inode) {
+    end();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only calls that are safe in the child of a process with threads.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &ignore, nullptr);
+        ::close(fds[1]);
+        char byte = 0;
+        while (::read(fds[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device &&
+            st.st_ino == inode)
+            ::unlinkat(dirFd, name.c_str(), 0);
+        ::_exit(0);
+    }
+    ::close(fds[0]);
+    if (pid < 0) {
+        ::close(fds[1]);
+        return;
+    }
+    pid_ = pid;
+    pipe_ = fds[1];
+}
+
+void UnnotedNameWatch::end() {
+    if (pid_ < 0) return;
+    ::close(pipe_);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = pipe_ = -1;
+}
+
 // A new file in an open folder on its way to a name: without one while it is
 // written where the file system makes such files, else under a temporary
 // one. A temporary name it has is noted, so that what a process ended midway
-// leaves is found again.
+// leaves is found again, or, where no note can be kept, watched
+// (UnnotedNameWatch).
 class NewFile {
 public:
     NewFile() = default;
@@ -351,6 +414,7 @@ private:
     int fd_ = -1;
     std::string name_;
     HeldNote note_;
+    UnnotedNameWatch watch_;
 };
 
 void NewFile::note(const std::string& name) {
@@ -362,7 +426,7 @@ void NewFile::note(const std::string& name) {
         n.device = st.st_dev;
         n.inode = st.st_ino;
     }
-    note_.write(n, false);
+    if (!note_.write(n, false) && n.inode != 0) watch_.start(dirFd_, name, n.device, n.inode);
 }
 
 bool NewFile::make(int dirFd, const fs::path& folder, const std::string& document, mode_t mode, int& cause) {
@@ -431,12 +495,14 @@ bool NewFile::nameAs(const std::string& name, int& cause) {
     name_.clear();
     saveStep();
     note_.drop();
+    watch_.end();
     return true;
 }
 
 void NewFile::renamed() {
     name_.clear();
     note_.drop();
+    watch_.end();
 }
 
 int NewFile::close() {
@@ -453,6 +519,7 @@ void NewFile::discard() {
         saveStep();
     }
     note_.drop();
+    watch_.end();
 }
 
 // ---- Contents written into a file ----------------------------------------------------
@@ -576,6 +643,18 @@ bool OldCopy::make(int dirFd, const fs::path& folder, const std::string& name, c
     return privateFd_ >= 0 && makeIn(privateFd_, privateCopiesFolder().path(), name, document, docFd, cause);
 }
 
+// A copy beside the document is for whoever could read the document: it
+// gets the document's group and mode where the user may give them. Where
+// the group stays the user's, its bits are those the document gives
+// everybody else, never more (as GLib gives its backups).
+void shareAsTheDocument(int copyFd, int docFd, const fs::path& document) {
+    struct stat doc {}, copy {};
+    if (::fstat(docFd, &doc) != 0 || ::fstat(copyFd, &copy) != 0) return;
+    const bool group = copy.st_gid == doc.st_gid ||
+                       (!ownershipChangeShouldFail(document) && ::fchown(copyFd, static_cast<uid_t>(-1), doc.st_gid) == 0);
+    ::fchmod(copyFd, group ? doc.st_mode & 0777 : (doc.st_mode & 0707) | ((doc.st_mode & 07) << 3));
+}
+
 bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& name, const std::string& document,
                      int docFd, int& cause) {
     struct stat st {};
@@ -585,6 +664,8 @@ bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& na
         file_.discard();
         return false;
     }
+    // The private folder's copies stay the user's own.
+    if (folderFd != privateFd_) shareAsTheDocument(file_.fd(), docFd, document);
     cause = EEXIST;
     for (int n = 1; n <= kMaxCopyNumber && cause == EEXIST; ++n) {
         const std::string candidate = copyName(name, n);
@@ -760,15 +841,21 @@ bool writeInPlace(const Document& doc, const Contents& fresh, int& cause) {
 
 // Opens the folder at the absolute path `folder` for *at calls (O_PATH)
 // without following a symbolic link anywhere on its way. -1 where a link,
-// or anything that is no folder, is on the way.
+// or anything that is no folder, is on the way, with errno set: ENOENT
+// where a folder on the way is not there.
 int openFolderWithoutLinks(const fs::path& folder) {
-    if (!folder.is_absolute()) return -1;
+    if (!folder.is_absolute()) {
+        errno = EINVAL;
+        return -1;
+    }
     int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const fs::path& part : folder.relative_path()) {
         if (fd < 0) break;
         const int next = part.empty() ? -1 : ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int cause = part.empty() ? EINVAL : errno;
         ::close(fd);
         fd = next;
+        errno = cause;
     }
     return fd;
 }
@@ -779,24 +866,40 @@ bool isCopyName(const std::string& name, const std::string& documentName) {
     return false;
 }
 
+// The folder of the file a note names, open, or why there is none: the
+// note is damaged, or the folder is away for now.
+struct NotedFolder {
+    int fd = -1;
+    // The document's folder is not there (a disk not mounted, a folder
+    // renamed for a while), or what is there is on another file system than
+    // the noted file (the mount point of a disk not mounted).
+    bool away = false;
+};
+
 // Opens the folder of the file a note names where a save of the noted
 // document could have made it there: the document's own folder, reached
 // without following links, or the program's copies folder, under a name of
 // the shape that save gives it (a temporary name, or a copy's "~" names).
-// -1 for any other note (a damaged one), and where the folder is gone.
-int openNotedFolder(const Note& note) {
+// No folder for any other note (a damaged one), and where the folder is
+// gone.
+NotedFolder openNotedFolder(const Note& note) {
     // A note whose file has no identity cannot tell it from another.
-    if (note.inode == 0) return -1;
+    if (note.inode == 0) return {};
     const fs::path file = fs::path(note.file).lexically_normal(), document = fs::path(note.document).lexically_normal();
     const std::string name = file.filename().string();
     const bool shaped = note.copy ? isCopyName(name, document.filename().string())
                                   : name.size() == detail::kTemporaryNameSize && name.front() == '.';
-    if (!shaped) return -1;
-    if (file.parent_path() == document.parent_path()) return openFolderWithoutLinks(file.parent_path());
+    if (!shaped) return {};
+    if (file.parent_path() == document.parent_path()) {
+        NotedFolder folder{openFolderWithoutLinks(file.parent_path())};
+        struct stat st {};
+        folder.away = folder.fd < 0 ? errno == ENOENT : ::fstat(folder.fd, &st) == 0 && st.st_dev != note.device;
+        return folder;
+    }
     int cause = 0;
     if (file.parent_path() == privateCopiesFolder().path().lexically_normal())
-        return openProgramFolder(kCopiesFolderName, false, cause);
-    return -1;
+        return {openProgramFolder(kCopiesFolderName, false, cause)};
+    return {};
 }
 
 // Whether the file named `name` in the open folder is the plain file the
@@ -859,7 +962,8 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
         if (!which.matches(*note)) continue;
         // What a note names is trusted only as far as the save that wrote
         // it could have made it: any other note goes, naming nothing.
-        const int folderFd = openNotedFolder(*note);
+        const NotedFolder folder = openNotedFolder(*note);
+        const int folderFd = folder.fd;
         FdCloser folderCloser(folderFd);
         const std::string file = fs::path(note->file).filename().string();
         const bool there = folderFd >= 0 && notedFileThere(folderFd, file, *note);
@@ -867,6 +971,8 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
             found.push_back({FolderItem(note->document), FolderItem(note->file)});
             continue;
         }
+        // Kept, naming nothing, until the folder is back.
+        if (!there && folder.away) continue;
         if (there) ::unlinkat(folderFd, file.c_str(), 0);
         ::unlinkat(notesFd, name.c_str(), 0);
     }
@@ -890,6 +996,22 @@ fs::path folderOf(const fs::path& target) {
 }
 
 } // namespace
+
+std::vector<FolderItem> copiesBeside(const FolderItem& document) {
+    std::vector<FolderItem> copies;
+    const std::string name = document.name();
+    if (document.isNull() || name.empty() || name == "." || name == "..") return copies;
+    const int dirFd = ::open(folderOf(document.path()).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return copies;
+    FdCloser closer(dirFd);
+    for (int n = 1; n <= kMaxCopyNumber; ++n) {
+        const std::string candidate = copyName(name, n);
+        struct stat st {};
+        if (::fstatat(dirFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            copies.push_back(FolderItem(folderOf(document.path()) / candidate));
+    }
+    return copies;
+}
 
 FolderItem privateCopiesFolder() { return FolderItem(programFolderPath(kCopiesFolderName)); }
 FolderItem saveNotesFolder() { return FolderItem(programFolderPath(kNotesFolderName)); }

@@ -30,14 +30,16 @@ namespace platform {
 // folder refuses the new file or the rename) the new contents are written
 // into the existing file instead. Before its first byte changes, the whole
 // old contents are written and synced to a copy: beside the file, as its
-// name with "~" added ("~2", "~3", ... when that is taken), or, where the
-// folder takes no copy (or making it fails for any reason), under that name
-// in a private folder of the program's own under the user's data folder
-// (0700, the copy 0600). The copy is made without a name (or under a
-// temporary one) and gets its own only when it is whole and synced, so a
-// copy under that name always holds the whole old contents; it is noted
-// while the save runs (see unfinishedSaves) and removed, with its note, once
-// the new contents are synced. A process ended midway thus leaves the old
+// name with "~" added ("~2", "~3", ... when that is taken), with the file's
+// mode and group where the user may give the group (else the group gets
+// only what the file gives everybody else), or, where the folder takes no
+// copy (or making it fails for any reason), under that name in a private
+// folder of the program's own under the user's data folder (0700, the copy
+// 0600). The copy is made without a name (or under a temporary one) and
+// gets its own only when it is whole and synced, so a copy under that name
+// always holds the whole old contents; it is noted while the save runs (see
+// unfinishedSaves) and removed, with its note, once the new contents are
+// synced. A process ended midway thus leaves the old
 // contents or the new ones whole in the file, or the old ones whole in the
 // noted copy. Where no copy can be made anywhere, or no note of it can be
 // kept (the user's data folder is read-only or full: kNoteNotWritten), the
@@ -77,10 +79,19 @@ struct UnfinishedSave {
 // or the document's name with "~", "~2", ...) and with the identity noted
 // (a note without one names nothing). Such a temporary file is removed; a
 // copy stays, and is answered, for as long as it is where its note says.
-// Any other note goes, as does a note whose file is gone. Saves still
-// running, in this process or another, are left alone. Nothing else is
-// changed: the documents and the copies are the user's.
+// Any other note goes, as does a note whose file is gone; a note whose
+// document's folder is away (not there, or on another file system than the
+// noted file: a disk not mounted) stays, naming nothing, until it is back.
+// Saves still running, in this process or another, are left alone. Nothing
+// else is changed: the documents and the copies are the user's.
 std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderItem());
+
+// The plain files (links not followed) beside a document under the names a
+// save gives the copy of its old contents ("name~", "name~2", ...), in that
+// order: where no note of the user's own names a copy, one of them may
+// still hold the contents from before another user's save that did not
+// finish.
+std::vector<FolderItem> copiesBeside(const FolderItem& document);
 
 // The program's own folder under the user's data folder that takes the
 // copies a document's folder refuses.

@@ -22,14 +22,22 @@ std::string whereTheOldContentsAre(const UnfinishedSave& save) {
            "（それまでは、起動したときとこの書類を開いたときにお知らせします）。";
 }
 
+// For copies beside a document that no note of the user's own names.
+std::string mayBeTheOldContents(const std::vector<FolderItem>& copies) {
+    std::string names;
+    for (const FolderItem& copy : copies) names += (names.empty() ? "" : "、") + quoted(copy);
+    return names +
+           "に同じ種類の書類があります。保存が最後まで終わらなかったときに残った、保存する前の内容かもしれません。";
+}
+
 // Shows spec with the buttons of the notice: "Finderで表示" shows the
-// folder of the save's copy.
-void tell(QWidget* parent, DialogSpec spec, const UnfinishedSave& save) {
+// folder of the copy.
+void tell(QWidget* parent, DialogSpec spec, const FolderItem& copy) {
     spec.icon = DialogIcon::Caution;
     spec.alternateButton = kShowInFileManager;
     spec.actionButton = kClose;
     if (prompts().showDialog(parent, spec) != DialogResult::Alternate) return;
-    const FolderItem folder = save.copy.parent();
+    const FolderItem folder = copy.parent();
     OpenWithDesktop(folder.nativePath(), [folder] {
         prompts().messageBox(quoted(folder) + "をファイルマネージャで開けませんでした。");
     });
@@ -42,20 +50,28 @@ void TellUnfinishedSaves(QWidget* parent, const FolderItem& document) {
         DialogSpec spec;
         spec.message = notFinished(save);
         spec.explanation = whereTheOldContentsAre(save);
-        tell(parent, spec, save);
+        tell(parent, spec, save.copy);
     }
 }
 
 bool TellUnreadableUnfinished(QWidget* parent, const FolderItem& document, const std::string& message,
-                              const std::string& why) {
+                              const std::string& why, const std::function<bool(const FolderItem&)>& sameKind) {
     const std::vector<UnfinishedSave> saves = unfinishedSaves(document);
     for (const UnfinishedSave& save : saves) {
         DialogSpec spec;
         spec.message = message;
         spec.explanation = why + notFinished(save) + whereTheOldContentsAre(save);
-        tell(parent, spec, save);
+        tell(parent, spec, save.copy);
     }
-    return !saves.empty();
+    if (!saves.empty() || !sameKind) return !saves.empty();
+    std::vector<FolderItem> copies = copiesBeside(document);
+    std::erase_if(copies, [&](const FolderItem& copy) { return !sameKind(copy); });
+    if (copies.empty()) return false;
+    DialogSpec spec;
+    spec.message = message;
+    spec.explanation = why + mayBeTheOldContents(copies);
+    tell(parent, spec, copies.front());
+    return true;
 }
 
 } // namespace platform

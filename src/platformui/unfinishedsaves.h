@@ -3,6 +3,7 @@
 // finish writing, and where the whole contents it had before are kept.
 #include "platform/files.h"
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -18,9 +19,14 @@ namespace platform {
 void TellUnfinishedSaves(QWidget* parent, const FolderItem& document = FolderItem());
 // For a document that did not read: where a save of it did not finish,
 // tells `message` with `why` (the reader's own cause) and what the notice
-// above tells of each copy, and answers true; else tells nothing and
-// answers false.
+// above tells of each copy, and answers true. Where no note of the user's
+// own names a copy, but files beside the document under a copy's names
+// (copiesBeside) hold a document of the same kind (as sameKind judges),
+// tells `message` with `why` and that they may hold the contents from
+// before a save that did not finish (another user's), and answers true.
+// Else tells nothing and answers false.
 bool TellUnreadableUnfinished(QWidget* parent, const FolderItem& document, const std::string& message,
-                              const std::string& why);
+                              const std::string& why,
+                              const std::function<bool(const FolderItem&)>& sameKind = nullptr);
 
 } // namespace platform

@@ -63,14 +63,15 @@ platform::FolderItem fileAt(const std::string& path) {
 // `file` did not read (`read`, the reader's answer), and why: a file that
 // could no longer be read (gone, or its permissions changed, since the
 // password check) is not called damaged.
-void tellUnreadable(const platform::FolderItem& file, int64_t read, const char* otherLayout) {
+void tellUnreadable(const platform::FolderItem& file, const docshared::DocumentKind& kind, int64_t read,
+                    const char* otherLayout) {
     if (read == docshared::kSerialTooLarge)
         return Globals::gCautionDlg1(nullptr, docshared::kTextTooLargeMessage, docshared::kTextTooLargeExplanation);
-    if (docshared::TellIfUnreadable(file)) return;
+    if (docshared::TellIfUnreadable(file, kind)) return;
     const char* why = file.length() == 0                      ? kWhyEmpty
                       : read == docshared::kSerialNoArchive ? kWhyNoArchive
                                                               : otherLayout;
-    docshared::TellUnreadable(file, why);
+    docshared::TellUnreadable(file, kind, why);
 }
 
 // The text a writer made, or, told with a message, nothing for a text past
@@ -89,7 +90,7 @@ std::optional<std::string> cardText(const platform::FolderItem& file) {
     doc.SetCharactersOnly(true);
     if (!doc.CheckPasswd()) return std::nullopt;
     if (const int64_t read = doc.InitAppClass(true, false); read != docshared::kSerialRead) {
-        tellUnreadable(file, read, kWhyNotCard);
+        tellUnreadable(file, docshared::kCardKind, read, kWhyNotCard);
         return std::nullopt;
     }
     return shownOrTold(doctext::CardTextOf(doc));
@@ -101,7 +102,7 @@ std::optional<std::string> boardText(const platform::FolderItem& file) {
     doc.SetCharactersOnly(true);
     if (!doc.CheckPasswd()) return std::nullopt;
     if (const int64_t read = doc.InitAppBclass(false); read != docshared::kSerialRead) {
-        tellUnreadable(file, read, kWhyNotBoard);
+        tellUnreadable(file, docshared::kBoardKind, read, kWhyNotBoard);
         return std::nullopt;
     }
     return shownOrTold(doctext::BoardTextOf(doc));

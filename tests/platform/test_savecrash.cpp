@@ -14,8 +14,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +111,19 @@ void put(int out, const std::string& s) {
         if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
+}
+
+// A save of kNew replacing the file, in a child, killed once its new file
+// has its temporary name.
+bool replacementKilledWhileNamed(const fs::path& dataHome, const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    const ChildEnd save = inChild(false, dataHome, [&](int) {
+        setSaveStepHook([&] {
+            if (anyHidden(folder)) ::raise(SIGKILL);
+        });
+        return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
+    });
+    return save.status == 128 + SIGKILL;
 }
 
 // What unfinishedSaves answers in a child (the notes are the user's own):
@@ -305,7 +321,7 @@ TEST(SaveKilled, TheCopyTakesAVisibleNameBesideTheUsersOwn) {
         for (const std::string& name : c.taken) ASSERT_TRUE(writeFileAtomic(FolderItem(folder / name), "mine"));
         ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false));
         EXPECT_EQ(text(folder / c.copy), kOld);
-        EXPECT_EQ(modeOf(folder / c.copy), 0600u);
+        EXPECT_EQ(modeOf(folder / c.copy), modeOf(file));
         for (const std::string& name : c.taken) EXPECT_EQ(text(folder / name), "mine");
         EXPECT_EQ(namesIn(folder).size(), 3 + c.taken.size());
         const auto found = unfinishedIn(false, dataHome, FolderItem(file));
@@ -326,13 +342,7 @@ TEST(SaveKilled, TheNextSaveOfTheDocumentRemovesWhatTheLastOneLeft) {
     ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
     ASSERT_TRUE(writeFileAtomic(FolderItem(other), kOld));
     // Ended with the whole new file under its temporary name.
-    const ChildEnd save = inChild(false, dataHome, [&](int) {
-        setSaveStepHook([&] {
-            if (anyHidden(folder)) ::raise(SIGKILL);
-        });
-        return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
-    });
-    ASSERT_EQ(save.status, 128 + SIGKILL);
+    ASSERT_TRUE(replacementKilledWhileNamed(dataHome, file));
     const std::vector<std::string> left = namesIn(folder);
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(text(folder / left[0]), kNew);
@@ -344,6 +354,211 @@ TEST(SaveKilled, TheNextSaveOfTheDocumentRemovesWhatTheLastOneLeft) {
     ASSERT_TRUE(writeFileAtomic(FolderItem(file), "again"));
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"note.txt", "other.txt"}));
     EXPECT_EQ(text(file), "again");
+}
+
+namespace {
+
+// The killed save of a document, with the copy of its old contents beside
+// it, and a replacement of plain.txt killed while its new file had its
+// temporary name.
+void leaveTwoUnfinishedSaves(const fs::path& dataHome, const fs::path& file, const fs::path& plain) {
+    const fs::path folder = file.parent_path();
+    ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
+    fs::create_hard_link(file, folder / "other.txt");
+    ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false));
+    ASSERT_TRUE(writeFileAtomic(FolderItem(plain), kOld));
+    ASSERT_TRUE(replacementKilledWhileNamed(dataHome, plain));
+    ASSERT_TRUE(anyHidden(folder));
+}
+
+// What unfinishedSaves answers, and the notes it leaves, with an empty file
+// system mounted over the folder, as on the mount point of a disk not
+// mounted: nothing where no mount can be made.
+std::optional<std::pair<size_t, size_t>> unfinishedWithFolderCovered(const fs::path& folder) {
+    const ChildEnd look = inChild(false, fs::path(SpecialFolder::ApplicationSupport().path()), [&](int out) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, nullptr) != 0)
+            return 77;
+        const size_t found = unfinishedSaves().size();
+        put(out, std::to_string(found) + " " + std::to_string(namesIn(saveNotesFolder().path()).size()));
+        return 0;
+    });
+    if (look.status != 0) return std::nullopt;
+    std::istringstream numbers(look.output);
+    std::pair<size_t, size_t> counts;
+    numbers >> counts.first >> counts.second;
+    return counts;
+}
+
+} // namespace
+
+// A note whose document's folder is away at a start (a folder renamed for a
+// while, a disk not mounted) stays, naming and removing nothing; once the
+// folder is back, its copy is told and its temporary file removed, and it
+// goes as ever once the copy is.
+TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderIsAway) {
+    testsupport::TempHome home;
+    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+    const fs::path folder = fs::path(home.path()) / "disk", away = fs::path(home.path()) / "disk, renamed";
+    fs::create_directories(folder);
+    const fs::path file = folder / "note.txt", copy = folder / "note.txt~";
+    leaveTwoUnfinishedSaves(dataHome, file, folder / "plain.txt");
+    const fs::path notes = saveNotesFolder().path();
+    const std::vector<std::string> left = namesIn(folder);
+    ASSERT_EQ(namesIn(notes).size(), 2u);
+
+    fs::rename(folder, away);
+    EXPECT_TRUE(unfinishedSaves().empty());
+    EXPECT_EQ(namesIn(notes).size(), 2u);
+    EXPECT_EQ(namesIn(away), left);
+    fs::rename(away, folder);
+    if (const auto covered = unfinishedWithFolderCovered(folder)) {
+        EXPECT_EQ(covered->first, 0u);
+        EXPECT_EQ(covered->second, 2u);
+    }
+
+    const std::vector<UnfinishedSave> found = unfinishedSaves();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].document.path(), file);
+    EXPECT_EQ(found[0].copy.path(), copy);
+    EXPECT_EQ(text(copy), kOld);
+    EXPECT_FALSE(anyHidden(folder));
+    EXPECT_EQ(namesIn(notes).size(), 1u);
+    fs::remove(copy);
+    EXPECT_TRUE(unfinishedSaves().empty());
+    EXPECT_TRUE(namesIn(notes).empty());
+}
+
+namespace {
+
+constexpr uid_t kOwner = 4241;
+constexpr gid_t kGroup = 4242;
+
+gid_t groupOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_gid;
+}
+
+} // namespace
+
+// The copy beside a document is for whoever could read the document: it
+// has the document's mode and group; where the group cannot be given, the
+// group's bits are those of everybody else, never more.
+TEST(SaveKilled, TheCopyBesideTheDocumentHasItsModeAndGroup) {
+    testsupport::TempHome home;
+    const bool root = ::geteuid() == 0;
+    const gid_t own = ::getegid();
+    const struct {
+        mode_t mode;
+        gid_t group;
+        bool groupRefused;  // simulated: the user may not give the group
+        mode_t copyMode;
+        gid_t copyGroup;
+    } cases[] = {
+        {0640, own, false, 0640, own},
+        {0604, own, false, 0604, own},
+        {0660, kGroup, false, 0660, kGroup},
+        {0660, kGroup, true, 0600, own},
+        {0664, kGroup, true, 0644, own},
+        {0751, kGroup, true, 0711, own},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        if (c.group != own && !root) continue;  // only the superuser gives any group
+        SCOPED_TRACE(std::to_string(n));
+        const fs::path folder = fs::path(home.path()) / ("f" + std::to_string(n++));
+        fs::create_directories(folder);
+        const fs::path file = folder / "note.txt";
+        ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
+        fs::create_hard_link(file, folder / "other");
+        ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), c.group), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (c.groupRefused) setOwnershipFailureHook([&](const fs::path& p) { return p == file; });
+        ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false));
+        setOwnershipFailureHook(nullptr);
+        EXPECT_EQ(modeOf(folder / "note.txt~"), c.copyMode);
+        EXPECT_EQ(groupOf(folder / "note.txt~"), c.copyGroup);
+        EXPECT_EQ(text(folder / "note.txt~"), kOld);
+    }
+}
+
+// Two users of a folder their group shares (set-group-ID, 2775): the
+// second's save of the first's document (0660) is killed. The document's
+// owner reads the whole old contents in the copy; the saver's notes tell
+// the saver of it, the owner's nothing.
+TEST(SaveKilled, InAFolderAGroupSharesTheDocumentsOwnerReadsTheCopy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as two users needs the superuser";
+    testsupport::TempHome home;
+    const fs::path folder = reachableFolder(home, "shared", kOwner, 0755);
+    ASSERT_EQ(::chown(folder.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    const fs::path file = folder / "note.txt", copy = folder / "note.txt~";
+    ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
+    ASSERT_EQ(::chown(file.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+    const fs::path saverData = reachableFolder(home, "saver", kNobody, 0700);
+    const fs::path ownerData = reachableFolder(home, "owner", kOwner, 0700);
+    ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false, [&] {
+        return testsupport::becomeUser(kNobody, testsupport::kNoGroup, {kGroup}, saverData);
+    }));
+    const std::string torn = text(file);
+    EXPECT_TRUE(torn != kOld && torn != kNew);
+    EXPECT_EQ(groupOf(copy), kGroup);
+    EXPECT_EQ(modeOf(copy), 0660u);
+
+    const ChildEnd owner = inChild(false, ownerData, [&](int out) {
+        if (!testsupport::becomeUser(kOwner, kOwner, {kGroup}, ownerData)) return 250;
+        put(out, std::to_string(unfinishedSaves().size()) + "\n" + readFile(FolderItem(copy)).value_or("<unreadable>"));
+        return 0;
+    });
+    EXPECT_EQ(owner.status, 0);
+    EXPECT_TRUE(owner.output == "0\n" + kOld) << owner.output.substr(0, 40);
+    const auto found = unfinishedIn(true, saverData);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].second, copy);
+}
+
+// Where the notes folder takes no note, a replacement still goes on: its new
+// file, named only on its way to the rename, is left nowhere by a save
+// killed at any step.
+TEST(SaveKilled, WithoutANoteTheReplacementsNewFileIsLeftNowhere) {
+    testsupport::TempHome home;
+    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+    const fs::path folder = fs::path(home.path()) / "docs";
+    fs::create_directories(folder);
+    const fs::path file = folder / "note.txt";
+    ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
+    const std::vector<std::string> names = namesIn(folder);
+    bool killedWhileNamed = false;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_LT(step, 100);
+        // The pipe closes once every process that holds it has ended, the
+        // watcher of the new file's name too: what is left now stays.
+        const ChildEnd save = inChild(false, dataHome, [&](int out) {
+            const fs::path notes = saveNotesFolder().path();
+            setNewFileRefusalHook([notes](const fs::path& p) { return p == notes ? EROFS : 0; });
+            int steps = 0;
+            setSaveStepHook([&] {
+                if (++steps != step) return;
+                if (anyHidden(folder)) put(out, "named");
+                ::raise(SIGKILL);
+            });
+            return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
+        });
+        if (save.status == 0) {
+            EXPECT_EQ(text(file), kNew);
+            break;
+        }
+        ASSERT_EQ(save.status, 128 + SIGKILL);
+        killedWhileNamed = killedWhileNamed || save.output == "named";
+        EXPECT_EQ(namesIn(folder), names);
+        EXPECT_TRUE(text(file) == kOld || text(file) == kNew);
+        rewrite(file, kOld);
+    }
+    EXPECT_TRUE(killedWhileNamed);
+    EXPECT_TRUE(namesIn(saveNotesFolder().path()).empty());
 }
 
 // The notes folder that saves keep open follows its path: moved away, the
@@ -358,13 +573,7 @@ TEST(SaveKilled, ANotesFolderMovedAwayIsMadeAgainWhereTheNextStartLooks) {
     ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
     ASSERT_TRUE(fs::is_directory(notes));
     fs::rename(notes, programFolder / "moved");
-    const ChildEnd save = inChild(false, dataHome, [&](int) {
-        setSaveStepHook([&] {
-            if (anyHidden(folder)) ::raise(SIGKILL);
-        });
-        return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
-    });
-    ASSERT_EQ(save.status, 128 + SIGKILL);
+    ASSERT_TRUE(replacementKilledWhileNamed(dataHome, file));
     ASSERT_TRUE(fs::is_directory(notes));
     EXPECT_EQ(namesIn(notes).size(), 1u);
     EXPECT_TRUE(namesIn(programFolder / "moved").empty());

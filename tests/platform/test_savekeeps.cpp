@@ -291,7 +291,7 @@ TEST(SaveKeeps, AWriteInPlaceThatStopsLeavesTheOldContentsWhole) {
               128 + SIGKILL);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"note.txt", "note.txt~", "other.txt"}));
     EXPECT_EQ(text(folder / "note.txt~"), old);
-    EXPECT_EQ(statOf(folder / "note.txt~").st_mode & 07777, 0600u);
+    EXPECT_EQ(statOf(folder / "note.txt~").st_mode & 07777, 0644u);  // the document's
     const std::string torn = text(file);
     EXPECT_NE(torn, old);
     EXPECT_NE(torn, fresh);

@@ -97,7 +97,9 @@ TEST_F(StartUpTest, CompleteStartUpSetsUpTheDefaultWindowAfterThePreferences) {
 
 // A save the last run did not finish: the start names the document and
 // where its whole old contents are, and the button shows the copy in the
-// file manager; the document and the copy stay as they are.
+// file manager; the document and the copy stay as they are. A start while
+// the document's folder is away (renamed for a while, a disk not mounted)
+// tells nothing and keeps the note for the first start that finds it back.
 TEST_F(StartUpTest, ASaveTheLastRunDidNotFinishIsToldAtTheStart) {
     namespace fs = std::filesystem;
     testsupport::WritePrefFile(home.notebookPrefFolder().child("pref"), testsupport::NotebookPrefSpec());
@@ -110,6 +112,13 @@ TEST_F(StartUpTest, ASaveTheLastRunDidNotFinishIsToldAtTheStart) {
     ASSERT_TRUE(testsupport::SaveKilledMidway(file, std::string(300 * 1024, 'n'), false));
     const std::string torn = platform::readFile(file).value();
     const platform::FolderItem copy(folder / "予定.txt~");
+
+    const fs::path away = fs::path(home.path()) / "書類（外したディスク）";
+    fs::rename(folder, away);
+    EXPECT_TRUE(shell::StartUp());
+    EXPECT_EQ(prompts.shown.size(), 1u);  // the missing day table only
+    fs::rename(away, folder);
+    prompts.shown.clear();
 
     const fs::path bin = fs::path(home.path()) / "bin";
     {

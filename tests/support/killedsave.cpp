@@ -7,9 +7,11 @@
 
 namespace testsupport {
 
-bool SaveKilledMidway(const platform::FolderItem& file, const std::string& data, bool folderRefusesNewFiles) {
+bool SaveKilledMidway(const platform::FolderItem& file, const std::string& data, bool folderRefusesNewFiles,
+                      const std::function<bool()>& first) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (first && !first()) ::_exit(1);
         if (folderRefusesNewFiles) {
             const std::filesystem::path folder = file.parent().path();
             platform::setNewFileRefusalHook([folder](const std::filesystem::path& p) { return p == folder ? EACCES : 0; });

@@ -3,6 +3,7 @@
 // contents into the file and is killed once their first piece is in, so
 // that the file is left part new, part old, with its old contents in the
 // copy the save made and noted.
+#include <functional>
 #include <string>
 
 #include "platform/files.h"
@@ -11,8 +12,10 @@ namespace testsupport {
 
 // The file must be one a save writes into (it has another name, or
 // folderRefusesNewFiles simulates a folder that takes no new file, which
-// sends the copy to the program's own folder). True when the child was
-// killed as planned.
-bool SaveKilledMidway(const platform::FolderItem& file, const std::string& data, bool folderRefusesNewFiles);
+// sends the copy to the program's own folder). The child first runs
+// `first` when given (to take on another user, say; answering false ends
+// it). True when the child was killed as planned.
+bool SaveKilledMidway(const platform::FolderItem& file, const std::string& data, bool folderRefusesNewFiles,
+                      const std::function<bool()>& first = nullptr);
 
 } // namespace testsupport

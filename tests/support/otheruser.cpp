@@ -19,8 +19,10 @@ fs::path reachableFolder(const TempHome& home, const std::string& name, uid_t ow
     return folder;
 }
 
-bool becomeNobody(const fs::path& dataHome) {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(kNoGroup) == 0 && ::setuid(kNobody) == 0 &&
+bool becomeNobody(const fs::path& dataHome) { return becomeUser(kNobody, kNoGroup, {}, dataHome); }
+
+bool becomeUser(uid_t user, gid_t group, const std::vector<gid_t>& groups, const fs::path& dataHome) {
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0 &&
            (dataHome.empty() || ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1) == 0);
 }
 

@@ -4,6 +4,7 @@
 // process taking that user on.
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "support/temphome.h"
@@ -20,5 +21,9 @@ std::filesystem::path reachableFolder(const TempHome& home, const std::string& n
 // In a child process: becomes the user nobody, with dataHome as the user
 // data folder where it is given. False when the user could not be taken on.
 bool becomeNobody(const std::filesystem::path& dataHome = {});
+// The same for any user by number, with its group and the further groups
+// it belongs to: no account is needed for the numbers.
+bool becomeUser(uid_t user, gid_t group, const std::vector<gid_t>& groups,
+                const std::filesystem::path& dataHome = {});
 
 } // namespace testsupport

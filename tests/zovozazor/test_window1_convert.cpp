@@ -9,6 +9,7 @@
 #include "support/carddocbuilder.h"
 #include "support/heapusage.h"
 #include "support/killedsave.h"
+#include "support/otheruser.h"
 #include "support/savedialogkeys.h"
 #include "support/widgetcheck.h"
 #include "platformui/qtprompts.h"
@@ -930,7 +931,8 @@ TEST_F(ConvertTest, OpeningAFileWhoseSaveDidNotFinishTellsWhereItsOldContentsAre
 
 // A document a crash left torn, met in the list: selecting it tells that
 // it does not read, that its save did not finish, and where its whole old
-// contents are, beside it or in the program's own folder.
+// contents are, beside it or in the program's own folder; also after a
+// start that found the document's folder away (renamed for a while).
 TEST_F(ConvertTest, SelectingADocumentWhoseSaveDidNotFinishNamesTheCopyOfItsOldContents) {
     const fs::path beside = root_ / "card.qmcs", inPrivate = root_ / "card.qmc";
     fs::create_hard_link(beside, root_ / "card link.qmcs");
@@ -938,6 +940,12 @@ TEST_F(ConvertTest, SelectingADocumentWhoseSaveDidNotFinishNamesTheCopyOfItsOldC
     ASSERT_TRUE(testsupport::SaveKilledMidway(platform::FolderItem(inPrivate), std::string(300 * 1024, 'b'), true));
     const fs::path privateCopy = platform::privateCopiesFolder().path() / "card.qmc~";
     ASSERT_TRUE(fs::exists(privateCopy));
+    const fs::path away = root_.string() + " (away)";
+    fs::rename(root_, away);
+    const std::vector<platform::UnfinishedSave> atStart = platform::unfinishedSaves();
+    ASSERT_EQ(atStart.size(), 1u);
+    EXPECT_EQ(atStart[0].copy.path(), privateCopy);
+    fs::rename(away, root_);
     RecordingWindow1& w = open();
     listFolder(root_);
     for (const auto& [document, copy] :
@@ -964,4 +972,49 @@ TEST_F(ConvertTest, SelectingADocumentWhoseSaveDidNotFinishNamesTheCopyOfItsOldC
     const int64_t board = rowNamed(w, "board.qmbs");
     clickAt(w, w.Listbox1()->visualItemRect(w.Listbox1()->rowItem(board)).center());
     EXPECT_TRUE(prompts_.shown.empty());
+}
+
+// Two users of a folder their group shares (set-group-ID, 2775): the
+// second's save of the first's card (0660) is killed, its note the saver's.
+// Selecting the torn card names the file beside it under a copy's name that
+// holds a card, as what may be its contents from before that save; files
+// there under such names that hold no card are not named.
+TEST_F(ConvertTest, SelectingADocumentAnotherUsersSaveLeftTornNamesTheCopyBesideIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as two users needs the superuser";
+    constexpr uid_t kOwner = 4241;
+    constexpr gid_t kGroup = 4242;
+    const fs::path shared = testsupport::reachableFolder(home_, "shared", kOwner, 0755);
+    ASSERT_EQ(::chown(shared.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    const fs::path card = shared / "card.qmcs";
+    fs::copy_file(root_ / "card.qmcs", card);
+    ASSERT_EQ(::chown(card.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(card.c_str(), 0660), 0);
+    w1test::writeFile(shared / "card.qmcs~2", "no card");
+    fs::copy_file(root_ / "board.qmb", shared / "card.qmcs~3");
+    const fs::path saverData = testsupport::reachableFolder(home_, "saver", testsupport::kNobody, 0700);
+    ASSERT_TRUE(testsupport::SaveKilledMidway(platform::FolderItem(card), std::string(300 * 1024, 'b'), false, [&] {
+        return testsupport::becomeUser(testsupport::kNobody, testsupport::kNoGroup, {kGroup}, saverData);
+    }));
+    ASSERT_TRUE(fs::exists(shared / "card.qmcs~"));
+
+    listFolder(shared);
+    RecordingWindow1& w = open();
+    prompts_.shown.clear();
+    const int64_t row = rowNamed(w, "card.qmcs");
+    ASSERT_GE(row, 0);
+    QTreeWidgetItem* item = w.Listbox1()->rowItem(row);
+    w.Listbox1()->scrollToItem(item);
+    clickAt(w, w.Listbox1()->visualItemRect(item).center());
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    const auto& told = prompts_.shown[0];
+    EXPECT_EQ(told.text, "この書類は読み込めません。");
+    EXPECT_NE(told.explanation.find("「" + card.string() +
+                                    "~」に同じ種類の書類があります。保存が最後まで終わらなかったときに残った、"
+                                    "保存する前の内容かもしれません。"),
+              std::string::npos)
+        << told.explanation;
+    EXPECT_EQ(told.explanation.find("~2"), std::string::npos) << told.explanation;
+    EXPECT_EQ(told.explanation.find("~3"), std::string::npos) << told.explanation;
+    EXPECT_EQ(told.buttons, (std::vector<std::string>{"Finderで表示", "閉じる"}));
 }
