@@ -800,7 +800,7 @@ namespace {
 bool readsAsJapaneseOverUtf8(std::string_view bytes, Enc chosen, Enc guessed) {
     if (guessed != Enc::UTF8 || (chosen != Enc::ShiftJIS && chosen != Enc::EUC)) return false;
     const std::string_view window = guessWindow(bytes);
-    const bool cut = window.size() < bytes.size();
+    const bool cut = window.data() + window.size() < bytes.data() + bytes.size();
     JisLevels jis;
     const Reading utf8 = readStrictly(Source::UTF8, window, jis, cut);
     if (!utf8.valid || utf8.maxSequence > 2 || utf8.kind == ReadingKind::Alphabetic) return false;
@@ -829,7 +829,8 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     // weigh: the chosen encoding stays the first answer.
     std::vector<UChar32> text;
     for (int32_t i = 0; i < reading.length(); i = reading.moveIndex32(i, 1)) text.push_back(reading.char32At(i));
-    doubt.keepChosen = kindOf(text) != ReadingKind::Other || readsAsJapaneseOverUtf8(bytes, lookup(chosen), lookup(guessed));
+    doubt.keepChosen =
+        kindOf(text) != ReadingKind::Other || readsAsJapaneseOverUtf8(bytes, lookup(chosen), lookup(guessed));
     return doubt;
 }
 

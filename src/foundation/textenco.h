@@ -53,10 +53,11 @@ std::string gInternetName(const std::string& name);
 // when nothing fits. Pure ASCII counts as UTF-8; an empty text guesses
 // nothing. In order: byte-order mark, escape sequences, zero bytes of UTF-16,
 // UTF-8 validity (also two-byte UTF-8 that reads as words of Latin, Greek
-// or Cyrillic letters as today's alphabets write them, with a vowel), a score of the Shift-JIS, EUC-JP and UTF-8 readings, UTF-16
-// without a mark, and last the ICU detector. The readings and the detector
-// look at 64 KB of a longer text (from its first non-ASCII byte when that
-// lies further in), so the guess costs the same for any length.
+// or Cyrillic letters as today's alphabets write them, with a vowel), a
+// score of the Shift-JIS, EUC-JP and UTF-8 readings, UTF-16 without a mark,
+// and last the ICU detector. The readings and the detector look at 64 KB
+// of a longer text (from its first non-ASCII byte when that lies further
+// in), so the guess costs the same for any length.
 std::string GuessJapaneseEncoding(std::string_view bytes);
 
 // Whether every byte sequence of the bytes is one the named encoding
