@@ -795,16 +795,24 @@ namespace {
 
 // Whether the chosen Japanese encoding reads the bytes as plausible
 // Japanese where the guess took them for two-byte UTF-8 that is no clean
-// text of an alphabet (its score alone put it first): the chosen reading is
-// then as likely, and the user chose it.
-bool readsAsJapaneseOverUtf8(std::string_view bytes, Enc chosen, Enc guessed) {
-    if (guessed != Enc::UTF8 || (chosen != Enc::ShiftJIS && chosen != Enc::EUC)) return false;
+// text of an alphabet (its score alone put it first), or for the other
+// Japanese encoding on no better a score (short texts that read alike in
+// both: kanji in one, half-width katakana in the other): the chosen reading
+// is then as likely, and the user chose it.
+bool chosenReadsAsJapanese(std::string_view bytes, Enc chosen, Enc guessed) {
+    if (chosen != Enc::ShiftJIS && chosen != Enc::EUC) return false;
+    if (guessed != Enc::UTF8 && guessed != Enc::ShiftJIS && guessed != Enc::EUC) return false;
     const std::string_view window = guessWindow(bytes);
     const bool cut = window.data() + window.size() < bytes.data() + bytes.size();
     JisLevels jis;
-    const Reading utf8 = readStrictly(Source::UTF8, window, jis, cut);
-    if (!utf8.valid || utf8.maxSequence > 2 || utf8.kind == ReadingKind::Alphabetic) return false;
-    return readStrictly(chosen == Enc::EUC ? Source::EUC : Source::ShiftJIS, window, jis, cut).japanese;
+    const auto reading = [&](Enc e) {
+        return readStrictly(e == Enc::UTF8 ? Source::UTF8 : e == Enc::EUC ? Source::EUC : Source::ShiftJIS, window,
+                            jis, cut);
+    };
+    const Reading mine = reading(chosen), other = reading(guessed);
+    if (guessed == Enc::UTF8)
+        return mine.japanese && other.valid && other.maxSequence <= 2 && other.kind != ReadingKind::Alphabetic;
+    return mine.japanese && mine.score >= other.score;
 }
 
 } // namespace
@@ -830,7 +838,7 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     std::vector<UChar32> text;
     for (int32_t i = 0; i < reading.length(); i = reading.moveIndex32(i, 1)) text.push_back(reading.char32At(i));
     doubt.keepChosen =
-        kindOf(text) != ReadingKind::Other || readsAsJapaneseOverUtf8(bytes, lookup(chosen), lookup(guessed));
+        kindOf(text) != ReadingKind::Other || chosenReadsAsJapanese(bytes, lookup(chosen), lookup(guessed));
     return doubt;
 }
 

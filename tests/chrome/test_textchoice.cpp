@@ -66,8 +66,9 @@ Opened openThroughRow(QWidget* window, int row, const std::string& path, platfor
 }
 
 // Opens each memo through each row and checks what Return opens: the memo
-// as written; without a question through its own row; through another row
-// a question, if one comes, whose default button names the memo's encoding.
+// as written; without a question through its own row (unless the other
+// Japanese encoding reads the bytes too); through another row a question, if
+// one comes, whose default button names the memo's encoding.
 // Two exceptions are counted, not failed: a few kanji of EUC-JP are also
 // half-width katakana of Shift JIS and the other way round, which the guess
 // weighs by its score; and where the chosen row reads the bytes as one
@@ -94,7 +95,10 @@ ts::MemoTally openEach(const std::vector<ts::Memo>& memos, const std::string& fo
             }
             const std::string rowReading = TextEnco::gEncText(m.bytes, rowEncoding, "UTF-8");
             if (got.asked && got.text == rowReading && QString::fromStdString(rowReading).toUcs4().size() == 1) continue;
-            EXPECT_TRUE(right && !(rowEncoding == m.encoding && got.asked) &&
+            // Through its own row a question may come only where the other
+            // Japanese encoding reads the bytes too; its default is the row.
+            const bool alsoOtherJapanese = !otherJapanese.empty() && TextEnco::ReadsCleanly(m.bytes, otherJapanese);
+            EXPECT_TRUE(right && !(rowEncoding == m.encoding && got.asked && !alsoOtherJapanese) &&
                         (!got.asked || got.defaultButton == chrome::EncodingShortName(m.encoding) + "で開く"))
                 << m.kind << " " << m.text << " in " << m.encoding << " through " << rowEncoding << ": asked "
                 << got.asked << ", default " << got.defaultButton << ", opened " << got.text;

@@ -107,6 +107,10 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
                              t.encoding, own ? "" : kPanelRowEncodings[size_t(row)], written});
         }
     }
+    // Kanji of EUC-JP that Shift JIS reads as half-width katakana on the
+    // same score: the row chosen stays the default.
+    const std::string tie = TextEnco::gEncText("家賃\n", "UTF-8", "EUC");
+    cases.push_back({"EUC-JP kanji of Shift JIS katakana read as EUC", tie, 3, true, "EUC", "Shift-JIS", "家賃\n"});
     cases.push_back({"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, "UTF-8", "Shift-JIS", "è\n"});
     cases.push_back({"half-width katakana read as Shift JIS", "\xC3\xA8\n", 2, false, "Shift-JIS", "", "ﾃｨ\n"});
     return cases;
