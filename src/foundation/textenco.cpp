@@ -378,35 +378,96 @@ int charScore(UChar32 c, UChar32 prev, UChar32 next, JisLevels& jis) {
 // weigh it against another reading.
 enum class ReadingKind {
     Alphabetic,  // ASCII, signs, and words of Latin, Greek or Cyrillic letters
-    Foreign,     // other characters of two-byte UTF-8: other alphabets (Armenian,
-                 // Hebrew, Arabic, ...) or a letter standing alone
-    Other,       // Japanese or any other characters, or controls: the guess weighs it
+    Foreign,     // words of other alphabets (Armenian, Hebrew, Arabic, ...), or
+                 // a letter of those three standing alone as a word of its own
+    Other,       // Japanese or any other characters, controls, or what no writer
+                 // writes: the guess weighs it
 };
 
-// A letter of another script than the text's own may stand alone ("ý" is
-// also how the half-width "ﾃｽ" read as UTF-8); one in a word of letters of
-// its script is read as written.
-ReadingKind kindOf(const std::vector<UChar32>& text) {
-    auto scriptOf = [](UChar32 c) {
-        UErrorCode err = U_ZERO_ERROR;
-        const UScriptCode script = u_isalpha(c) ? uscript_getScript(c, &err) : USCRIPT_COMMON;
-        return U_SUCCESS(err) ? script : USCRIPT_COMMON;
-    };
-    ReadingKind kind = ReadingKind::Alphabetic;
-    const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
-        const UChar32 c = text[i];
-        if (c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
-        const int8_t type = u_charType(c);
-        if (c > 0x7FF || type == U_CONTROL_CHAR || type == U_UNASSIGNED) return ReadingKind::Other;
-        if (c < 0x80) continue;
-        const UScriptCode script = scriptOf(c);
-        const bool inWord = (i > 0 && scriptOf(text[i - 1]) == script) || (i + 1 < n && scriptOf(text[i + 1]) == script);
-        const bool alphabet = script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC;
-        if (c > 0x4FF || (script != USCRIPT_COMMON && script != USCRIPT_INHERITED && (!alphabet || !inWord)))
-            kind = ReadingKind::Foreign;
+// Letters of Latin, Greek and Cyrillic that today's alphabets write. Not:
+// Latin Extended-B (but for Romanian's comma letters and Azerbaijani's
+// schwa), IPA letters, modifier letters, Greek letters of Coptic and of
+// signs, old Cyrillic letters.
+bool writtenLetter(UChar32 c, UScriptCode script) {
+    switch (script) {
+    case USCRIPT_LATIN:
+        if (c >= 0x218 && c <= 0x21B) return true;  // Ș ș Ț ț
+        if (c == 0x18F || c == 0x259) return true;  // Ə ə
+        return c < 0x180;
+    case USCRIPT_GREEK:
+        return c == 0x386 || (c >= 0x388 && c <= 0x3CE && c != 0x38B && c != 0x38D && c != 0x3A2);
+    case USCRIPT_CYRILLIC: return c <= 0x45F || c >= 0x490;
+    default: return true;
     }
-    return kind;
+}
+
+// Whether a letter of Latin, Greek or Cyrillic is a vowel (accents aside).
+bool isVowel(UChar32 c) {
+    static const icu::UnicodeString vowels =
+        icu::UnicodeString::fromUTF8("aeiouyæøœıəαεηιουωаеиоуыэюяєіөүұә");
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(err);
+    icu::UnicodeString base;
+    if (U_SUCCESS(err) && nfd->getDecomposition(c, base) && !base.isEmpty()) c = base.char32At(0);
+    return vowels.indexOf(u_tolower(c)) >= 0;
+}
+
+// Words of the letters of an alphabet are read as written where a writer
+// of it would write them: each letter one that its alphabet writes, a
+// combining mark only after a letter, and the words of Latin, Greek or
+// Cyrillic letters beyond ASCII holding a vowel among them ("нн" is how the
+// half-width "ﾐｽﾐｽ" reads as UTF-8), a word of Latin letters holding ASCII
+// ones ("ĮĹ" is the EUC-JP "町長"). A letter of another alphabet stands in
+// a word of letters. A text whose only such word is one letter standing
+// alone is Foreign: "è" is also how "ﾃｨ" reads.
+ReadingKind kindOf(const std::vector<UChar32>& text) {
+    auto isMark = [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0; };
+    auto odd = [](UChar32 c) {
+        const int8_t type = u_charType(c);
+        return c > 0x7FF || type == U_CONTROL_CHAR || type == U_UNASSIGNED || (c >= 0x2B0 && c <= 0x2FF);
+    };
+    bool vowel = false, vowelless = false, longWord = false, lone = false, foreign = false;
+    const size_t n = text.size();
+    for (size_t start = 0; start < n;) {
+        const UChar32 c = text[start];
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            ++start;
+            continue;
+        }
+        if (odd(c) || isMark(c)) return ReadingKind::Other;  // a mark here has no letter before it
+        if (!u_isalpha(c)) {
+            ++start;
+            continue;
+        }
+        // A word: letters and the marks after them.
+        size_t end = start, letters = 0;
+        bool hasVowel = false, alphabet = false, other = false, ascii = false, latin = false;
+        for (; end < n && (u_isalpha(text[end]) || isMark(text[end])); ++end) {
+            const UChar32 d = text[end];
+            if (odd(d)) return ReadingKind::Other;
+            if (isMark(d)) continue;
+            ++letters;
+            hasVowel = hasVowel || isVowel(d);
+            ascii = ascii || d < 0x80;
+            if (d < 0x80) continue;
+            UErrorCode err = U_ZERO_ERROR;
+            const UScriptCode script = uscript_getScript(d, &err);
+            if (U_FAILURE(err) || !writtenLetter(d, script)) return ReadingKind::Other;
+            (script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC ? alphabet : other) = true;
+            latin = latin || script == USCRIPT_LATIN;
+        }
+        if (latin && letters > 1 && !ascii) return ReadingKind::Other;
+        if (other) {
+            if (letters < 2) return ReadingKind::Other;
+            foreign = true;
+        } else if (alphabet) {
+            (hasVowel ? vowel : vowelless) = true;
+            (letters < 2 ? lone : longWord) = true;
+        }
+        start = end;
+    }
+    if (vowelless && !vowel) return ReadingKind::Other;
+    return foreign || (lone && !longWord) ? ReadingKind::Foreign : ReadingKind::Alphabetic;
 }
 
 struct Reading {
@@ -416,6 +477,7 @@ struct Reading {
     long score = 0;
     size_t chars = 0;
     ReadingKind kind = ReadingKind::Other;  // of a valid UTF-8 reading; Other for the rest
+    bool japanese = false;  // valid, and its characters beyond ASCII plausible Japanese ones
 };
 
 enum class Source { UTF8, ShiftJIS, EUC, UTF16BE };
@@ -474,6 +536,7 @@ Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis, bool
     }
     r.valid = r.errors == 0;
     r.chars = chars.size();
+    bool japanese = true, beyondAscii = false;
     for (size_t i = 0; i < chars.size(); ++i) {
         const Char& ch = chars[i];
         UChar32 prev = i > 0 ? chars[i - 1].c : 0;
@@ -492,7 +555,10 @@ Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis, bool
             (isHalfWidthKana(prev) || isHalfWidthKana(next)))
             score += 2;
         r.score += score;
+        japanese = japanese && (ch.c < 0x80 || (ch.c >= 0x2010 && score >= 3));
+        beyondAscii = beyondAscii || ch.c >= 0x80;
     }
+    r.japanese = r.valid && japanese && beyondAscii;
     if (source == Source::UTF8 && r.valid && r.maxSequence <= 2) {
         std::vector<UChar32> text;
         text.reserve(chars.size());
@@ -725,6 +791,32 @@ std::string NameOfGuess(const std::string& guess) {
     return {};
 }
 
+namespace {
+
+// Whether the chosen Japanese encoding reads the bytes as plausible
+// Japanese where the guess took them for two-byte UTF-8 that is no clean
+// text of an alphabet (its score alone put it first), or for the other
+// Japanese encoding on no better a score (short texts that read alike in
+// both: kanji in one, half-width katakana in the other): the chosen reading
+// is then as likely, and the user chose it.
+bool chosenReadsAsJapanese(std::string_view bytes, Enc chosen, Enc guessed) {
+    if (chosen != Enc::ShiftJIS && chosen != Enc::EUC) return false;
+    if (guessed != Enc::UTF8 && guessed != Enc::ShiftJIS && guessed != Enc::EUC) return false;
+    const std::string_view window = guessWindow(bytes);
+    const bool cut = window.data() + window.size() < bytes.data() + bytes.size();
+    JisLevels jis;
+    const auto reading = [&](Enc e) {
+        return readStrictly(e == Enc::UTF8 ? Source::UTF8 : e == Enc::EUC ? Source::EUC : Source::ShiftJIS, window,
+                            jis, cut);
+    };
+    const Reading mine = reading(chosen), other = reading(guessed);
+    if (guessed == Enc::UTF8)
+        return mine.japanese && other.valid && other.maxSequence <= 2 && other.kind != ReadingKind::Alphabetic;
+    return mine.japanese && mine.score >= other.score;
+}
+
+} // namespace
+
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen) {
     EncodingDoubt doubt;
     icu::UnicodeString reading;
@@ -745,8 +837,8 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     // weigh: the chosen encoding stays the first answer.
     std::vector<UChar32> text;
     for (int32_t i = 0; i < reading.length(); i = reading.moveIndex32(i, 1)) text.push_back(reading.char32At(i));
-    if (kindOf(text) == ReadingKind::Other) return doubt;
-    doubt.keepChosen = true;
+    doubt.keepChosen =
+        kindOf(text) != ReadingKind::Other || chosenReadsAsJapanese(bytes, lookup(chosen), lookup(guessed));
     return doubt;
 }
 

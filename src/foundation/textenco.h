@@ -53,10 +53,11 @@ std::string gInternetName(const std::string& name);
 // when nothing fits. Pure ASCII counts as UTF-8; an empty text guesses
 // nothing. In order: byte-order mark, escape sequences, zero bytes of UTF-16,
 // UTF-8 validity (also two-byte UTF-8 that reads as words of Latin, Greek
-// or Cyrillic letters), a score of the Shift-JIS, EUC-JP and UTF-8 readings, UTF-16
-// without a mark, and last the ICU detector. The readings and the detector
-// look at 64 KB of a longer text (from its first non-ASCII byte when that
-// lies further in), so the guess costs the same for any length.
+// or Cyrillic letters as today's alphabets write them, with a vowel), a
+// score of the Shift-JIS, EUC-JP and UTF-8 readings, UTF-16 without a mark,
+// and last the ICU detector. The readings and the detector look at 64 KB
+// of a longer text (from its first non-ASCII byte when that lies further
+// in), so the guess costs the same for any length.
 std::string GuessJapaneseEncoding(std::string_view bytes);
 
 // Whether every byte sequence of the bytes is one the named encoding
@@ -84,7 +85,8 @@ struct EncodingDoubt {
 // byte-order mark under either UTF-16 name). A clean reading in letters and
 // signs of alphabets (Latin, Greek, Cyrillic, Hebrew, ...; no Japanese, no
 // control characters) that the guess reads otherwise keeps the chosen
-// encoding (keepChosen).
+// encoding (keepChosen); so does a Shift-JIS or EUC-JP reading of plausible
+// Japanese where the guess is two-byte UTF-8 that is no clean text.
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen);
 
 } // namespace TextEnco

@@ -248,6 +248,21 @@ TEST(TextEncoGuess, AsciiMarksAndDamagedText) {
         {"Привет, мир", "UTF-8"},
         // A letter standing alone is as likely half-width katakana: "ﾃｨ".
         {"è", "Shift_JIS"},
+        // Two-byte UTF-8 that no writer writes: Latin Extended-B letters
+        // (EUC-JP "半年"), combining marks after no letter ("命名"), a Latin
+        // word without ASCII letters ("町長"), IPA and a modifier letter
+        // ("分担", "平年"), a Cyrillic word without a vowel (Shift JIS "ﾐｽﾐｽ").
+        {"\xC8\xBE\xC7\xAF", "EUC-JP"},
+        {"\xCC\xBF\xCC\xBE", "EUC-JP"},
+        {"\xC4\xAE\xC4\xB9", "EUC-JP"},
+        {"\xCA\xAC\xC3\xB4", "EUC-JP"},
+        {"\xCA\xBF\xC7\xAF", "EUC-JP"},
+        {"\xD0\xBD\xD0\xBD", "Shift_JIS"},
+        // What alphabets of today write of Latin Extended-B, and a mark on
+        // a letter: Romanian, Azerbaijani, a decomposed "é".
+        {"Mulțumesc", "UTF-8"},
+        {"Xahiş edirəm", "UTF-8"},
+        {"Cafe\xCC\x81", "UTF-8"},
     };
     for (const auto& c : cases) EXPECT_EQ(TextEnco::GuessJapaneseEncoding(c.bytes), c.guess) << c.bytes;
 }

@@ -5,6 +5,10 @@
 // windows that read chosen text files, and of the check beneath them.
 #include "foundation/textenco.h"
 
+#include <array>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,7 +76,8 @@ struct ReturnCase {
 };
 
 // `japanese` (UTF-8, line ends "\n") in UTF-8, Shift JIS, EUC-JP and
-// UTF-16 with a mark and without, and Latin and Greek in two-byte UTF-8,
+// UTF-16 with a mark and without, Latin and Greek in two-byte UTF-8, and
+// EUC-JP kanji and Shift JIS half-width katakana whose bytes are two-byte UTF-8,
 // each through every row: Return opens each as written. A clean reading with Japanese characters (EUC-JP through the
 // Shift JIS row may read cleanly) is weighed by the guess; one in letters
 // of an alphabet keeps the row's encoding as the default: two bytes of
@@ -90,6 +95,9 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"UTF-16 without a mark", TextEnco::gEncText(japanese, "UTF-8", "UTF-16"), "UTF-16"},
         {"Latin in two-byte UTF-8", "Temp 25°C ±2, ¥500, niño\n", "UTF-8"},
         {"Greek in two-byte UTF-8", "Καλημέρα κόσμε\n", "UTF-8"},
+        // Read as two-byte UTF-8 they are "Ⱦǯ" and "нн", which no writer writes.
+        {"EUC-JP kanji of two-byte UTF-8", TextEnco::gEncText("半年\n", "UTF-8", "EUC"), "EUC"},
+        {"half-width katakana of two-byte UTF-8", TextEnco::gEncText("ﾐｽﾐｽ\n", "UTF-8", "Shift-JIS"), "Shift-JIS"},
     };
     for (const Text& t : texts) {
         const std::string written = TextEnco::gEncText(t.bytes, t.encoding, "UTF-8");
@@ -99,6 +107,10 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
                              t.encoding, own ? "" : kPanelRowEncodings[size_t(row)], written});
         }
     }
+    // Kanji of EUC-JP that Shift JIS reads as half-width katakana on the
+    // same score: the row chosen stays the default.
+    const std::string tie = TextEnco::gEncText("家賃\n", "UTF-8", "EUC");
+    cases.push_back({"EUC-JP kanji of Shift JIS katakana read as EUC", tie, 3, true, "EUC", "Shift-JIS", "家賃\n"});
     cases.push_back({"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, "UTF-8", "Shift-JIS", "è\n"});
     cases.push_back({"half-width katakana read as Shift JIS", "\xC3\xA8\n", 2, false, "Shift-JIS", "", "ﾃｨ\n"});
     return cases;
@@ -111,5 +123,75 @@ inline std::string EncodingQuestion(const EncodingCase& c) {
     const std::vector<std::string> titles = {"Unicode（UTF-8）", "Unicode（UTF-16）", "日本語（Shift JIS）", "日本語（EUC）"};
     return "このテキストには「" + titles[size_t(c.row)] + "」では読めない文字があります。";
 }
+
+// A short memo of the fixture tests/data/encoding/memos.txt in one of the
+// encodings its kind is written in.
+struct Memo {
+    std::string kind;      // the fixture's section: "kanji", "kana", "latin", ...
+    std::string text;      // as written, in UTF-8
+    std::string encoding;  // by TextEnco's names
+    std::string bytes;
+};
+
+// Every memo of the fixture in each of its kind's encodings: two-kanji
+// words in EUC-JP and Shift JIS, half-width katakana in Shift JIS and
+// EUC-JP, the rest in UTF-8. The sections [kanji] and [kana] hold words
+// parted by spaces; the others one memo a line.
+inline std::vector<Memo> Memos() {
+    const std::map<std::string, std::vector<std::string>> encodings = {
+        {"kanji", {"EUC", "Shift-JIS"}}, {"kana", {"Shift-JIS", "EUC"}}};
+    std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/encoding/memos.txt");
+    std::vector<Memo> memos;
+    std::string kind;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            kind = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        std::vector<std::string> texts;
+        if (encodings.count(kind)) {
+            std::istringstream words(line);
+            for (std::string w; words >> w;) texts.push_back(w);
+        } else {
+            texts.push_back(line);
+        }
+        const auto found = encodings.find(kind);
+        const std::vector<std::string> written = found != encodings.end() ? found->second : std::vector<std::string>{"UTF-8"};
+        for (const std::string& t : texts)
+            for (const std::string& enc : written) memos.push_back({kind, t, enc, TextEnco::gEncText(t, "UTF-8", enc)});
+    }
+    return memos;
+}
+
+// What a memo opened through a row came to.
+enum class MemoOutcome { RightAtOnce, AskedRightDefault, AskedWrongDefault, WrongAtOnce };
+
+// Counts of the outcomes by the memo's kind and encoding and the row.
+class MemoTally {
+public:
+    void add(const Memo& m, int row, MemoOutcome o) { ++counts_[m.kind + " in " + m.encoding][size_t(row)][size_t(o)]; }
+    // A wrong one that opened as the other Japanese encoding reads it.
+    void addCrossJapanese() { ++crossJapanese_; }
+    // One line a group and row: right at once / asked, right default /
+    // asked, wrong default / wrong at once.
+    std::string table() const {
+        std::ostringstream out;
+        out << "memos by row: right at once / asked, right default / asked, wrong default / opened wrong\n";
+        for (const auto& [group, rows] : counts_) {
+            out << group << ":";
+            for (size_t r = 0; r < rows.size(); ++r)
+                out << "  " << kPanelRowEncodings[r] << " " << rows[r][0] << "/" << rows[r][1] << "/" << rows[r][2] << "/"
+                    << rows[r][3];
+            out << "\n";
+        }
+        out << "of the wrong ones, opened as the other Japanese encoding reads them: " << crossJapanese_ << "\n";
+        return out.str();
+    }
+
+private:
+    std::map<std::string, std::array<std::array<int, 4>, 4>> counts_;
+    int crossJapanese_ = 0;
+};
 
 } // namespace testsupport

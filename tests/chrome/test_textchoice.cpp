@@ -1,0 +1,143 @@
+// Short memos opened through the open panel's encoding rows, as a user
+// opens them: the row picked, the file named, Return; the encoding question,
+// where one comes, answered with Return.
+#include "chrome/openpanel.h"
+#include "chrome/textchoice.h"
+#include "foundation/textenco.h"
+#include "platform/prompts.h"
+#include "platformui/qtprompts.h"
+#include "support/encodingcases.h"
+#include "support/savedialogkeys.h"
+#include "support/temphome.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace ts = testsupport;
+
+namespace {
+
+// What one memo opened through one row came to.
+struct Opened {
+    bool asked = false;
+    std::string defaultButton;  // the question's, which Return pressed
+    std::string text;           // in UTF-8; empty when nothing opened
+};
+
+// The panel over `window`, and what its callers do with the chosen file:
+// read it, confirm its encoding, convert it. With the program's Qt prompts
+// the user drives the real panel and question from the keyboard; with
+// scripted prompts the panel answers the row and path and the question
+// Return's answer.
+Opened openThroughRow(QWidget* window, int row, const std::string& path, platform::ScriptedPrompts* scripted) {
+    Opened result;
+    bool done = false;
+    if (scripted) {
+        scripted->shown.clear();
+        scripted->answers.clear();
+        scripted->answerFile(platform::FileChoice{path, row});
+        scripted->answerDialog(platform::DialogResult::Action);
+    }
+    chrome::AccessoryPanel(chrome::kPanelTextFile, window, [&](int64_t position, const std::string& chosen) {
+        if (const auto bytes = chrome::ReadChosenText(window, platform::FolderItem(chosen)))
+            if (const auto enc = chrome::ConfirmTextEncoding(window, *bytes, chrome::EncodingOfRow(position)))
+                result.text = TextEnco::gEncText(*bytes, *enc, "UTF-8");
+        done = true;
+    });
+    if (scripted) {
+        for (int turn = 0; turn < 1000 && !done; ++turn) QApplication::processEvents();
+        for (const platform::ScriptedPrompts::Shown& s : scripted->shown) {
+            if (s.kind != platform::ScriptedPrompts::Kind::Dialog) continue;
+            result.asked = true;
+            result.defaultButton = s.cancelIsDefault ? "キャンセル" : s.buttons.back();
+        }
+    } else {
+        const ts::OpenPanelKeys met = ts::openThroughPanelByKeys(window, row, QString::fromStdString(path));
+        EXPECT_TRUE(met.panelShown);
+        for (int turn = 0; turn < 1000 && !done; ++turn) QApplication::processEvents();
+        result.asked = !met.question.isEmpty();
+        result.defaultButton = met.defaultButton.toStdString();
+    }
+    EXPECT_TRUE(done);
+    return result;
+}
+
+// Opens each memo through each row and checks what Return opens: the memo
+// as written; without a question through its own row (unless the other
+// Japanese encoding reads the bytes too); through another row a question, if
+// one comes, whose default button names the memo's encoding.
+// Two exceptions are counted, not failed: a few kanji of EUC-JP are also
+// half-width katakana of Shift JIS and the other way round, which the guess
+// weighs by its score; and where the chosen row reads the bytes as one
+// letter standing alone ("о" of "ﾐｾ"), that reading is the default. Gives
+// the counts of the outcomes.
+ts::MemoTally openEach(const std::vector<ts::Memo>& memos, const std::string& folder,
+                       platform::ScriptedPrompts* scripted) {
+    QWidget window;
+    EXPECT_TRUE(ts::showActive(&window));
+    ts::MemoTally tally;
+    const std::string path = folder + "/m.txt";
+    for (const ts::Memo& m : memos) {
+        ts::writeTestFile(platform::FolderItem(path), m.bytes);
+        const std::string otherJapanese = m.encoding == "EUC" ? "Shift-JIS" : m.encoding == "Shift-JIS" ? "EUC" : "";
+        for (int row = 0; row < 4; ++row) {
+            const std::string& rowEncoding = ts::kPanelRowEncodings[size_t(row)];
+            const Opened got = openThroughRow(&window, row, path, scripted);
+            const bool right = got.text == m.text;
+            tally.add(m, row, got.asked ? (right ? ts::MemoOutcome::AskedRightDefault : ts::MemoOutcome::AskedWrongDefault)
+                                        : (right ? ts::MemoOutcome::RightAtOnce : ts::MemoOutcome::WrongAtOnce));
+            if (!right && !otherJapanese.empty() && got.text == TextEnco::gEncText(m.bytes, otherJapanese, "UTF-8")) {
+                tally.addCrossJapanese();
+                continue;
+            }
+            const std::string rowReading = TextEnco::gEncText(m.bytes, rowEncoding, "UTF-8");
+            if (got.asked && got.text == rowReading && QString::fromStdString(rowReading).toUcs4().size() == 1) continue;
+            // Through its own row a question may come only where the other
+            // Japanese encoding reads the bytes too; its default is the row.
+            const bool alsoOtherJapanese = !otherJapanese.empty() && TextEnco::ReadsCleanly(m.bytes, otherJapanese);
+            EXPECT_TRUE(right && !(rowEncoding == m.encoding && got.asked && !alsoOtherJapanese) &&
+                        (!got.asked || got.defaultButton == chrome::EncodingShortName(m.encoding) + "で開く"))
+                << m.kind << " " << m.text << " in " << m.encoding << " through " << rowEncoding << ": asked "
+                << got.asked << ", default " << got.defaultButton << ", opened " << got.text;
+        }
+    }
+    return tally;
+}
+
+} // namespace
+
+// Every memo of the fixture (two-kanji words in EUC-JP and Shift JIS,
+// half-width katakana, Latin, Greek and Cyrillic words in two-byte UTF-8,
+// Japanese in UTF-8), each through the four rows.
+TEST(TextChoiceMemos, ReturnOpensEveryShortMemoAsWrittenThroughEveryRow) {
+    ts::TempHome home;
+    platform::ScriptedPrompts scripted;
+    platform::setPrompts(&scripted);
+    const std::vector<ts::Memo> memos = ts::Memos();
+    ASSERT_GT(memos.size(), 900u);
+    for (const ts::Memo& m : memos) ASSERT_EQ(TextEnco::gEncText(m.bytes, m.encoding, "UTF-8"), m.text) << m.text;
+    const ts::MemoTally tally = openEach(memos, home.path(), &scripted);
+    std::cout << tally.table();
+    platform::setPrompts(nullptr);
+}
+
+// The memos whose bytes read cleanly both as UTF-8 and in a Japanese
+// encoding, as a user opens them: the row picked in the real panel's pop-up,
+// the file named, Return; the real question answered with Return.
+TEST(TextChoiceMemos, ReturnOpensTheMemosThatAlsoReadAsUtf8AsWrittenThroughTheRealPanel) {
+    ts::TempHome home;
+    platform::QtPrompts qt;
+    platform::setPrompts(&qt);
+    std::vector<ts::Memo> memos;
+    for (const ts::Memo& m : ts::Memos())
+        if (TextEnco::ReadsCleanly(m.bytes, "UTF-8") &&
+            (TextEnco::ReadsCleanly(m.bytes, "Shift-JIS") || TextEnco::ReadsCleanly(m.bytes, "EUC")))
+            memos.push_back(m);
+    ASSERT_GT(memos.size(), 50u);
+    const ts::MemoTally tally = openEach(memos, home.path(), nullptr);
+    std::cout << tally.table();
+    platform::setPrompts(nullptr);
+}
