@@ -110,8 +110,8 @@ TEST_F(IcalReaderTest, OnlyTheEventsOwnLinesSetItsFields) {
              vevent("DTSTART;VALUE=DATE:20240106\r\nSUMMARY:t\r\n"),
          {{2024, 1, 5, 0, "s", ""}, {2024, 1, 6, 0, "t", ""}}},
         {vevent("SUMMARY:no start\r\n"), {}},
-        // Cards keep what the page builder makes of an impossible date.
-        {vevent("DTSTART;VALUE=DATE:20241340\r\nSUMMARY:odd\r\n"), {{2024, 13, 40, 0, "odd", ""}}},
+        // A date that does not exist gets no page.
+        {vevent("DTSTART;VALUE=DATE:20241340\r\nSUMMARY:odd\r\n"), {}},
         {vevent("DTSTART;X-FOO=1:20240105\r\nSUMMARY:unknown parameter\r\n"), {}},
         {vevent("DESCRIPTION:d\r\n 2\r\nSUMMARY:a\r\nSUMMARY:b\r\n \\, c\r\nDTSTART;VALUE=DATE:20240105\r\n"),
          {{2024, 1, 5, 0, "b, c", "d2"}}},
@@ -533,7 +533,9 @@ TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently)
         {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=3\r\n", false},
         {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=DAILY;COUNT=1\r\n", false},
         {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=DAILY;COUNT=2\r\n", true},
-        {"DTSTART;VALUE=DATE:20240127", "RRULE:FREQ=MONTHLY;BYMONTHDAY=26\r\n", true},
+        // A start the rule does not hold is no date of it (as on boards):
+        // the page goes on the 26th of February and repeats monthly.
+        {"DTSTART;VALUE=DATE:20240127", "RRULE:FREQ=MONTHLY;BYMONTHDAY=26\r\n", false},
         {"DTSTART;VALUE=DATE:20240105", "RRULE:FREQ=MONTHLY;BYDAY=1FR\r\n", true},
         // A rule of many dates a day: a page on its start alone. A rule no
         // stepper reads (week numbers of an hourly rule): its first date only.
