@@ -180,10 +180,11 @@ bool startExists(const ics::Stamp& start) { return ics::RealDate(start.year, sta
 bool repeats(const IcsEvent& event) { return !event.rrule.empty() || !event.rdates.empty(); }
 
 // Whether the rule's first date can have a day cell: a month 1 to 12, a
-// day 1 to 31 (or a day code), a year the board may reach.
+// day 1 to 31 (or a day code), a year of the calendar. A start after the
+// years a document holds may still have extra dates inside them.
 bool hasCell(const iCal::Rule& r) {
     if (r.month < 1 || r.month > 12 || (r.nth == 0 && (r.day < 1 || r.day > 31))) return false;
-    return r.year >= 1 && r.year <= kLastYear;
+    return r.year >= 1;
 }
 
 // An event's item text as the board's days know it, looked up once for the
