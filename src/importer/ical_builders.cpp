@@ -179,6 +179,13 @@ bool startExists(const ics::Stamp& start) { return ics::RealDate(start.year, sta
 // Whether an event has dates beside its start: by a rule or extra dates.
 bool repeats(const IcsEvent& event) { return !event.rrule.empty() || !event.rdates.empty(); }
 
+// Whether an event's dates are those of its repeat code from its start:
+// none left out or added, no rule beyond the code, no n-th weekday.
+bool plainRepeat(const IcsEvent& event, const iCal::Rule& rule) {
+    return event.rdates.empty() && event.exdates.empty() && event.recurrenceIds.empty() && !rule.full &&
+           rule.nth == 0;
+}
+
 // Whether the rule's first date can have a day cell: a month 1 to 12, a
 // day 1 to 31 (or a day code), a year of the calendar. A start after the
 // years a document holds may still have extra dates inside them.
@@ -482,9 +489,15 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     } else if (repeats(event)) {
         // A repeating event's page goes on its first date in the years a
         // card holds: dates left out (EXDATE, a cancelled or moved instance)
-        // and days that do not exist are no dates of it.
-        for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
-            page(first.year, first.month, first.day);
+        // and days that do not exist are no dates of it. A plain repeat's
+        // first date is its start, unless an end (UNTIL, COUNT=0) comes
+        // before it.
+        if (plainRepeat(event, rule) && rule.until.empty() && rule.count != 0 && startExists(start) &&
+            start.year >= kFirstYear && start.year <= kLastYear)
+            page(start.year, start.month, start.day);
+        else
+            for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
+                page(first.year, first.month, first.day);
     } else if (!page(start.year, start.month, start.day)) {
         // An event that starts before the years and lasts into them: its
         // first day inside them.
@@ -985,9 +998,8 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
     if (!repeats(event) || pages.empty()) return true;
     const IcsOptions& o = run_.options;
     const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
-    const bool plain = event.rdates.empty() && event.exdates.empty() && event.recurrenceIds.empty() &&
-                       rule.count < 0 && rule.until.empty() && !rule.full && rule.nth == 0;
-    if (plain && !moves && start.year >= kFirstYear) return true;
+    if (plainRepeat(event, rule) && rule.count < 0 && rule.until.empty() && !moves && start.year >= kFirstYear)
+        return true;
     const int64_t last = dateKey(kLastYear, 12, 31);
     std::vector<int64_t> pageDates;
     for (const auto& [y, m, d] : pages) {
