@@ -305,48 +305,48 @@ def without_until(text):
     return ';'.join(p for p in text.split(';') if not p.startswith('UNTIL'))
 
 
-def random_mode(count, seed, first, last):
+def random_serieses(count, seed, first, last, keep=lambda text: True):
+    """count random series (random_series, from up to 20 years before
+    first) whose rule keep accepts, each with its dates before the end of
+    the year last; the random source comes along for more choices."""
     r = random.Random(seed)
     made = 0
-    window_start, window_end = dt.datetime(first, 1, 1), dt.datetime(last + 1, 1, 1)
+    window_end = dt.datetime(last + 1, 1, 1)
     while made < count:
         series = random_series(r, first, last, first - 20)
-        if series is None:
+        if series is None or not keep(series[1]):
             continue
         start, text, timed, u = series
-        days = []
+        occurrences = []
         for occurrence in occurrences_of(without_until(text), start, u):
             if occurrence >= window_end:
                 break
-            if occurrence >= window_start and (not days or days[-1] != occurrence.date()):
-                days.append(occurrence.date())
+            occurrences.append(occurrence)
         start_text = start.strftime('%Y%m%dT%H%M%S') if timed else day_text(start)
-        print('%s\t%s\t%s' % (start_text, text, ','.join(day_text(d) for d in days)))
+        yield r, start, start_text, text, occurrences
         made += 1
+
+
+def random_mode(count, seed, first, last):
+    for _, _, start_text, text, occurrences in random_serieses(count, seed, first, last):
+        days = []
+        for occurrence in occurrences:
+            if occurrence.year >= first and (not days or days[-1] != occurrence.date()):
+                days.append(occurrence.date())
+        print('%s\t%s\t%s' % (start_text, text, ','.join(day_text(d) for d in days)))
 
 
 def cards_mode(count, seed):
     """Random rules of a day or coarser from starts up to 20 years before
     the years a card holds, some with left-out dates (the first date most
     often, as a cancelled first meeting) and extra dates, each value in the
-    start's form."""
+    start's form. A rule finer than a day is left out: its one page on the
+    start is told whenever a second date comes."""
     first, last = 1995, 2039
-    r = random.Random(seed)
-    made = 0
-    window_start, window_end = dt.datetime(first, 1, 1), dt.datetime(last + 1, 1, 1)
-    while made < count:
-        series = random_series(r, first, last, first - 20)
-        if series is None:
-            continue
-        start, text, timed, u = series
-        if 'HOURLY' in text or 'MINUTELY' in text or 'SECONDLY' in text:
-            continue  # one page on the start: told whenever a second date comes
-        occurrences = []
-        for occurrence in occurrences_of(without_until(text), start, u):
-            if occurrence >= window_end:
-                break
-            occurrences.append(occurrence)
-        value = (lambda d: d.strftime('%Y%m%dT%H%M%S')) if timed else day_text
+    finer = ('HOURLY', 'MINUTELY', 'SECONDLY')
+    for r, start, start_text, text, occurrences in random_serieses(
+            count, seed, first, last, lambda text: not any(f in text for f in finer)):
+        value = (lambda d: d.strftime('%Y%m%dT%H%M%S')) if len(start_text) > 8 else day_text
         exdates = set()
         if occurrences and r.random() < 0.3:
             exdates.add(occurrences[0])
@@ -358,11 +358,9 @@ def cards_mode(count, seed):
             rdates.add(dt.datetime(r.randint(first - 2, last), r.randint(1, 12), r.randint(1, 28),
                                    start.hour, start.minute))
         days = sorted({d.date() for d in set(occurrences) | rdates
-                       if d not in exdates and window_start <= d < window_end})
-        start_text = start.strftime('%Y%m%dT%H%M%S') if timed else day_text(start)
+                       if d not in exdates and first <= d.year <= last})
         print('\t'.join([start_text, text, ','.join(value(d) for d in sorted(exdates)),
                          ','.join(value(d) for d in sorted(rdates)), ','.join(day_text(d) for d in days)]))
-        made += 1
 
 
 # --- Dates of many a day, as written and in the machine's time ------------
