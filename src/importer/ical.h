@@ -138,11 +138,11 @@ struct IcsRun {
     // The dates an n-th weekday rule holds in 400 years, by day code,
     // weekday, repeat and starting month.
     std::map<std::array<int64_t, 4>, int64_t> cycleDates;
-    // Events whose card pages do not give their dates: pages that repeat
-    // otherwise than the event (a rule beyond the repeat codes, an end the
-    // page lacks, a page moved into the card's years), and events that got
-    // one page that does not repeat though they have other dates or start
-    // before it.
+    // Events whose card pages do not give exactly their dates in the years
+    // a card holds (1995-2039): pages that repeat otherwise than the event
+    // (a rule beyond the repeat codes, an end the page lacks, dates left out
+    // or added), and events that got one page that does not repeat though
+    // they have other dates or start before it.
     NamedEvents repeatsOtherwise;
     NamedEvents onePageOnly;
     // Events whose rule no stepper reads exactly: placed on their first

@@ -747,9 +747,10 @@ void iCal::placeExtraDates(Placement& item) {
 
 // The dates come in order, so a day an earlier span covered is the last
 // one or before it. A day that does not exist (a monthly 31st in April, a
-// start on 30 February) is no date and covers no day. A span is judged by the days it covers:
-// those within the days the items may go on (and as many more either side
-// as a conversion can move a date by) are placed, wherever it starts.
+// start on 30 February) is no date and covers no day. A span is judged by
+// the days it covers: those within the days the items may go on (and as
+// many more either side as a conversion can move a date by) are placed,
+// wherever it starts.
 void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
     if (!ics::RealDate(year, month, day)) return;
     const int64_t first = ics::DayNumber(year, month, day);
