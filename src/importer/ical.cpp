@@ -25,6 +25,7 @@ constexpr const char* kUntitled = "（タイトルなし）";
 constexpr const char* kWithoutStart = "開始日時（DTSTART）のない";
 constexpr const char* kCancelled = "中止になった（STATUS:CANCELLED）";
 constexpr const char* kOutsideYears = "日付が1995年〜2039年にない";
+constexpr const char* kNoSuchDate = "開始日（DTSTART）が存在しない日付の";
 
 // Whether a STATUS value says the event (or the instance) is cancelled.
 bool isCancelled(std::string_view status) {
@@ -324,9 +325,10 @@ void iCal::tellLeftOut(const NamedEvents& events, std::string_view which) {
 void iCal::tellAllLeftOut() {
     tellLeftOut(NamedEvents{{}, run_.withoutStart}, kWithoutStart);
     tellLeftOut(run_.cancelled, kCancelled);
+    tellLeftOut(run_.noSuchDate, kNoSuchDate);
     tellLeftOut(run_.outsideYears, kOutsideYears);
     // A board's repeats go on the years its options choose.
-    const int64_t first = Globals::gYY, last = std::min(Globals::gYY + run_.options.years - 1, BoardDay::kLastYear);
+    const auto [first, last] = boardYears();
     const std::string years =
         first < last ? std::to_string(first) + "年〜" + std::to_string(last) + "年" : std::to_string(first) + "年";
     tellLeftOut(run_.outsideChosenYears, "日付が" + years + "にない繰り返しの");

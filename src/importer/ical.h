@@ -48,7 +48,9 @@ struct IcsOptions {
     bool localTime = false;   // that time converted to the machine's time
     bool dst = false;         // daylight-saving periods taken into account
     // Repeat expansion on boards: 0 all years (1995-2039), 1 this year only,
-    // k >= 2 this year and the k - 1 years after it (never past 2039).
+    // k >= 2 this year and the k - 1 years after it (never past 2039). Every
+    // date of an event that repeats (by RRULE or RDATE) lies in those years;
+    // a single event keeps its day. Cards hold all years whatever it says.
     int64_t years = 0;
     // Entries 3, 4, 5 and 6 of Globals::gPrefEx; each flag is on when its
     // entry is not 0. A years entry below 0 counts as 0, one above 1000 as 1000.
@@ -136,11 +138,11 @@ struct IcsRun {
     // The dates an n-th weekday rule holds in 400 years, by day code,
     // weekday, repeat and starting month.
     std::map<std::array<int64_t, 4>, int64_t> cycleDates;
-    // Events whose card pages do not give their dates: pages that repeat
-    // otherwise than the event (a rule beyond the repeat codes, an end the
-    // page lacks, a page moved into the card's years), and events that got
-    // one page that does not repeat though they have other dates or start
-    // before it.
+    // Events whose card pages do not give exactly their dates in the years
+    // a card holds (1995-2039): pages that repeat otherwise than the event
+    // (a rule beyond the repeat codes, an end the page lacks, dates left out
+    // or added), and events that got one page that does not repeat though
+    // they have other dates or start before it.
     NamedEvents repeatsOtherwise;
     NamedEvents onePageOnly;
     // Events whose rule no stepper reads exactly: placed on their first
@@ -164,6 +166,9 @@ struct IcsRun {
     // years, repeating events with no date in those years.
     NamedEvents outsideYears;
     NamedEvents outsideChosenYears;
+    // Events left out whose start names a date that does not exist (30
+    // February, month 13).
+    NamedEvents noSuchDate;
 };
 
 class iCal {
@@ -354,7 +359,15 @@ private:
     // were read with the machine's offset.
     void tellUnzoned();
 
-    Series seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
+    // An event's dates in the years firstYear to lastYear.
+    Series seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone, int64_t firstYear,
+                    int64_t lastYear);
+    // Names an event that got no page or item: its start names no date,
+    // or none of its dates lies in the years a document holds (allYears)
+    // or in those the options choose.
+    void leftOut(const IcsEvent& event, const ics::Stamp& start, bool allYears);
+    // The years a board's repeats go on, as the options choose them.
+    std::pair<int64_t, int64_t> boardYears() const;
     // when: the time the item shows, when not DTSTART's.
     void placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
     // One date of the series, after the event's extra dates (RDATE) that

@@ -174,11 +174,24 @@ iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
     return r;
 }
 
+bool startExists(const ics::Stamp& start) { return ics::RealDate(start.year, start.month, start.day); }
+
+// Whether an event has dates beside its start: by a rule or extra dates.
+bool repeats(const IcsEvent& event) { return !event.rrule.empty() || !event.rdates.empty(); }
+
+// Whether an event's dates are those of its repeat code from its start:
+// none left out or added, no rule beyond the code, no n-th weekday.
+bool plainRepeat(const IcsEvent& event, const iCal::Rule& rule) {
+    return event.rdates.empty() && event.exdates.empty() && event.recurrenceIds.empty() && !rule.full &&
+           rule.nth == 0;
+}
+
 // Whether the rule's first date can have a day cell: a month 1 to 12, a
-// day 1 to 31 (or a day code), a year the board may reach.
+// day 1 to 31 (or a day code), a year of the calendar. A start after the
+// years a document holds may still have extra dates inside them.
 bool hasCell(const iCal::Rule& r) {
     if (r.month < 1 || r.month > 12 || (r.nth == 0 && (r.day < 1 || r.day > 31))) return false;
-    return r.year >= 1 && r.year <= kLastYear;
+    return r.year >= 1;
 }
 
 // An event's item text as the board's days know it, looked up once for the
@@ -457,71 +470,54 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         if (date) pages.push_back(*date);
         return date.has_value();
     };
-    // A repeating event that starts outside the years a card holds gets
-    // its page on its first date inside them, an event that lasts into them
-    // on its first day inside them.
-    const bool repeats = !event.rrule.empty() || !event.rdates.empty();
     bool atStart = true;
-    if (!rule.onWeekdays() || !hasCell(rule)) {
-        // The page carries the real start date, also for an n-th weekday
-        // rule: the page record keeps no weekday beside a day code.
-        if (!page(start.year, start.month, start.day)) {
-            atStart = false;
-            if (repeats) {
-                for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
-                    page(first.year, first.month, first.day);
-            } else {
-                const auto [from, to] = daysLastingIn(event, start, zone);
-                for (int64_t d = from; d <= to; ++d) {
-                    int64_t year = 0, month = 0, day = 0;
-                    ics::FromDayNumber(d, year, month, day);
-                    if (page(year, month, day)) break;
-                }
-            }
-        }
-    } else if (rule.year < kFirstYear) {
-        // One page for each listed weekday, from its first date inside the
-        // years.
+    if (rule.onWeekdays() && hasCell(rule)) {
+        // A page repeats on one weekday: one page for each listed weekday,
+        // from the weekday's first date in the years a card holds. Each
+        // weekday's first date lies within the first of the rule's weeks
+        // that no left-out date thins, so COUNT and UNTIL end the list.
         const size_t listed = weekdayOffsets(rule).size();
+        const size_t leftOut = event.exdates.size() + event.recurrenceIds.size();
         unsigned found = 0;
-        for (const Collected& date : datesInCardYears(event, rule, start, zone, 7 * listed + 8)) {
+        for (const Collected& date : datesInCardYears(event, rule, start, zone, listed * (leftOut + 7) + 8)) {
             const unsigned weekday = 1u << ics::WeekdayOf(ics::DayNumber(date.year, date.month, date.day));
             if ((found & weekday) != 0) continue;
             found |= weekday;
             page(date.year, date.month, date.day);
             if (pages.size() == listed) break;
         }
-    } else {
-        // A page repeats on one weekday: one page for each listed weekday,
-        // from the weekday's first date in the rule. Those first dates are
-        // the rule's first dates, one per weekday, so COUNT and UNTIL end
-        // the list.
-        const Series series = seriesOf(event, rule, start, zone);
-        const int64_t from = ics::DayNumber(rule.year, rule.month, rule.day);
-        const int64_t span = rule.repeat == 1 ? 7 : 14;
-        std::vector<int64_t> firsts;
-        for (const int64_t offset : weekdayOffsets(rule)) {
-            const int64_t date = ics::WeekOf(from, rule.weekStart) + offset;
-            firsts.push_back(date < from ? date + span : date);
-        }
-        std::sort(firsts.begin(), firsts.end());
-        if (rule.count >= 0 && int64_t(firsts.size()) > rule.count) firsts.resize(size_t(rule.count));
-        for (const int64_t date : firsts) {
+    } else if (repeats(event)) {
+        // A repeating event's page goes on its first date in the years a
+        // card holds: dates left out (EXDATE, a cancelled or moved instance)
+        // and days that do not exist are no dates of it. A plain repeat's
+        // first date is its start, unless an end (UNTIL, COUNT=0) comes
+        // before it.
+        if (plainRepeat(event, rule) && rule.until.empty() && rule.count != 0 && startExists(start) &&
+            start.year >= kFirstYear && start.year <= kLastYear)
+            page(start.year, start.month, start.day);
+        else
+            for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
+                page(first.year, first.month, first.day);
+    } else if (!page(start.year, start.month, start.day)) {
+        // An event that starts before the years and lasts into them: its
+        // first day inside them.
+        const auto [from, to] = daysLastingIn(event, start, zone);
+        for (int64_t d = from; d <= to; ++d) {
             int64_t year = 0, month = 0, day = 0;
-            ics::FromDayNumber(date, year, month, day);
-            if (series.afterUntil(year, month, day)) break;
-            page(year, month, day);
+            ics::FromDayNumber(d, year, month, day);
+            if (page(year, month, day)) break;
         }
+        atStart = false;
     }
     if (pages.empty()) {
-        run_.outsideYears.add(event.summary);
+        leftOut(event, start, true);
         return;
     }
     // A page repeats by its one repeat code without end: an event whose
     // dates its pages do not give is told after the save, by what its pages
     // do. A single event's page on a later day than its start gives no
     // date of it.
-    if ((!atStart && !repeats) || !pagesCarry(event, rule, start, zone, pages))
+    if (!atStart || !pagesCarry(event, rule, start, zone, pages))
         (rule.repeat != 0 ? run_.repeatsOtherwise : run_.onePageOnly).add(event.summary);
     if (run_.zoneGuessed) run_.unzoned.add(event.summary);
 }
@@ -553,12 +549,15 @@ int64_t iCal::lastDayCovered(const IcsEvent& event, const ics::Stamp& start, siz
     return first + std::clamp<int64_t>(ics::FloorDiv(end - 1, ics::kDaySeconds), 0, kMostDays);
 }
 
-// One event page on a date: DTSTART's own, or a later first date of a
-// weekday rule. Past the card document's page ceiling the reading ends.
+// One event page on a date: DTSTART's own, or the event's first date in the
+// years a card holds. Past the card document's page ceiling the reading
+// ends.
 // The page's date, when it got one.
 std::optional<std::array<int64_t, 3>> iCal::addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone,
                                                          int64_t repeat, int64_t year, int64_t month, int64_t day,
                                                          CardDB& doc) {
+    // A day that does not exist (30 February) is no date of the event.
+    if (!ics::RealDate(year, month, day)) return std::nullopt;
     const std::string body = timeLineBody(start, event.tzid, zone, year, month, day, event.description);
     if (year < kFirstYear || year > kLastYear) return std::nullopt;
     if (doc.pMxPage >= CardDB::kMaxPages) throw TooManyCards{};
@@ -573,9 +572,7 @@ std::optional<std::array<int64_t, 3>> iCal::addEventPage(const IcsEvent& event, 
 std::vector<iCal::Collected> iCal::datesInCardYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
                                                     size_t zone, size_t most) {
     if (!hasCell(rule)) return {};
-    Series series = seriesOf(event, rule, start, zone);
-    series.firstYear = kFirstYear;
-    series.lastYear = kLastYear;
+    const Series series = seriesOf(event, rule, start, zone, kFirstYear, kLastYear);
     return collect(series, event, zone, ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31), most);
 }
 
@@ -596,15 +593,24 @@ std::vector<iCal::Collected> iCal::collect(const Series& series, const IcsEvent&
     return dates;
 }
 
-iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
+void iCal::leftOut(const IcsEvent& event, const ics::Stamp& start, bool allYears) {
+    NamedEvents& list = !startExists(start) ? run_.noSuchDate : allYears ? run_.outsideYears : run_.outsideChosenYears;
+    list.add(event.summary);
+}
+
+std::pair<int64_t, int64_t> iCal::boardYears() const {
+    const int64_t k = run_.options.years;
+    if (k == 0) return {kFirstYear, kLastYear};
+    return {Globals::gYY, std::min(Globals::gYY + k - 1, int64_t(kLastYear))};
+}
+
+iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
+                            int64_t firstYear, int64_t lastYear) {
     Series s;
     s.rule = rule;
     s.start = start;
-    const int64_t k = run_.options.years;
-    if (k != 0) {
-        s.firstYear = Globals::gYY;
-        s.lastYear = std::min(Globals::gYY + k - 1, kLastYear);
-    }
+    s.firstYear = firstYear;
+    s.lastYear = lastYear;
     // A value as the start's clock writes it: a UTC time turned into the
     // start's zone, a time of another zone of the table through UTC (RFC
     // 5545 compares them as instants).
@@ -651,8 +657,8 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
         const ics::Stamp& d = when.stamp;
         const ics::Stamp instant = written.hasTime ? asStartWrites(event.rdates[i], ownZone) : when.stamp;
         const int64_t key = dateKey(d);
-        if (d.year >= s.firstYear - 1 && d.year <= s.lastYear + 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-            d.day <= 31 && !s.isLeftOut(instant.year, instant.month, instant.day, ics::SecondOfDay(instant)))
+        if (d.year >= s.firstYear - 1 && d.year <= s.lastYear + 1 && ics::RealDate(d.year, d.month, d.day) &&
+            !s.isLeftOut(instant.year, instant.month, instant.day, ics::SecondOfDay(instant)))
             s.extra.push_back({key, std::move(when)});
     }
     // A day listed twice is placed once, at its first time.
@@ -740,27 +746,22 @@ void iCal::placeExtraDates(Placement& item) {
 }
 
 // The dates come in order, so a day an earlier span covered is the last
-// one or before it. A day a month lacks (a repeat from the 31st) has its
-// own cell and no days after it. A span is judged by the days it covers:
-// those within the days the items may go on (and as many more either side
-// as a conversion can move a date by) are placed, wherever it starts.
+// one or before it. A day that does not exist (a monthly 31st in April, a
+// start on 30 February) is no date and covers no day. A span is judged by
+// the days it covers: those within the days the items may go on (and as
+// many more either side as a conversion can move a date by) are placed,
+// wherever it starts.
 void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
-    const bool real = ics::RealDate(year, month, day);
+    if (!ics::RealDate(year, month, day)) return;
     const int64_t first = ics::DayNumber(year, month, day);
-    const int64_t windowFirst = item.windowFirst - item.margin, windowLast = item.windowLast + item.margin;
     // Days an earlier span covered, and days before the window, are
     // passed over at once.
-    int64_t from = real && item.span > 1 && item.lastDay >= first ? item.lastDay - first + 1 : 0;
-    int64_t to = real ? item.span : 1;
-    if (real) {
-        from = std::max(from, windowFirst - first);
-        to = std::min(to, windowLast - first + 1);
-    } else if (first < windowFirst || first > windowLast) {
-        return;
-    }
+    const int64_t from = std::max(item.span > 1 && item.lastDay >= first ? item.lastDay - first + 1 : 0,
+                                  item.windowFirst - item.margin - first);
+    const int64_t to = std::min(item.span, item.windowLast + item.margin - first + 1);
     for (int64_t i = from; i < to; ++i) {
         if (i > 0) ics::FromDayNumber(first + i, year, month, day);
-        if (real) item.lastDay = first + i;
+        item.lastDay = first + i;
         placeOn(item, year, month, day, when);
         if (i > 0 && stopped()) return;
     }
@@ -921,17 +922,19 @@ void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, 
 void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
-    // A date the day table has no cell for never reaches the board.
-    if (!hasCell(rule)) {
-        run_.outsideYears.add(event.summary);
+    const bool single = !repeats(event);
+    // A date the day table has no cell for never reaches the board, nor
+    // does a day that does not exist (30 February).
+    if (!hasCell(rule) || (single && !startExists(start))) {
+        leftOut(event, start, true);
         return;
     }
     run_.zoneGuessed = false;
     const size_t zone = findZone(event.tzid);
-    const Series series = seriesOf(event, rule, start, zone);
-    // A repeat's items go on the days of the years the options give, a
-    // single event's on any day the board has.
-    const bool single = rule.repeat == 0 && !rule.full;
+    const auto [firstYear, lastYear] = boardYears();
+    const Series series = seriesOf(event, rule, start, zone, firstYear, lastYear);
+    // A repeat's items (by a rule or extra dates) go on the days of the
+    // years the options give, a single event's on any day the board has.
     itemsPlaced_ = 0;
     const int64_t firstDay = ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1);
     const int64_t lastDay = ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31);
@@ -949,8 +952,7 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
         }
     }
     // An event the board holds no date of is told after the save.
-    if (itemsPlaced_ == 0 && !stopped())
-        (single || run_.options.years == 0 ? run_.outsideYears : run_.outsideChosenYears).add(event.summary);
+    if (itemsPlaced_ == 0 && !stopped()) leftOut(event, start, single || run_.options.years == 0);
     if (run_.zoneGuessed) run_.unzoned.add(event.summary);
 }
 
@@ -987,26 +989,19 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     placePending(item, INT64_MAX);
 }
 
-// The page's dates and the event's own, compared over the page's first
-// years (from the first a card holds), in the dates the pages carry (after
-// the time line's conversion). A plain repeat code from DTSTART carries its
-// own dates, unless the conversion moves some of them.
+// The pages' dates and the event's own, compared over the years a card
+// holds, in the days the pages carry (after the time line's conversion):
+// each page repeats by its code from its date to the last of those years.
+// A plain repeat code from DTSTART with no date left out or added carries
+// its own dates, unless the conversion moves some of them.
 bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
                       const std::vector<std::array<int64_t, 3>>& pages) {
-    if (!event.rdates.empty() || !event.exdates.empty() || !event.recurrenceIds.empty()) return false;
-    if (event.rrule.empty() || pages.empty()) return true;
-    const bool ends = rule.count >= 0 || !rule.until.empty();
-    // A page repeats without end.
-    if (rule.repeat != 0 && ends) return false;
+    if (!repeats(event) || pages.empty()) return true;
     const IcsOptions& o = run_.options;
     const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
-    const int64_t firstYear = std::max(start.year, int64_t(kFirstYear));
-    const bool asStarted = firstYear == start.year;
-    if (!rule.full && rule.nth == 0 && !moves && !ends && asStarted) return true;
-    // Long enough for a leap day's repeat and every month's last days.
-    constexpr int64_t kYears = 8;
-    const int64_t lastYear = std::min<int64_t>(firstYear + kYears, 9999);
-    const int64_t last = dateKey(lastYear, 12, 31);
+    if (plainRepeat(event, rule) && rule.count < 0 && rule.until.empty() && !moves && start.year >= kFirstYear)
+        return true;
+    const int64_t last = dateKey(kLastYear, 12, 31);
     std::vector<int64_t> pageDates;
     for (const auto& [y, m, d] : pages) {
         RuleDate date{y, m, d};
@@ -1015,16 +1010,14 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
             if (dateKey(date.year, date.month, date.day) <= last && ics::RealDate(date.year, date.month, date.day))
                 pageDates.push_back(dateKey(date.year, date.month, date.day));
             date.step(rule.repeat);
-        } while (rule.repeat != 0 && date.year <= lastYear);
+        } while (rule.repeat != 0 && date.year <= kLastYear);
     }
     std::sort(pageDates.begin(), pageDates.end());
     pageDates.erase(std::unique(pageDates.begin(), pageDates.end()), pageDates.end());
 
-    Series series = seriesOf(event, rule, start, zone);
-    series.firstYear = firstYear;
-    series.lastYear = lastYear;
-    const std::vector<Collected> collected = collect(series, event, zone, ics::DayNumber(firstYear, 1, 1),
-                                                     ics::DayNumber(lastYear, 12, 31), pageDates.size() + 1);
+    const std::vector<Collected> collected =
+        collect(seriesOf(event, rule, start, zone, kFirstYear, kLastYear), event, zone,
+                ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31), pageDates.size() + 1);
     if (ruleUnread_) return false;
     std::vector<int64_t> dates;
     for (const Collected& c : collected) dates.push_back(c.key);

@@ -16,6 +16,14 @@ reference for the importer's repeat expansion.
       DTSTART, a tab, RRULE, a tab, the days of their dates in the years FIRST
       to LAST (comma-separated, in order).
 
+  ical_oracle.py cards COUNT SEED
+      COUNT random rules of a day or coarser (as random gives them) from
+      starts up to 20 years before 1995, some with EXDATE values (often the
+      first date) and RDATE values, each in the start's form. One per line,
+      tab-separated: DTSTART, RRULE, the EXDATE values and the RDATE values
+      (each joined by ","), then the days of the event's dates in 1995 to
+      2039 (comma-separated, in order): those a card's pages should give.
+
   ical_oracle.py timed COUNT SEED YEAR TABLE ZURU
       COUNT random rules of many dates a day (DAILY with several times,
       HOURLY, MINUTELY, SECONDLY; intervals beyond 16 bits, BYSETPOS, limits,
@@ -256,52 +264,103 @@ def occurrences_of(rule_text, start, until):
         yield occurrence
 
 
-def random_mode(count, seed, first, last):
+def random_series(r, first, last, earliest):
+    """A random rule and a start synchronised to it, from the year earliest
+    on (a rule finer than a day from the year before first): the start,
+    the rule as written, whether it has a time, and UNTIL as the start's
+    clock reads it (None without); None when the rule has no date within
+    some years of its start."""
+    text = random_rule(r)
+    subdaily = 'HOURLY' in text or 'MINUTELY' in text or 'SECONDLY' in text
+    timed = r.random() < 0.5 or subdaily or 'BYHOUR' in text
+    if timed:
+        text = text.replace(';UNTIL=' + text.partition(';UNTIL=')[2][:8],
+                            ';UNTIL=' + text.partition(';UNTIL=')[2][:8] + 'T120000')
+    if subdaily and 'UNTIL' in text:
+        text = text[:text.index(';UNTIL=')] + ';UNTIL=%04d%02d%02dT120000' % (
+            first + r.randint(0, last - first), r.randint(1, 12), r.randint(1, 28))
+    base = dt.datetime(r.randint(first - 1, last) if subdaily else r.randint(earliest, last),
+                       r.randint(1, 12), r.randint(1, 28),
+                       r.randint(0, 23) if timed else 0, r.choice([0, 30]) if timed else 0)
+    plain = ';'.join(p for p in text.split(';') if not p.startswith(('COUNT', 'UNTIL')))
+    try:
+        horizon = dt.timedelta(days=40) if subdaily else dt.timedelta(days=8 * 366)
+        bounded = du.rrulestr(plain, dtstart=base).replace(until=base + horizon)
+        first_date = bounded.after(base, inc=True)
+    except (ValueError, OverflowError, IndexError):
+        return None
+    if first_date is None:
+        return None
+    until = [p for p in text.split(';') if p.startswith('UNTIL')]
+    u = None
+    if until:
+        u = dt.datetime.strptime(until[0][6:14], '%Y%m%d')
+        if timed:
+            u = dt.datetime.strptime(until[0][6:], '%Y%m%dT%H%M%S')
+        u = u if timed else dt.datetime.combine(u.date(), dt.time(23, 59, 59))
+    return first_date, text, timed, u
+
+
+def without_until(text):
+    return ';'.join(p for p in text.split(';') if not p.startswith('UNTIL'))
+
+
+def random_serieses(count, seed, first, last, keep=lambda text: True):
+    """count random series (random_series, from up to 20 years before
+    first) whose rule keep accepts, each with its dates before the end of
+    the year last; the random source comes along for more choices."""
     r = random.Random(seed)
     made = 0
-    window_start, window_end = dt.datetime(first, 1, 1), dt.datetime(last + 1, 1, 1)
+    window_end = dt.datetime(last + 1, 1, 1)
     while made < count:
-        text = random_rule(r)
-        subdaily = 'HOURLY' in text or 'MINUTELY' in text or 'SECONDLY' in text
-        timed = r.random() < 0.5 or subdaily or 'BYHOUR' in text
-        if timed:
-            text = text.replace(';UNTIL=' + text.partition(';UNTIL=')[2][:8],
-                                ';UNTIL=' + text.partition(';UNTIL=')[2][:8] + 'T120000')
-        if subdaily and 'UNTIL' in text:
-            text = text[:text.index(';UNTIL=')] + ';UNTIL=%04d%02d%02dT120000' % (
-                first + r.randint(0, last - first), r.randint(1, 12), r.randint(1, 28))
-        base = dt.datetime(r.randint(first - 1, last) if subdaily else r.randint(first - 20, last),
-                           r.randint(1, 12), r.randint(1, 28),
-                           r.randint(0, 23) if timed else 0, r.choice([0, 30]) if timed else 0)
-        # A rule with no date within some years of its start is passed over.
-        plain = ';'.join(p for p in text.split(';') if not p.startswith(('COUNT', 'UNTIL')))
-        try:
-            horizon = dt.timedelta(days=40) if subdaily else dt.timedelta(days=8 * 366)
-            bounded = du.rrulestr(plain, dtstart=base).replace(until=base + horizon)
-            first_date = bounded.after(base, inc=True)
-        except (ValueError, OverflowError, IndexError):
+        series = random_series(r, first, last, first - 20)
+        if series is None or not keep(series[1]):
             continue
-        if first_date is None:
-            continue
-        start = first_date
-        parts = text.split(';')
-        rule_text = ';'.join(p for p in parts if not p.startswith('UNTIL'))
-        until = [p for p in parts if p.startswith('UNTIL')]
-        u = None
-        if until:
-            u = dt.datetime.strptime(until[0][6:14], '%Y%m%d')
-            if timed:
-                u = dt.datetime.strptime(until[0][6:], '%Y%m%dT%H%M%S')
-            u = u if timed else dt.datetime.combine(u.date(), dt.time(23, 59, 59))
-        days = []
-        for occurrence in occurrences_of(rule_text, start, u):
+        start, text, timed, u = series
+        occurrences = []
+        for occurrence in occurrences_of(without_until(text), start, u):
             if occurrence >= window_end:
                 break
-            if occurrence >= window_start and (not days or days[-1] != occurrence.date()):
-                days.append(occurrence.date())
+            occurrences.append(occurrence)
         start_text = start.strftime('%Y%m%dT%H%M%S') if timed else day_text(start)
-        print('%s\t%s\t%s' % (start_text, text, ','.join(day_text(d) for d in days)))
+        yield r, start, start_text, text, occurrences
         made += 1
+
+
+def random_mode(count, seed, first, last):
+    for _, _, start_text, text, occurrences in random_serieses(count, seed, first, last):
+        days = []
+        for occurrence in occurrences:
+            if occurrence.year >= first and (not days or days[-1] != occurrence.date()):
+                days.append(occurrence.date())
+        print('%s\t%s\t%s' % (start_text, text, ','.join(day_text(d) for d in days)))
+
+
+def cards_mode(count, seed):
+    """Random rules of a day or coarser from starts up to 20 years before
+    the years a card holds, some with left-out dates (the first date most
+    often, as a cancelled first meeting) and extra dates, each value in the
+    start's form. A rule finer than a day is left out: its one page on the
+    start is told whenever a second date comes."""
+    first, last = 1995, 2039
+    finer = ('HOURLY', 'MINUTELY', 'SECONDLY')
+    for r, start, start_text, text, occurrences in random_serieses(
+            count, seed, first, last, lambda text: not any(f in text for f in finer)):
+        value = (lambda d: d.strftime('%Y%m%dT%H%M%S')) if len(start_text) > 8 else day_text
+        exdates = set()
+        if occurrences and r.random() < 0.3:
+            exdates.add(occurrences[0])
+        for _ in range(r.choice([0, 0, 0, 1, 2])):
+            if occurrences:
+                exdates.add(r.choice(occurrences))
+        rdates = set()
+        for _ in range(r.choice([0, 0, 0, 0, 1, 3])):
+            rdates.add(dt.datetime(r.randint(first - 2, last), r.randint(1, 12), r.randint(1, 28),
+                                   start.hour, start.minute))
+        days = sorted({d.date() for d in set(occurrences) | rdates
+                       if d not in exdates and first <= d.year <= last})
+        print('\t'.join([start_text, text, ','.join(value(d) for d in sorted(exdates)),
+                         ','.join(value(d) for d in sorted(rdates)), ','.join(day_text(d) for d in days)]))
 
 
 # --- Dates of many a day, as written and in the machine's time ------------
@@ -613,6 +672,8 @@ def main(argv):
         random_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
     elif argv[1] == 'timed':
         timed_mode(int(argv[2]), int(argv[3]), int(argv[4]), argv[5], int(argv[6]))
+    elif argv[1] == 'cards':
+        cards_mode(int(argv[2]), int(argv[3]))
     elif argv[1] == 'zoned':
         zoned_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]), argv[6])
 

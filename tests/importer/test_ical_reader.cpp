@@ -6,11 +6,13 @@
 #include "foundation/attributedstring.h"
 #include "foundation/globals.h"
 #include "importer/ical.h"
+#include "importer/icaltext.h"
 #include "platform/prompts.h"
 #include "support/boarditems.h"
 #include "support/temphome.h"
 #include "../../tools/make-sample-notebook/samplenotebook.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -110,8 +112,8 @@ TEST_F(IcalReaderTest, OnlyTheEventsOwnLinesSetItsFields) {
              vevent("DTSTART;VALUE=DATE:20240106\r\nSUMMARY:t\r\n"),
          {{2024, 1, 5, 0, "s", ""}, {2024, 1, 6, 0, "t", ""}}},
         {vevent("SUMMARY:no start\r\n"), {}},
-        // Cards keep what the page builder makes of an impossible date.
-        {vevent("DTSTART;VALUE=DATE:20241340\r\nSUMMARY:odd\r\n"), {{2024, 13, 40, 0, "odd", ""}}},
+        // A date that does not exist gets no page.
+        {vevent("DTSTART;VALUE=DATE:20241340\r\nSUMMARY:odd\r\n"), {}},
         {vevent("DTSTART;X-FOO=1:20240105\r\nSUMMARY:unknown parameter\r\n"), {}},
         {vevent("DESCRIPTION:d\r\n 2\r\nSUMMARY:a\r\nSUMMARY:b\r\n \\, c\r\nDTSTART;VALUE=DATE:20240105\r\n"),
          {{2024, 1, 5, 0, "b, c", "d2"}}},
@@ -533,7 +535,9 @@ TEST_F(IcalReaderTest, TheCardMessageNamesEveryEventWhosePageRepeatsDifferently)
         {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=3\r\n", false},
         {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=DAILY;COUNT=1\r\n", false},
         {"DTSTART;VALUE=DATE:20240303", "RRULE:FREQ=DAILY;COUNT=2\r\n", true},
-        {"DTSTART;VALUE=DATE:20240127", "RRULE:FREQ=MONTHLY;BYMONTHDAY=26\r\n", true},
+        // A start the rule does not hold is no date of it (as on boards):
+        // the page goes on the 26th of February and repeats monthly.
+        {"DTSTART;VALUE=DATE:20240127", "RRULE:FREQ=MONTHLY;BYMONTHDAY=26\r\n", false},
         {"DTSTART;VALUE=DATE:20240105", "RRULE:FREQ=MONTHLY;BYDAY=1FR\r\n", true},
         // A rule of many dates a day: a page on its start alone. A rule no
         // stepper reads (week numbers of an hourly rule): its first date only.
@@ -642,4 +646,127 @@ TEST_F(IcalReaderTest, CancelledEventsAndEventsWithoutADateInTheYearsAreNamedAnd
     EXPECT_EQ(prompts.shown[1].explanation, "「同窓会」\n「未来の会」\n「除夜」\n「開校記念」\n「閉校」");
     EXPECT_EQ(prompts.shown[2].text, "日付が2025年にない繰り返しのイベントが4件あったため、書類に入れませんでした。");
     EXPECT_EQ(prompts.shown[2].explanation, "「週例」\n「授業」\n「昔の講座」\n「研修」");
+}
+
+namespace {
+
+// The days (YYYYMMDD, in order) whose item holds summary as one of its
+// texts.
+std::vector<std::string> daysOf(const std::vector<Item>& items, const std::string& summary) {
+    std::vector<std::string> out;
+    for (const Item& i : items) {
+        for (size_t at = 0; at <= i.text.size();) {
+            const size_t end = std::min(i.text.find("\n\n", at), i.text.size());
+            if (i.text.compare(at, end - at, summary) == 0) {
+                char day[16];
+                std::snprintf(day, sizeof day, "%04d%02d%02d", int(i.year), int(i.month), int(i.day));
+                out.push_back(day);
+            }
+            at = end + 2;
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> firstOf(std::vector<std::string> days, size_t n) {
+    days.resize(std::min(days.size(), n));
+    return days;
+}
+
+} // namespace
+
+// The shapes mail programs write, through a card and a board: a card page
+// stands on the event's first date (a left-out, cancelled or moved first
+// meeting is none of its dates), and the card notice compares each event's
+// pages with its dates over every year a card holds, naming only the events
+// whose pages differ. A start on a day that does not exist places nothing
+// and is named. The years option keeps a board's repeats, extra dates
+// included, in the years it chooses; cards hold every year whatever it says.
+TEST_F(IcalReaderTest, PagesStandOnTheFirstRealDateAndTheNoticeComparesEveryYear) {
+    Globals::gYY = 2026;
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs"),
+                               board = home.home().child("out.qmbs");
+    auto event = [](const std::string& summary, const std::string& lines) {
+        return vevent("UID:" + summary + "\r\nSUMMARY:" + summary + "\r\n" + lines);
+    };
+    const std::string tokyo = "DTSTART;TZID=Asia/Tokyo:";
+    const std::string text =
+        // Dates more than nine years apart.
+        event("十年ごと", "DTSTART;VALUE=DATE:20260811\r\nRRULE:FREQ=YEARLY;INTERVAL=10\r\n") +
+        event("八年ごと", "DTSTART;VALUE=DATE:19900315\r\nRRULE:FREQ=YEARLY;INTERVAL=8\r\n") +
+        // First dates left out: by EXDATE, cancelled, moved.
+        event("研修", "DTSTART;VALUE=DATE:20261207\r\nRRULE:FREQ=DAILY;COUNT=3\r\nEXDATE;VALUE=DATE:20261207\r\n") +
+        event("週次", tokyo + "20261201T100000\r\nRRULE:FREQ=WEEKLY\r\n") +
+        vevent("UID:週次\r\nSUMMARY:週次\r\n" + tokyo +
+               "20261201T100000\r\nRECURRENCE-ID;TZID=Asia/Tokyo:20261201T100000\r\nSTATUS:CANCELLED\r\n") +
+        event("定例", tokyo + "20261202T150000\r\nRRULE:FREQ=WEEKLY\r\n") +
+        vevent("UID:定例\r\nSUMMARY:定例（移動）\r\n" + tokyo +
+               "20261203T150000\r\nRECURRENCE-ID;TZID=Asia/Tokyo:20261202T150000\r\n") +
+        // Extra dates alone, some in the next year; a start after 2039
+        // with an extra date inside the years.
+        event("月例", "DTSTART;VALUE=DATE:20261105\r\nRDATE;VALUE=DATE:20261203,20270107,20270204\r\n") +
+        event("未来の追加日", "DTSTART;VALUE=DATE:20410424\r\nRDATE;VALUE=DATE:20390406\r\n") +
+        // Days that do not exist.
+        event("2月30日", "DTSTART;VALUE=DATE:20250230\r\n") + event("4月31日", "DTSTART:20250431T100000\r\n") +
+        event("閏日", "DTSTART;VALUE=DATE:20250229\r\n");
+    testsupport::writeTestFile(source, text);
+    const std::string noSuchDate = "開始日（DTSTART）が存在しない日付のイベントが3件あったため、書類に入れませんでした。";
+    const std::string noSuchDateNames = "「2月30日」\n「4月31日」\n「閏日」";
+    const std::vector<Page> wantPages = {{2026, 8, 11, 0, "十年ごと", ""},     {1998, 3, 15, 0, "八年ごと", ""},
+                                         {2026, 12, 8, 0, "研修", ""},         {2026, 12, 8, 1, "週次", ""},
+                                         {2026, 12, 9, 1, "定例", ""},         {2026, 12, 3, 0, "定例（移動）", ""},
+                                         {2026, 11, 5, 0, "月例", ""},         {2039, 4, 6, 0, "未来の追加日", ""}};
+
+    // Cards: the same with this year only chosen for boards.
+    for (const int64_t years : {0, 1}) {
+        SCOPED_TRACE(years);
+        Globals::gPrefEx[Globals::gPrefEx_IcsYears] = years;
+        prompts.shown.clear();
+        ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
+        ASSERT_EQ(prompts.shown.size(), 2u);
+        EXPECT_EQ(prompts.shown[0].text, "ページの日付がカレンダーと異なるイベントが4件あります。ページを確かめて下さい。");
+        EXPECT_EQ(prompts.shown[0].explanation, kOnePageOnly + "\n「十年ごと」\n「八年ごと」\n「研修」\n「月例」");
+        EXPECT_EQ(prompts.shown[1].text, noSuchDate);
+        EXPECT_EQ(prompts.shown[1].explanation, noSuchDateNames);
+        ical.BeginRun(IcsOptions{false, false, false, years});
+        EXPECT_EQ(pages(text), wantPages);
+    }
+
+    // Boards, every year: each date once, none on a day that does not exist.
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;
+    prompts.shown.clear();
+    ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, noSuchDate);
+    EXPECT_EQ(prompts.shown[0].explanation, noSuchDateNames);
+    ical.BeginRun(IcsOptions{});
+    std::vector<Item> all = items(text);
+    using Days = std::vector<std::string>;
+    EXPECT_EQ(daysOf(all, "十年ごと"), (Days{"20260811", "20360811"}));
+    EXPECT_EQ(daysOf(all, "八年ごと"), (Days{"19980315", "20060315", "20140315", "20220315", "20300315", "20380315"}));
+    EXPECT_EQ(daysOf(all, "研修"), (Days{"20261208", "20261209"}));
+    EXPECT_EQ(firstOf(daysOf(all, "週次"), 2), (Days{"20261208", "20261215"}));
+    EXPECT_EQ(firstOf(daysOf(all, "定例"), 2), (Days{"20261209", "20261216"}));
+    EXPECT_EQ(daysOf(all, "定例（移動）"), (Days{"20261203"}));
+    EXPECT_EQ(daysOf(all, "月例"), (Days{"20261105", "20261203", "20270107", "20270204"}));
+    EXPECT_EQ(daysOf(all, "未来の追加日"), (Days{"20390406"}));
+    for (const Item& i : all) EXPECT_TRUE(importer::ics::RealDate(i.year, i.month, i.day)) << i;
+
+    // This year only: extra dates of the next year go too, and repeats with
+    // no date this year are named with the year.
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 1;
+    prompts.shown.clear();
+    ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].text, noSuchDate);
+    EXPECT_EQ(prompts.shown[1].text, "日付が2026年にない繰り返しのイベントが2件あったため、書類に入れませんでした。");
+    EXPECT_EQ(prompts.shown[1].explanation, "「八年ごと」\n「未来の追加日」");
+    ical.BeginRun(IcsOptions{false, false, false, 1});
+    all = items(text);
+    EXPECT_EQ(daysOf(all, "月例"), (Days{"20261105", "20261203"}));
+    EXPECT_EQ(daysOf(all, "十年ごと"), (Days{"20260811"}));
+    EXPECT_EQ(daysOf(all, "研修"), (Days{"20261208", "20261209"}));
+    EXPECT_EQ(daysOf(all, "週次").back(), "20261229");
 }

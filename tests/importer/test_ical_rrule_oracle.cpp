@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "boarddoc/boarddb.h"
+#include "carddoc/carddb.h"
 #include "foundation/globals.h"
 #include "importer/ical.h"
 #include "platform/files.h"
@@ -341,4 +342,79 @@ TEST_F(IcalOracleTest, ZonedStartsWithUtcUntilAndExdateGiveDateutilsDays) {
     RecordProperty("rules", rules);
     RecordProperty("days", days);
     std::printf("zoned rules %d, days %d, mismatches %d\n", rules, days, wrong);
+}
+
+namespace {
+
+// The days a card page gives in 1995-2039: its date, and with a repeat code
+// every step from it (weekly, every other week, monthly, every other month,
+// yearly), a day its month lacks giving none.
+std::vector<std::string> pageDays(int year, int month, int day, int64_t repeat) {
+    std::vector<std::string> out;
+    for (int step = 0;; ++step) {
+        QDate d;
+        if (repeat == 1 || repeat == 2) {
+            d = QDate(year, month, day).addDays(int64_t(step) * (repeat == 1 ? 7 : 14));
+        } else {
+            const int months = repeat == 3 ? step : repeat == 4 ? 2 * step : repeat == 5 ? 12 * step : 0;
+            const int index = year * 12 + month - 1 + months;
+            if (QDate::isValid(index / 12, index % 12 + 1, day)) d = QDate(index / 12, index % 12 + 1, day);
+        }
+        if (step > 0 && ((d.isValid() && d.year() > 2039) || repeat == 0 || step > 3000)) break;
+        if (d.isValid() && d.year() >= 1995 && d.year() <= 2039) out.push_back(d.toString("yyyyMMdd").toStdString());
+    }
+    return out;
+}
+
+} // namespace
+
+// Random rules of a day or coarser from starts up to 20 years before a
+// card's years, some with their first date (or others) left out and with
+// extra dates: every date the event's pages give in 1995-2039 (each page
+// repeating by its code from its date) is one of dateutil's dates of the
+// event there and every date of the event is given, or else the event is
+// named in the card notice, and only then. An event with no date there gets
+// no page and is named as such.
+TEST_F(IcalOracleTest, CardPagesGiveDateutilsDatesOrTheEventIsNamed) {
+    // 200 rules from each of four scripts.
+    const std::string lines = oracleLines({"cards", "200", ""}, 20261220, 2);
+    int checked = 0, carried = 0, wrong = 0;
+    for (const std::string& line : split(lines, '\n')) {
+        const std::vector<std::string> f = split(line + "\t", '\t');
+        ASSERT_GE(f.size(), 5u) << line;
+        const std::string form = f[0].size() == 8 ? ";VALUE=DATE:" : ":";
+        std::string more = "DTSTART" + form + f[0] + "\r\nRRULE:" + f[1] + "\r\n";
+        if (!f[2].empty()) more += "EXDATE" + form + f[2] + "\r\n";
+        if (!f[3].empty()) more += "RDATE" + form + f[3] + "\r\n";
+        const std::vector<std::string> want = f[4].empty() ? std::vector<std::string>() : split(f[4], ',');
+        iCal ical;
+        ical.BeginRun(IcsOptions{});
+        CardDB doc;
+        doc.InitAppClassEx();
+        ASSERT_EQ(ical.GetPutCard(calendar(vevent("s", more)), doc), iCal::ReadResult::Read);
+        std::vector<std::string> given;
+        for (int64_t i = 0; i < doc.pMxPage; ++i) {
+            const CardDB::Record& p = *doc.page(i);
+            const std::vector<std::string> days =
+                pageDays(int(p.at(CardPage::pgYear).toInt64()), int(p.at(CardPage::pgMonth).toInt64()),
+                         int(p.at(CardPage::pgDay).toInt64()), p.at(CardPage::pgRepeat).toInt64());
+            given.insert(given.end(), days.begin(), days.end());
+        }
+        std::sort(given.begin(), given.end());
+        given.erase(std::unique(given.begin(), given.end()), given.end());
+        const importer::IcsRun& run = ical.run();
+        const bool named = run.repeatsOtherwise.count + run.onePageOnly.count != 0;
+        ++checked;
+        carried += given == want && !want.empty();
+        const bool right = want.empty() ? doc.pMxPage == 0 && run.outsideYears.count == 1 : named == (given != want);
+        if (!right && ++wrong <= 10)
+            ADD_FAILURE() << f[0] << " " << f[1] << " EXDATE " << f[2] << " RDATE " << f[3] << "\n named " << named
+                          << " pages " << doc.pMxPage << "\n only pages " << ::testing::PrintToString(onlyIn(given, want)).substr(0, 300)
+                          << "\n only dates " << ::testing::PrintToString(onlyIn(want, given)).substr(0, 300);
+    }
+    EXPECT_EQ(checked, 800);
+    EXPECT_EQ(wrong, 0);
+    RecordProperty("rules", checked);
+    RecordProperty("carried", carried);
+    std::printf("card rules %d, carried %d, wrong %d\n", checked, carried, wrong);
 }

@@ -211,9 +211,11 @@ TEST_F(IcalZonesTest, EventsInAZoneNobodyKnowsAreNamedAfterTheSave) {
         bool isCard;
         std::string message, named;
     };
-    for (const Run& run : {Run{false, "タイムゾーンが分からないイベントが8件あります。",
-                               "\n「火星会議1」\n「火星会議2」\n「火星会議3」\n「火星会議4」\n「火星会議5」\nほか3件"},
-                           Run{true, "タイムゾーンが分からないイベントが1件あります。", "\n「火星の月例」"}}) {
+    // A card's pages go on each event's first date, which the values read
+    // so decide: the same events are named.
+    const std::string named = "\n「火星会議1」\n「火星会議2」\n「火星会議3」\n「火星会議4」\n「火星会議5」\nほか3件";
+    for (const Run& run : {Run{false, "タイムゾーンが分からないイベントが8件あります。", named},
+                           Run{true, "タイムゾーンが分からないイベントが8件あります。", named}}) {
         prompts.shown.clear();
         ASSERT_EQ(ical.Execute(source, home.home().child(run.isCard ? "out.qmcs" : "out.qmbs"), run.isCard),
                   iCal::Outcome::Saved);
