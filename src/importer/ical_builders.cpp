@@ -161,7 +161,7 @@ iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
         } else if (ics::EqualsNoCase(name, "WKST")) {
             if (const int64_t wd = weekdayCode(value); wd >= 0) r.weekStart = wd;
         } else if (ics::EqualsNoCase(name, "COUNT")) {
-            r.count = std::max<int64_t>(0, ics::Number(value));
+            r.count = ics::Count(value);
         } else if (ics::EqualsNoCase(name, "UNTIL")) {
             r.until = std::string(value);
         }
@@ -207,8 +207,8 @@ constexpr int64_t kMostDays = 366 * 10000;
 constexpr int64_t kMostSeconds = kMostDays * ics::kDaySeconds;
 
 // The seconds of a duration ("P3D", "P1W", "PT1H30M", "P2DT12H"), each
-// number clamped as Number does, the sum at most kMostSeconds; 0 for a text
-// that is no duration and for a negative one.
+// number read in full, the sum at most kMostSeconds; 0 for a text that is
+// no duration and for a negative one.
 int64_t durationSeconds(std::string_view duration) {
     if (!duration.empty() && duration.front() == '+') duration.remove_prefix(1);
     if (duration.empty() || (duration.front() != 'P' && duration.front() != 'p')) return 0;
@@ -223,7 +223,8 @@ int64_t durationSeconds(std::string_view duration) {
         size_t end = at;
         while (end < duration.size() && duration[end] >= '0' && duration[end] <= '9') ++end;
         if (end == at || end == duration.size()) return 0;
-        const int64_t n = ics::Number(duration.substr(at, end - at));
+        // A part past the most the sum may hold counts as that most, so its product stays in range.
+        const int64_t n = std::min(ics::Count(duration.substr(at, end - at)), kMostSeconds);
         const char unit = char(duration[end] & ~0x20);
         if (inTime && (unit == 'H' || unit == 'M' || unit == 'S')) {
             seconds += n * (unit == 'H' ? 3600 : unit == 'M' ? 60 : 1);

@@ -135,6 +135,8 @@ TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
         vevent("summerTime", "DTSTART;VALUE=DATE:20240331\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"),
         vevent("lastSunday", "DTSTART;VALUE=DATE:20240128\r\nRRULE:FREQ=MONTHLY;BYDAY=-1SU;COUNT=25\r\n"),
         vevent("hourly", "DTSTART:20240610T220000\r\nRRULE:FREQ=HOURLY;INTERVAL=5;UNTIL=20240620T000000\r\n"),
+        // A COUNT read in full.
+        vevent("minutely", "DTSTART:19950101T000000\r\nRRULE:FREQ=MINUTELY;COUNT=2000000\r\n"),
         // Extra dates in every form, one of them left out again.
         vevent("extra", tokyo + "20240105T100000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
                                 "RDATE;TZID=Asia/Tokyo:20240110T100000,20240111T100000\r\n"
