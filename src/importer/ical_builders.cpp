@@ -634,27 +634,23 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     for (size_t i = 0; i < event.recurrenceIds.size(); ++i)
         leaveOut(event.recurrenceIds[i], zoneOf(event.recurrenceIdZones, i));
     for (size_t i = 0; i < event.rdates.size(); ++i) {
-        // An extra date with a time of its own shows that time: in its own
-        // zone, or as the start's zone writes a UTC time; a date alone, or a
-        // time without a zone, takes the start's time or zone.
-        const std::string_view ownZone = zoneOf(event.rdateZones, i);
+        // An extra date with a time of its own is that instant as the
+        // start's clock writes it (a UTC time, or a time of another zone,
+        // turned into the start's zone), and shows that time; a date alone
+        // takes the start's time.
         const ics::Stamp written = ics::Stamp::Parse(event.rdates[i]);
-        When when{written.hasTime ? asStartWrites(event.rdates[i]) : written, event.tzid, zone};
-        if (!written.hasTime && start.hasTime) {
+        When when{written, event.tzid, zone};
+        if (written.hasTime) {
+            when.stamp = asStartWrites(event.rdates[i], zoneOf(event.rdateZones, i));
+            if (!start.utc) when.stamp.utc = false;
+        } else if (start.hasTime) {
             when.stamp = start;
             when.stamp.year = written.year, when.stamp.month = written.month, when.stamp.day = written.day;
-        } else if (written.utc && !start.utc) {
-            when.stamp.utc = false;
-        } else if (written.hasTime && !ownZone.empty()) {
-            when.tzid = ownZone;
-            when.zone = findZone(ownZone);
         }
         const ics::Stamp& d = when.stamp;
-        const ics::Stamp instant = written.hasTime ? asStartWrites(event.rdates[i], ownZone) : when.stamp;
-        const int64_t key = dateKey(d);
         if (d.year >= s.firstYear - 1 && d.year <= s.lastYear + 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-            d.day <= 31 && !s.isLeftOut(instant.year, instant.month, instant.day, ics::SecondOfDay(instant)))
-            s.extra.push_back({key, std::move(when)});
+            d.day <= 31 && !s.isLeftOut(d.year, d.month, d.day, ics::SecondOfDay(d)))
+            s.extra.push_back({dateKey(d), std::move(when)});
     }
     // A day listed twice is placed once, at its first time.
     std::stable_sort(s.extra.begin(), s.extra.end(),

@@ -658,8 +658,11 @@ TEST_F(IcalBoardTest, ExtraDatesAndDaysOfManyDatesShowTheirOwnTimes) {
         // A UTC time as the start's zone writes it.
         {asWritten, yoga, "RDATE:20261205T010000Z\r\n", {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 5, "10:00:00\nS"}}},
         {local, yoga, "RDATE:20261205T010000Z\r\n", {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 5, "10:00:00\nS"}}},
-        // Its own zone: 20:00 New York is 10:00 the next day in Tokyo.
+        // Another zone: 20:00 New York is 10:00 the next day in Tokyo, the
+        // start's zone, as written too.
         {local, yoga, "RDATE;VALUE=DATE-TIME;TZID=America/New_York:20261205T200000\r\n",
+         {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 6, "10:00:00\nS"}}},
+        {asWritten, yoga, "RDATE;TZID=America/New_York:20261205T200000\r\n",
          {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 6, "10:00:00\nS"}}},
         // The zone's name double-quoted, as RFC 5545 allows.
         {local, yoga, "RDATE;VALUE=DATE-TIME;TZID=\"America/New_York\":20261205T200000\r\n",

@@ -144,7 +144,10 @@ TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
                                 "RDATE;VALUE=PERIOD:20240501T010000Z/PT1H\r\n"
                                 "EXDATE;TZID=Asia/Tokyo:20240111T100000\r\n") +
             vevent("datesOnly", "DTSTART;VALUE=DATE:20250101\r\nRDATE;VALUE=DATE:20250214,20250303\r\n"
-                                "RDATE;VALUE=DATE:20250505\r\n"),
+                                "RDATE;VALUE=DATE:20250505\r\n") +
+            // An extra date of another zone, on its day in the start's.
+            vevent("otherZone", "DTSTART;TZID=Australia/Sydney:20330520T100000\r\n"
+                                "RDATE;TZID=America/St_Johns:20330527T151500,20330526T071500\r\n"),
         // COUNT over dates that exist; a leap day from before the years
         // first comes in 1996.
         vevent("monthly31", "DTSTART;VALUE=DATE:20260131\r\nRRULE:FREQ=MONTHLY;COUNT=6\r\n") +
