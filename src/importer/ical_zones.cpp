@@ -245,32 +245,46 @@ int64_t ZoneOffsets::utcOf(int64_t wallClock) const {
     return wallClock - (n == 0 ? before_ : changes_[n - 1].second);
 }
 
-void ZoneBook::collect(std::string_view text, const std::function<bool()>& stop) {
-    IcsLineStream stream(text);
-    stream.setStopPoll(stop);
-    IcsContentLine line;
-    std::string tzid;
-    size_t begin = 0;
-    int depth = 0;  // 0 outside a VTIMEZONE, 1 in it, more in its observances
-    for (size_t at = 0; stream.next(line); at = stream.position()) {
-        const std::string_view l = line.text();
-        if (depth == 0) {
-            if (EqualsNoCase(l, "BEGIN:VTIMEZONE")) {
-                depth = 1;
-                begin = at;
-                tzid.clear();
-            }
-        } else if (StartsWithNoCase(l, "BEGIN:")) {
-            ++depth;
-        } else if (StartsWithNoCase(l, "END:")) {
-            if (--depth == 0 && !tzid.empty())
-                components_.emplace(LowerCase(tzid), text.substr(begin, stream.position() - begin));
-        } else if (depth == 1 && tzid.empty()) {
-            const Property p = Property::Parse(l);
-            if (EqualsNoCase(p.name, "TZID")) tzid = std::string(p.value);
+void ZoneBook::take(std::string_view line, size_t at, size_t next) {
+    if (at < taken_) return;
+    taken_ = next;
+    if (depth_ == 0) {
+        if (EqualsNoCase(line, "BEGIN:VTIMEZONE")) {
+            depth_ = 1;
+            componentAt_ = at;
+            componentZone_.clear();
         }
-        if (stop && stop()) return;
+    } else if (StartsWithNoCase(line, "BEGIN:")) {
+        ++depth_;
+    } else if (StartsWithNoCase(line, "END:")) {
+        if (--depth_ == 0 && !componentZone_.empty())
+            components_.emplace(LowerCase(componentZone_), text_.substr(componentAt_, next - componentAt_));
+    } else if (depth_ == 1 && componentZone_.empty()) {
+        const Property p = Property::Parse(line);
+        if (EqualsNoCase(p.name, "TZID")) componentZone_ = std::string(p.value);
     }
+}
+
+void ZoneBook::gatherRest() {
+    // Lines polled between two polls of stop.
+    constexpr uint32_t kLinesPerPoll = 1024;
+    IcsLineStream stream(text_.substr(taken_));
+    stream.setStopPoll(stop_);
+    const size_t from = taken_;
+    // An event runs to its END:VEVENT, or to the next BEGIN:VEVENT, which
+    // starts another, as the reading reads it.
+    bool inEvent = false;
+    IcsContentLine line;
+    for (uint32_t lines = 1;; ++lines) {
+        const size_t at = from + stream.position();
+        if (!stream.next(line)) break;
+        const std::string_view l = line.text();
+        if (EqualsNoCase(l, "BEGIN:VEVENT")) inEvent = true;
+        else if (inEvent) inEvent = !EqualsNoCase(l, "END:VEVENT");
+        else take(l, at, from + stream.position());
+        if (lines % kLinesPerPoll == 0 && stop_ && stop_()) return;
+    }
+    taken_ = text_.size();
 }
 
 std::optional<ZoneOffsets> ZoneBook::CalendarZone(std::string_view component, int64_t& steps) {
@@ -329,7 +343,11 @@ const ZoneOffsets* ZoneBook::find(std::string_view tzid) {
     auto known = zones_.find(key);
     if (known == zones_.end()) {
         std::optional<ZoneOffsets> zone;
-        const auto component = components_.find(key);
+        auto component = components_.find(key);
+        if (component == components_.end() && taken_ < text_.size()) {
+            gatherRest();
+            component = components_.find(key);
+        }
         if (component != components_.end()) zone = CalendarZone(component->second, steps_);
         if (!zone) zone = SystemZone(tzid);
         known = zones_.emplace(key, std::move(zone)).first;

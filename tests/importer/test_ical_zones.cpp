@@ -143,6 +143,9 @@ TEST_F(IcalZonesTest, ACalendarsOwnZoneReadsUtcValuesToTheSecond) {
     for (const Case& c : cases) {
         EXPECT_EQ(days(calendar(kOfficeZone + vevent("s", c.start + c.more))), c.want) << c.more;
         EXPECT_EQ(days(calendar(vevent("s", c.start + c.more) + kOfficeZone)), c.want) << c.more;
+        // Between two events that use it, each with its own look-up.
+        EXPECT_EQ(days(calendar(vevent("t", c.start + c.more) + kOfficeZone + vevent("s", c.start + c.more))),
+                  c.want) << c.more;
     }
     EXPECT_EQ(ical.run().unzoned.count, 0);
 
@@ -298,9 +301,8 @@ TEST_F(IcalZonesTest, HostileZonesAreReadWithinBoundsOrNotAtAll) {
     for (const auto& [tzid, observances] : unread) text += zone(tzid, observances);
     // Years far off either way are read, the offset of 2100 kept after it.
     text += zone("Yearly", observance("00010101T000000", "FREQ=YEARLY") + observance("99991231T000000", "", "+0200"));
-    ZoneBook book;
     const std::string calendarText = calendar(text);  // the book reads it where it lies
-    book.collect(calendarText, {});
+    ZoneBook book(calendarText);
     for (const auto& [tzid, observances] : unread) EXPECT_EQ(book.find(tzid), nullptr) << tzid;
     const importer::ics::ZoneOffsets* yearly = book.find("yearly");
     ASSERT_NE(yearly, nullptr);
