@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "foundation/dates.h"
@@ -265,24 +266,57 @@ void ZoneBook::take(std::string_view line, size_t at, size_t next) {
     }
 }
 
-void ZoneBook::gatherRest() {
-    // Lines polled between two polls of stop.
+namespace {
+
+// Where the next line that is "BEGIN:VTIMEZONE" (letter case ignored)
+// starts, at or after from; npos for none. The letter Z is looked for in
+// either case (memchr for each, a letter few lines of a calendar hold), and
+// each one tried as that line's.
+size_t nextZoneLine(std::string_view text, size_t from) {
+    constexpr std::string_view kLine = "BEGIN:VTIMEZONE";
+    constexpr size_t kZ = 11;  // where its Z stands
+    auto find = [&](char c, size_t at) {
+        if (at >= text.size()) return std::string_view::npos;
+        const void* hit = std::memchr(text.data() + at, c, text.size() - at);
+        return hit ? size_t(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+    };
+    auto lineEnd = [&](size_t at) { return at == text.size() || text[at] == '\r' || text[at] == '\n'; };
+    size_t upper = find('Z', from + kZ), lower = find('z', from + kZ);
+    while (upper != std::string_view::npos || lower != std::string_view::npos) {
+        const size_t z = std::min(upper, lower);
+        const size_t begin = z - kZ;
+        if (EqualsNoCase(text.substr(begin, kLine.size()), kLine) && (begin == 0 || lineEnd(begin - 1)) &&
+            lineEnd(begin + kLine.size()))
+            return begin;
+        if (z == upper) upper = find('Z', z + 1);
+        else lower = find('z', z + 1);
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+size_t ZoneBook::takeComponent(size_t from) {
+    // Lines taken between two polls of stop.
     constexpr uint32_t kLinesPerPoll = 1024;
-    IcsLineStream stream(text_.substr(taken_));
+    IcsLineStream stream(text_.substr(from));
     stream.setStopPoll(stop_);
-    const size_t from = taken_;
-    // An event runs to its END:VEVENT, or to the next BEGIN:VEVENT, which
-    // starts another, as the reading reads it.
-    bool inEvent = false;
     IcsContentLine line;
-    for (uint32_t lines = 1;; ++lines) {
+    for (uint32_t lines = 1; depth_ > 0 || lines == 1; ++lines) {
         const size_t at = from + stream.position();
         if (!stream.next(line)) break;
-        const std::string_view l = line.text();
-        if (EqualsNoCase(l, "BEGIN:VEVENT")) inEvent = true;
-        else if (inEvent) inEvent = !EqualsNoCase(l, "END:VEVENT");
-        else take(l, at, from + stream.position());
-        if (lines % kLinesPerPoll == 0 && stop_ && stop_()) return;
+        take(line.text(), at, from + stream.position());
+        if (lines % kLinesPerPoll == 0 && stop_ && stop_()) break;
+    }
+    return from + stream.position();
+}
+
+void ZoneBook::gatherRest() {
+    // A component the lines taken so far left open is read to its end first.
+    size_t at = depth_ > 0 ? takeComponent(taken_) : taken_;
+    for (size_t begin; (begin = nextZoneLine(text_, at)) != std::string_view::npos;) {
+        if (stop_ && stop_()) return;
+        at = takeComponent(begin);
     }
     taken_ = text_.size();
 }

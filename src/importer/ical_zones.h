@@ -52,9 +52,9 @@ Stamp StampOf(int64_t instant);
 // The zones of one calendar: its VTIMEZONE components by TZID (the first of
 // a TZID, letter case ignored), read on first need, and the system's zones
 // by name; each name looked up once. The components are gathered from the
-// lines the calendar's reading hands over as it goes; a look-up for a TZID
-// not gathered yet gathers the rest of the text first, once. The book keeps
-// views of the text, which must outlive it.
+// lines between events that the calendar's reading hands over as it goes;
+// a look-up for a TZID not gathered yet gathers the rest of the text first,
+// once. The book keeps views of the text, which must outlive it.
 class ZoneBook {
 public:
     // A book of the calendar text; stop is polled while the rest of it is
@@ -88,8 +88,13 @@ public:
     static constexpr size_t kMostComponentBytes = size_t(256) << 10;
 
 private:
-    // Gathers the lines after those taken, passing over the events.
+    // Gathers the components after the lines taken: each line that is
+    // BEGIN:VTIMEZONE, wherever it stands, found by a search of the text
+    // (not line by line) and its component taken from there.
     void gatherRest();
+    // Takes the lines from `from` on, the first one at least, until no
+    // component is open; answers where the next line starts.
+    size_t takeComponent(size_t from);
 
     std::string_view text_;
     std::function<bool()> stop_;

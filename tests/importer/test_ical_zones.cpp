@@ -140,9 +140,14 @@ TEST_F(IcalZonesTest, ACalendarsOwnZoneReadsUtcValuesToTheSecond) {
         // 20:00 UTC on 1 December is 01:30 on the 2nd there.
         {december, "RDATE:20261201T200000Z\r\n", {"2026-12-1", "2026-12-2"}},
     };
+    // The same TZID at +09:00 all year: the first of a TZID counts.
+    std::string later = kOfficeZone;
+    for (const char* offset : {"+0630", "+0530"}) {
+        for (size_t at; (at = later.find(offset)) != std::string::npos;) later.replace(at, 5, "+0900");
+    }
     for (const Case& c : cases) {
-        EXPECT_EQ(days(calendar(kOfficeZone + vevent("s", c.start + c.more))), c.want) << c.more;
-        EXPECT_EQ(days(calendar(vevent("s", c.start + c.more) + kOfficeZone)), c.want) << c.more;
+        EXPECT_EQ(days(calendar(kOfficeZone + vevent("s", c.start + c.more) + later)), c.want) << c.more;
+        EXPECT_EQ(days(calendar(vevent("s", c.start + c.more) + kOfficeZone + later)), c.want) << c.more;
         // Between two events that use it, each with its own look-up.
         EXPECT_EQ(days(calendar(vevent("t", c.start + c.more) + kOfficeZone + vevent("s", c.start + c.more))),
                   c.want) << c.more;
