@@ -10,6 +10,7 @@
 #include "doctext/doctext.h"
 #include "foundation/globals.h"
 #include "importer/boarddays.h"
+#include "importer/ical_zones.h"
 #include "importer/icaltext.h"
 #include "importer/textreaders.h"
 
@@ -124,6 +125,10 @@ bool iCal::stopped() {
     if (boardDays_ && boardDays_->passed()) return true;
     // Enough dates to judge a card's repeat by.
     if (collected_ && collected_->size() > collectMost_) return true;
+    return userStopped();
+}
+
+bool iCal::userStopped() {
     if (!run_.stopped && control_.stopped()) run_.stopped = true;
     return run_.stopped;
 }
@@ -158,8 +163,10 @@ void iCal::scanEvents(std::string_view text, const std::function<void(IcsEvent&)
     IcsLineStream stream(text);
     stream.setStopPoll([this] { return stopped(); });
     IcsContentLine line;
-    while (stream.next(line)) {
+    for (size_t at = 0; stream.next(line); at = stream.position()) {
         bool another = ics::EqualsNoCase(line.text(), "BEGIN:VEVENT");
+        // The calendar's zones are gathered from the lines between events.
+        if (!another && run_.zoneBook) run_.zoneBook->take(line.text(), at, stream.position());
         while (another) {
             IcsEvent event;
             another = readEvent(stream, line, event);
@@ -178,6 +185,7 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
         std::vector<std::string> values, zones;
     };
     std::map<std::string, Instances> overridden;
+    startZoneBook(text);
     if (mentions(text, "RECURRENCE-ID")) {
         scanEvents(text, [&](IcsEvent& e) {
             if (e.recurrenceId.empty() || e.uid.empty()) return;
@@ -186,8 +194,6 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
             instances.zones.push_back(e.recurrenceIdZone);
         });
     }
-    if (run_.stopped) return ReadResult::Stopped;
-    collectZones(text);
     if (run_.stopped) return ReadResult::Stopped;
     try {
         scanEvents(text, [&](IcsEvent& e) {

@@ -148,9 +148,9 @@ struct IcsRun {
     // Events whose rule no stepper reads exactly: placed on their first
     // date alone.
     NamedEvents unstepped;
-    // The calendar's VTIMEZONE components and the zones read from them or
-    // from the system's zone data, for zones the table lacks; kept while
-    // the text is read.
+    // The calendar's VTIMEZONE components (gathered as the text is read)
+    // and the zones read from them or from the system's zone data, for
+    // zones the table lacks; kept while the text is read.
     std::shared_ptr<ics::ZoneBook> zoneBook;
     // Events whose UTC values were read with the machine's offset, their
     // zone known neither to the table, the calendar nor the system; set
@@ -352,8 +352,9 @@ private:
     // A wall-clock time of zone tzid turned into UTC; false, and the time
     // left as written, for a zone nobody knows (zoneGuessed then set).
     bool zoneTimeToUtc(std::string_view tzid, ics::Stamp& v);
-    // Starts the zone book of a text with its VTIMEZONE components.
-    void collectZones(std::string_view text);
+    // Starts the zone book of a text, which the reading's passes then hand
+    // the lines between its events.
+    void startZoneBook(std::string_view text);
     ics::ZoneBook& zoneBook();
     // Tells, once after a document is saved, the events whose UTC values
     // were read with the machine's offset.
@@ -412,6 +413,8 @@ private:
     int64_t datesPerCycle(const Series& series, int64_t month);
 
     bool stopped();
+    // Whether the user stopped the run (run_.stopped then tells).
+    bool userStopped();
     // Whether text holds what, letter case ignored; the run is polled as
     // the text is searched (false once it stops).
     bool mentions(std::string_view text, std::string_view what);

@@ -161,7 +161,7 @@ iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
         } else if (ics::EqualsNoCase(name, "WKST")) {
             if (const int64_t wd = weekdayCode(value); wd >= 0) r.weekStart = wd;
         } else if (ics::EqualsNoCase(name, "COUNT")) {
-            r.count = std::max<int64_t>(0, ics::Number(value));
+            r.count = ics::Count(value);
         } else if (ics::EqualsNoCase(name, "UNTIL")) {
             r.until = std::string(value);
         }
@@ -220,8 +220,8 @@ constexpr int64_t kMostDays = 366 * 10000;
 constexpr int64_t kMostSeconds = kMostDays * ics::kDaySeconds;
 
 // The seconds of a duration ("P3D", "P1W", "PT1H30M", "P2DT12H"), each
-// number clamped as Number does, the sum at most kMostSeconds; 0 for a text
-// that is no duration and for a negative one.
+// number read in full, the sum at most kMostSeconds; 0 for a text that is
+// no duration and for a negative one.
 int64_t durationSeconds(std::string_view duration) {
     if (!duration.empty() && duration.front() == '+') duration.remove_prefix(1);
     if (duration.empty() || (duration.front() != 'P' && duration.front() != 'p')) return 0;
@@ -236,7 +236,8 @@ int64_t durationSeconds(std::string_view duration) {
         size_t end = at;
         while (end < duration.size() && duration[end] >= '0' && duration[end] <= '9') ++end;
         if (end == at || end == duration.size()) return 0;
-        const int64_t n = ics::Number(duration.substr(at, end - at));
+        // A part past the most the sum may hold counts as that most, so its product stays in range.
+        const int64_t n = std::min(ics::Count(duration.substr(at, end - at)), kMostSeconds);
         const char unit = char(duration[end] & ~0x20);
         if (inTime && (unit == 'H' || unit == 'M' || unit == 'S')) {
             seconds += n * (unit == 'H' ? 3600 : unit == 'M' ? 60 : 1);
@@ -639,27 +640,23 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     for (size_t i = 0; i < event.recurrenceIds.size(); ++i)
         leaveOut(event.recurrenceIds[i], zoneOf(event.recurrenceIdZones, i));
     for (size_t i = 0; i < event.rdates.size(); ++i) {
-        // An extra date with a time of its own shows that time: in its own
-        // zone, or as the start's zone writes a UTC time; a date alone, or a
-        // time without a zone, takes the start's time or zone.
-        const std::string_view ownZone = zoneOf(event.rdateZones, i);
+        // An extra date with a time of its own is that instant as the
+        // start's clock writes it (a UTC time, or a time of another zone,
+        // turned into the start's zone), and shows that time; a date alone
+        // takes the start's time.
         const ics::Stamp written = ics::Stamp::Parse(event.rdates[i]);
-        When when{written.hasTime ? asStartWrites(event.rdates[i]) : written, event.tzid, zone};
-        if (!written.hasTime && start.hasTime) {
+        When when{written, event.tzid, zone};
+        if (written.hasTime) {
+            when.stamp = asStartWrites(event.rdates[i], zoneOf(event.rdateZones, i));
+            if (!start.utc) when.stamp.utc = false;
+        } else if (start.hasTime) {
             when.stamp = start;
             when.stamp.year = written.year, when.stamp.month = written.month, when.stamp.day = written.day;
-        } else if (written.utc && !start.utc) {
-            when.stamp.utc = false;
-        } else if (written.hasTime && !ownZone.empty()) {
-            when.tzid = ownZone;
-            when.zone = findZone(ownZone);
         }
         const ics::Stamp& d = when.stamp;
-        const ics::Stamp instant = written.hasTime ? asStartWrites(event.rdates[i], ownZone) : when.stamp;
-        const int64_t key = dateKey(d);
         if (d.year >= s.firstYear - 1 && d.year <= s.lastYear + 1 && ics::RealDate(d.year, d.month, d.day) &&
-            !s.isLeftOut(instant.year, instant.month, instant.day, ics::SecondOfDay(instant)))
-            s.extra.push_back({key, std::move(when)});
+            !s.isLeftOut(d.year, d.month, d.day, ics::SecondOfDay(d)))
+            s.extra.push_back({dateKey(d), std::move(when)});
     }
     // A day listed twice is placed once, at its first time.
     std::stable_sort(s.extra.begin(), s.extra.end(),

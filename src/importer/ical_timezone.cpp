@@ -227,10 +227,11 @@ ics::ZoneBook& iCal::zoneBook() {
     return *run_.zoneBook;
 }
 
-void iCal::collectZones(std::string_view text) {
-    // A new book for each text: none holds views of a text read before.
-    run_.zoneBook = std::make_shared<ics::ZoneBook>();
-    if (mentions(text, "BEGIN:VTIMEZONE")) run_.zoneBook->collect(text, [this] { return stopped(); });
+void iCal::startZoneBook(std::string_view text) {
+    // A new book for each text: none holds views of a text read before. Its
+    // gathering stops for the user alone: a card's dates collected, or a
+    // full board, end the reading of dates, not that of the zones.
+    run_.zoneBook = std::make_shared<ics::ZoneBook>(text, [this] { return userStopped(); });
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "foundation/dates.h"
@@ -245,32 +246,79 @@ int64_t ZoneOffsets::utcOf(int64_t wallClock) const {
     return wallClock - (n == 0 ? before_ : changes_[n - 1].second);
 }
 
-void ZoneBook::collect(std::string_view text, const std::function<bool()>& stop) {
-    IcsLineStream stream(text);
-    stream.setStopPoll(stop);
-    IcsContentLine line;
-    std::string tzid;
-    size_t begin = 0;
-    int depth = 0;  // 0 outside a VTIMEZONE, 1 in it, more in its observances
-    for (size_t at = 0; stream.next(line); at = stream.position()) {
-        const std::string_view l = line.text();
-        if (depth == 0) {
-            if (EqualsNoCase(l, "BEGIN:VTIMEZONE")) {
-                depth = 1;
-                begin = at;
-                tzid.clear();
-            }
-        } else if (StartsWithNoCase(l, "BEGIN:")) {
-            ++depth;
-        } else if (StartsWithNoCase(l, "END:")) {
-            if (--depth == 0 && !tzid.empty())
-                components_.emplace(LowerCase(tzid), text.substr(begin, stream.position() - begin));
-        } else if (depth == 1 && tzid.empty()) {
-            const Property p = Property::Parse(l);
-            if (EqualsNoCase(p.name, "TZID")) tzid = std::string(p.value);
+void ZoneBook::take(std::string_view line, size_t at, size_t next) {
+    if (at < taken_) return;
+    taken_ = next;
+    if (depth_ == 0) {
+        if (EqualsNoCase(line, "BEGIN:VTIMEZONE")) {
+            depth_ = 1;
+            componentAt_ = at;
+            componentZone_.clear();
         }
-        if (stop && stop()) return;
+    } else if (StartsWithNoCase(line, "BEGIN:")) {
+        ++depth_;
+    } else if (StartsWithNoCase(line, "END:")) {
+        if (--depth_ == 0 && !componentZone_.empty())
+            components_.emplace(LowerCase(componentZone_), text_.substr(componentAt_, next - componentAt_));
+    } else if (depth_ == 1 && componentZone_.empty()) {
+        const Property p = Property::Parse(line);
+        if (EqualsNoCase(p.name, "TZID")) componentZone_ = std::string(p.value);
     }
+}
+
+namespace {
+
+// Where the next line that is "BEGIN:VTIMEZONE" (letter case ignored)
+// starts, at or after from; npos for none. The letter Z is looked for in
+// either case (memchr for each, a letter few lines of a calendar hold), and
+// each one tried as that line's.
+size_t nextZoneLine(std::string_view text, size_t from) {
+    constexpr std::string_view kLine = "BEGIN:VTIMEZONE";
+    constexpr size_t kZ = 11;  // where its Z stands
+    auto find = [&](char c, size_t at) {
+        if (at >= text.size()) return std::string_view::npos;
+        const void* hit = std::memchr(text.data() + at, c, text.size() - at);
+        return hit ? size_t(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+    };
+    auto lineEnd = [&](size_t at) { return at == text.size() || text[at] == '\r' || text[at] == '\n'; };
+    size_t upper = find('Z', from + kZ), lower = find('z', from + kZ);
+    while (upper != std::string_view::npos || lower != std::string_view::npos) {
+        const size_t z = std::min(upper, lower);
+        const size_t begin = z - kZ;
+        if (EqualsNoCase(text.substr(begin, kLine.size()), kLine) && (begin == 0 || lineEnd(begin - 1)) &&
+            lineEnd(begin + kLine.size()))
+            return begin;
+        if (z == upper) upper = find('Z', z + 1);
+        else lower = find('z', z + 1);
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+size_t ZoneBook::takeComponent(size_t from) {
+    // Lines taken between two polls of stop.
+    constexpr uint32_t kLinesPerPoll = 1024;
+    IcsLineStream stream(text_.substr(from));
+    stream.setStopPoll(stop_);
+    IcsContentLine line;
+    for (uint32_t lines = 1; depth_ > 0 || lines == 1; ++lines) {
+        const size_t at = from + stream.position();
+        if (!stream.next(line)) break;
+        take(line.text(), at, from + stream.position());
+        if (lines % kLinesPerPoll == 0 && stop_ && stop_()) break;
+    }
+    return from + stream.position();
+}
+
+void ZoneBook::gatherRest() {
+    // A component the lines taken so far left open is read to its end first.
+    size_t at = depth_ > 0 ? takeComponent(taken_) : taken_;
+    for (size_t begin; (begin = nextZoneLine(text_, at)) != std::string_view::npos;) {
+        if (stop_ && stop_()) return;
+        at = takeComponent(begin);
+    }
+    taken_ = text_.size();
 }
 
 std::optional<ZoneOffsets> ZoneBook::CalendarZone(std::string_view component, int64_t& steps) {
@@ -329,7 +377,11 @@ const ZoneOffsets* ZoneBook::find(std::string_view tzid) {
     auto known = zones_.find(key);
     if (known == zones_.end()) {
         std::optional<ZoneOffsets> zone;
-        const auto component = components_.find(key);
+        auto component = components_.find(key);
+        if (component == components_.end() && taken_ < text_.size()) {
+            gatherRest();
+            component = components_.find(key);
+        }
         if (component != components_.end()) zone = CalendarZone(component->second, steps_);
         if (!zone) zone = SystemZone(tzid);
         known = zones_.emplace(key, std::move(zone)).first;

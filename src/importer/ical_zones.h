@@ -49,14 +49,23 @@ private:
 int64_t InstantOf(const Stamp& s);
 Stamp StampOf(int64_t instant);
 
-// The zones of one calendar: its VTIMEZONE components by TZID, read on first
-// need, and the system's zones by name; each name looked up once.
+// The zones of one calendar: its VTIMEZONE components by TZID (the first of
+// a TZID, letter case ignored), read on first need, and the system's zones
+// by name; each name looked up once. The components are gathered from the
+// lines between events that the calendar's reading hands over as it goes;
+// a look-up for a TZID not gathered yet gathers the rest of the text first,
+// once. The book keeps views of the text, which must outlive it.
 class ZoneBook {
 public:
-    // Finds every VTIMEZONE component of a calendar (the first of a TZID,
-    // letter case ignored); stops when stop answers true. The book keeps
-    // views of the text, which must outlive the look-ups.
-    void collect(std::string_view text, const std::function<bool()>& stop);
+    // A book of the calendar text; stop is polled while the rest of it is
+    // gathered (which then ends once it answers true).
+    explicit ZoneBook(std::string_view text = {}, std::function<bool()> stop = {})
+        : text_(text), stop_(std::move(stop)) {}
+    // A content line of the text that lies outside its events (a VEVENT and
+    // what it holds), starting at `at`, the next one at `next`: a line of a
+    // VTIMEZONE component is kept with it. Lines the book has gathered
+    // already are passed over, so the reading's passes may hand them all.
+    void take(std::string_view line, size_t at, size_t next);
     // The offsets of a zone: the calendar's VTIMEZONE of that TZID, else the
     // system's zone of that IANA or Windows name; null when neither can be
     // read.
@@ -79,6 +88,20 @@ public:
     static constexpr size_t kMostComponentBytes = size_t(256) << 10;
 
 private:
+    // Gathers the components after the lines taken: each line that is
+    // BEGIN:VTIMEZONE, wherever it stands, found by a search of the text
+    // (not line by line) and its component taken from there.
+    void gatherRest();
+    // Takes the lines from `from` on, the first one at least, until no
+    // component is open; answers where the next line starts.
+    size_t takeComponent(size_t from);
+
+    std::string_view text_;
+    std::function<bool()> stop_;
+    size_t taken_ = 0;          // where the first line not taken yet starts
+    int depth_ = 0;             // 0 outside a VTIMEZONE, 1 in it, more in its observances
+    size_t componentAt_ = 0;    // where the VTIMEZONE in hand starts
+    std::string componentZone_; // and its TZID, once read
     std::unordered_map<std::string, std::string_view> components_;  // by TZID in lower case
     std::unordered_map<std::string, std::optional<ZoneOffsets>> zones_;
     int64_t steps_ = kMostSteps;

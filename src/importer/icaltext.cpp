@@ -87,6 +87,8 @@ int64_t Number(std::string_view text) {
     return std::clamp<int64_t>(docshared::TextToInteger(text), -kNumberLimit, kNumberLimit);
 }
 
+int64_t Count(std::string_view text) { return std::max<int64_t>(0, docshared::TextToInteger(text)); }
+
 Stamp Stamp::Parse(std::string_view value) {
     Stamp s;
     s.year = Number(Bytes(value, 1, 4));

@@ -59,6 +59,10 @@ std::string_view Bytes(std::string_view text, size_t first, size_t count);
 // The number a text starts with, cut toward zero and clamped to +-999999, so
 // that sums of dates and offsets cannot overflow.
 int64_t Number(std::string_view text);
+// A count or an amount read in full (COUNT, a duration's parts): the number
+// a text starts with, cut toward zero, at least 0; one beyond the int64
+// range reads as its largest value, more than any rule or span can reach.
+int64_t Count(std::string_view text);
 
 // A date or date-time value as written: YYYYMMDD, then optionally T HHMMSS
 // and Z.

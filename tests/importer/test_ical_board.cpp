@@ -560,6 +560,10 @@ TEST_F(IcalBoardTest, CountSpendsOnlyDatesThatExistAndCancelledOrSpannedDaysAreR
         {"DTSTART;VALUE=DATE:20240101\r\nDURATION:PT36H\r\n", {{2024, 1, 1}}},
         {"DTSTART;VALUE=DATE:20240101\r\nDTEND;VALUE=DATE:20231231\r\n", {{2024, 1, 1}}},
         {"DTSTART;VALUE=DATE:20391230\r\nDURATION:P9999999D\r\n", {{2039, 12, 30}, {2039, 12, 31}}},
+        {"DTSTART;VALUE=DATE:20391230\r\nDURATION:P99999999999999999999W\r\n", {{2039, 12, 30}, {2039, 12, 31}}},
+        // A duration's parts read in full: 3,000,000 seconds from 1 December
+        // 1994 last into 4 January 1995.
+        {"DTSTART:19941201T100000\r\nDURATION:PT3000000S\r\n", {{1995, 1, 1}}},
     };
     for (const auto& [lines, want] : spans) EXPECT_EQ(days(event(lines)), want) << lines;
 }
@@ -654,8 +658,11 @@ TEST_F(IcalBoardTest, ExtraDatesAndDaysOfManyDatesShowTheirOwnTimes) {
         // A UTC time as the start's zone writes it.
         {asWritten, yoga, "RDATE:20261205T010000Z\r\n", {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 5, "10:00:00\nS"}}},
         {local, yoga, "RDATE:20261205T010000Z\r\n", {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 5, "10:00:00\nS"}}},
-        // Its own zone: 20:00 New York is 10:00 the next day in Tokyo.
+        // Another zone: 20:00 New York is 10:00 the next day in Tokyo, the
+        // start's zone, as written too.
         {local, yoga, "RDATE;VALUE=DATE-TIME;TZID=America/New_York:20261205T200000\r\n",
+         {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 6, "10:00:00\nS"}}},
+        {asWritten, yoga, "RDATE;TZID=America/New_York:20261205T200000\r\n",
          {{2026, 11, 28, "19:00:00\nS"}, {2026, 12, 6, "10:00:00\nS"}}},
         // The zone's name double-quoted, as RFC 5545 allows.
         {local, yoga, "RDATE;VALUE=DATE-TIME;TZID=\"America/New_York\":20261205T200000\r\n",
@@ -731,6 +738,20 @@ TEST_F(IcalBoardTest, HostileRulesAreSteppedByDaysAndCountedExactly) {
          everyNthDay({1995, 1, 2}, {2030, 6, 24}, 7), 4 * 20 * 13000},
         // 999,999 seconds from midnight reach 12 days.
         {"DTSTART:20260101T000000", "FREQ=SECONDLY;COUNT=999999", 20, everyNthDay({2026, 1, 1}, {2026, 1, 12}, 1), 4000},
+        // COUNT read in full: 2,000,000 minutes reach 20 October 1998; the
+        // 60 minutes of 09:00 a day from year 1 run out on 30 June 2030; a
+        // COUNT beyond any date of the years (beyond 64 bits too) ends none
+        // of them (year 1 began on a Monday).
+        {"DTSTART:19950101T000000", "FREQ=MINUTELY;COUNT=2000000", 20, everyNthDay({1995, 1, 1}, {1998, 10, 20}, 1),
+         4 * 20 * 1500},
+        {"DTSTART:00010101T090000", "FREQ=MINUTELY;BYHOUR=9;COUNT=" + std::to_string(741258 * 60), 20,
+         everyNthDay({1995, 1, 1}, {2030, 6, 30}, 1), 4 * 20 * 13000},
+        {"DTSTART:00010101T000000", "FREQ=MINUTELY;COUNT=1000000000001", 20, everyNthDay({1995, 1, 1}, {2039, 12, 31}, 1),
+         4 * 20 * 16500},
+        {"DTSTART;VALUE=DATE:00010101", "FREQ=DAILY;COUNT=99999999999999999999999", 20,
+         everyNthDay({1995, 1, 1}, {2039, 12, 31}, 1), 4 * 20 * 16500},
+        {"DTSTART;VALUE=DATE:00010101", "FREQ=WEEKLY;COUNT=99999999999999999999999", 20,
+         everyNthDay({1995, 1, 2}, {2039, 12, 26}, 7), 4 * 20 * 16500},
     };
     for (const Case& c : cases) {
         std::string text;

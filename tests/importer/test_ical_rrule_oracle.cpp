@@ -136,6 +136,8 @@ TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
         vevent("summerTime", "DTSTART;VALUE=DATE:20240331\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"),
         vevent("lastSunday", "DTSTART;VALUE=DATE:20240128\r\nRRULE:FREQ=MONTHLY;BYDAY=-1SU;COUNT=25\r\n"),
         vevent("hourly", "DTSTART:20240610T220000\r\nRRULE:FREQ=HOURLY;INTERVAL=5;UNTIL=20240620T000000\r\n"),
+        // A COUNT read in full.
+        vevent("minutely", "DTSTART:19950101T000000\r\nRRULE:FREQ=MINUTELY;COUNT=2000000\r\n"),
         // Extra dates in every form, one of them left out again.
         vevent("extra", tokyo + "20240105T100000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
                                 "RDATE;TZID=Asia/Tokyo:20240110T100000,20240111T100000\r\n"
@@ -143,7 +145,10 @@ TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
                                 "RDATE;VALUE=PERIOD:20240501T010000Z/PT1H\r\n"
                                 "EXDATE;TZID=Asia/Tokyo:20240111T100000\r\n") +
             vevent("datesOnly", "DTSTART;VALUE=DATE:20250101\r\nRDATE;VALUE=DATE:20250214,20250303\r\n"
-                                "RDATE;VALUE=DATE:20250505\r\n"),
+                                "RDATE;VALUE=DATE:20250505\r\n") +
+            // An extra date of another zone, on its day in the start's.
+            vevent("otherZone", "DTSTART;TZID=Australia/Sydney:20330520T100000\r\n"
+                                "RDATE;TZID=America/St_Johns:20330527T151500,20330526T071500\r\n"),
         // COUNT over dates that exist; a leap day from before the years
         // first comes in 1996.
         vevent("monthly31", "DTSTART;VALUE=DATE:20260131\r\nRRULE:FREQ=MONTHLY;COUNT=6\r\n") +

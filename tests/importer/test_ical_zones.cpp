@@ -15,6 +15,7 @@
 #include "../../tools/make-sample-notebook/samplenotebook.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -139,9 +140,17 @@ TEST_F(IcalZonesTest, ACalendarsOwnZoneReadsUtcValuesToTheSecond) {
         // 20:00 UTC on 1 December is 01:30 on the 2nd there.
         {december, "RDATE:20261201T200000Z\r\n", {"2026-12-1", "2026-12-2"}},
     };
+    // The same TZID at +09:00 all year: the first of a TZID counts.
+    std::string later = kOfficeZone;
+    for (const char* offset : {"+0630", "+0530"}) {
+        for (size_t at; (at = later.find(offset)) != std::string::npos;) later.replace(at, 5, "+0900");
+    }
     for (const Case& c : cases) {
-        EXPECT_EQ(days(calendar(kOfficeZone + vevent("s", c.start + c.more))), c.want) << c.more;
-        EXPECT_EQ(days(calendar(vevent("s", c.start + c.more) + kOfficeZone)), c.want) << c.more;
+        EXPECT_EQ(days(calendar(kOfficeZone + vevent("s", c.start + c.more) + later)), c.want) << c.more;
+        EXPECT_EQ(days(calendar(vevent("s", c.start + c.more) + kOfficeZone + later)), c.want) << c.more;
+        // Between two events that use it, each with its own look-up.
+        EXPECT_EQ(days(calendar(vevent("t", c.start + c.more) + kOfficeZone + vevent("s", c.start + c.more))),
+                  c.want) << c.more;
     }
     EXPECT_EQ(ical.run().unzoned.count, 0);
 
@@ -226,6 +235,37 @@ TEST_F(IcalZonesTest, EventsInAZoneNobodyKnowsAreNamedAfterTheSave) {
     }
 }
 
+// An extra date in another zone than the start's is that instant in the
+// start's zone, as a left-out date is: 15:15 in St. John's (-02:30 in May,
+// a zone the table lacks) is 03:45 the next day in Sydney, on a board (its
+// time line in Sydney's time, or the machine's at GMT+9) and on a card
+// whose page goes on the event's first date inside its years.
+TEST_F(IcalZonesTest, AnExtraDateOfAnotherZoneGoesOnItsDayInTheStartsZone) {
+    const std::string sydney = "DTSTART;TZID=Australia/Sydney:20330520T100000\r\n";
+    const std::string stJohns = "RDATE;TZID=America/St_Johns:20330527T151500\r\n";
+    const std::string text = calendar(vevent("s", sydney + stJohns));
+    EXPECT_EQ(days(text), (std::vector<std::string>{"2033-5-20", "2033-5-28"}));
+    EXPECT_EQ(items(text, IcsOptions{true, false, false, 0}),
+              (std::vector<Item>{{2033, 5, 20, "10:00:00\ns"}, {2033, 5, 28, "03:45:00\ns"}}));
+    EXPECT_EQ(items(text, IcsOptions{true, true, true, 0}),
+              (std::vector<Item>{{2033, 5, 20, "09:00:00\ns"}, {2033, 5, 28, "02:45:00\ns"}}));
+    EXPECT_EQ(ical.run().unzoned.count, 0);
+
+    // A start before the card's years: the page goes on the extra date.
+    ical.BeginRun(IcsOptions{});
+    ical.i_LoadTzone();
+    CardDB card;
+    card.InitAppClassEx();
+    ASSERT_EQ(ical.GetPutCard(calendar(vevent("s", "DTSTART;TZID=Australia/Sydney:19900520T100000\r\n" + stJohns)),
+                              card),
+              iCal::ReadResult::Read);
+    ASSERT_EQ(card.pMxPage, 1);
+    const CardDB::Record& page = *card.page(0);
+    EXPECT_EQ((std::array<int64_t, 3>{page.at(CardPage::pgYear).toInt64(), page.at(CardPage::pgMonth).toInt64(),
+                                      page.at(CardPage::pgDay).toInt64()}),
+              (std::array<int64_t, 3>{2033, 5, 28}));
+}
+
 // With local time on, a zone the table lacks is refused as it always was,
 // also when the calendar describes it.
 TEST_F(IcalZonesTest, WithLocalTimeOnAZoneMissingFromTheTableIsStillRefused) {
@@ -268,9 +308,8 @@ TEST_F(IcalZonesTest, HostileZonesAreReadWithinBoundsOrNotAtAll) {
     for (const auto& [tzid, observances] : unread) text += zone(tzid, observances);
     // Years far off either way are read, the offset of 2100 kept after it.
     text += zone("Yearly", observance("00010101T000000", "FREQ=YEARLY") + observance("99991231T000000", "", "+0200"));
-    ZoneBook book;
     const std::string calendarText = calendar(text);  // the book reads it where it lies
-    book.collect(calendarText, {});
+    ZoneBook book(calendarText);
     for (const auto& [tzid, observances] : unread) EXPECT_EQ(book.find(tzid), nullptr) << tzid;
     const importer::ics::ZoneOffsets* yearly = book.find("yearly");
     ASSERT_NE(yearly, nullptr);
