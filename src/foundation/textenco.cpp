@@ -622,6 +622,11 @@ std::string_view guessWindow(std::string_view b) {
     return b.substr(start, kGuessWindow);
 }
 
+// Whether the window ends before the text it was taken from.
+bool windowCut(std::string_view window, std::string_view whole) {
+    return window.data() + window.size() < whole.data() + whole.size();
+}
+
 // The ICU detector's first confident answer among the Japanese encodings
 // and UTF-8.
 std::string icuDetector(std::string_view b) {
@@ -681,7 +686,7 @@ std::string GuessJapaneseEncoding(std::string_view b) {
     // see a window of it.
     const std::string_view whole = b;
     b = guessWindow(whole);
-    const bool cut = b.data() + b.size() < whole.data() + whole.size();
+    const bool cut = windowCut(b, whole);
     JisLevels jis;
     Reading utf8 = readStrictly(Source::UTF8, b, jis, cut);
     // Multi-byte UTF-8 beyond two-byte sequences does not happen by chance.
@@ -803,7 +808,7 @@ bool chosenReadsAsJapanese(std::string_view bytes, Enc chosen, Enc guessed) {
     if (chosen != Enc::ShiftJIS && chosen != Enc::EUC) return false;
     if (guessed != Enc::UTF8 && guessed != Enc::ShiftJIS && guessed != Enc::EUC) return false;
     const std::string_view window = guessWindow(bytes);
-    const bool cut = window.data() + window.size() < bytes.data() + bytes.size();
+    const bool cut = windowCut(window, bytes);
     JisLevels jis;
     const auto reading = [&](Enc e) {
         return readStrictly(e == Enc::UTF8 ? Source::UTF8 : e == Enc::EUC ? Source::EUC : Source::ShiftJIS, window,

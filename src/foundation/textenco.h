@@ -86,7 +86,8 @@ struct EncodingDoubt {
 // signs of alphabets (Latin, Greek, Cyrillic, Hebrew, ...; no Japanese, no
 // control characters) that the guess reads otherwise keeps the chosen
 // encoding (keepChosen); so does a Shift-JIS or EUC-JP reading of plausible
-// Japanese where the guess is two-byte UTF-8 that is no clean text.
+// Japanese where the guess is two-byte UTF-8 that is no clean text, or the
+// other Japanese encoding on no better a score.
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen);
 
 } // namespace TextEnco
