@@ -1138,6 +1138,9 @@ Found lookForNotedFile(const Note& note, int& folderFd) {
     }
     struct stat folder {};
     if (folderFd < 0 || ::fstat(folderFd, &folder) != 0) return Found::Away;
+    // The program's own folder is never mounted anew: on another device it
+    // holds no copy of this note's.
+    if (!beside && folder.st_dev != note.device) return Found::Gone;
     const SameFileSystem same = beside ? onNotedFileSystem(note, folderFd, folder) : SameFileSystem::Yes;
     if (same == SameFileSystem::No) return Found::Away;
     const bool known = same == SameFileSystem::Yes;
@@ -1146,6 +1149,8 @@ Found lookForNotedFile(const Note& note, int& folderFd) {
         return errno == ENOENT && known ? Found::Gone : Found::Away;
     if (!S_ISREG(st.st_mode) || st.st_dev != folder.st_dev) return known ? Found::Gone : Found::Away;
     if (!known) return Found::MayBe;
+    // On the noted file system, mounted as the noted device or told by its
+    // name on another: the inode is the file's identity there.
     return st.st_ino == note.inode ? Found::There : Found::Gone;
 }
 
