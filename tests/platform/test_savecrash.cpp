@@ -513,6 +513,12 @@ gid_t groupOf(const fs::path& p) {
     return st.st_gid;
 }
 
+uid_t ownerOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_uid;
+}
+
 } // namespace
 
 // The copy beside a document is for exactly whoever could read the
@@ -533,6 +539,7 @@ TEST(SaveKilled, TheCopyBesideTheDocumentHasItsGroupAndAccessList) {
         bool listRefused;   // simulated: the file system keeps no access list
         std::string copyList;
         gid_t copyGroup;
+        bool anotherOwner = false;  // the document is another user's, which the superuser gives the copy
     } cases[] = {
         {"u::rw-,g::r--,o::---", own, false, false, "u::rw-,g::r--,o::---", own},
         {"u::rw-,g::---,o::r--", own, false, false, "u::rw-,g::---,o::r--", own},
@@ -543,6 +550,8 @@ TEST(SaveKilled, TheCopyBesideTheDocumentHasItsGroupAndAccessList) {
         // Named readers; the owning group shut out, the mask open.
         {"u::rw-,u:4244:r--,g::---,m::rw-,o::---", kGroup, false, false, "u::rw-,u:4244:r--,g::---,m::rw-,o::---",
          kGroup},
+        {"u::rw-,u:4244:r--,g::---,m::rw-,o::---", kGroup, false, false, "u::rw-,u:4244:r--,g::---,m::rw-,o::---",
+         kGroup, true},
         {"u::rw-,u:4244:rw-,g::r--,g:4245:r--,m::r--,o::---", kGroup, true, false,
          "u::rw-,u:4244:r--,g::---,g:4242:r--,g:4245:r--,m::r--,o::---", own},
         // A group of the user's own named: its members keep what it gave.
@@ -557,14 +566,14 @@ TEST(SaveKilled, TheCopyBesideTheDocumentHasItsGroupAndAccessList) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        if (c.group != own && !root) continue;  // only the superuser gives any group
+        if ((c.group != own || c.anotherOwner) && !root) continue;  // only the superuser gives any owner or group
         SCOPED_TRACE(c.list + (c.groupRefused ? ", group refused" : "") + (c.listRefused ? ", list refused" : ""));
         const fs::path folder = fs::path(home.path()) / ("f" + std::to_string(n++));
         fs::create_directories(folder);
         const fs::path file = folder / "note.txt";
         ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
         fs::create_hard_link(file, folder / "other");
-        ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), c.group), 0);
+        ASSERT_EQ(::chown(file.c_str(), c.anotherOwner ? kOwner : static_cast<uid_t>(-1), c.group), 0);
         if (!testsupport::setAccessList(file, c.list)) GTEST_SKIP() << "the file system keeps no access lists";
         if (c.groupRefused) setOwnershipFailureHook([&](const fs::path& p) { return p == file; });
         if (c.listRefused) setAttributeWriteFailureHook([&](const fs::path& p) { return p == file; });
@@ -573,6 +582,7 @@ TEST(SaveKilled, TheCopyBesideTheDocumentHasItsGroupAndAccessList) {
         setAttributeWriteFailureHook(nullptr);
         EXPECT_EQ(testsupport::accessList(folder / "note.txt~"), c.copyList);
         EXPECT_EQ(groupOf(folder / "note.txt~"), c.copyGroup);
+        EXPECT_EQ(ownerOf(folder / "note.txt~"), c.anotherOwner ? kOwner : ::geteuid());
         EXPECT_EQ(text(folder / "note.txt~"), kOld);
     }
 }
