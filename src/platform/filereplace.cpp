@@ -11,10 +11,17 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <sys/acl.h>
+#include <acl/libacl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -158,11 +165,46 @@ int openNotesFolder(bool make, int& cause) {
 
 // ---- Notes ---------------------------------------------------------------------
 
-constexpr const char* kNoteMark = "save-note 1";
+// Notes of this form; those of the form before it name no file system.
+constexpr const char* kNoteMark = "save-note 2";
+constexpr const char* kFirstNoteMark = "save-note 1";
 constexpr const char* kNoteSuffix = ".note";
 constexpr off_t kNoteMaxBytes = 64 * 1024;
 // An empty note this young may be one whose name came before its contents.
 constexpr time_t kNoteMakingSeconds = 60;
+
+// What tells a file system again once it is mounted anew, perhaps as
+// another device (a disk plugged in again, a share mounted after another):
+// its UUID where the system lists it, and the identifier statfs gives where
+// the file system makes it from its own data (ext4 and btrfs from their
+// UUID) rather than from the device it is mounted from. Empty where
+// nothing tells.
+struct FileSystemName {
+    std::string uuid, fsid;
+};
+
+// The identifier statfs gives the file system of the open file, with the
+// file system's kind, where it is not made from the device number `device`.
+std::string stableFsid(int fd, dev_t device) {
+    struct statfs sfs {};
+    if (::fstatfs(fd, &sfs) != 0) return {};
+    std::uint32_t id[2];
+    static_assert(sizeof id == sizeof sfs.f_fsid);
+    std::memcpy(id, &sfs.f_fsid, sizeof id);
+    const std::uint32_t major = ::major(device), minor = ::minor(device);
+    // The two ways the system encodes a device number in it.
+    const std::uint32_t encoded[] = {(minor & 0xff) | (major << 8) | ((minor & ~0xffu) << 12), (major << 20) | minor};
+    if ((id[0] == 0 && id[1] == 0) || (id[1] == 0 && (id[0] == encoded[0] || id[0] == encoded[1]))) return {};
+    char text[48];
+    std::snprintf(text, sizeof text, "%llx:%08x%08x", static_cast<unsigned long long>(sfs.f_type), id[0], id[1]);
+    return text;
+}
+
+FileSystemName fileSystemName(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    return {detail::fileSystemUuid(st.st_dev), stableFsid(fd, st.st_dev)};
+}
 
 // What a running save has on disk: a temporary file on its way to the
 // document's name, or the copy of the document's old contents.
@@ -171,6 +213,7 @@ struct Note {
     std::string document;  // absolute paths
     std::string file;
     std::uint64_t device = 0, inode = 0;  // the noted file's; 0 while not known
+    FileSystemName fileSystem;            // the noted file's
 };
 
 // Fields end in NUL, which no path holds; the last one marks a whole note.
@@ -181,6 +224,8 @@ std::string noteText(const Note& n) {
                                   n.file,
                                   std::to_string(n.device),
                                   std::to_string(n.inode),
+                                  n.fileSystem.uuid,
+                                  n.fileSystem.fsid,
                                   "end"};
     std::string text;
     for (const std::string& field : fields) {
@@ -204,14 +249,16 @@ std::optional<Note> parseNote(const std::string& text) {
         fields.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (fields.size() != 7 || fields[0] != kNoteMark || fields[6] != "end") return std::nullopt;
-    if (fields[1] != "copy" && fields[1] != "temporary") return std::nullopt;
+    const bool first = fields.size() == 7 && fields[0] == kFirstNoteMark;
+    if (!first && (fields.size() != 9 || fields[0] != kNoteMark)) return std::nullopt;
+    if (fields.back() != "end" || (fields[1] != "copy" && fields[1] != "temporary")) return std::nullopt;
     Note n;
     n.copy = fields[1] == "copy";
     n.document = fields[2];
     n.file = fields[3];
     if (n.document.empty() || n.document.front() != '/' || n.file.empty() || n.file.front() != '/') return std::nullopt;
     if (!parseNumber(fields[4], n.device) || !parseNumber(fields[5], n.inode)) return std::nullopt;
+    if (!first) n.fileSystem = {fields[6], fields[7]};
     return n;
 }
 
@@ -319,7 +366,10 @@ void HeldNote::close() {
 // A temporary name that no note names (the notes folder takes none) is
 // watched by a process of its own for as long as the save has it: should
 // the save end before the name went (its process killed), the watcher
-// removes the file under it, which nothing would find again.
+// removes the file under it, which nothing would find again. The watcher
+// is in a session and process group of its own, so that what ends the
+// program's group (a kill of the desktop's job) leaves it, and holds no
+// descriptor but the folder and its end of the line to the save.
 class UnnotedNameWatch {
 public:
     UnnotedNameWatch() = default;
@@ -328,7 +378,8 @@ public:
     UnnotedNameWatch& operator=(const UnnotedNameWatch&) = delete;
 
     // Watches `name` in the folder open as dirFd for the file of that
-    // identity. Where no watcher can be started the save goes on as before.
+    // identity, once the watcher has its own group and descriptors. Where
+    // no watcher can be started the save goes on as before.
     void start(int dirFd, const std::string& name, dev_t device, ino_t inode);
     // The save is done with the name (renamed over the document, or
     // removed): the watcher finds nothing of it and ends.
@@ -336,23 +387,44 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int pipe_ = -1;  // the watcher looks once this end closes, however the save ends
+    int line_ = -1;  // the watcher looks once this end closes, however the save ends
 };
+
+// In the watcher: closes every descriptor but the two kept.
+void closeAllBut(int keptA, int keptB) {
+    const unsigned low = static_cast<unsigned>(std::min(keptA, keptB)), high = static_cast<unsigned>(std::max(keptA, keptB));
+    const auto closeRange = [](unsigned first, unsigned last) {
+        if (first > last) return;
+        if (::close_range(first, last, 0) == 0) return;
+        // A system without close_range: each one, as far as the limit goes.
+        struct rlimit limit {};
+        const unsigned top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 1u << 20
+                                 ? static_cast<unsigned>(limit.rlim_cur)
+                                 : 1u << 20;
+        for (unsigned fd = first; fd <= last && fd < top; ++fd) ::close(static_cast<int>(fd));
+    };
+    if (low > 0) closeRange(0, low - 1);
+    if (high > low + 1) closeRange(low + 1, high - 1);
+    closeRange(high + 1, ~0u);
+}
 
 void UnnotedNameWatch::start(int dirFd, const std::string& name, dev_t device, ino_t inode) {
     end();
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only calls that are safe in the child of a process with threads.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &ignore, nullptr);
-        ::close(fds[1]);
-        char byte = 0;
-        while (::read(fds[0], &byte, 1) < 0 && errno == EINTR) {
-        }
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::sigaction(sig, &ignore, nullptr);
+        ::setsid();
+        closeAllBut(dirFd, fds[0]);
+        // Ready: the save goes on only now.
+        char byte = 'r';
+        ::send(fds[0], &byte, 1, MSG_NOSIGNAL);
+        for (ssize_t n; (n = ::read(fds[0], &byte, 1)) != 0;)
+            if (n < 0 && errno != EINTR) break;
         struct stat st {};
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device &&
             st.st_ino == inode)
@@ -365,15 +437,18 @@ void UnnotedNameWatch::start(int dirFd, const std::string& name, dev_t device, i
         return;
     }
     pid_ = pid;
-    pipe_ = fds[1];
+    line_ = fds[1];
+    char byte = 0;
+    while (::read(line_, &byte, 1) < 0 && errno == EINTR) {
+    }
 }
 
 void UnnotedNameWatch::end() {
     if (pid_ < 0) return;
-    ::close(pipe_);
+    ::close(line_);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    pid_ = pipe_ = -1;
+    pid_ = line_ = -1;
 }
 
 // A new file in an open folder on its way to a name: without one while it is
@@ -425,6 +500,7 @@ void NewFile::note(const std::string& name) {
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
         n.device = st.st_dev;
         n.inode = st.st_ino;
+        n.fileSystem = fileSystemName(fd_);
     }
     if (!note_.write(n, false) && n.inode != 0) watch_.start(dirFd_, name, n.device, n.inode);
 }
@@ -643,16 +719,155 @@ bool OldCopy::make(int dirFd, const fs::path& folder, const std::string& name, c
     return privateFd_ >= 0 && makeIn(privateFd_, privateCopiesFolder().path(), name, document, docFd, cause);
 }
 
-// A copy beside the document is for whoever could read the document: it
-// gets the document's group and mode where the user may give them. Where
-// the group stays the user's, its bits are those the document gives
-// everybody else, never more (as GLib gives its backups).
+// ---- Who may read the copy -----------------------------------------------------
+
+// One entry of a POSIX access list: its kind (ACL_USER_OBJ, ...), the user
+// or group a named entry names, and its read, write and search bits (4, 2, 1).
+struct AccessEntry {
+    acl_tag_t tag = ACL_UNDEFINED_TAG;
+    id_t id = 0;
+    unsigned perms = 0;
+};
+using AccessList = std::vector<AccessEntry>;
+
+// The access list of the open file: its extended one, or the one its mode
+// bits make (the system answers that where the file has none).
+std::optional<AccessList> accessListOf(int fd) {
+    acl_t acl = ::acl_get_fd(fd);
+    if (!acl) return std::nullopt;
+    AccessList list;
+    acl_entry_t e;
+    bool ok = true;
+    for (int which = ACL_FIRST_ENTRY; ok && ::acl_get_entry(acl, which, &e) == 1; which = ACL_NEXT_ENTRY) {
+        AccessEntry entry;
+        acl_permset_t permset;
+        ok = ::acl_get_tag_type(e, &entry.tag) == 0 && ::acl_get_permset(e, &permset) == 0;
+        if (ok && (entry.tag == ACL_USER || entry.tag == ACL_GROUP)) {
+            void* qualifier = ::acl_get_qualifier(e);
+            ok = qualifier != nullptr;
+            if (ok) entry.id = *static_cast<id_t*>(qualifier);
+            ::acl_free(qualifier);
+        }
+        for (const acl_perm_t perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+            if (ok && ::acl_get_perm(permset, perm) == 1) entry.perms |= perm;
+        list.push_back(entry);
+    }
+    ::acl_free(acl);
+    if (!ok) return std::nullopt;
+    return list;
+}
+
+// Gives the open file the access list: false where the system takes none
+// (a file system that keeps none, an entry it cannot hold).
+bool setAccessList(int fd, const AccessList& list) {
+    acl_t acl = ::acl_init(static_cast<int>(list.size()));
+    bool ok = acl != nullptr;
+    for (const AccessEntry& entry : list) {
+        if (!ok) break;
+        acl_entry_t e;
+        acl_permset_t permset;
+        ok = ::acl_create_entry(&acl, &e) == 0 && ::acl_set_tag_type(e, entry.tag) == 0 &&
+             ((entry.tag != ACL_USER && entry.tag != ACL_GROUP) || ::acl_set_qualifier(e, &entry.id) == 0) &&
+             ::acl_get_permset(e, &permset) == 0 && ::acl_clear_perms(permset) == 0;
+        for (const acl_perm_t perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+            if (ok && (entry.perms & perm)) ok = ::acl_add_perm(permset, perm) == 0;
+    }
+    ok = ok && ::acl_valid(acl) == 0 && ::acl_set_fd(fd, acl) == 0;
+    if (acl) ::acl_free(acl);
+    return ok;
+}
+
+// The access list that lets exactly the readers of a document read a copy
+// of it, where the copy has another owner or group than the document (the
+// user who saved may not give them): the document's owner and group become
+// named entries with what they had, a named entry gives what it gave
+// through the document's mask, and the copy's own group gets what every
+// member of it had at least, whatever other group it is in (what a named
+// entry of its own gave, else no more than everybody else and every group
+// of the document had). The user who saved, the copy's owner, reads and
+// writes it, as the document. Where owner and group are the document's,
+// its list as it is.
+AccessList accessListForCopy(const AccessList& doc, uid_t docOwner, gid_t docGroup, uid_t copyOwner,
+                             gid_t copyGroup) {
+    if (copyOwner == docOwner && copyGroup == docGroup) return doc;
+    unsigned ownerPerms = 0, groupPerms = 0, otherPerms = 0, mask = ACL_READ | ACL_WRITE | ACL_EXECUTE;
+    std::map<id_t, unsigned> users, groups;
+    for (const AccessEntry& e : doc) {
+        if (e.tag == ACL_USER_OBJ) ownerPerms = e.perms;
+        if (e.tag == ACL_GROUP_OBJ) groupPerms = e.perms;
+        if (e.tag == ACL_OTHER) otherPerms = e.perms;
+        if (e.tag == ACL_MASK) mask = e.perms;
+        if (e.tag == ACL_USER) users[e.id] = e.perms;
+        if (e.tag == ACL_GROUP) groups[e.id] = e.perms;
+    }
+    // What each entry of the group class really gave.
+    groupPerms &= mask;
+    for (auto& [id, perms] : users) perms &= mask;
+    for (auto& [id, perms] : groups) perms &= mask;
+    unsigned copyOwnerPerms = ownerPerms;
+    if (copyOwner != docOwner) {
+        users[docOwner] = ownerPerms;
+        users.erase(copyOwner);
+        copyOwnerPerms = ACL_READ | ACL_WRITE;
+    }
+    unsigned copyGroupPerms = groupPerms;
+    if (copyGroup != docGroup) {
+        unsigned least = otherPerms & groupPerms;
+        for (const auto& [id, perms] : groups) least &= perms;
+        const auto own = groups.find(copyGroup);
+        copyGroupPerms = own != groups.end() ? own->second : least;
+        groups[docGroup] |= groupPerms;
+    }
+    AccessList list{{ACL_USER_OBJ, 0, copyOwnerPerms}};
+    unsigned copyMask = copyGroupPerms;
+    for (const auto& [id, perms] : users) {
+        list.push_back({ACL_USER, id, perms});
+        copyMask |= perms;
+    }
+    list.push_back({ACL_GROUP_OBJ, 0, copyGroupPerms});
+    for (const auto& [id, perms] : groups) {
+        list.push_back({ACL_GROUP, id, perms});
+        copyMask |= perms;
+    }
+    if (!users.empty() || !groups.empty()) list.push_back({ACL_MASK, 0, copyMask});
+    list.push_back({ACL_OTHER, 0, otherPerms});
+    return list;
+}
+
+// The mode bits of the access list's owner, owning group and everybody
+// else: no wider than the list (a named entry's readers lose the file).
+mode_t modeWithin(const AccessList& list) {
+    mode_t mode = 0;
+    for (const AccessEntry& e : list) {
+        if (e.tag == ACL_USER_OBJ) mode |= e.perms << 6;
+        if (e.tag == ACL_GROUP_OBJ) mode |= e.perms << 3;
+        if (e.tag == ACL_OTHER) mode |= e.perms;
+    }
+    return mode;
+}
+
+// A copy beside the document is for exactly whoever could read the
+// document: it gets the document's owner and group where the user may give
+// them (the group alone, else neither), and an access list that gives each
+// of the document's readers what the document gave (accessListForCopy).
+// Where the file system takes no access list, the copy's mode gives its
+// owner, group and everybody else what the list gives them, never more.
 void shareAsTheDocument(int copyFd, int docFd, const fs::path& document) {
     struct stat doc {}, copy {};
     if (::fstat(docFd, &doc) != 0 || ::fstat(copyFd, &copy) != 0) return;
-    const bool group = copy.st_gid == doc.st_gid ||
-                       (!ownershipChangeShouldFail(document) && ::fchown(copyFd, static_cast<uid_t>(-1), doc.st_gid) == 0);
-    ::fchmod(copyFd, group ? doc.st_mode & 0777 : (doc.st_mode & 0707) | ((doc.st_mode & 07) << 3));
+    if (!ownershipChangeShouldFail(document) && (copy.st_uid != doc.st_uid || copy.st_gid != doc.st_gid) &&
+        ::fchown(copyFd, doc.st_uid, doc.st_gid) != 0 && copy.st_gid != doc.st_gid)
+        ::fchown(copyFd, static_cast<uid_t>(-1), doc.st_gid);
+    if (::fstat(copyFd, &copy) != 0) return;
+    const AccessList fromMode{{ACL_USER_OBJ, 0, (doc.st_mode >> 6) & 7u},
+                              {ACL_GROUP_OBJ, 0, (doc.st_mode >> 3) & 7u},
+                              {ACL_OTHER, 0, doc.st_mode & 7u}};
+    const AccessList list = accessListForCopy(accessListOf(docFd).value_or(fromMode), doc.st_uid, doc.st_gid,
+                                              copy.st_uid, copy.st_gid);
+    if (!attributeWriteShouldFail(document) && setAccessList(copyFd, list)) return;
+    // Nor does it keep a list its folder gave it.
+    ::fremovexattr(copyFd, kAccessList);
+    ::fchmod(copyFd, modeWithin(list));
 }
 
 bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& name, const std::string& document,
@@ -678,6 +893,7 @@ bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& na
         note.file = (folder / candidate).string();
         note.device = st.st_dev;
         note.inode = st.st_ino;
+        note.fileSystem = fileSystemName(file_.fd());
         // A copy nobody would be told of is no copy: the save stops here.
         if (!note_.write(note, true, &cause)) {
             cause |= kNoteNotWritten;
@@ -841,18 +1057,26 @@ bool writeInPlace(const Document& doc, const Contents& fresh, int& cause) {
 
 // Opens the folder at the absolute path `folder` for *at calls (O_PATH)
 // without following a symbolic link anywhere on its way. -1 where a link,
-// or anything that is no folder, is on the way, with errno set: ENOENT
-// where a folder on the way is not there.
+// or anything that is no folder, is on the way, or a folder on it cannot be
+// looked into (not there, not the user's to enter, a share not answering),
+// with errno set. The read hooks' errors for a folder on the way are its.
 int openFolderWithoutLinks(const fs::path& folder) {
     if (!folder.is_absolute()) {
         errno = EINVAL;
         return -1;
     }
     int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    fs::path reached = "/";
     for (const fs::path& part : folder.relative_path()) {
         if (fd < 0) break;
-        const int next = part.empty() ? -1 : ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int cause = part.empty() ? EINVAL : errno;
+        reached /= part;
+        int next = part.empty() ? -1 : ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int cause = part.empty() ? EINVAL : errno;
+        if (const int simulated = next >= 0 ? simulatedReadError(reached) : 0) {
+            ::close(next);
+            next = -1;
+            cause = simulated;
+        }
         ::close(fd);
         fd = next;
         errno = cause;
@@ -866,48 +1090,68 @@ bool isCopyName(const std::string& name, const std::string& documentName) {
     return false;
 }
 
-// The folder of the file a note names, open, or why there is none: the
-// note is damaged, or the folder is away for now.
-struct NotedFolder {
-    int fd = -1;
-    // The document's folder is not there (a disk not mounted, a folder
-    // renamed for a while), or what is there is on another file system than
-    // the noted file (the mount point of a disk not mounted).
-    bool away = false;
+// Whether the folder open as folderFd (its status `folder`) is on the file
+// system of the file a note names: by what names the file system where both
+// have it, else by the device number, which a file system mounted anew
+// need not keep (unknown where it differs).
+enum class SameFileSystem { Yes, No, Unknown };
+SameFileSystem onNotedFileSystem(const Note& note, int folderFd, const struct stat& folder) {
+    const FileSystemName there = fileSystemName(folderFd);
+    const FileSystemName& noted = note.fileSystem;
+    if (!noted.uuid.empty() && !there.uuid.empty()) return noted.uuid == there.uuid ? SameFileSystem::Yes : SameFileSystem::No;
+    if (!noted.fsid.empty() && !there.fsid.empty()) return noted.fsid == there.fsid ? SameFileSystem::Yes : SameFileSystem::No;
+    return folder.st_dev == note.device ? SameFileSystem::Yes : SameFileSystem::Unknown;
+}
+
+// What a sweep finds of the file a note names.
+enum class Found {
+    Damaged,  // no save of the noted document made the file there: the note is no note
+    Away,     // its folder cannot be looked into now, or is on another file system (a disk not mounted)
+    Gone,     // its folder is there and holds no such file: the save is dealt with
+    There,    // the very file the note names
+    MayBe,    // a plain file under its name, on a file system nothing tells from another
 };
 
-// Opens the folder of the file a note names where a save of the noted
-// document could have made it there: the document's own folder, reached
-// without following links, or the program's copies folder, under a name of
-// the shape that save gives it (a temporary name, or a copy's "~" names).
-// No folder for any other note (a damaged one), and where the folder is
-// gone.
-NotedFolder openNotedFolder(const Note& note) {
+// Looks for the file a note names where a save of the noted document could
+// have made it: in the document's own folder, reached without following
+// links, or the program's copies folder, under a name of the shape that
+// save gives it (a temporary name, or a copy's "~" names). folderFd gets
+// the folder, open, where one is (the caller closes it).
+Found lookForNotedFile(const Note& note, int& folderFd) {
+    folderFd = -1;
     // A note whose file has no identity cannot tell it from another.
-    if (note.inode == 0) return {};
+    if (note.inode == 0) return Found::Damaged;
     const fs::path file = fs::path(note.file).lexically_normal(), document = fs::path(note.document).lexically_normal();
     const std::string name = file.filename().string();
     const bool shaped = note.copy ? isCopyName(name, document.filename().string())
                                   : name.size() == detail::kTemporaryNameSize && name.front() == '.';
-    if (!shaped) return {};
-    if (file.parent_path() == document.parent_path()) {
-        NotedFolder folder{openFolderWithoutLinks(file.parent_path())};
-        struct stat st {};
-        folder.away = folder.fd < 0 ? errno == ENOENT : ::fstat(folder.fd, &st) == 0 && st.st_dev != note.device;
-        return folder;
+    if (!shaped) return Found::Damaged;
+    const bool beside = file.parent_path() == document.parent_path();
+    if (beside) {
+        folderFd = openFolderWithoutLinks(file.parent_path());
+    } else if (file.parent_path() == privateCopiesFolder().path().lexically_normal()) {
+        int cause = 0;
+        folderFd = openProgramFolder(kCopiesFolderName, false, cause);
+        if (folderFd < 0 && cause == ENOENT) return Found::Gone;
+    } else {
+        return Found::Damaged;
     }
-    int cause = 0;
-    if (file.parent_path() == privateCopiesFolder().path().lexically_normal())
-        return {openProgramFolder(kCopiesFolderName, false, cause)};
-    return {};
-}
-
-// Whether the file named `name` in the open folder is the plain file the
-// note names, by its identity.
-bool notedFileThere(int folderFd, const std::string& name, const Note& note) {
+    struct stat folder {};
+    if (folderFd < 0 || ::fstat(folderFd, &folder) != 0) return Found::Away;
+    // The program's own folder is never mounted anew: on another device it
+    // holds no copy of this note's.
+    if (!beside && folder.st_dev != note.device) return Found::Gone;
+    const SameFileSystem same = beside ? onNotedFileSystem(note, folderFd, folder) : SameFileSystem::Yes;
+    if (same == SameFileSystem::No) return Found::Away;
+    const bool known = same == SameFileSystem::Yes;
     struct stat st {};
-    return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-           st.st_dev == note.device && st.st_ino == note.inode;
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT && known ? Found::Gone : Found::Away;
+    if (!S_ISREG(st.st_mode) || st.st_dev != folder.st_dev) return known ? Found::Gone : Found::Away;
+    if (!known) return Found::MayBe;
+    // On the noted file system, mounted as the noted device or told by its
+    // name on another: the inode is the file's identity there.
+    return st.st_ino == note.inode ? Found::There : Found::Gone;
 }
 
 // The document a sweep is for: every one when path is empty.
@@ -961,19 +1205,18 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
         }
         if (!which.matches(*note)) continue;
         // What a note names is trusted only as far as the save that wrote
-        // it could have made it: any other note goes, naming nothing.
-        const NotedFolder folder = openNotedFolder(*note);
-        const int folderFd = folder.fd;
+        // it could have made it: any other note goes, naming nothing. A
+        // note whose folder cannot be looked into stays, naming nothing,
+        // until it can.
+        int folderFd = -1;
+        const Found file = lookForNotedFile(*note, folderFd);
         FdCloser folderCloser(folderFd);
-        const std::string file = fs::path(note->file).filename().string();
-        const bool there = folderFd >= 0 && notedFileThere(folderFd, file, *note);
-        if (note->copy && there) {
-            found.push_back({FolderItem(note->document), FolderItem(note->file)});
+        if (file == Found::Away || (file == Found::MayBe && !note->copy)) continue;
+        if (note->copy && (file == Found::There || file == Found::MayBe)) {
+            found.push_back({FolderItem(note->document), FolderItem(note->file), file == Found::MayBe});
             continue;
         }
-        // Kept, naming nothing, until the folder is back.
-        if (!there && folder.away) continue;
-        if (there) ::unlinkat(folderFd, file.c_str(), 0);
+        if (file == Found::There) ::unlinkat(folderFd, fs::path(note->file).filename().c_str(), 0);
         ::unlinkat(notesFd, name.c_str(), 0);
     }
     std::sort(found.begin(), found.end(), [](const UnfinishedSave& a, const UnfinishedSave& b) {

@@ -30,9 +30,11 @@ namespace platform {
 // folder refuses the new file or the rename) the new contents are written
 // into the existing file instead. Before its first byte changes, the whole
 // old contents are written and synced to a copy: beside the file, as its
-// name with "~" added ("~2", "~3", ... when that is taken), with the file's
-// mode and group where the user may give the group (else the group gets
-// only what the file gives everybody else), or, where the folder takes no
+// name with "~" added ("~2", "~3", ... when that is taken), readable by
+// exactly the file's readers: its owner and group where the user may give
+// them, and an access list that gives each what the file gives (where the
+// file system keeps none, the mode gives no more than the file's list
+// does), or, where the folder takes no
 // copy (or making it fails for any reason), under that name in a private
 // folder of the program's own under the user's data folder (0700, the copy
 // 0600). The copy is made without a name (or under a temporary one) and
@@ -69,6 +71,10 @@ int lastWriteFailure();
 struct UnfinishedSave {
     FolderItem document;
     FolderItem copy;
+    // The copy's disk was mounted anew and nothing tells it from another
+    // (no UUID, no identifier of its own): the file under the copy's name
+    // may be the copy, or another.
+    bool mayBe = false;
 };
 // Tidies what saves ended midway left behind and answers the copies they
 // kept, for the document given (any spelling of its path, links followed)
@@ -79,11 +85,18 @@ struct UnfinishedSave {
 // or the document's name with "~", "~2", ...) and with the identity noted
 // (a note without one names nothing). Such a temporary file is removed; a
 // copy stays, and is answered, for as long as it is where its note says.
-// Any other note goes, as does a note whose file is gone; a note whose
-// document's folder is away (not there, or on another file system than the
-// noted file: a disk not mounted) stays, naming nothing, until it is back.
-// Saves still running, in this process or another, are left alone. Nothing
-// else is changed: the documents and the copies are the user's.
+// Any other note goes, as does a note whose file is gone from its folder.
+// A note whose folder cannot be looked into, for whatever cause (not there,
+// not the user's to enter, a share not answering, a link now on its way,
+// which is never followed), or is on another file system than the noted
+// file (a disk not mounted: the file system is told by its UUID or its own
+// identifier where it has one, else by its device number) stays, naming
+// and removing nothing, until it can be looked into again. Where a disk
+// mounted anew has another device number and nothing else tells it, a
+// plain file under a copy's name is answered as mayBe, and a temporary
+// file is left. Saves still running, in this process or another, are left
+// alone. Nothing else is changed: the documents and the copies are the
+// user's.
 std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderItem());
 
 // The plain files (links not followed) beside a document under the names a

@@ -227,14 +227,16 @@ bool readShouldFail(const std::filesystem::path& p);
 // Test hook: when set and it answers an error number other than 0 for a
 // path, reads of that file fail with that error (readShouldFail answers true
 // for it too): a file the user may not read (EACCES), which the superuser
-// that tests run as could read.
+// that tests run as could read. A folder it names cannot be looked into
+// when a save's notes are gone through (EACCES, ENOTCONN, EIO, ...).
 using ErrorHook = std::function<int(const std::filesystem::path&)>;
 void setReadErrorHook(ErrorHook hook);
 // The error the read hooks give reads of the file: the error hook's number,
 // else EIO when the failure hook names it, else 0.
 int simulatedReadError(const std::filesystem::path& p);
 // Test hook: when set and it answers true for a path, extended-attribute
-// writes to that path fail as on a file system that keeps none (ENOTSUP).
+// writes to that path, and to the copy of its old contents a save makes,
+// fail as on a file system that keeps none (ENOTSUP).
 void setAttributeWriteFailureHook(FailureHook hook);
 bool attributeWriteShouldFail(const std::filesystem::path& p);
 // Test hook: when set and it answers true for a path, a copy writing that

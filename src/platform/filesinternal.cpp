@@ -1,10 +1,12 @@
 #include "platform/filesinternal.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -89,6 +91,33 @@ std::optional<fs::path> saveTarget(fs::path p, int& cause) {
     }
     cause = ELOOP;
     return std::nullopt;
+}
+
+std::string fileSystemUuid(dev_t device, const fs::path& listing) {
+    // Device numbers of major 0 are given to file systems without a disk.
+    if (::major(device) == 0) return {};
+    const int fd = ::open(listing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return {};
+    }
+    // A listing holds a few disks: one that holds more is no such listing.
+    constexpr int kMaxDisks = 4096;
+    std::string uuid;
+    int seen = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (++seen > kMaxDisks) break;
+        if (e->d_name[0] == '.') continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device) {
+            uuid = e->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return uuid;
 }
 
 } // namespace platform::detail

@@ -58,4 +58,11 @@ inline constexpr int kMaxLinkHops = 40;
 // ELOOP for links that never end.
 std::optional<std::filesystem::path> saveTarget(std::filesystem::path p, int& cause);
 
+// The UUID under which the system lists the disk mounted as `device`: the
+// name in `listing` (the folder of links to the disks' nodes that the
+// device manager keeps) of the link to the node of that device. Empty where
+// none is listed, or for a device that is no disk (a share, a file system
+// in memory).
+std::string fileSystemUuid(dev_t device, const std::filesystem::path& listing = "/dev/disk/by-uuid");
+
 } // namespace platform::detail

@@ -14,20 +14,23 @@ std::string quoted(const FolderItem& f) { return "「" + f.nativePath() + "」";
 
 std::string notFinished(const UnfinishedSave& save) { return quoted(save.document) + "の保存が最後まで終わっていません。"; }
 
-std::string whereTheOldContentsAre(const UnfinishedSave& save) {
-    return "保存の途中でプログラムが終了したため、書類の一部だけが新しい内容になっているおそれがあります。"
-           "保存する前の内容は、そのまま" +
-           quoted(save.copy) +
-           "に残っています。このファイルは、必要がなくなったら削除してください"
-           "（それまでは、起動したときとこの書類を開いたときにお知らせします）。";
-}
+constexpr const char* kToldUntilRemoved = "このファイルは、必要がなくなったら削除してください"
+                                         "（それまでは、起動したときとこの書類を開いたときにお知らせします）。";
 
-// For copies beside a document that no note of the user's own names.
-std::string mayBeTheOldContents(const std::vector<FolderItem>& copies) {
+// For copies beside a document that no note of the user's own names, or
+// that a note names on a disk that nothing tells from another: whether
+// they hold a document of the document's kind, where that was judged.
+std::string mayBeTheOldContents(const std::vector<FolderItem>& copies, bool sameKind) {
     std::string names;
     for (const FolderItem& copy : copies) names += (names.empty() ? "" : "、") + quoted(copy);
-    return names +
-           "に同じ種類の書類があります。保存が最後まで終わらなかったときに残った、保存する前の内容かもしれません。";
+    return names + (sameKind ? "に同じ種類の書類があります。" : "にファイルがあります。") +
+           "保存が最後まで終わらなかったときに残った、保存する前の内容かもしれません。";
+}
+
+std::string whereTheOldContentsAre(const UnfinishedSave& save, bool sameKind = false) {
+    const std::string torn = "保存の途中でプログラムが終了したため、書類の一部だけが新しい内容になっているおそれがあります。";
+    if (save.mayBe) return torn + mayBeTheOldContents({save.copy}, sameKind) + kToldUntilRemoved;
+    return torn + "保存する前の内容は、そのまま" + quoted(save.copy) + "に残っています。" + kToldUntilRemoved;
 }
 
 // Shows spec with the buttons of the notice: "Finderで表示" shows the
@@ -60,7 +63,7 @@ bool TellUnreadableUnfinished(QWidget* parent, const FolderItem& document, const
     for (const UnfinishedSave& save : saves) {
         DialogSpec spec;
         spec.message = message;
-        spec.explanation = why + notFinished(save) + whereTheOldContentsAre(save);
+        spec.explanation = why + notFinished(save) + whereTheOldContentsAre(save, save.mayBe && sameKind && sameKind(save.copy));
         tell(parent, spec, save.copy);
     }
     if (!saves.empty() || !sameKind) return !saves.empty();
@@ -69,7 +72,7 @@ bool TellUnreadableUnfinished(QWidget* parent, const FolderItem& document, const
     if (copies.empty()) return false;
     DialogSpec spec;
     spec.message = message;
-    spec.explanation = why + mayBeTheOldContents(copies);
+    spec.explanation = why + mayBeTheOldContents(copies, true);
     tell(parent, spec, copies.front());
     return true;
 }

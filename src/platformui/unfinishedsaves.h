@@ -12,7 +12,8 @@ namespace platform {
 
 // One message for every copy that saves ended midway kept (see
 // unfinishedSaves): of the document given, or of all of them without one,
-// over the window given (free-standing without one). Its "Finderで表示"
+// over the window given (free-standing without one); a copy answered as
+// mayBe is told as what may be the old contents. Its "Finderで表示"
 // button shows the copy's folder in the desktop's file manager. Nothing is
 // changed: the copies stay until the user removes them, and are told of
 // again at the next start and when the document is opened.

@@ -9,6 +9,16 @@
 #include "support/killedsave.h"
 #include "support/otheruser.h"
 #include "support/temphome.h"
+#include "platform/filesinternal.h"
+#include "platform/prompts.h"
+#include "platformui/unfinishedsaves.h"
+
+#include <QProcess>
+#include <fstream>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/sysmacros.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -113,11 +123,11 @@ void put(int out, const std::string& s) {
     }
 }
 
-// A save of kNew replacing the file, in a child, killed once its new file
-// has its temporary name.
-bool replacementKilledWhileNamed(const fs::path& dataHome, const fs::path& file) {
+// A save of kNew replacing the file, in a child (as nobody when asked),
+// killed once its new file has its temporary name.
+bool replacementKilledWhileNamed(const fs::path& dataHome, const fs::path& file, bool asNobody = false) {
     const fs::path folder = file.parent_path();
-    const ChildEnd save = inChild(false, dataHome, [&](int) {
+    const ChildEnd save = inChild(asNobody, dataHome, [&](int) {
         setSaveStepHook([&] {
             if (anyHidden(folder)) ::raise(SIGKILL);
         });
@@ -361,13 +371,19 @@ namespace {
 // The killed save of a document, with the copy of its old contents beside
 // it, and a replacement of plain.txt killed while its new file had its
 // temporary name.
-void leaveTwoUnfinishedSaves(const fs::path& dataHome, const fs::path& file, const fs::path& plain) {
+// The saves are the user nobody's when asked (the folder must be theirs).
+void leaveTwoUnfinishedSaves(const fs::path& dataHome, const fs::path& file, const fs::path& plain,
+                             bool asNobody = false) {
     const fs::path folder = file.parent_path();
     ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
     fs::create_hard_link(file, folder / "other.txt");
-    ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false));
     ASSERT_TRUE(writeFileAtomic(FolderItem(plain), kOld));
-    ASSERT_TRUE(replacementKilledWhileNamed(dataHome, plain));
+    if (asNobody)
+        for (const fs::path& p : {file, plain}) ASSERT_EQ(::chown(p.c_str(), kNobody, testsupport::kNoGroup), 0);
+    ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false, [&] {
+        return !asNobody || testsupport::becomeNobody(dataHome);
+    }));
+    ASSERT_TRUE(replacementKilledWhileNamed(dataHome, plain, asNobody));
     ASSERT_TRUE(anyHidden(folder));
 }
 
@@ -429,6 +445,63 @@ TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderIsAway) {
     EXPECT_TRUE(namesIn(notes).empty());
 }
 
+// A note stays, naming and removing nothing, while its document's folder
+// cannot be looked into, whatever the cause: not the user's to enter (for
+// real as another user where the tests run as the superuser, and
+// simulated), a share that does not answer (simulated), a link now on its
+// way (never followed). At the first start the folder can be looked into
+// again, its copy is told and its temporary file removed.
+TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderCannotBeLookedInto) {
+    const struct {
+        const char* label;
+        int simulated;  // the error looking into the folder gives
+        bool link;      // the folder moved, a link to it in its place
+        bool denied;    // the folder closed to the user, who is not the superuser
+    } cases[] = {
+        {"permission denied", EACCES, false, false}, {"not connected", ENOTCONN, false, false},
+        {"input/output error", EIO, false, false},   {"stale file handle", ESTALE, false, false},
+        {"a link on the way", 0, true, false},       {"permission denied, for real", 0, false, true},
+    };
+    for (const auto& c : cases) {
+        if (c.denied && ::geteuid() != 0) continue;
+        SCOPED_TRACE(c.label);
+        testsupport::TempHome home;
+        const fs::path dataHome = c.denied ? reachableFolder(home, "nobody's data", kNobody, 0700)
+                                           : fs::path(home.path()) / ".local" / "share";
+        const fs::path folder = c.denied ? reachableFolder(home, "disk", kNobody, 0755) : fs::path(home.path()) / "disk";
+        const fs::path moved = fs::path(home.path()) / "moved";
+        fs::create_directories(folder);
+        const fs::path file = folder / "note.txt", copy = folder / "note.txt~";
+        leaveTwoUnfinishedSaves(dataHome, file, folder / "plain.txt", c.denied);
+        const fs::path notes = dataHome / kProgramName / "保存の記録";
+        const std::vector<std::string> left = namesIn(folder);
+        ASSERT_EQ(namesIn(notes).size(), 2u);
+
+        if (c.simulated) setReadErrorHook([&](const fs::path& p) { return p == folder ? c.simulated : 0; });
+        if (c.link) {
+            fs::rename(folder, moved);
+            fs::create_directory_symlink(moved, folder);
+        }
+        if (c.denied) ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
+        for (int start = 0; start < 2; ++start) EXPECT_TRUE(unfinishedIn(c.denied, dataHome).empty());
+        setReadErrorHook(nullptr);
+        EXPECT_EQ(namesIn(notes).size(), 2u);
+        EXPECT_EQ(namesIn(c.link ? moved : folder), left);
+
+        if (c.link) {
+            fs::remove(folder);
+            fs::rename(moved, folder);
+        }
+        if (c.denied) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        const auto found = unfinishedIn(c.denied, dataHome);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0], std::make_pair(file, copy));
+        EXPECT_EQ(text(copy), kOld);
+        EXPECT_FALSE(anyHidden(folder));
+        EXPECT_EQ(namesIn(notes).size(), 1u);
+    }
+}
+
 namespace {
 
 constexpr uid_t kOwner = 4241;
@@ -440,45 +513,76 @@ gid_t groupOf(const fs::path& p) {
     return st.st_gid;
 }
 
+uid_t ownerOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_uid;
+}
+
 } // namespace
 
-// The copy beside a document is for whoever could read the document: it
-// has the document's mode and group; where the group cannot be given, the
-// group's bits are those of everybody else, never more.
-TEST(SaveKilled, TheCopyBesideTheDocumentHasItsModeAndGroup) {
+// The copy beside a document is for exactly whoever could read the
+// document: it has the document's group and access list; where the group
+// cannot be given, the document's group gets what it had by a named entry,
+// and the copy's own group what everybody else had, never more; where no
+// access list can be set, the mode gives no more than the document's list
+// gives its owner, its group and everybody else (never its mask).
+TEST(SaveKilled, TheCopyBesideTheDocumentHasItsGroupAndAccessList) {
     testsupport::TempHome home;
     const bool root = ::geteuid() == 0;
     const gid_t own = ::getegid();
+    const std::string ownId = std::to_string(own);
     const struct {
-        mode_t mode;
+        std::string list;  // the document's, abbreviated as getfacl -c would
         gid_t group;
         bool groupRefused;  // simulated: the user may not give the group
-        mode_t copyMode;
+        bool listRefused;   // simulated: the file system keeps no access list
+        std::string copyList;
         gid_t copyGroup;
+        bool anotherOwner = false;  // the document is another user's, which the superuser gives the copy
     } cases[] = {
-        {0640, own, false, 0640, own},
-        {0604, own, false, 0604, own},
-        {0660, kGroup, false, 0660, kGroup},
-        {0660, kGroup, true, 0600, own},
-        {0664, kGroup, true, 0644, own},
-        {0751, kGroup, true, 0711, own},
+        {"u::rw-,g::r--,o::---", own, false, false, "u::rw-,g::r--,o::---", own},
+        {"u::rw-,g::---,o::r--", own, false, false, "u::rw-,g::---,o::r--", own},
+        {"u::rw-,g::rw-,o::---", kGroup, false, false, "u::rw-,g::rw-,o::---", kGroup},
+        {"u::rw-,g::rw-,o::---", kGroup, true, false, "u::rw-,g::---,g:4242:rw-,m::rw-,o::---", own},
+        {"u::rw-,g::rw-,o::r--", kGroup, true, false, "u::rw-,g::r--,g:4242:rw-,m::rw-,o::r--", own},
+        {"u::rwx,g::r-x,o::--x", kGroup, true, false, "u::rwx,g::--x,g:4242:r-x,m::r-x,o::--x", own},
+        // Named readers; the owning group shut out, the mask open.
+        {"u::rw-,u:4244:r--,g::---,m::rw-,o::---", kGroup, false, false, "u::rw-,u:4244:r--,g::---,m::rw-,o::---",
+         kGroup},
+        {"u::rw-,u:4244:r--,g::---,m::rw-,o::---", kGroup, false, false, "u::rw-,u:4244:r--,g::---,m::rw-,o::---",
+         kGroup, true},
+        {"u::rw-,u:4244:rw-,g::r--,g:4245:r--,m::r--,o::---", kGroup, true, false,
+         "u::rw-,u:4244:r--,g::---,g:4242:r--,g:4245:r--,m::r--,o::---", own},
+        // A group of the user's own named: its members keep what it gave.
+        {"u::rw-,g::---,g:" + ownId + ":r--,m::r--,o::r--", kGroup, true, false,
+         "u::rw-,g::r--,g:" + ownId + ":r--,g:4242:---,m::r--,o::r--", own},
+        // No list can be set.
+        {"u::rw-,g::rw-,o::---", kGroup, true, true, "u::rw-,g::---,o::---", own},
+        {"u::rw-,g::rw-,o::r--", kGroup, true, true, "u::rw-,g::r--,o::r--", own},
+        {"u::rwx,g::r-x,o::--x", kGroup, true, true, "u::rwx,g::--x,o::--x", own},
+        {"u::rw-,u:4244:rw-,g::---,m::rw-,o::---", kGroup, false, true, "u::rw-,g::---,o::---", kGroup},
+        {"u::rw-,u:4244:rw-,g::---,m::rw-,o::r--", own, false, true, "u::rw-,g::---,o::r--", own},
     };
     int n = 0;
     for (const auto& c : cases) {
-        if (c.group != own && !root) continue;  // only the superuser gives any group
-        SCOPED_TRACE(std::to_string(n));
+        if ((c.group != own || c.anotherOwner) && !root) continue;  // only the superuser gives any owner or group
+        SCOPED_TRACE(c.list + (c.groupRefused ? ", group refused" : "") + (c.listRefused ? ", list refused" : ""));
         const fs::path folder = fs::path(home.path()) / ("f" + std::to_string(n++));
         fs::create_directories(folder);
         const fs::path file = folder / "note.txt";
         ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
         fs::create_hard_link(file, folder / "other");
-        ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), c.group), 0);
-        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(file.c_str(), c.anotherOwner ? kOwner : static_cast<uid_t>(-1), c.group), 0);
+        if (!testsupport::setAccessList(file, c.list)) GTEST_SKIP() << "the file system keeps no access lists";
         if (c.groupRefused) setOwnershipFailureHook([&](const fs::path& p) { return p == file; });
+        if (c.listRefused) setAttributeWriteFailureHook([&](const fs::path& p) { return p == file; });
         ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false));
         setOwnershipFailureHook(nullptr);
-        EXPECT_EQ(modeOf(folder / "note.txt~"), c.copyMode);
+        setAttributeWriteFailureHook(nullptr);
+        EXPECT_EQ(testsupport::accessList(folder / "note.txt~"), c.copyList);
         EXPECT_EQ(groupOf(folder / "note.txt~"), c.copyGroup);
+        EXPECT_EQ(ownerOf(folder / "note.txt~"), c.anotherOwner ? kOwner : ::geteuid());
         EXPECT_EQ(text(folder / "note.txt~"), kOld);
     }
 }
@@ -519,9 +623,116 @@ TEST(SaveKilled, InAFolderAGroupSharesTheDocumentsOwnerReadsTheCopy) {
     EXPECT_EQ(found[0].second, copy);
 }
 
+// Documents shared by access list, the second account's save of the
+// first's document killed midway: every account reads the copy exactly as
+// it reads the document (the owner, the saver, a reader named in the list, a
+// member of the document's group the list shuts out, the saver's own group,
+// a stranger). Where the list shuts a group out while everybody else reads,
+// the saver's own group gets no more than that group had; where no list
+// can be set, the copy is read by no account that could not read the
+// document.
+TEST(SaveKilled, AnAccessListSharesTheCopyWithExactlyTheDocumentsReaders) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as several users needs the superuser";
+    testsupport::TempHome home;
+    constexpr uid_t kSaver = 4243, kReader = 4244, kShutOut = 4245, kStranger = 4246, kSaversMate = 4247;
+    const struct Account {
+        const char* name;
+        uid_t user;
+        gid_t group;
+        std::vector<gid_t> groups;
+    } accounts[] = {
+        {"owner", kOwner, kOwner, {kOwner}},
+        {"saver", kSaver, kSaver, {kSaver}},
+        {"named reader", kReader, kReader, {kReader}},
+        {"document's group", kShutOut, kShutOut, {kShutOut, kGroup}},
+        {"saver's group", kSaversMate, kSaver, {kSaver}},
+        {"stranger", kStranger, kStranger, {kStranger}},
+    };
+    const struct {
+        std::string list;
+        bool listRefused;  // simulated: the file system keeps no access list
+        bool exact;        // else: never wider
+    } cases[] = {
+        {"u::rw-,u:4243:rw-,u:4244:r--,g::---,m::rw-,o::---", false, true},
+        {"u::rw-,g::r--,g:4243:rw-,m::rw-,o::---", false, true},
+        {"u::rw-,u:4243:rw-,u:4244:r--,g::r--,m::rw-,o::r--", false, true},
+        // The saver's group, which nothing names, reads as the group shut out.
+        {"u::rw-,u:4243:rw-,g::---,m::rw-,o::r--", false, false},
+        {"u::rw-,u:4243:rw-,u:4244:r--,g::---,m::rw-,o::---", true, false},
+        {"u::rw-,g::r--,g:4243:rw-,m::rw-,o::r--", true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list + (c.listRefused ? ", list refused" : ""));
+        const fs::path folder = reachableFolder(home, "shared" + std::to_string(n++), kOwner, 0755);
+        // The saver may make files in the folder.
+        ASSERT_TRUE(testsupport::setAccessList(folder, "u::rwx,u:4243:rwx,g::r-x,m::rwx,o::r-x"));
+        const fs::path file = folder / "note.txt", copy = folder / "note.txt~";
+        ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
+        ASSERT_EQ(::chown(file.c_str(), kOwner, kGroup), 0);
+        ASSERT_TRUE(testsupport::setAccessList(file, c.list));
+        const fs::path saverData = reachableFolder(home, "saver" + std::to_string(n), kSaver, 0700);
+        ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false, [&] {
+            if (c.listRefused) setAttributeWriteFailureHook([&](const fs::path& p) { return p == file; });
+            return testsupport::becomeUser(kSaver, kSaver, {kSaver}, saverData);
+        }));
+        ASSERT_EQ(text(copy), kOld);
+        for (const Account& a : accounts) {
+            const bool document = testsupport::readsAs(a.user, a.group, a.groups, file);
+            const bool theCopy = testsupport::readsAs(a.user, a.group, a.groups, copy);
+            if (c.exact) EXPECT_EQ(theCopy, document) << a.name << "; the copy's list " << testsupport::accessList(copy);
+            else EXPECT_TRUE(document || !theCopy) << a.name << "; the copy's list " << testsupport::accessList(copy);
+        }
+        if (!c.listRefused) EXPECT_TRUE(testsupport::readsAs(kOwner, kOwner, {kOwner}, copy));
+    }
+}
+
+namespace {
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t end = line.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream fields(line.substr(end + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        if (fields >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// What the watcher of an unnamed file's name holds and where it stands:
+// its descriptors (what each leads to) and whether it leads a session of
+// its own, outside the saving process's group.
+std::string watcherSeenFrom(pid_t save) {
+    const std::vector<pid_t> watchers = childrenOf(save);
+    if (watchers.size() != 1) return std::to_string(watchers.size()) + " watchers";
+    const pid_t w = watchers[0];
+    std::vector<std::string> held;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc/" + std::to_string(w) + "/fd")) {
+        const std::string to = fs::read_symlink(e.path()).string();
+        held.push_back(to.starts_with("socket:") ? "socket" : to);
+    }
+    std::sort(held.begin(), held.end());
+    std::string seen = ::getsid(w) == w && ::getpgid(w) != ::getpgid(save) ? "own session:" : "the save's group:";
+    for (const std::string& h : held) seen += " " + h;
+    return seen;
+}
+
+} // namespace
+
 // Where the notes folder takes no note, a replacement still goes on: its new
 // file, named only on its way to the rename, is left nowhere by a save
-// killed at any step.
+// killed at any step, together with its whole process group (as the
+// desktop ends a program's job): the watcher of the name is in a session of
+// its own and holds no descriptor but the folder and its line to the save.
 TEST(SaveKilled, WithoutANoteTheReplacementsNewFileIsLeftNowhere) {
     testsupport::TempHome home;
     const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
@@ -534,25 +745,37 @@ TEST(SaveKilled, WithoutANoteTheReplacementsNewFileIsLeftNowhere) {
     for (int step = 1;; ++step) {
         SCOPED_TRACE("killed at step " + std::to_string(step));
         ASSERT_LT(step, 100);
-        // The pipe closes once every process that holds it has ended, the
-        // watcher of the new file's name too: what is left now stays.
+        // The child leads a group of its own, which the kill ends; the
+        // watcher, outside it, is waited for as the child's orphan.
         const ChildEnd save = inChild(false, dataHome, [&](int out) {
-            const fs::path notes = saveNotesFolder().path();
-            setNewFileRefusalHook([notes](const fs::path& p) { return p == notes ? EROFS : 0; });
-            int steps = 0;
-            setSaveStepHook([&] {
-                if (++steps != step) return;
-                if (anyHidden(folder)) put(out, "named");
-                ::raise(SIGKILL);
-            });
-            return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
+            if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 3;
+            const pid_t saver = ::fork();
+            if (saver == 0) {
+                ::setpgid(0, 0);
+                const fs::path notes = saveNotesFolder().path();
+                setNewFileRefusalHook([notes](const fs::path& p) { return p == notes ? EROFS : 0; });
+                int steps = 0;
+                setSaveStepHook([&] {
+                    if (++steps != step) return;
+                    if (anyHidden(folder)) put(out, "named, the watcher in its " + watcherSeenFrom(::getpid()) + "\n");
+                    ::kill(0, SIGKILL);
+                });
+                ::_exit(writeFileAtomic(FolderItem(file), kNew) ? 0 : 1);
+            }
+            int status = 0, saverStatus = -1;
+            for (pid_t ended; (ended = ::wait(&status)) > 0;)
+                if (ended == saver) saverStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return saverStatus;
         });
         if (save.status == 0) {
             EXPECT_EQ(text(file), kNew);
             break;
         }
         ASSERT_EQ(save.status, 128 + SIGKILL);
-        killedWhileNamed = killedWhileNamed || save.output == "named";
+        if (!save.output.empty()) {
+            killedWhileNamed = true;
+            EXPECT_EQ(save.output, "named, the watcher in its own session: " + folder.string() + " socket\n");
+        }
         EXPECT_EQ(namesIn(folder), names);
         EXPECT_TRUE(text(file) == kOld || text(file) == kNew);
         rewrite(file, kOld);
@@ -781,19 +1004,22 @@ TEST(SaveKilled, ANoteRemovesAndNamesOnlyWhatItsOwnSaveMade) {
         plantNote("c7", true, document, zero, id(zero));
 
         const fs::path notes = saveNotesFolder().path();
+        const std::vector<std::string> kept = {"c3.note", "t3.note"};
         if (atNextSave) {
             // Saves of the documents the notes name, as the notes name them.
             ASSERT_TRUE(writeFileAtomic(FolderItem(document), kNew));
             ASSERT_TRUE(writeFileAtomic(FolderItem(linkedDocument), "theirs, saved"));
-            EXPECT_TRUE(namesIn(notes).empty());
+            EXPECT_EQ(namesIn(notes), kept);
         }
         EXPECT_TRUE(unfinishedSaves().empty());
         for (const fs::path& p : {victim, zero, another, passwd, privateCopy}) EXPECT_EQ(text(p), "keep") << p;
         EXPECT_TRUE(fs::is_symlink(linkedVictim));
         EXPECT_EQ(text(docs / "note.txt~"), "copy");
         EXPECT_EQ(text(elsewhere / "note.txt~"), "theirs");
-        // Dropped as damaged.
-        EXPECT_TRUE(namesIn(notes).empty());
+        // Dropped as damaged, but for those with a link on the way to their
+        // folder: that folder cannot be looked into without following it,
+        // so they stay, naming and removing nothing.
+        EXPECT_EQ(namesIn(notes), kept);
 
         // What a save of the document does leave, noted alike, is removed
         // and named as ever.
@@ -811,4 +1037,156 @@ TEST(SaveKilled, ANoteRemovesAndNamesOnlyWhatItsOwnSaveMade) {
         EXPECT_EQ(found[0].document.path(), document);
         EXPECT_EQ(found[0].copy.path(), docs / "note.txt~");
     }
+}
+
+namespace {
+
+// A disk image attached to a free loop device for as long as the object
+// lives; the system lets the device go once nothing holds it.
+class LoopDevice {
+public:
+    explicit LoopDevice(const fs::path& image) {
+        const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        // Another process may take the free device first.
+        for (int attempt = 0; attempt < 8 && fd_ < 0 && backing >= 0 && control >= 0; ++attempt) {
+            const int n = ::ioctl(control, LOOP_CTL_GET_FREE);
+            if (n < 0) break;
+            path_ = "/dev/loop" + std::to_string(n);
+            const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) break;
+            loop_config config {};
+            config.fd = static_cast<__u32>(backing);
+            config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+            if (::ioctl(fd, LOOP_CONFIGURE, &config) == 0) fd_ = fd;
+            else ::close(fd);
+        }
+        if (control >= 0) ::close(control);
+        if (backing >= 0) ::close(backing);
+    }
+    ~LoopDevice() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    bool attached() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+} // namespace
+
+// A disk mounted again as another device (the loop device 7:n, then 7:m):
+// while it is away, its mount point is another file system, and the notes
+// stay; once it is back, the file system is told by its own identifier, the
+// copy is named for sure and the temporary file removed. In a mount
+// namespace of the test's own, where the tests may mount (the superuser).
+TEST(SaveKilled, ANoteOfADiskMountedAgainAsAnotherDeviceIsTold) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs the superuser";
+    testsupport::TempHome home;
+    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+    const fs::path image = fs::path(home.path()) / "disk.img", disk = fs::path(home.path()) / "disk";
+    fs::create_directories(disk);
+    {
+        std::ofstream(image).close();
+        fs::resize_file(image, 16 << 20);
+    }
+    if (QProcess::execute("mkfs.ext4", {"-q", "-F", QString::fromStdString(image.string())}) != 0)
+        GTEST_SKIP() << "no mkfs.ext4";
+    const fs::path file = disk / "note.txt", copy = disk / "note.txt~";
+    const ChildEnd run = inChild(false, dataHome, [&](int out) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return 77;
+        LoopDevice first(image);
+        if (!first.attached() || ::mount(first.path().c_str(), disk.c_str(), "ext4", 0, nullptr) != 0) return 77;
+        leaveTwoUnfinishedSaves(dataHome, file, disk / "plain.txt");
+        const dev_t before = identityOf(disk).first;
+        if (::umount(disk.c_str()) != 0) return 3;
+        // Not mounted: the mount point is another file system.
+        put(out, "away: " + std::to_string(unfinishedSaves().size()) + " told, " +
+                     std::to_string(namesIn(saveNotesFolder().path()).size()) + " notes\n");
+        LoopDevice second(image);
+        if (!second.attached() || second.path() == first.path() ||
+            ::mount(second.path().c_str(), disk.c_str(), "ext4", 0, nullptr) != 0)
+            return 77;
+        put(out, std::string("another device: ") + (identityOf(disk).first != before ? "yes" : "no") + "\n");
+        for (const UnfinishedSave& s : unfinishedSaves())
+            put(out, s.document.nativePath() + " " + s.copy.nativePath() + (s.mayBe ? " may be" : "") + "\n");
+        put(out, "left: " + std::string(anyHidden(disk) ? "a temporary file" : "nothing") + ", " +
+                     std::to_string(namesIn(saveNotesFolder().path()).size()) + " notes, the copy " +
+                     (text(copy) == kOld ? "whole" : "not whole") + "\n");
+        ::umount(disk.c_str());
+        return 0;
+    });
+    if (run.status == 77) GTEST_SKIP() << "no loop device can be mounted here";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "away: 0 told, 2 notes\n"
+                          "another device: yes\n" +
+                              file.string() + " " + copy.string() + "\n"
+                              "left: nothing, 1 notes, the copy whole\n");
+}
+
+// Where a disk mounted again has another device number and nothing tells
+// its file system (a note made before notes named file systems, a share
+// without an identifier), a file under the copy's name is told as what may
+// be the copy, with the document's message; a temporary file is left, and
+// a note whose copy is not there stays for later.
+TEST(SaveKilled, ACopyOnADiskNothingTellsIsToldAsWhatMayBeIt) {
+    testsupport::TempHome home;
+    const fs::path docs = fs::path(home.path()) / "docs";
+    fs::create_directories(docs);
+    const fs::path document = docs / "note.txt", copy = docs / "note.txt~", temporary = docs / ".abcdefghij";
+    testsupport::writeTestFile(FolderItem(document), "torn");
+    testsupport::writeTestFile(FolderItem(copy), kOld);
+    testsupport::writeTestFile(FolderItem(temporary), "part");
+    const auto elsewhere = [](const fs::path& p) {
+        auto id = identityOf(p);
+        ++id.first;  // the device number the disk had before
+        return id;
+    };
+    plantNote("copy", true, document, copy, elsewhere(copy));
+    plantNote("temporary", false, document, temporary, elsewhere(temporary));
+    plantNote("gone", true, docs / "gone.txt", docs / "gone.txt~", elsewhere(copy));
+    const fs::path notes = saveNotesFolder().path();
+
+    const std::vector<UnfinishedSave> found = unfinishedSaves();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].document.path(), document);
+    EXPECT_EQ(found[0].copy.path(), copy);
+    EXPECT_TRUE(found[0].mayBe);
+    EXPECT_TRUE(fs::exists(temporary));
+    EXPECT_EQ(namesIn(notes).size(), 3u);
+
+    ScopedScriptedPrompts prompts;
+    TellUnfinishedSaves(nullptr);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "「" + document.string() + "」の保存が最後まで終わっていません。");
+    EXPECT_EQ(prompts.shown[0].explanation,
+              "保存の途中でプログラムが終了したため、書類の一部だけが新しい内容になっているおそれがあります。「" +
+                  copy.string() +
+                  "」にファイルがあります。保存が最後まで終わらなかったときに残った、保存する前の内容かもしれません。"
+                  "このファイルは、必要がなくなったら削除してください"
+                  "（それまでは、起動したときとこの書類を開いたときにお知らせします）。");
+    EXPECT_EQ(text(copy), kOld);
+}
+
+// A disk's UUID is read from the device manager's listing: the name of the
+// link that leads to the disk's own node, never another kind of node, and
+// nothing for a file system without a disk.
+TEST(SaveKilled, ADisksUuidIsTheNameOfTheLinkToItsNode) {
+    struct stat disk {};
+    if (::stat("/dev/loop0", &disk) != 0 || !S_ISBLK(disk.st_mode)) GTEST_SKIP() << "no disk node to lead to";
+    testsupport::TempHome home;
+    const fs::path listing = fs::path(home.path()) / "by-uuid";
+    fs::create_directories(listing);
+    fs::create_symlink("/dev/null", listing / "0000-NULL");
+    fs::create_symlink(listing / "nowhere", listing / "1111-GONE");
+    fs::create_symlink("/dev/loop0", listing / "2222-LOOP");
+    EXPECT_EQ(detail::fileSystemUuid(disk.st_rdev, listing), "2222-LOOP");
+    EXPECT_EQ(detail::fileSystemUuid(::makedev(::major(disk.st_rdev), ::minor(disk.st_rdev) + 1000), listing), "");
+    EXPECT_EQ(detail::fileSystemUuid(::makedev(0, 40), listing), "");
+    EXPECT_EQ(detail::fileSystemUuid(disk.st_rdev, listing / "missing"), "");
 }

@@ -26,4 +26,15 @@ bool becomeNobody(const std::filesystem::path& dataHome = {});
 bool becomeUser(uid_t user, gid_t group, const std::vector<gid_t>& groups,
                 const std::filesystem::path& dataHome = {});
 
+// Gives the file the access list written as getfacl and setfacl write it
+// ("u::rw-,u:4244:r--,g::---,m::rw-,o::---"): false where the file system
+// keeps none.
+bool setAccessList(const std::filesystem::path& file, const std::string& list);
+// The file's access list in that form, abbreviated, ids by number.
+std::string accessList(const std::filesystem::path& file);
+
+// Whether the user by number, with its group and further groups, may open
+// the file for reading (asked in a child process that takes the user on).
+bool readsAs(uid_t user, gid_t group, const std::vector<gid_t>& groups, const std::filesystem::path& file);
+
 } // namespace testsupport
