@@ -422,6 +422,9 @@ struct iCal::Pending {
     int64_t second;  // that time on the day the item goes on; -1 without a time line
     int64_t year, month, day;
     When when;
+    // A later day a timed date lasts into: the text alone, the time line
+    // standing on the date's first day.
+    bool lastedInto = false;
 };
 
 // What an event's items are made of: its text (after the time line), its
@@ -437,6 +440,7 @@ struct iCal::Placement {
     const std::string& text;
     ItemText area;
     int64_t span = 1;             // the days an all-day occurrence covers
+    int64_t spanSeconds = -1;     // how long a timed occurrence lasts; -1 for an all-day event
     int64_t windowFirst, windowLast;  // the days (day numbers) the items may go on
     int64_t margin = 0;           // the days a conversion may move a date by
     std::vector<ExtraDate> extra;  // the extra dates, in order
@@ -499,6 +503,9 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         else
             for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
                 page(first.year, first.month, first.day);
+    } else if (ownDateLeftOut(event, rule, start, zone)) {
+        // Its one meeting moved (the moved one has its own page), cancelled
+        // or left out.
     } else if (!page(start.year, start.month, start.day)) {
         // An event that starts before the years and lasts into them: its
         // first day inside them.
@@ -511,7 +518,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         atStart = false;
     }
     if (pages.empty()) {
-        leftOut(event, start, true);
+        noDateLeft(event, rule, start, zone, true, ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31));
         return;
     }
     // A page repeats by its one repeat code without end: an event whose
@@ -537,17 +544,20 @@ std::pair<int64_t, int64_t> iCal::daysLastingIn(const IcsEvent& event, const ics
 int64_t iCal::lastDayCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
     const int64_t first = ics::DayNumber(start.year, start.month, start.day);
     if (!start.hasTime) return first + coveredDays(event, start) - 1;
-    int64_t end = 0;  // the end's seconds from the first day's midnight
-    if (!event.dtend.empty()) {
-        ics::Stamp e = ics::Stamp::Parse(event.dtend);
-        if (!e.hasTime) return first;
-        if (e.utc && !start.utc) utcToZoneTime(event.tzid, zone, e);
-        if (!ics::RealDate(e.year, e.month, e.day)) return first;
-        end = (ics::DayNumber(e.year, e.month, e.day) - first) * ics::kDaySeconds + ics::SecondOfDay(e);
-    } else {
-        end = ics::SecondOfDay(start) + durationSeconds(event.duration);
-    }
+    // The end's seconds from the first day's midnight.
+    const int64_t end = ics::SecondOfDay(start) + timedLength(event, start, zone);
     return first + std::clamp<int64_t>(ics::FloorDiv(end - 1, ics::kDaySeconds), 0, kMostDays);
+}
+
+int64_t iCal::timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
+    if (event.dtend.empty()) return durationSeconds(event.duration);
+    ics::Stamp e = ics::Stamp::Parse(event.dtend);
+    if (!e.hasTime || !ics::RealDate(start.year, start.month, start.day)) return 0;
+    if (e.utc && !start.utc) utcToZoneTime(event.tzid, zone, e);
+    if (!ics::RealDate(e.year, e.month, e.day)) return 0;
+    const int64_t days = ics::DayNumber(e.year, e.month, e.day) - ics::DayNumber(start.year, start.month, start.day);
+    if (days > kMostDays) return kMostSeconds;
+    return std::clamp<int64_t>(days * ics::kDaySeconds + ics::SecondOfDay(e) - ics::SecondOfDay(start), 0, kMostSeconds);
 }
 
 // One event page on a date: DTSTART's own, or the event's first date in the
@@ -592,6 +602,38 @@ std::vector<iCal::Collected> iCal::collect(const Series& series, const IcsEvent&
     collected_ = nullptr;
     if (dates.size() > most) dates.resize(most);
     return dates;
+}
+
+bool iCal::ownDateLeftOut(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
+    if (event.exdates.empty() && event.recurrenceIds.empty()) return false;
+    return seriesOf(event, rule, start, zone, kFirstYear, kLastYear).isLeftOut(start.year, start.month, start.day);
+}
+
+void iCal::noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone, bool allYears,
+                      int64_t firstDay, int64_t lastDay) {
+    if ((!event.exdates.empty() || !event.recurrenceIds.empty()) && hasCell(rule)) {
+        // Its dates without those left out: when it has some on these days,
+        // each was moved, cancelled or left out.
+        IcsEvent whole = event;
+        whole.exdates.clear();
+        whole.recurrenceIds.clear();
+        int64_t firstYear = 0, lastYear = 0, day = 0;
+        ics::FromDayNumber(firstDay, firstYear, day, day);
+        ics::FromDayNumber(lastDay, lastYear, day, day);
+        const bool unread = ruleUnread_;
+        const bool hadDates =
+            !collect(seriesOf(whole, rule, start, zone, firstYear, lastYear), whole, zone, firstDay, lastDay, 1).empty();
+        ruleUnread_ = unread;
+        if (hadDates) {
+            // A moved meeting stands on its own date: nothing is missing.
+            // Meetings all cancelled or left out are no appointment.
+            const bool moved = std::find(event.recurrenceIdCancelled.begin(), event.recurrenceIdCancelled.end(), 0) !=
+                               event.recurrenceIdCancelled.end();
+            if (!moved) run_.cancelled.add(event.summary);
+            return;
+        }
+    }
+    leftOut(event, start, allYears);
 }
 
 void iCal::leftOut(const IcsEvent& event, const ics::Stamp& start, bool allYears) {
@@ -664,26 +706,30 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     return s;
 }
 
-void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
+void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when, bool lastedInto) {
     if (day < 1) return;  // the month has no such n-th weekday
     const When own{item.start, item.event.tzid, item.zone};
     const When& at = when ? *when : own;
-    // Without the time line the date stays and the day holds no time.
-    int64_t y = year, m = month, d = day, second = -1;
-    if (run_.options.timeInBody && at.stamp.hasTime) {
+    // Without the time line the date stays and the day holds no time; a
+    // day a date lasts into holds none either, and gives way to a date of
+    // its own.
+    int64_t y = year, m = month, d = day, second = lastedInto ? INT64_MAX : -1;
+    if (run_.options.timeInBody && at.stamp.hasTime && !lastedInto) {
         int64_t hour = at.stamp.hour + localOffset(at.stamp, at.tzid, at.zone, y, m, d);
         ics::NormaliseHour(hour, y, m, d);
         second = (hour * 60 + at.stamp.minute) * 60 + at.stamp.second;
     }
     const int64_t key = dateKey(y, m, d), dayNumber = ics::DayNumber(y, m, d);
     if (key > item.placedKey && dayNumber >= item.windowFirst && dayNumber <= item.windowLast) {
-        const Pending date{second, year, month, day, at};
+        const Pending date{second, year, month, day, at, lastedInto};
         auto it = item.pending.end();
         while (it != item.pending.begin() && std::prev(it)->first >= key) --it;
         if (it == item.pending.end() || it->first != key) item.pending.insert(it, {key, date});
         else if (second < it->second.second) it->second = date;
     }
-    // Days the dates to come cannot reach any more.
+    // Days the dates to come cannot reach any more: those before this
+    // date's (a day it lasts into runs ahead of the dates to come).
+    if (lastedInto) return;
     int64_t before = dateKey(year, month, day);
     if (item.margin > 0 && ics::RealDate(year, month, day)) {
         int64_t by = 0, bm = 0, bd = 0;
@@ -710,6 +756,12 @@ void iCal::placeDay(Placement& item, const Pending& date) {
         return;
     }
     const When& at = date.when;
+    if (date.lastedInto) {
+        if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
+        ++itemsPlaced_;
+        boardDays_->add(year, month, day, item.area.alone(*boardDays_));
+        return;
+    }
     if (run_.options.timeInBody && at.stamp.hasTime) {
         const int64_t hour = timeLineHour(at.stamp, at.tzid, at.zone, year, month, day);
         if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
@@ -724,11 +776,12 @@ void iCal::placeDay(Placement& item, const Pending& date) {
     boardDays_->add(year, month, day, item.area.alone(*boardDays_));
 }
 
-void iCal::placeDate(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
+void iCal::placeDate(Placement& item, int64_t year, int64_t month, int64_t day, const When* when,
+                     int64_t lastSecond) {
     const int64_t key = dateKey(year, month, day);
     for (; item.nextExtra < item.extra.size() && item.extra[item.nextExtra].key <= key; ++item.nextExtra)
         placeExtra(item, item.extra[item.nextExtra]);
-    placeSpan(item, year, month, day, when);
+    placeSpan(item, year, month, day, when, lastSecond);
 }
 
 void iCal::placeExtra(Placement& item, const ExtraDate& extra) {
@@ -748,18 +801,34 @@ void iCal::placeExtraDates(Placement& item) {
 // the days it covers: those within the days the items may go on (and as
 // many more either side as a conversion can move a date by) are placed,
 // wherever it starts.
-void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
+void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when,
+                     int64_t lastSecond) {
     if (!ics::RealDate(year, month, day)) return;
     const int64_t first = ics::DayNumber(year, month, day);
-    // Days an earlier span covered, and days before the window, are
-    // passed over at once.
-    const int64_t from = std::max(item.span > 1 && item.lastDay >= first ? item.lastDay - first + 1 : 0,
-                                  item.windowFirst - item.margin - first);
-    const int64_t to = std::min(item.span, item.windowLast + item.margin - first + 1);
-    for (int64_t i = from; i < to; ++i) {
+    // A timed date covers the days up to its end's; an end at midnight
+    // covers no part of that day.
+    const bool timed = item.spanSeconds >= 0;
+    int64_t span = item.span;
+    if (timed) {
+        const int64_t second = std::max(lastSecond, ics::SecondOfDay(when ? when->stamp : item.start));
+        span = std::max<int64_t>(1, ics::FloorDiv(second + item.spanSeconds - 1, ics::kDaySeconds) + 1);
+    }
+    const int64_t to = std::min(span, item.windowLast + item.margin - first + 1);
+    // Days before the window are passed over at once.
+    int64_t i = std::max<int64_t>(0, item.windowFirst - item.margin - first);
+    if (timed && i == 0 && to > 0) {
+        // A timed date's own day, which its time line stands on, even where
+        // an earlier date lasted into it.
+        item.lastDay = std::max(item.lastDay, first);
+        placeOn(item, year, month, day, when);
+        i = 1;
+    }
+    // Days an earlier date covered are passed over at once.
+    if (span > 1 && item.lastDay >= first) i = std::max(i, item.lastDay - first + 1);
+    for (; i < to; ++i) {
         if (i > 0) ics::FromDayNumber(first + i, year, month, day);
         item.lastDay = first + i;
-        placeOn(item, year, month, day, when);
+        placeOn(item, year, month, day, when, timed && i > 0);
         if (i > 0 && stopped()) return;
     }
 }
@@ -803,6 +872,10 @@ int64_t iCal::skipToWindow(const Series& s, RuleDate& rule) {
 
 void iCal::expand(const Series& s, Placement& item) {
     RuleDate rule{s.rule.year, s.rule.month, s.rule.day};
+    // The start's month holds no date before the start: an n-th weekday
+    // that comes earlier in it is no date of the event, neither placed nor
+    // counted.
+    if (s.rule.nth == 1 && s.occurrenceDay(rule.year, rule.month, rule.day) < s.start.day) rule.step(s.rule.repeat);
     int64_t produced = 0;
     while (rule.year <= s.lastYear) {
         if (rule.year < s.firstYear - 1) produced += skipToWindow(s, rule);
@@ -861,8 +934,10 @@ bool iCal::expandFull(const Series& s, Placement& item) {
     ics::Stamp before;
     before.year = s.firstYear - 1;
     before.month = before.day = 1;
+    // A start on a day that does not exist steps from its month.
+    const bool real = startExists(s.start);
     const std::unique_ptr<ics::FullRule> rule =
-        ics::FullRule::Read(item.event.rrule, s.start, s.lastYear, &before, s.rule.count);
+        ics::FullRule::Read(item.event.rrule, s.start, s.lastYear, real ? &before : nullptr, s.rule.count);
     if (!rule) return false;
     const bool counted = rule->counted();
     When when{s.start, item.event.tzid, item.zone};
@@ -896,6 +971,14 @@ bool iCal::expandFull(const Series& s, Placement& item) {
 void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, const ics::Stamp& date, int64_t last,
                          When& when) {
     if (s.leftOutDays.count(dateKey(date)) != 0) return;
+    // The days a timed event covers run to the end of the day's last date
+    // that is not left out.
+    int64_t lastSecond = -1;
+    if (item.spanSeconds > 0)
+        for (int64_t n = rule.datesWithin(0, last).first; n >= 1 && lastSecond < 0; --n) {
+            const int64_t second = rule.nthDate(n);
+            if (!s.isLeftOut(date.year, date.month, date.day, second)) lastSecond = second;
+        }
     const bool converted = run_.options.timeInBody && when.stamp.hasTime;
     const int64_t shift =
         converted ? 3600 * localOffset(when.stamp, when.tzid, when.zone, date.year, date.month, date.day) : 0;
@@ -907,7 +990,7 @@ void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, 
             if (dates == 0) break;
             if (!s.isLeftOut(date.year, date.month, date.day, first)) {
                 ics::SetSecondOfDay(when.stamp, first);
-                placeDate(item, date.year, date.month, date.day, &when);
+                placeDate(item, date.year, date.month, date.day, &when, lastSecond);
                 break;
             }
             from = first + 1;
@@ -936,7 +1019,9 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     const int64_t firstDay = ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1);
     const int64_t lastDay = ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31);
     placeSeries(series, event, text, zone, firstDay, lastDay);
-    if (ruleUnread_) run_.unstepped.add(event.summary);
+    // A rule placed on its first date alone is named as such, unless that
+    // date is none either (a start on a day that does not exist).
+    const bool unread = ruleUnread_;
     if (single && itemsPlaced_ == 0) {
         // A timed event that starts before the board's days and lasts into
         // them goes on its first day inside them, as a card's page does (an
@@ -948,8 +1033,10 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
             placeSeries(inside, event, text, zone, firstDay, lastDay);
         }
     }
+    if (unread && itemsPlaced_ > 0) run_.unstepped.add(event.summary);
     // An event the board holds no date of is told after the save.
-    if (itemsPlaced_ == 0 && !stopped()) leftOut(event, start, single || run_.options.years == 0);
+    if (itemsPlaced_ == 0 && !stopped())
+        noDateLeft(event, rule, start, zone, single || run_.options.years == 0, firstDay, lastDay);
     if (run_.zoneGuessed) run_.unzoned.add(event.summary);
 }
 
@@ -964,7 +1051,8 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     const Rule& rule = series.rule;
     // A card's repeat is judged by the days its dates start on.
     const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
-    Placement item{event, series.start, zone, text, ItemText(text), span, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, 0};
+    Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, 0};
+    if (!collected_ && series.start.hasTime) item.spanSeconds = timedLength(event, series.start, zone);
     const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
     // A rule that cannot be stepped within bounds is placed on its first
     // date, and named.
@@ -1028,7 +1116,7 @@ void NamedEvents::add(std::string_view summary) {
     ++count;
 }
 
-void iCal::tellNamed(const std::string& message,
+bool iCal::tellNamed(const std::string& message,
                      const std::vector<std::pair<std::string, const NamedEvents*>>& lists) {
     platform::DialogSpec spec;
     spec.icon = platform::DialogIcon::Caution;
@@ -1043,9 +1131,10 @@ void iCal::tellNamed(const std::string& message,
         if (rest > 0 && !events->first.empty()) part += "\nほか" + std::to_string(rest) + "件";
         spec.explanation += (spec.explanation.empty() || part.empty() ? "" : "\n\n") + part;
     }
-    if (!any) return;
+    if (!any) return false;
     spec.actionButton = "閉じる";
     platform::prompts().showDialog(pMain_, spec);
+    return true;
 }
 
 void iCal::tellUncarried() {
