@@ -125,6 +125,8 @@ bool iCal::stopped() {
     if (boardDays_ && boardDays_->passed()) return true;
     // Enough dates to judge a card's repeat by.
     if (collected_ && collected_->size() > collectMost_) return true;
+    // A card's pages judged at the first date that differs.
+    if (comparing_ && comparisonDecided()) return true;
     return userStopped();
 }
 

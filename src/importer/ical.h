@@ -281,6 +281,8 @@ private:
     struct Placement;  // what an event's items are made of
     struct Pending;    // a day an event's item goes on, not placed yet
     struct TooManyCards {};  // thrown by the card builder past the page ceiling
+    class PageRun;         // one card page's dates
+    class PageComparison;  // a card's pages' dates set against the event's
     // A date the series gives while a card's pages are judged: the day its
     // item would go on (after the time line's conversion), as a date key,
     // and the date as the start's clock writes it.
@@ -305,9 +307,9 @@ private:
     // that starts inside them or ends before them.
     std::pair<int64_t, int64_t> daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone);
     // Whether the event's pages (their dates as added, each repeating by
-    // the rule's repeat code) give the event's own dates.
+    // its repeat code, the fourth value) give the event's own dates.
     bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
-                    const std::vector<std::array<int64_t, 3>>& pages);
+                    const std::vector<std::array<int64_t, 4>>& pages);
     // The event's first dates (at most most) whose items would go on days
     // of the years a card holds, in order.
     std::vector<Collected> datesInCardYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
@@ -459,6 +461,10 @@ private:
     // While a card's pages are judged: the dates placed, up to how many.
     std::vector<Collected>* collected_ = nullptr;
     size_t collectMost_ = 0;
+    // While a card's pages are compared with the event's dates: the
+    // comparison the dates go to instead.
+    PageComparison* comparing_ = nullptr;
+    bool comparisonDecided() const;
     // The last series placed had a rule that could not be stepped (placed
     // on its first date only).
     bool ruleUnread_ = false;

@@ -348,6 +348,108 @@ struct iCal::RuleDate {
     }
 };
 
+// A page's dates in the years a card holds: its date, then every step of
+// its repeat code to the last of those years; a day its month lacks is no
+// date of it.
+class iCal::PageRun {
+public:
+    PageRun(const std::array<int64_t, 4>& page) : date_{page[0], page[1], page[2]}, repeat_(page[3]) { settle(); }
+    bool done() const { return key_ > kLast; }
+    int64_t key() const { return key_; }
+    void advance() {
+        if (repeat_ == 0) {
+            key_ = INT64_MAX;
+            return;
+        }
+        date_.step(repeat_);
+        settle();
+    }
+    // How many dates the run holds from here on, and its last (as a date
+    // key; 0 for none). Weekly steps in one go, others step by step (at
+    // most 45 years of months).
+    std::pair<int64_t, int64_t> countAndLast() {
+        if (done()) return {0, 0};
+        if (repeat_ == 1 || repeat_ == 2) {
+            const int64_t span = repeat_ == 1 ? 7 : 14, from = ics::DayNumber(date_.year, date_.month, date_.day);
+            const int64_t steps = (ics::DayNumber(kLastYear, 12, 31) - from) / span;
+            int64_t y = 0, m = 0, d = 0;
+            ics::FromDayNumber(from + steps * span, y, m, d);
+            return {steps + 1, dateKey(y, m, d)};
+        }
+        int64_t count = 0, last = 0;
+        for (; !done(); advance()) ++count, last = key_;
+        return {count, last};
+    }
+
+private:
+    static constexpr int64_t kLast = (int64_t(kLastYear) * 100 + 12) * 100 + 31;
+    // The run's next date from date_ on.
+    void settle() {
+        for (;;) {
+            if (date_.year > kLastYear) {
+                key_ = INT64_MAX;
+                return;
+            }
+            if (ics::RealDate(date_.year, date_.month, date_.day)) {
+                key_ = dateKey(date_.year, date_.month, date_.day);
+                return;
+            }
+            if (repeat_ == 0) {
+                key_ = INT64_MAX;
+                return;
+            }
+            date_.step(repeat_);
+        }
+    }
+    RuleDate date_;
+    int64_t repeat_;
+    int64_t key_ = INT64_MAX;
+};
+
+// The pages' dates merged in order, each once, set against the event's
+// dates as they come (in order, each once): the first date one has and the
+// other lacks decides.
+class iCal::PageComparison {
+public:
+    explicit PageComparison(const std::vector<std::array<int64_t, 4>>& pages) {
+        for (const auto& page : pages) {
+            runs_.emplace_back(page);
+            if (runs_.back().done()) runs_.pop_back();
+        }
+        std::make_heap(runs_.begin(), runs_.end(), later);
+    }
+    // One date of the event (its date key on the day it goes on).
+    void take(int64_t key) {
+        if (differs_ || key > kLastKey) {
+            ended_ = true;
+            return;
+        }
+        differs_ = next() != key;
+    }
+    // Whether the dates taken so far already decide.
+    bool decided() const { return differs_ || ended_; }
+    // After the event's last date: whether the pages gave exactly its dates.
+    bool same() { return !differs_ && next() == INT64_MAX; }
+
+private:
+    static constexpr int64_t kLastKey = (int64_t(kLastYear) * 100 + 12) * 100 + 31;
+    static bool later(const PageRun& a, const PageRun& b) { return a.key() > b.key(); }
+    // The pages' next date (INT64_MAX after the last), each once.
+    int64_t next() {
+        if (runs_.empty()) return INT64_MAX;
+        const int64_t key = runs_.front().key();
+        while (!runs_.empty() && runs_.front().key() == key) {
+            std::pop_heap(runs_.begin(), runs_.end(), later);
+            runs_.back().advance();
+            if (runs_.back().done()) runs_.pop_back();
+            else std::push_heap(runs_.begin(), runs_.end(), later);
+        }
+        return key;
+    }
+    std::vector<PageRun> runs_;
+    bool differs_ = false, ended_ = false;
+};
+
 // The time an item's time line shows and its zone: DTSTART's, or an extra
 // date's own, or the time of a day's first date of a rule of many dates a
 // day.
@@ -469,10 +571,10 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const Rule rule = readRule(start, event.rrule);
     const size_t zone = findZone(event.tzid);
     run_.zoneGuessed = false;
-    std::vector<std::array<int64_t, 3>> pages;
-    auto page = [&](int64_t year, int64_t month, int64_t day) {
-        const auto date = addEventPage(event, start, zone, rule.repeat, year, month, day, doc);
-        if (date) pages.push_back(*date);
+    std::vector<std::array<int64_t, 4>> pages;  // each page's date and repeat code
+    auto page = [&](int64_t year, int64_t month, int64_t day, int64_t repeat) {
+        const auto date = addEventPage(event, start, zone, repeat, year, month, day, doc);
+        if (date) pages.push_back({(*date)[0], (*date)[1], (*date)[2], repeat});
         return date.has_value();
     };
     bool atStart = true;
@@ -480,16 +582,24 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         // A page repeats on one weekday: one page for each listed weekday,
         // from the weekday's first date in the years a card holds. Each
         // weekday's first date lies within the first of the rule's weeks
-        // that no left-out date thins, so COUNT and UNTIL end the list.
+        // that no left-out date thins, so COUNT and UNTIL end the list. An
+        // extra date on a weekday the rule does not list, before them, gets
+        // a page of its own that does not repeat.
         const size_t listed = weekdayOffsets(rule).size();
         const size_t leftOut = event.exdates.size() + event.recurrenceIds.size();
         unsigned found = 0;
-        for (const Collected& date : datesInCardYears(event, rule, start, zone, listed * (leftOut + 7) + 8)) {
+        size_t weekly = 0;
+        for (const Collected& date :
+             datesInCardYears(event, rule, start, zone, listed * (leftOut + 7) + 8 + event.rdates.size())) {
             const unsigned weekday = 1u << ics::WeekdayOf(ics::DayNumber(date.year, date.month, date.day));
+            if ((rule.weekdays & weekday) == 0) {
+                page(date.year, date.month, date.day, 0);
+                continue;
+            }
             if ((found & weekday) != 0) continue;
             found |= weekday;
-            page(date.year, date.month, date.day);
-            if (pages.size() == listed) break;
+            weekly += page(date.year, date.month, date.day, rule.repeat);
+            if (weekly == listed) break;
         }
     } else if (repeats(event)) {
         // A repeating event's page goes on its first date in the years a
@@ -499,21 +609,21 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         // before it.
         if (plainRepeat(event, rule) && rule.until.empty() && rule.count != 0 && startExists(start) &&
             start.year >= kFirstYear && start.year <= kLastYear)
-            page(start.year, start.month, start.day);
+            page(start.year, start.month, start.day, rule.repeat);
         else
             for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
-                page(first.year, first.month, first.day);
+                page(first.year, first.month, first.day, rule.repeat);
     } else if (ownDateLeftOut(event, rule, start, zone)) {
         // Its one meeting moved (the moved one has its own page), cancelled
         // or left out.
-    } else if (!page(start.year, start.month, start.day)) {
+    } else if (!page(start.year, start.month, start.day, rule.repeat)) {
         // An event that starts before the years and lasts into them: its
         // first day inside them.
         const auto [from, to] = daysLastingIn(event, start, zone);
         for (int64_t d = from; d <= to; ++d) {
             int64_t year = 0, month = 0, day = 0;
             ics::FromDayNumber(d, year, month, day);
-            if (page(year, month, day)) break;
+            if (page(year, month, day, rule.repeat)) break;
         }
         atStart = false;
     }
@@ -752,7 +862,8 @@ void iCal::placeDay(Placement& item, const Pending& date) {
     int64_t year = date.year, month = date.month, day = date.day;
     if (collected_) {
         // Only the date the conversion gives: no caution for a date alone.
-        collected_->push_back({item.placedKey, year, month, day});
+        if (comparing_) comparing_->take(item.placedKey);
+        else collected_->push_back({item.placedKey, year, month, day});
         return;
     }
     const When& at = date.when;
@@ -1074,41 +1185,56 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     placePending(item, INT64_MAX);
 }
 
+bool iCal::comparisonDecided() const { return comparing_->decided(); }
+
 // The pages' dates and the event's own, compared over the years a card
 // holds, in the days the pages carry (after the time line's conversion):
 // each page repeats by its code from its date to the last of those years.
 // A plain repeat code from DTSTART with no date left out or added carries
-// its own dates, unless the conversion moves some of them.
+// its own dates, unless the conversion moves some of them; one ended by
+// COUNT or UNTIL is judged by its end alone. Any other event's dates are
+// stepped beside the pages' up to the first that differs.
 bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
-                      const std::vector<std::array<int64_t, 3>>& pages) {
+                      const std::vector<std::array<int64_t, 4>>& pages) {
     if (!repeats(event) || pages.empty()) return true;
     const IcsOptions& o = run_.options;
     const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
-    if (plainRepeat(event, rule) && rule.count < 0 && rule.until.empty() && !moves && start.year >= kFirstYear)
-        return true;
-    const int64_t last = dateKey(kLastYear, 12, 31);
-    std::vector<int64_t> pageDates;
-    for (const auto& [y, m, d] : pages) {
-        RuleDate date{y, m, d};
-        do {
-            // A page has no date on a day its month lacks.
-            if (dateKey(date.year, date.month, date.day) <= last && ics::RealDate(date.year, date.month, date.day))
-                pageDates.push_back(dateKey(date.year, date.month, date.day));
-            date.step(rule.repeat);
-        } while (rule.repeat != 0 && date.year <= kLastYear);
+    if (plainRepeat(event, rule) && !moves && start.year >= kFirstYear) {
+        if (rule.count < 0 && rule.until.empty()) return true;
+        // Its pages, from its first dates, hold its dates from the start
+        // to 2039 and no others: the event gives them all unless its end
+        // comes before the pages' last date or its count falls short of
+        // their number.
+        int64_t dates = 0, last = 0;
+        for (const auto& page : pages) {
+            if (page[3] != rule.repeat) return false;
+            const auto [count, runLast] = PageRun(page).countAndLast();
+            dates += count;
+            last = std::max(last, runLast);
+        }
+        if (rule.count >= 0 && rule.count < dates) return false;
+        if (rule.until.empty() || last == 0) return true;
+        const Series s = seriesOf(event, rule, start, zone, kFirstYear, kLastYear);
+        return !s.afterUntil(last / 10000, last / 100 % 100, last % 100);
     }
-    std::sort(pageDates.begin(), pageDates.end());
-    pageDates.erase(std::unique(pageDates.begin(), pageDates.end()), pageDates.end());
-
-    const std::vector<Collected> collected =
-        collect(seriesOf(event, rule, start, zone, kFirstYear, kLastYear), event, zone,
-                ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31), pageDates.size() + 1);
+    PageComparison comparison(pages);
+    std::vector<Collected> none;
+    collected_ = &none;
+    collectMost_ = SIZE_MAX;
+    comparing_ = &comparison;
+    const std::string noText;
+    try {
+        placeSeries(seriesOf(event, rule, start, zone, kFirstYear, kLastYear), event, noText, zone,
+                    ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31));
+    } catch (...) {
+        collected_ = nullptr;
+        comparing_ = nullptr;
+        throw;
+    }
+    collected_ = nullptr;
+    comparing_ = nullptr;
     if (ruleUnread_) return false;
-    std::vector<int64_t> dates;
-    for (const Collected& c : collected) dates.push_back(c.key);
-    std::sort(dates.begin(), dates.end());
-    dates.erase(std::upper_bound(dates.begin(), dates.end(), last), dates.end());
-    return dates == pageDates;
+    return comparison.same();
 }
 
 void NamedEvents::add(std::string_view summary) {

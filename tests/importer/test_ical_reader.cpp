@@ -807,13 +807,18 @@ TEST_F(IcalReaderTest, NoDateBeforeTheStartSpansOnEveryDayAndEveryMessageTrue) {
         // Starts on a day that does not exist: a daily rule places nothing,
         // a monthly one on the 30th has its real dates.
         event("2月30日から毎日", "DTSTART:20250230T090000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") +
-        event("2月30日から毎月", "DTSTART:20250230T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=30;COUNT=2\r\n");
+        event("2月30日から毎月", "DTSTART:20250230T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=30;COUNT=2\r\n") +
+        // A weekday list with an extra date on a weekday it does not list,
+        // before the first Saturday.
+        event("木土", "DTSTART:20261203T190000\r\nRRULE:FREQ=WEEKLY;BYDAY=TH,SA\r\nRDATE:20261204T190000\r\n");
     testsupport::writeTestFile(source, text);
     const std::string cancelledText = "中止になった（STATUS:CANCELLED）イベントが3件あったため、書類に入れませんでした。";
     const std::string cancelledNames = "「全部中止」\n「中止した会議」\n「除いた会議」";
     const std::string noSuchDate = "開始日（DTSTART）が存在しない日付のイベントが1件あったため、書類に入れませんでした。";
 
-    // Cards: one page on a timed span's start; a moved meeting's page only.
+    // Cards: one page on a timed span's start; a moved meeting's page only;
+    // a weekly page on each listed weekday's first date and the extra
+    // date's own page.
     prompts.shown.clear();
     ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
     ASSERT_EQ(prompts.shown.size(), 3u);
@@ -830,7 +835,10 @@ TEST_F(IcalReaderTest, NoDateBeforeTheStartSpansOnEveryDayAndEveryMessageTrue) {
                                              {2026, 12, 2, 0, "全部移動（移動）", ""},
                                              {2026, 12, 9, 0, "全部移動（移動）", ""},
                                              {2026, 12, 16, 0, "面談（移動）", ""},
-                                             {2025, 3, 30, 3, "2月30日から毎月", ""}}));
+                                             {2025, 3, 30, 3, "2月30日から毎月", ""},
+                                             {2026, 12, 3, 1, "木土", ""},
+                                             {2026, 12, 4, 0, "木土", ""},
+                                             {2026, 12, 5, 1, "木土", ""}}));
 
     // Boards: the same messages but the card notice.
     prompts.shown.clear();
@@ -852,6 +860,7 @@ TEST_F(IcalReaderTest, NoDateBeforeTheStartSpansOnEveryDayAndEveryMessageTrue) {
     for (const std::string& none : {"全部中止", "中止した会議", "除いた会議", "2月30日から毎日"})
         EXPECT_EQ(daysOf(all, none), Days{}) << none;
     EXPECT_EQ(daysOf(all, "2月30日から毎月"), (Days{"20250330", "20250430"}));
+    EXPECT_EQ(firstOf(daysOf(all, "木土"), 4), (Days{"20261203", "20261204", "20261205", "20261210"}));
 
     // With the time line, a span's first day has it and the others the
     // text alone.
