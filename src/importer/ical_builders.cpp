@@ -578,7 +578,29 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         return date.has_value();
     };
     bool atStart = true;
-    if (rule.onWeekdays() && hasCell(rule)) {
+    if (rule.onWeekdays() && plainRepeat(event, rule) && startExists(start) && start.year >= kFirstYear &&
+        start.year <= kLastYear) {
+        // From a start in the years with no date left out or added, each
+        // listed weekday's first date is its first in the start's week or,
+        // before the start, one period on; COUNT and UNTIL end the list.
+        const int64_t from = ics::DayNumber(start.year, start.month, start.day);
+        const int64_t span = rule.repeat == 1 ? 7 : 14;
+        std::vector<int64_t> firsts;
+        for (const int64_t offset : weekdayOffsets(rule)) {
+            const int64_t date = ics::WeekOf(from, rule.weekStart) + offset;
+            firsts.push_back(date < from ? date + span : date);
+        }
+        std::sort(firsts.begin(), firsts.end());
+        if (rule.count >= 0 && int64_t(firsts.size()) > rule.count) firsts.resize(size_t(rule.count));
+        std::optional<Series> ended;
+        if (!rule.until.empty()) ended = seriesOf(event, rule, start, zone, kFirstYear, kLastYear);
+        for (const int64_t date : firsts) {
+            int64_t year = 0, month = 0, day = 0;
+            ics::FromDayNumber(date, year, month, day);
+            if (ended && ended->afterUntil(year, month, day)) break;
+            page(year, month, day, rule.repeat);
+        }
+    } else if (rule.onWeekdays() && hasCell(rule)) {
         // A page repeats on one weekday: one page for each listed weekday,
         // from the weekday's first date in the years a card holds. Each
         // weekday's first date lies within the first of the rule's weeks

@@ -674,6 +674,14 @@ std::vector<std::string> firstOf(std::vector<std::string> days, size_t n) {
     return days;
 }
 
+// Each message shown, its text and explanation.
+using Told = std::vector<std::pair<std::string, std::string>>;
+Told told(const platform::ScopedScriptedPrompts& prompts) {
+    Told out;
+    for (const auto& s : prompts.shown) out.emplace_back(s.text, s.explanation);
+    return out;
+}
+
 } // namespace
 
 // The shapes mail programs write, through a card and a board: a card page
@@ -821,13 +829,11 @@ TEST_F(IcalReaderTest, NoDateBeforeTheStartSpansOnEveryDayAndEveryMessageTrue) {
     // date's own page.
     prompts.shown.clear();
     ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
-    ASSERT_EQ(prompts.shown.size(), 3u);
-    EXPECT_EQ(prompts.shown[0].text, "ページの日付がカレンダーと異なるイベントが2件あります。ページを確かめて下さい。");
-    EXPECT_EQ(prompts.shown[0].explanation, kRepeatsOtherwise + "\n「第2火曜」\n「2月30日から毎月」");
-    EXPECT_EQ(prompts.shown[1].text, cancelledText);
-    EXPECT_EQ(prompts.shown[1].explanation, cancelledNames);
-    EXPECT_EQ(prompts.shown[2].text, noSuchDate);
-    EXPECT_EQ(prompts.shown[2].explanation, "「2月30日から毎日」");
+    const Told leftOut = {{cancelledText, cancelledNames}, {noSuchDate, "「2月30日から毎日」"}};
+    Told want = {{"ページの日付がカレンダーと異なるイベントが2件あります。ページを確かめて下さい。",
+                  kRepeatsOtherwise + "\n「第2火曜」\n「2月30日から毎月」"}};
+    want.insert(want.end(), leftOut.begin(), leftOut.end());
+    EXPECT_EQ(told(prompts), want);
     ical.BeginRun(IcsOptions{});
     EXPECT_EQ(pages(text), (std::vector<Page>{{2027, 1, 12, 3, "第2火曜", ""},
                                              {2026, 12, 10, 0, "出張", ""},
@@ -843,10 +849,7 @@ TEST_F(IcalReaderTest, NoDateBeforeTheStartSpansOnEveryDayAndEveryMessageTrue) {
     // Boards: the same messages but the card notice.
     prompts.shown.clear();
     ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
-    ASSERT_EQ(prompts.shown.size(), 2u);
-    EXPECT_EQ(prompts.shown[0].text, cancelledText);
-    EXPECT_EQ(prompts.shown[0].explanation, cancelledNames);
-    EXPECT_EQ(prompts.shown[1].text, noSuchDate);
+    EXPECT_EQ(told(prompts), leftOut);
     ical.BeginRun(IcsOptions{});
     const std::vector<Item> all = items(text);
     using Days = std::vector<std::string>;
@@ -875,9 +878,8 @@ TEST_F(IcalReaderTest, NoDateBeforeTheStartSpansOnEveryDayAndEveryMessageTrue) {
     for (const bool isCard : {true, false}) {
         prompts.shown.clear();
         EXPECT_EQ(ical.Execute(source, none, isCard), iCal::Outcome::NoEvents);
-        ASSERT_EQ(prompts.shown.size(), 1u);
-        EXPECT_EQ(prompts.shown[0].text, "日付が1995年〜2039年にないイベントが2件あったため、書類に入れませんでした。");
-        EXPECT_EQ(prompts.shown[0].explanation, "「昔の会議」\n「遠い先の会議」");
+        EXPECT_EQ(told(prompts), (Told{{"日付が1995年〜2039年にないイベントが2件あったため、書類に入れませんでした。",
+                                        "「昔の会議」\n「遠い先の会議」"}}));
     }
     EXPECT_FALSE(none.exists());
 }
