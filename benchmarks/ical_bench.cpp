@@ -99,7 +99,7 @@ std::string makeCalendar(Repeats repeats) {
     return s + "END:VCALENDAR\r\n";
 }
 
-void convertToBoard(benchmark::State& state, Repeats repeats) {
+void convert(benchmark::State& state, Repeats repeats, bool isCard) {
     QTemporaryDir dir;
     const platform::FolderItem source(dir.path().toStdString() + "/events.ics");
     const std::string text = makeCalendar(repeats);
@@ -111,10 +111,10 @@ void convertToBoard(benchmark::State& state, Repeats repeats) {
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
     double peakMB = 0;
     for (auto _ : state) {
-        const platform::FolderItem target(dir.path().toStdString() + "/events.qmbs");
+        const platform::FolderItem target(dir.path().toStdString() + (isCard ? "/events.qmcs" : "/events.qmbs"));
         const double before = benchmemory::resetPeakRssKB();
         importer::iCal ical;
-        if (ical.Execute(source, target, false) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
+        if (ical.Execute(source, target, isCard) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
         peakMB = std::max(peakMB, (benchmemory::peakRssKB() - before) / 1024.0);
     }
     // Items placed, counted once outside the timing.
@@ -133,12 +133,76 @@ void convertToBoard(benchmark::State& state, Repeats repeats) {
     state.counters["peak_rss_MB"] = peakMB;
 }
 
-void BM_IcsToBoard(benchmark::State& state) { convertToBoard(state, Repeats::Weekly); }
-void BM_IcsRulesToBoard(benchmark::State& state) { convertToBoard(state, Repeats::Rules); }
-void BM_IcsDailyToBoard(benchmark::State& state) { convertToBoard(state, Repeats::Daily); }
+void BM_IcsToBoard(benchmark::State& state) { convert(state, Repeats::Weekly, false); }
+void BM_IcsRulesToBoard(benchmark::State& state) { convert(state, Repeats::Rules, false); }
+void BM_IcsDailyToBoard(benchmark::State& state) { convert(state, Repeats::Daily, false); }
 BENCHMARK(BM_IcsToBoard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcsRulesToBoard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcsDailyToBoard)->Unit(benchmark::kMillisecond);
+// The same calendars as cards: a page per event, and the comparison of
+// each repeating event's pages with its dates over 1995-2039 that the card
+// notice makes.
+void BM_IcsToCard(benchmark::State& state) { convert(state, Repeats::Weekly, true); }
+void BM_IcsRulesToCard(benchmark::State& state) { convert(state, Repeats::Rules, true); }
+void BM_IcsDailyToCard(benchmark::State& state) { convert(state, Repeats::Daily, true); }
+BENCHMARK(BM_IcsToCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcsRulesToCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcsDailyToCard)->Unit(benchmark::kMillisecond);
+
+// Series whose card pages the notice compares with their dates, as cards
+// and as boards (this year and the next): 5,000 weekly series on Monday,
+// Wednesday and Friday and 5,000 weekly ones in a zone, a third of each
+// open-ended, a third ended by COUNT and a third by UNTIL; and series on
+// every day of the week from 1995, one meeting each left out by EXDATE
+// (500, 1,000 and 2,000 of them).
+struct SeriesShape {
+    const char* name;
+    int events;
+};
+constexpr SeriesShape kSeriesShapes[] = {{"weekdays", 5000}, {"zoned", 5000}, {"sevenDays", 500},
+                                         {"sevenDays", 1000}, {"sevenDays", 2000}};
+
+std::string seriesCalendar(const SeriesShape& shape) {
+    const std::string name = shape.name;
+    std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
+    for (int i = 0; i < shape.events; ++i) {
+        const int month = 1 + i % 12, day = 1 + i % 28, hour = 8 + i % 10;
+        s += "BEGIN:VEVENT\r\nUID:series-" + std::to_string(i) + "@bench.example\r\n";
+        if (name == "sevenDays") {
+            s += "DTSTART:19950102T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=SU,MO,TU,WE,TH,FR,SA\r\nEXDATE:" +
+                 std::to_string(1995 + i % 45) + two(month) + two(day) + "T090000\r\n";
+        } else {
+            s += "DTSTART;TZID=Asia/Tokyo:2025" + two(month) + two(day) + "T" + two(hour) + "0000\r\nRRULE:FREQ=WEEKLY";
+            if (name == "weekdays") s += ";BYDAY=MO,WE,FR";
+            if (i % 3 == 1) s += ";COUNT=" + std::to_string(4 + i % 20);
+            else if (i % 3 == 2) s += ";UNTIL=2026" + two(month) + two(day) + "T000000Z";
+            s += "\r\n";
+        }
+        s += "SUMMARY:定例 " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    }
+    return s + "END:VCALENDAR\r\n";
+}
+
+void convertSeries(benchmark::State& state, bool isCard) {
+    const SeriesShape& shape = kSeriesShapes[state.range(0)];
+    state.SetLabel(std::string(shape.name) + " " + std::to_string(shape.events));
+    QTemporaryDir dir;
+    const platform::FolderItem source(dir.path().toStdString() + "/series.ics");
+    platform::writeFileAtomic(source, seriesCalendar(shape));
+    Globals::gCR = "\n";
+    Globals::gYY = 2025;
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 0;
+    for (auto _ : state) {
+        const platform::FolderItem target(dir.path().toStdString() + (isCard ? "/series.qmcs" : "/series.qmbs"));
+        importer::iCal ical;
+        if (ical.Execute(source, target, isCard) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
+    }
+}
+void BM_SeriesToCard(benchmark::State& state) { convertSeries(state, true); }
+void BM_SeriesToBoard(benchmark::State& state) { convertSeries(state, false); }
+BENCHMARK(BM_SeriesToCard)->DenseRange(0, std::size(kSeriesShapes) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SeriesToBoard)->DenseRange(0, std::size(kSeriesShapes) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 5,000 events that repeat on every day of the week from year 1 without
 // end, each with a text of its own, into a board over all years: joined

@@ -125,6 +125,8 @@ bool iCal::stopped() {
     if (boardDays_ && boardDays_->passed()) return true;
     // Enough dates to judge a card's repeat by.
     if (collected_ && collected_->size() > collectMost_) return true;
+    // A card's pages judged at the first date that differs.
+    if (comparing_ && comparisonDecided()) return true;
     return userStopped();
 }
 
@@ -183,6 +185,7 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
     // an EXDATE named it; overrides may come before or after their series.
     struct Instances {
         std::vector<std::string> values, zones;
+        std::vector<char> cancelled;
     };
     std::map<std::string, Instances> overridden;
     startZoneBook(text);
@@ -192,6 +195,7 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
             Instances& instances = overridden[e.uid];
             instances.values.push_back(e.recurrenceId);
             instances.zones.push_back(e.recurrenceIdZone);
+            instances.cancelled.push_back(isCancelled(e.status));
         });
     }
     if (run_.stopped) return ReadResult::Stopped;
@@ -202,6 +206,7 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
                 if (it != overridden.end()) {
                     e.recurrenceIds = it->second.values;
                     e.recurrenceIdZones = it->second.zones;
+                    e.recurrenceIdCancelled = it->second.cancelled;
                 }
             }
             if (isCancelled(e.status)) {
@@ -286,7 +291,8 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         if (const ReadResult read = GetPutCard(*text, doc); read != ReadResult::Read) return outcomeOf(read);
         if (doc.pMxPage <= 0) {
             control_.enter(RunPhase::Ended);
-            platform::prompts().messageBox(kNoCardEvents);
+            // Events that were read but left out are named as such.
+            if (!tellAllLeftOut()) platform::prompts().messageBox(kNoCardEvents);
             return Outcome::NoEvents;
         }
         doc.pDoc = target;
@@ -307,7 +313,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     if (const ReadResult read = GetPutBoard(*text, doc); read != ReadResult::Read) return outcomeOf(read);
     if (doc.pRIcnt <= 1) {
         control_.enter(RunPhase::Ended);
-        platform::prompts().messageBox(kNoBoardEvents);
+        if (!tellAllLeftOut()) platform::prompts().messageBox(kNoBoardEvents);
         return Outcome::NoEvents;
     }
     doc.pDoc = target;
@@ -323,21 +329,22 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     return saved;
 }
 
-void iCal::tellLeftOut(const NamedEvents& events, std::string_view which) {
-    tellNamed(std::string(which) + "イベントが" + std::to_string(events.count) + "件あったため、書類に入れませんでした。",
+bool iCal::tellLeftOut(const NamedEvents& events, std::string_view which) {
+    return tellNamed(std::string(which) + "イベントが" + std::to_string(events.count) + "件あったため、書類に入れませんでした。",
               {{"", &events}});
 }
 
-void iCal::tellAllLeftOut() {
-    tellLeftOut(NamedEvents{{}, run_.withoutStart}, kWithoutStart);
-    tellLeftOut(run_.cancelled, kCancelled);
-    tellLeftOut(run_.noSuchDate, kNoSuchDate);
-    tellLeftOut(run_.outsideYears, kOutsideYears);
+bool iCal::tellAllLeftOut() {
+    bool told = tellLeftOut(NamedEvents{{}, run_.withoutStart}, kWithoutStart);
+    told |= tellLeftOut(run_.cancelled, kCancelled);
+    told |= tellLeftOut(run_.noSuchDate, kNoSuchDate);
+    told |= tellLeftOut(run_.outsideYears, kOutsideYears);
     // A board's repeats go on the years its options choose.
     const auto [first, last] = boardYears();
     const std::string years =
         first < last ? std::to_string(first) + "年〜" + std::to_string(last) + "年" : std::to_string(first) + "年";
-    tellLeftOut(run_.outsideChosenYears, "日付が" + years + "にない繰り返しの");
+    told |= tellLeftOut(run_.outsideChosenYears, "日付が" + years + "にない繰り返しの");
+    return told;
 }
 
 iCal::Outcome iCal::checkAndSave(const PolledStep& fits, const PolledStep& save) {

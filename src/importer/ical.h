@@ -113,6 +113,7 @@ struct IcsEvent {
     std::vector<std::string> rdateZones;     // the TZID of each RDATE value ("" for none)
     std::vector<std::string> recurrenceIds;  // RECURRENCE-ID values of other events with this UID
     std::vector<std::string> recurrenceIdZones;  // and the TZID of each
+    std::vector<char> recurrenceIdCancelled;     // and whether that instance is cancelled
 };
 
 // Events a notice names after a save: the first few summaries and how
@@ -280,6 +281,8 @@ private:
     struct Placement;  // what an event's items are made of
     struct Pending;    // a day an event's item goes on, not placed yet
     struct TooManyCards {};  // thrown by the card builder past the page ceiling
+    class PageRun;         // one card page's dates
+    class PageComparison;  // a card's pages' dates set against the event's
     // A date the series gives while a card's pages are judged: the day its
     // item would go on (after the time line's conversion), as a date key,
     // and the date as the start's clock writes it.
@@ -294,15 +297,19 @@ private:
     // The last day (a day number) an event covers, as its start's clock
     // writes it.
     int64_t lastDayCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // How long a timed event lasts, in seconds as its start's clock counts
+    // them: to its DTEND (a UTC one read in the start's zone) or by its
+    // DURATION; 0 for an end no later than the start or one that is no time.
+    int64_t timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone);
     // The first days (day numbers, from and to) of the years 1995-2039 that
     // an event starting before them still covers: a few, as the time line's
     // conversion may move a date out of them. None (from > to) for an event
     // that starts inside them or ends before them.
     std::pair<int64_t, int64_t> daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone);
     // Whether the event's pages (their dates as added, each repeating by
-    // the rule's repeat code) give the event's own dates.
+    // its repeat code, the fourth value) give the event's own dates.
     bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
-                    const std::vector<std::array<int64_t, 3>>& pages);
+                    const std::vector<std::array<int64_t, 4>>& pages);
     // The event's first dates (at most most) whose items would go on days
     // of the years a card holds, in order.
     std::vector<Collected> datesInCardYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
@@ -367,14 +374,30 @@ private:
     // or none of its dates lies in the years a document holds (allYears)
     // or in those the options choose.
     void leftOut(const IcsEvent& event, const ics::Stamp& start, bool allYears);
+    // Names an event that got no page or item on the days firstDay to
+    // lastDay (day numbers): one whose dates there were each moved (by a
+    // changed instance) is named nowhere, one whose dates there were each
+    // cancelled or left out is named with the cancelled events, any other
+    // as leftOut says.
+    void noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone, bool allYears,
+                    int64_t firstDay, int64_t lastDay);
+    // Whether an event's start is one of its left-out dates (EXDATE, a
+    // changed or cancelled instance).
+    bool ownDateLeftOut(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
     // The years a board's repeats go on, as the options choose them.
     std::pair<int64_t, int64_t> boardYears() const;
     // when: the time the item shows, when not DTSTART's.
-    void placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
+    // lastedInto: a later day a timed date lasts into (its text alone).
+    void placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr,
+                 bool lastedInto = false);
     // One date of the series, after the event's extra dates (RDATE) that
-    // come before it; each day once, an all-day event on every day it spans.
-    void placeDate(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
-    void placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
+    // come before it; each day once, an event on every day it spans.
+    // lastSecond: the time of the day's last date, when a rule's day holds
+    // several (a timed event covers the days up to the last one's end).
+    void placeDate(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr,
+                   int64_t lastSecond = -1);
+    void placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr,
+                   int64_t lastSecond = -1);
     // The extra dates not placed yet.
     void placeExtraDates(Placement& item);
     void placeExtra(Placement& item, const ExtraDate& extra);
@@ -399,16 +422,16 @@ private:
     // reads exactly.
     void tellUnstepped();
     // A notice naming events: each explanation followed by the first few
-    // of its events; nothing when no list holds any event.
-    void tellNamed(const std::string& message,
+    // of its events; nothing (false) when no list holds any event.
+    bool tellNamed(const std::string& message,
                    const std::vector<std::pair<std::string, const NamedEvents*>>& lists);
     // Tells, once after a document is saved, how many events were left out
     // and why (which: what such an event has or lacks), naming the first
-    // few it knows.
-    void tellLeftOut(const NamedEvents& events, std::string_view which);
+    // few it knows; true when told.
+    bool tellLeftOut(const NamedEvents& events, std::string_view which);
     // Tells the events a document left out: for want of a start, cancelled,
-    // and with no date in the years it holds.
-    void tellAllLeftOut();
+    // and with no date in the years it holds; true when any was told.
+    bool tellAllLeftOut();
     int64_t skipToWindow(const Series& series, RuleDate& rule);
     int64_t datesPerCycle(const Series& series, int64_t month);
 
@@ -438,6 +461,10 @@ private:
     // While a card's pages are judged: the dates placed, up to how many.
     std::vector<Collected>* collected_ = nullptr;
     size_t collectMost_ = 0;
+    // While a card's pages are compared with the event's dates: the
+    // comparison the dates go to instead.
+    PageComparison* comparing_ = nullptr;
+    bool comparisonDecided() const;
     // The last series placed had a rule that could not be stepped (placed
     // on its first date only).
     bool ruleUnread_ = false;

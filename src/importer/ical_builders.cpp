@@ -348,6 +348,108 @@ struct iCal::RuleDate {
     }
 };
 
+// A page's dates in the years a card holds: its date, then every step of
+// its repeat code to the last of those years; a day its month lacks is no
+// date of it.
+class iCal::PageRun {
+public:
+    PageRun(const std::array<int64_t, 4>& page) : date_{page[0], page[1], page[2]}, repeat_(page[3]) { settle(); }
+    bool done() const { return key_ > kLast; }
+    int64_t key() const { return key_; }
+    void advance() {
+        if (repeat_ == 0) {
+            key_ = INT64_MAX;
+            return;
+        }
+        date_.step(repeat_);
+        settle();
+    }
+    // How many dates the run holds from here on, and its last (as a date
+    // key; 0 for none). Weekly steps in one go, others step by step (at
+    // most 45 years of months).
+    std::pair<int64_t, int64_t> countAndLast() {
+        if (done()) return {0, 0};
+        if (repeat_ == 1 || repeat_ == 2) {
+            const int64_t span = repeat_ == 1 ? 7 : 14, from = ics::DayNumber(date_.year, date_.month, date_.day);
+            const int64_t steps = (ics::DayNumber(kLastYear, 12, 31) - from) / span;
+            int64_t y = 0, m = 0, d = 0;
+            ics::FromDayNumber(from + steps * span, y, m, d);
+            return {steps + 1, dateKey(y, m, d)};
+        }
+        int64_t count = 0, last = 0;
+        for (; !done(); advance()) ++count, last = key_;
+        return {count, last};
+    }
+
+private:
+    static constexpr int64_t kLast = (int64_t(kLastYear) * 100 + 12) * 100 + 31;
+    // The run's next date from date_ on.
+    void settle() {
+        for (;;) {
+            if (date_.year > kLastYear) {
+                key_ = INT64_MAX;
+                return;
+            }
+            if (ics::RealDate(date_.year, date_.month, date_.day)) {
+                key_ = dateKey(date_.year, date_.month, date_.day);
+                return;
+            }
+            if (repeat_ == 0) {
+                key_ = INT64_MAX;
+                return;
+            }
+            date_.step(repeat_);
+        }
+    }
+    RuleDate date_;
+    int64_t repeat_;
+    int64_t key_ = INT64_MAX;
+};
+
+// The pages' dates merged in order, each once, set against the event's
+// dates as they come (in order, each once): the first date one has and the
+// other lacks decides.
+class iCal::PageComparison {
+public:
+    explicit PageComparison(const std::vector<std::array<int64_t, 4>>& pages) {
+        for (const auto& page : pages) {
+            runs_.emplace_back(page);
+            if (runs_.back().done()) runs_.pop_back();
+        }
+        std::make_heap(runs_.begin(), runs_.end(), later);
+    }
+    // One date of the event (its date key on the day it goes on).
+    void take(int64_t key) {
+        if (differs_ || key > kLastKey) {
+            ended_ = true;
+            return;
+        }
+        differs_ = next() != key;
+    }
+    // Whether the dates taken so far already decide.
+    bool decided() const { return differs_ || ended_; }
+    // After the event's last date: whether the pages gave exactly its dates.
+    bool same() { return !differs_ && next() == INT64_MAX; }
+
+private:
+    static constexpr int64_t kLastKey = (int64_t(kLastYear) * 100 + 12) * 100 + 31;
+    static bool later(const PageRun& a, const PageRun& b) { return a.key() > b.key(); }
+    // The pages' next date (INT64_MAX after the last), each once.
+    int64_t next() {
+        if (runs_.empty()) return INT64_MAX;
+        const int64_t key = runs_.front().key();
+        while (!runs_.empty() && runs_.front().key() == key) {
+            std::pop_heap(runs_.begin(), runs_.end(), later);
+            runs_.back().advance();
+            if (runs_.back().done()) runs_.pop_back();
+            else std::push_heap(runs_.begin(), runs_.end(), later);
+        }
+        return key;
+    }
+    std::vector<PageRun> runs_;
+    bool differs_ = false, ended_ = false;
+};
+
 // The time an item's time line shows and its zone: DTSTART's, or an extra
 // date's own, or the time of a day's first date of a rule of many dates a
 // day.
@@ -422,6 +524,9 @@ struct iCal::Pending {
     int64_t second;  // that time on the day the item goes on; -1 without a time line
     int64_t year, month, day;
     When when;
+    // A later day a timed date lasts into: the text alone, the time line
+    // standing on the date's first day.
+    bool lastedInto = false;
 };
 
 // What an event's items are made of: its text (after the time line), its
@@ -437,6 +542,7 @@ struct iCal::Placement {
     const std::string& text;
     ItemText area;
     int64_t span = 1;             // the days an all-day occurrence covers
+    int64_t spanSeconds = -1;     // how long a timed occurrence lasts; -1 for an all-day event
     int64_t windowFirst, windowLast;  // the days (day numbers) the items may go on
     int64_t margin = 0;           // the days a conversion may move a date by
     std::vector<ExtraDate> extra;  // the extra dates, in order
@@ -465,27 +571,57 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const Rule rule = readRule(start, event.rrule);
     const size_t zone = findZone(event.tzid);
     run_.zoneGuessed = false;
-    std::vector<std::array<int64_t, 3>> pages;
-    auto page = [&](int64_t year, int64_t month, int64_t day) {
-        const auto date = addEventPage(event, start, zone, rule.repeat, year, month, day, doc);
-        if (date) pages.push_back(*date);
+    std::vector<std::array<int64_t, 4>> pages;  // each page's date and repeat code
+    auto page = [&](int64_t year, int64_t month, int64_t day, int64_t repeat) {
+        const auto date = addEventPage(event, start, zone, repeat, year, month, day, doc);
+        if (date) pages.push_back({(*date)[0], (*date)[1], (*date)[2], repeat});
         return date.has_value();
     };
     bool atStart = true;
-    if (rule.onWeekdays() && hasCell(rule)) {
+    if (rule.onWeekdays() && plainRepeat(event, rule) && startExists(start) && start.year >= kFirstYear &&
+        start.year <= kLastYear) {
+        // From a start in the years with no date left out or added, each
+        // listed weekday's first date is its first in the start's week or,
+        // before the start, one period on; COUNT and UNTIL end the list.
+        const int64_t from = ics::DayNumber(start.year, start.month, start.day);
+        const int64_t span = rule.repeat == 1 ? 7 : 14;
+        std::vector<int64_t> firsts;
+        for (const int64_t offset : weekdayOffsets(rule)) {
+            const int64_t date = ics::WeekOf(from, rule.weekStart) + offset;
+            firsts.push_back(date < from ? date + span : date);
+        }
+        std::sort(firsts.begin(), firsts.end());
+        if (rule.count >= 0 && int64_t(firsts.size()) > rule.count) firsts.resize(size_t(rule.count));
+        std::optional<Series> ended;
+        if (!rule.until.empty()) ended = seriesOf(event, rule, start, zone, kFirstYear, kLastYear);
+        for (const int64_t date : firsts) {
+            int64_t year = 0, month = 0, day = 0;
+            ics::FromDayNumber(date, year, month, day);
+            if (ended && ended->afterUntil(year, month, day)) break;
+            page(year, month, day, rule.repeat);
+        }
+    } else if (rule.onWeekdays() && hasCell(rule)) {
         // A page repeats on one weekday: one page for each listed weekday,
         // from the weekday's first date in the years a card holds. Each
         // weekday's first date lies within the first of the rule's weeks
-        // that no left-out date thins, so COUNT and UNTIL end the list.
+        // that no left-out date thins, so COUNT and UNTIL end the list. An
+        // extra date on a weekday the rule does not list, before them, gets
+        // a page of its own that does not repeat.
         const size_t listed = weekdayOffsets(rule).size();
         const size_t leftOut = event.exdates.size() + event.recurrenceIds.size();
         unsigned found = 0;
-        for (const Collected& date : datesInCardYears(event, rule, start, zone, listed * (leftOut + 7) + 8)) {
+        size_t weekly = 0;
+        for (const Collected& date :
+             datesInCardYears(event, rule, start, zone, listed * (leftOut + 7) + 8 + event.rdates.size())) {
             const unsigned weekday = 1u << ics::WeekdayOf(ics::DayNumber(date.year, date.month, date.day));
+            if ((rule.weekdays & weekday) == 0) {
+                page(date.year, date.month, date.day, 0);
+                continue;
+            }
             if ((found & weekday) != 0) continue;
             found |= weekday;
-            page(date.year, date.month, date.day);
-            if (pages.size() == listed) break;
+            weekly += page(date.year, date.month, date.day, rule.repeat);
+            if (weekly == listed) break;
         }
     } else if (repeats(event)) {
         // A repeating event's page goes on its first date in the years a
@@ -495,23 +631,26 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         // before it.
         if (plainRepeat(event, rule) && rule.until.empty() && rule.count != 0 && startExists(start) &&
             start.year >= kFirstYear && start.year <= kLastYear)
-            page(start.year, start.month, start.day);
+            page(start.year, start.month, start.day, rule.repeat);
         else
             for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
-                page(first.year, first.month, first.day);
-    } else if (!page(start.year, start.month, start.day)) {
+                page(first.year, first.month, first.day, rule.repeat);
+    } else if (ownDateLeftOut(event, rule, start, zone)) {
+        // Its one meeting moved (the moved one has its own page), cancelled
+        // or left out.
+    } else if (!page(start.year, start.month, start.day, rule.repeat)) {
         // An event that starts before the years and lasts into them: its
         // first day inside them.
         const auto [from, to] = daysLastingIn(event, start, zone);
         for (int64_t d = from; d <= to; ++d) {
             int64_t year = 0, month = 0, day = 0;
             ics::FromDayNumber(d, year, month, day);
-            if (page(year, month, day)) break;
+            if (page(year, month, day, rule.repeat)) break;
         }
         atStart = false;
     }
     if (pages.empty()) {
-        leftOut(event, start, true);
+        noDateLeft(event, rule, start, zone, true, ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31));
         return;
     }
     // A page repeats by its one repeat code without end: an event whose
@@ -537,17 +676,20 @@ std::pair<int64_t, int64_t> iCal::daysLastingIn(const IcsEvent& event, const ics
 int64_t iCal::lastDayCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
     const int64_t first = ics::DayNumber(start.year, start.month, start.day);
     if (!start.hasTime) return first + coveredDays(event, start) - 1;
-    int64_t end = 0;  // the end's seconds from the first day's midnight
-    if (!event.dtend.empty()) {
-        ics::Stamp e = ics::Stamp::Parse(event.dtend);
-        if (!e.hasTime) return first;
-        if (e.utc && !start.utc) utcToZoneTime(event.tzid, zone, e);
-        if (!ics::RealDate(e.year, e.month, e.day)) return first;
-        end = (ics::DayNumber(e.year, e.month, e.day) - first) * ics::kDaySeconds + ics::SecondOfDay(e);
-    } else {
-        end = ics::SecondOfDay(start) + durationSeconds(event.duration);
-    }
+    // The end's seconds from the first day's midnight.
+    const int64_t end = ics::SecondOfDay(start) + timedLength(event, start, zone);
     return first + std::clamp<int64_t>(ics::FloorDiv(end - 1, ics::kDaySeconds), 0, kMostDays);
+}
+
+int64_t iCal::timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
+    if (event.dtend.empty()) return durationSeconds(event.duration);
+    ics::Stamp e = ics::Stamp::Parse(event.dtend);
+    if (!e.hasTime || !ics::RealDate(start.year, start.month, start.day)) return 0;
+    if (e.utc && !start.utc) utcToZoneTime(event.tzid, zone, e);
+    if (!ics::RealDate(e.year, e.month, e.day)) return 0;
+    const int64_t days = ics::DayNumber(e.year, e.month, e.day) - ics::DayNumber(start.year, start.month, start.day);
+    if (days > kMostDays) return kMostSeconds;
+    return std::clamp<int64_t>(days * ics::kDaySeconds + ics::SecondOfDay(e) - ics::SecondOfDay(start), 0, kMostSeconds);
 }
 
 // One event page on a date: DTSTART's own, or the event's first date in the
@@ -592,6 +734,38 @@ std::vector<iCal::Collected> iCal::collect(const Series& series, const IcsEvent&
     collected_ = nullptr;
     if (dates.size() > most) dates.resize(most);
     return dates;
+}
+
+bool iCal::ownDateLeftOut(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
+    if (event.exdates.empty() && event.recurrenceIds.empty()) return false;
+    return seriesOf(event, rule, start, zone, kFirstYear, kLastYear).isLeftOut(start.year, start.month, start.day);
+}
+
+void iCal::noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone, bool allYears,
+                      int64_t firstDay, int64_t lastDay) {
+    if ((!event.exdates.empty() || !event.recurrenceIds.empty()) && hasCell(rule)) {
+        // Its dates without those left out: when it has some on these days,
+        // each was moved, cancelled or left out.
+        IcsEvent whole = event;
+        whole.exdates.clear();
+        whole.recurrenceIds.clear();
+        int64_t firstYear = 0, lastYear = 0, day = 0;
+        ics::FromDayNumber(firstDay, firstYear, day, day);
+        ics::FromDayNumber(lastDay, lastYear, day, day);
+        const bool unread = ruleUnread_;
+        const bool hadDates =
+            !collect(seriesOf(whole, rule, start, zone, firstYear, lastYear), whole, zone, firstDay, lastDay, 1).empty();
+        ruleUnread_ = unread;
+        if (hadDates) {
+            // A moved meeting stands on its own date: nothing is missing.
+            // Meetings all cancelled or left out are no appointment.
+            const bool moved = std::find(event.recurrenceIdCancelled.begin(), event.recurrenceIdCancelled.end(), 0) !=
+                               event.recurrenceIdCancelled.end();
+            if (!moved) run_.cancelled.add(event.summary);
+            return;
+        }
+    }
+    leftOut(event, start, allYears);
 }
 
 void iCal::leftOut(const IcsEvent& event, const ics::Stamp& start, bool allYears) {
@@ -664,26 +838,30 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     return s;
 }
 
-void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
+void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when, bool lastedInto) {
     if (day < 1) return;  // the month has no such n-th weekday
     const When own{item.start, item.event.tzid, item.zone};
     const When& at = when ? *when : own;
-    // Without the time line the date stays and the day holds no time.
-    int64_t y = year, m = month, d = day, second = -1;
-    if (run_.options.timeInBody && at.stamp.hasTime) {
+    // Without the time line the date stays and the day holds no time; a
+    // day a date lasts into holds none either, and gives way to a date of
+    // its own.
+    int64_t y = year, m = month, d = day, second = lastedInto ? INT64_MAX : -1;
+    if (run_.options.timeInBody && at.stamp.hasTime && !lastedInto) {
         int64_t hour = at.stamp.hour + localOffset(at.stamp, at.tzid, at.zone, y, m, d);
         ics::NormaliseHour(hour, y, m, d);
         second = (hour * 60 + at.stamp.minute) * 60 + at.stamp.second;
     }
     const int64_t key = dateKey(y, m, d), dayNumber = ics::DayNumber(y, m, d);
     if (key > item.placedKey && dayNumber >= item.windowFirst && dayNumber <= item.windowLast) {
-        const Pending date{second, year, month, day, at};
+        const Pending date{second, year, month, day, at, lastedInto};
         auto it = item.pending.end();
         while (it != item.pending.begin() && std::prev(it)->first >= key) --it;
         if (it == item.pending.end() || it->first != key) item.pending.insert(it, {key, date});
         else if (second < it->second.second) it->second = date;
     }
-    // Days the dates to come cannot reach any more.
+    // Days the dates to come cannot reach any more: those before this
+    // date's (a day it lasts into runs ahead of the dates to come).
+    if (lastedInto) return;
     int64_t before = dateKey(year, month, day);
     if (item.margin > 0 && ics::RealDate(year, month, day)) {
         int64_t by = 0, bm = 0, bd = 0;
@@ -706,10 +884,17 @@ void iCal::placeDay(Placement& item, const Pending& date) {
     int64_t year = date.year, month = date.month, day = date.day;
     if (collected_) {
         // Only the date the conversion gives: no caution for a date alone.
-        collected_->push_back({item.placedKey, year, month, day});
+        if (comparing_) comparing_->take(item.placedKey);
+        else collected_->push_back({item.placedKey, year, month, day});
         return;
     }
     const When& at = date.when;
+    if (date.lastedInto) {
+        if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
+        ++itemsPlaced_;
+        boardDays_->add(year, month, day, item.area.alone(*boardDays_));
+        return;
+    }
     if (run_.options.timeInBody && at.stamp.hasTime) {
         const int64_t hour = timeLineHour(at.stamp, at.tzid, at.zone, year, month, day);
         if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
@@ -724,11 +909,12 @@ void iCal::placeDay(Placement& item, const Pending& date) {
     boardDays_->add(year, month, day, item.area.alone(*boardDays_));
 }
 
-void iCal::placeDate(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
+void iCal::placeDate(Placement& item, int64_t year, int64_t month, int64_t day, const When* when,
+                     int64_t lastSecond) {
     const int64_t key = dateKey(year, month, day);
     for (; item.nextExtra < item.extra.size() && item.extra[item.nextExtra].key <= key; ++item.nextExtra)
         placeExtra(item, item.extra[item.nextExtra]);
-    placeSpan(item, year, month, day, when);
+    placeSpan(item, year, month, day, when, lastSecond);
 }
 
 void iCal::placeExtra(Placement& item, const ExtraDate& extra) {
@@ -748,18 +934,34 @@ void iCal::placeExtraDates(Placement& item) {
 // the days it covers: those within the days the items may go on (and as
 // many more either side as a conversion can move a date by) are placed,
 // wherever it starts.
-void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
+void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when,
+                     int64_t lastSecond) {
     if (!ics::RealDate(year, month, day)) return;
     const int64_t first = ics::DayNumber(year, month, day);
-    // Days an earlier span covered, and days before the window, are
-    // passed over at once.
-    const int64_t from = std::max(item.span > 1 && item.lastDay >= first ? item.lastDay - first + 1 : 0,
-                                  item.windowFirst - item.margin - first);
-    const int64_t to = std::min(item.span, item.windowLast + item.margin - first + 1);
-    for (int64_t i = from; i < to; ++i) {
+    // A timed date covers the days up to its end's; an end at midnight
+    // covers no part of that day.
+    const bool timed = item.spanSeconds >= 0;
+    int64_t span = item.span;
+    if (timed) {
+        const int64_t second = std::max(lastSecond, ics::SecondOfDay(when ? when->stamp : item.start));
+        span = std::max<int64_t>(1, ics::FloorDiv(second + item.spanSeconds - 1, ics::kDaySeconds) + 1);
+    }
+    const int64_t to = std::min(span, item.windowLast + item.margin - first + 1);
+    // Days before the window are passed over at once.
+    int64_t i = std::max<int64_t>(0, item.windowFirst - item.margin - first);
+    if (timed && i == 0 && to > 0) {
+        // A timed date's own day, which its time line stands on, even where
+        // an earlier date lasted into it.
+        item.lastDay = std::max(item.lastDay, first);
+        placeOn(item, year, month, day, when);
+        i = 1;
+    }
+    // Days an earlier date covered are passed over at once.
+    if (span > 1 && item.lastDay >= first) i = std::max(i, item.lastDay - first + 1);
+    for (; i < to; ++i) {
         if (i > 0) ics::FromDayNumber(first + i, year, month, day);
         item.lastDay = first + i;
-        placeOn(item, year, month, day, when);
+        placeOn(item, year, month, day, when, timed && i > 0);
         if (i > 0 && stopped()) return;
     }
 }
@@ -803,6 +1005,10 @@ int64_t iCal::skipToWindow(const Series& s, RuleDate& rule) {
 
 void iCal::expand(const Series& s, Placement& item) {
     RuleDate rule{s.rule.year, s.rule.month, s.rule.day};
+    // The start's month holds no date before the start: an n-th weekday
+    // that comes earlier in it is no date of the event, neither placed nor
+    // counted.
+    if (s.rule.nth == 1 && s.occurrenceDay(rule.year, rule.month, rule.day) < s.start.day) rule.step(s.rule.repeat);
     int64_t produced = 0;
     while (rule.year <= s.lastYear) {
         if (rule.year < s.firstYear - 1) produced += skipToWindow(s, rule);
@@ -861,8 +1067,10 @@ bool iCal::expandFull(const Series& s, Placement& item) {
     ics::Stamp before;
     before.year = s.firstYear - 1;
     before.month = before.day = 1;
+    // A start on a day that does not exist steps from its month.
+    const bool real = startExists(s.start);
     const std::unique_ptr<ics::FullRule> rule =
-        ics::FullRule::Read(item.event.rrule, s.start, s.lastYear, &before, s.rule.count);
+        ics::FullRule::Read(item.event.rrule, s.start, s.lastYear, real ? &before : nullptr, s.rule.count);
     if (!rule) return false;
     const bool counted = rule->counted();
     When when{s.start, item.event.tzid, item.zone};
@@ -896,6 +1104,14 @@ bool iCal::expandFull(const Series& s, Placement& item) {
 void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, const ics::Stamp& date, int64_t last,
                          When& when) {
     if (s.leftOutDays.count(dateKey(date)) != 0) return;
+    // The days a timed event covers run to the end of the day's last date
+    // that is not left out.
+    int64_t lastSecond = -1;
+    if (item.spanSeconds > 0)
+        for (int64_t n = rule.datesWithin(0, last).first; n >= 1 && lastSecond < 0; --n) {
+            const int64_t second = rule.nthDate(n);
+            if (!s.isLeftOut(date.year, date.month, date.day, second)) lastSecond = second;
+        }
     const bool converted = run_.options.timeInBody && when.stamp.hasTime;
     const int64_t shift =
         converted ? 3600 * localOffset(when.stamp, when.tzid, when.zone, date.year, date.month, date.day) : 0;
@@ -907,7 +1123,7 @@ void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, 
             if (dates == 0) break;
             if (!s.isLeftOut(date.year, date.month, date.day, first)) {
                 ics::SetSecondOfDay(when.stamp, first);
-                placeDate(item, date.year, date.month, date.day, &when);
+                placeDate(item, date.year, date.month, date.day, &when, lastSecond);
                 break;
             }
             from = first + 1;
@@ -936,7 +1152,9 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     const int64_t firstDay = ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1);
     const int64_t lastDay = ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31);
     placeSeries(series, event, text, zone, firstDay, lastDay);
-    if (ruleUnread_) run_.unstepped.add(event.summary);
+    // A rule placed on its first date alone is named as such, unless that
+    // date is none either (a start on a day that does not exist).
+    const bool unread = ruleUnread_;
     if (single && itemsPlaced_ == 0) {
         // A timed event that starts before the board's days and lasts into
         // them goes on its first day inside them, as a card's page does (an
@@ -948,8 +1166,10 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
             placeSeries(inside, event, text, zone, firstDay, lastDay);
         }
     }
+    if (unread && itemsPlaced_ > 0) run_.unstepped.add(event.summary);
     // An event the board holds no date of is told after the save.
-    if (itemsPlaced_ == 0 && !stopped()) leftOut(event, start, single || run_.options.years == 0);
+    if (itemsPlaced_ == 0 && !stopped())
+        noDateLeft(event, rule, start, zone, single || run_.options.years == 0, firstDay, lastDay);
     if (run_.zoneGuessed) run_.unzoned.add(event.summary);
 }
 
@@ -964,7 +1184,8 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     const Rule& rule = series.rule;
     // A card's repeat is judged by the days its dates start on.
     const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
-    Placement item{event, series.start, zone, text, ItemText(text), span, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, 0};
+    Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, 0};
+    if (!collected_ && series.start.hasTime) item.spanSeconds = timedLength(event, series.start, zone);
     const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
     // A rule that cannot be stepped within bounds is placed on its first
     // date, and named.
@@ -986,41 +1207,56 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     placePending(item, INT64_MAX);
 }
 
+bool iCal::comparisonDecided() const { return comparing_->decided(); }
+
 // The pages' dates and the event's own, compared over the years a card
 // holds, in the days the pages carry (after the time line's conversion):
 // each page repeats by its code from its date to the last of those years.
 // A plain repeat code from DTSTART with no date left out or added carries
-// its own dates, unless the conversion moves some of them.
+// its own dates, unless the conversion moves some of them; one ended by
+// COUNT or UNTIL is judged by its end alone. Any other event's dates are
+// stepped beside the pages' up to the first that differs.
 bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
-                      const std::vector<std::array<int64_t, 3>>& pages) {
+                      const std::vector<std::array<int64_t, 4>>& pages) {
     if (!repeats(event) || pages.empty()) return true;
     const IcsOptions& o = run_.options;
     const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
-    if (plainRepeat(event, rule) && rule.count < 0 && rule.until.empty() && !moves && start.year >= kFirstYear)
-        return true;
-    const int64_t last = dateKey(kLastYear, 12, 31);
-    std::vector<int64_t> pageDates;
-    for (const auto& [y, m, d] : pages) {
-        RuleDate date{y, m, d};
-        do {
-            // A page has no date on a day its month lacks.
-            if (dateKey(date.year, date.month, date.day) <= last && ics::RealDate(date.year, date.month, date.day))
-                pageDates.push_back(dateKey(date.year, date.month, date.day));
-            date.step(rule.repeat);
-        } while (rule.repeat != 0 && date.year <= kLastYear);
+    if (plainRepeat(event, rule) && !moves && start.year >= kFirstYear) {
+        if (rule.count < 0 && rule.until.empty()) return true;
+        // Its pages, from its first dates, hold its dates from the start
+        // to 2039 and no others: the event gives them all unless its end
+        // comes before the pages' last date or its count falls short of
+        // their number.
+        int64_t dates = 0, last = 0;
+        for (const auto& page : pages) {
+            if (page[3] != rule.repeat) return false;
+            const auto [count, runLast] = PageRun(page).countAndLast();
+            dates += count;
+            last = std::max(last, runLast);
+        }
+        if (rule.count >= 0 && rule.count < dates) return false;
+        if (rule.until.empty() || last == 0) return true;
+        const Series s = seriesOf(event, rule, start, zone, kFirstYear, kLastYear);
+        return !s.afterUntil(last / 10000, last / 100 % 100, last % 100);
     }
-    std::sort(pageDates.begin(), pageDates.end());
-    pageDates.erase(std::unique(pageDates.begin(), pageDates.end()), pageDates.end());
-
-    const std::vector<Collected> collected =
-        collect(seriesOf(event, rule, start, zone, kFirstYear, kLastYear), event, zone,
-                ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31), pageDates.size() + 1);
+    PageComparison comparison(pages);
+    std::vector<Collected> none;
+    collected_ = &none;
+    collectMost_ = SIZE_MAX;
+    comparing_ = &comparison;
+    const std::string noText;
+    try {
+        placeSeries(seriesOf(event, rule, start, zone, kFirstYear, kLastYear), event, noText, zone,
+                    ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31));
+    } catch (...) {
+        collected_ = nullptr;
+        comparing_ = nullptr;
+        throw;
+    }
+    collected_ = nullptr;
+    comparing_ = nullptr;
     if (ruleUnread_) return false;
-    std::vector<int64_t> dates;
-    for (const Collected& c : collected) dates.push_back(c.key);
-    std::sort(dates.begin(), dates.end());
-    dates.erase(std::upper_bound(dates.begin(), dates.end(), last), dates.end());
-    return dates == pageDates;
+    return comparison.same();
 }
 
 void NamedEvents::add(std::string_view summary) {
@@ -1028,7 +1264,7 @@ void NamedEvents::add(std::string_view summary) {
     ++count;
 }
 
-void iCal::tellNamed(const std::string& message,
+bool iCal::tellNamed(const std::string& message,
                      const std::vector<std::pair<std::string, const NamedEvents*>>& lists) {
     platform::DialogSpec spec;
     spec.icon = platform::DialogIcon::Caution;
@@ -1043,9 +1279,10 @@ void iCal::tellNamed(const std::string& message,
         if (rest > 0 && !events->first.empty()) part += "\nほか" + std::to_string(rest) + "件";
         spec.explanation += (spec.explanation.empty() || part.empty() ? "" : "\n\n") + part;
     }
-    if (!any) return;
+    if (!any) return false;
     spec.actionButton = "閉じる";
     platform::prompts().showDialog(pMain_, spec);
+    return true;
 }
 
 void iCal::tellUncarried() {

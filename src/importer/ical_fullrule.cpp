@@ -471,7 +471,6 @@ FullRule::~FullRule() = default;
 
 std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& start, int64_t endYear,
                                          const Stamp* near, int64_t count) {
-    if (!RealDate(start.year, start.month, start.day)) return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->interval = intervalOf(rrule);
     icalerror_clear_errno();
@@ -480,6 +479,22 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
     // A date start of a rule finer than a day steps from its midnight.
     impl->isDate = !start.hasTime && impl->rule.freq > ICAL_HOURLY_RECURRENCE;
     Stamp from = start;
+    // A start on a day its month lacks (30 February) is no date: a monthly
+    // or yearly rule whose days its BY-parts choose steps from the month's
+    // first day, its dates from the first day after the month on (the
+    // month has no day after the start's). Any other rule takes its days
+    // from the start, and is not read.
+    int64_t notBefore = INT64_MIN;
+    if (!RealDate(start.year, start.month, start.day)) {
+        const icalrecurrencetype& r = impl->rule;
+        const bool periodOfMonths = r.freq == ICAL_MONTHLY_RECURRENCE || r.freq == ICAL_YEARLY_RECURRENCE;
+        const bool daysByParts = !none(r.by_day) || !none(r.by_month_day) || !none(r.by_year_day) || !none(r.by_week_no);
+        if (!periodOfMonths || !daysByParts || start.month < 1 || start.month > 12 || start.day < 1 || near ||
+            start.year < 1)
+            return nullptr;
+        from.day = 1;
+        notBefore = start.month == 12 ? DayNumber(start.year + 1, 1, 1) : DayNumber(start.year, start.month + 1, 1);
+    }
     if (!start.hasTime) from.hour = from.minute = from.second = 0;
     impl->start = from;
     // Rules of a day or finer are stepped by days; libical is never handed
@@ -499,6 +514,7 @@ std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& st
     } else {
         impl->readPeriods(from);
         PeriodSteps& p = *impl->periods;
+        impl->fromDay = notBefore;
         impl->endDay = DayNumber(endYear + 1, 12, 31);
         impl->counted = count >= 0 && impl->mostDatesThrough(endYear) >= count;
         if (near) {

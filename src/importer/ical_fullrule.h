@@ -18,8 +18,10 @@ namespace importer::ics {
 
 class FullRule {
 public:
-    // The rule without its COUNT and UNTIL parts, from start (a real
-    // calendar date; a date without a time is an all-day start), stepped no
+    // The rule without its COUNT and UNTIL parts, from start (a date
+    // without a time is an all-day start; one on a day its month lacks only
+    // for a monthly or yearly rule whose BY-parts choose its days, without
+    // near, its dates those after that month), stepped no
     // further than the first days of endYear + 1. When near is given the
     // dates before it are passed over: a rule stepped by days or periods
     // goes on from near's day (or near's period); one stepped by libical

@@ -8,21 +8,30 @@ reference for the importer's repeat expansion.
       order of the file, and one per changed instance that is not cancelled:
       SUMMARY, a tab, then the days (YYYYMMDD, comma-separated, in order).
       Dates of a repeating event (rule or extra dates) count in the years
-      FIRST to LAST; an all-day event covers every day up to its end; left-out
-      dates and changed instances take out a whole day, as on a board.
+      FIRST to LAST; an event covers every day up to its end (a timed one's
+      end at midnight not that day); left-out dates and changed instances
+      take out a whole day, as on a board.
 
   ical_oracle.py random COUNT SEED FIRST LAST
       COUNT random rules with a start synchronised to the rule, one per line:
       DTSTART, a tab, RRULE, a tab, the days of their dates in the years FIRST
       to LAST (comma-separated, in order).
 
-  ical_oracle.py cards COUNT SEED
+  ical_oracle.py cards COUNT SEED [unsynced]
       COUNT random rules of a day or coarser (as random gives them) from
       starts up to 20 years before 1995, some with EXDATE values (often the
       first date) and RDATE values, each in the start's form. One per line,
       tab-separated: DTSTART, RRULE, the EXDATE values and the RDATE values
       (each joined by ","), then the days of the event's dates in 1995 to
       2039 (comma-separated, in order): those a card's pages should give.
+      With "unsynced" the starts need not be dates of their rules (as in
+      unsynced).
+
+  ical_oracle.py unsynced COUNT SEED FIRST LAST
+      COUNT random rules from starts the rule need not hold, a third of
+      them on one n-th weekday a month, some lasting several days (timed
+      or all-day): DTSTART, RRULE, DTEND ("" for none) and the days their
+      dates cover in the years FIRST to LAST, tab-separated.
 
   ical_oracle.py timed COUNT SEED YEAR TABLE ZURU
       COUNT random rules of many dates a day (DAILY with several times,
@@ -100,6 +109,12 @@ def event_days(ev, overridden, first, last):
     all_day = not isinstance(start_value, dt.datetime)
     start = as_naive(start_value, zone)
     span = 1
+    length = None  # how long a timed event lasts
+    if not all_day:
+        if 'DTEND' in ev and isinstance(ev.decoded('DTEND'), dt.datetime):
+            length = as_naive(ev.decoded('DTEND'), zone) - start
+        elif 'DURATION' in ev:
+            length = ev.decoded('DURATION')
     if all_day:
         if 'DTEND' in ev:
             end = ev.decoded('DTEND')
@@ -122,17 +137,20 @@ def event_days(ev, overridden, first, last):
         for occurrence in rule:
             if occurrence >= window_end:
                 break
-            dates.append(occurrence.date())
+            dates.append(occurrence)
     else:
-        dates.append(start.date())
+        dates.append(start)
     for v in values_of(ev, 'RDATE'):
-        dates.append(as_naive(v, zone).date())
+        dates.append(as_naive(v, zone))
     days = set()
-    for d in set(dates):
+    for when in set(dates):
+        d = when.date()
         if d in left_out:
             continue
         if repeating and not (first <= d.year <= last):
             continue
+        if length is not None and length > dt.timedelta(0):
+            span = ((when + length - dt.timedelta(seconds=1)).date() - d).days + 1
         for i in range(span):
             covered = d + dt.timedelta(days=i)
             if covered.year <= 2039:
@@ -264,13 +282,26 @@ def occurrences_of(rule_text, start, until):
         yield occurrence
 
 
-def random_series(r, first, last, earliest):
-    """A random rule and a start synchronised to it, from the year earliest
-    on (a rule finer than a day from the year before first): the start,
-    the rule as written, whether it has a time, and UNTIL as the start's
-    clock reads it (None without); None when the rule has no date within
-    some years of its start."""
-    text = random_rule(r)
+def ordinal_rule(r):
+    """A monthly rule on one n-th weekday (the first to fifth, or the last),
+    every month or every other one, often with COUNT."""
+    parts = ['FREQ=MONTHLY', 'BYDAY=%d%s' % (r.choice([1, 2, 3, 4, 5, -1]), r.choice(WEEKDAYS))]
+    if r.random() < 0.3:
+        parts.append('INTERVAL=2')
+    if r.random() < 0.6:
+        parts.append('COUNT=%d' % r.randint(1, 12))
+    return ';'.join(parts)
+
+
+def random_series(r, first, last, earliest, synced=True):
+    """A random rule and a start, from the year earliest on (a rule finer
+    than a day from the year before first): the start, the rule as
+    written, whether it has a time, and UNTIL as the start's clock reads it
+    (None without); None when the rule has no date within some years of
+    its start. The start is the rule's first date, or (not synced) a day
+    the rule may well not hold, and a third of the rules then name one
+    n-th weekday a month."""
+    text = random_rule(r) if synced or r.random() < 0.7 else ordinal_rule(r)
     subdaily = 'HOURLY' in text or 'MINUTELY' in text or 'SECONDLY' in text
     timed = r.random() < 0.5 or subdaily or 'BYHOUR' in text
     if timed:
@@ -291,6 +322,8 @@ def random_series(r, first, last, earliest):
         return None
     if first_date is None:
         return None
+    if not synced:
+        first_date = base
     until = [p for p in text.split(';') if p.startswith('UNTIL')]
     u = None
     if until:
@@ -305,7 +338,7 @@ def without_until(text):
     return ';'.join(p for p in text.split(';') if not p.startswith('UNTIL'))
 
 
-def random_serieses(count, seed, first, last, keep=lambda text: True):
+def random_serieses(count, seed, first, last, keep=lambda text: True, synced=True):
     """count random series (random_series, from up to 20 years before
     first) whose rule keep accepts, each with its dates before the end of
     the year last; the random source comes along for more choices."""
@@ -313,7 +346,7 @@ def random_serieses(count, seed, first, last, keep=lambda text: True):
     made = 0
     window_end = dt.datetime(last + 1, 1, 1)
     while made < count:
-        series = random_series(r, first, last, first - 20)
+        series = random_series(r, first, last, first - 20, synced)
         if series is None or not keep(series[1]):
             continue
         start, text, timed, u = series
@@ -336,7 +369,43 @@ def random_mode(count, seed, first, last):
         print('%s\t%s\t%s' % (start_text, text, ','.join(day_text(d) for d in days)))
 
 
-def cards_mode(count, seed):
+def unsynced_mode(count, seed, first, last):
+    """Random rules (as random gives them, a third of them on one n-th
+    weekday a month) from starts the rule need not hold: the dates are
+    those from the start on, COUNT counted from there, the start itself
+    only when the rule holds it. A timed start lasts a while in some
+    (DTEND up to four days later, at times at a midnight), an all-day one
+    up to four days: each date covers the days up to its end's (an end at
+    midnight does not cover that day). One per line, tab-separated:
+    DTSTART, RRULE, DTEND ("" for none), then the days the dates cover in
+    the years FIRST to LAST."""
+    for r, start, start_text, text, occurrences in random_serieses(count, seed, first, last, synced=False):
+        timed = len(start_text) > 8
+        length = None
+        end_text = ''
+        if timed and r.random() < 0.4:
+            length = dt.timedelta(days=r.randint(0, 3), hours=r.randint(0, 23), minutes=r.choice([0, 30]))
+            if r.random() < 0.3:  # to a midnight
+                end = start + length
+                length = dt.datetime.combine(end.date() + dt.timedelta(days=1), dt.time()) - start
+            end_text = (start + length).strftime('%Y%m%dT%H%M%S')
+        elif not timed and r.random() < 0.2:
+            length = dt.timedelta(days=r.randint(1, 4))
+            end_text = day_text(start + length)
+        days = set()
+        for occurrence in occurrences:
+            last_day = occurrence.date()
+            if length:
+                last_day = max(last_day, (occurrence + length - dt.timedelta(seconds=1)).date())
+            d = occurrence.date()
+            while d <= last_day:
+                if first <= d.year <= last:
+                    days.add(d)
+                d += dt.timedelta(days=1)
+        print('\t'.join([start_text, text, end_text, ','.join(day_text(d) for d in sorted(days))]))
+
+
+def cards_mode(count, seed, synced=True):
     """Random rules of a day or coarser from starts up to 20 years before
     the years a card holds, some with left-out dates (the first date most
     often, as a cancelled first meeting) and extra dates, each value in the
@@ -345,7 +414,7 @@ def cards_mode(count, seed):
     first, last = 1995, 2039
     finer = ('HOURLY', 'MINUTELY', 'SECONDLY')
     for r, start, start_text, text, occurrences in random_serieses(
-            count, seed, first, last, lambda text: not any(f in text for f in finer)):
+            count, seed, first, last, lambda text: not any(f in text for f in finer), synced):
         value = (lambda d: d.strftime('%Y%m%dT%H%M%S')) if len(start_text) > 8 else day_text
         exdates = set()
         if occurrences and r.random() < 0.3:
@@ -672,8 +741,10 @@ def main(argv):
         random_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
     elif argv[1] == 'timed':
         timed_mode(int(argv[2]), int(argv[3]), int(argv[4]), argv[5], int(argv[6]))
+    elif argv[1] == 'unsynced':
+        unsynced_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
     elif argv[1] == 'cards':
-        cards_mode(int(argv[2]), int(argv[3]))
+        cards_mode(int(argv[2]), int(argv[3]), len(argv) < 5 or argv[4] != 'unsynced')
     elif argv[1] == 'zoned':
         zoned_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]), argv[6])
 

@@ -547,23 +547,29 @@ TEST_F(IcalBoardTest, CountSpendsOnlyDatesThatExistAndCancelledOrSpannedDaysAreR
     EXPECT_EQ(items(cancelled + series), (std::vector<Item>{{2024, 1, 2, "weekly"}, {2024, 1, 16, "weekly"}}));
     EXPECT_EQ(days(event("DTSTART;VALUE=DATE:20240109", "STATUS:CANCELLED\r\n")), std::vector<Day>{});
 
-    // All-day events over several days; a repeat's spans that meet place
-    // each day once; timed events and ends that are no whole days keep the
-    // start day.
+    // Events over several days, all-day and timed (an end at midnight
+    // covers no part of that day); a repeat's spans that meet place each
+    // day once; an all-day event whose end is no whole days keeps its start
+    // day.
     const std::vector<std::pair<std::string, std::vector<Day>>> spans = {
         {"DTSTART;VALUE=DATE:20240730\r\nDTEND;VALUE=DATE:20240802\r\n", {{2024, 7, 30}, {2024, 7, 31}, {2024, 8, 1}}},
         {"DTSTART;VALUE=DATE:20241230\r\nDURATION:P3D\r\n", {{2024, 12, 30}, {2024, 12, 31}, {2025, 1, 1}}},
         {"DTSTART;VALUE=DATE:20240101\r\nDURATION:P2D\r\nRRULE:FREQ=DAILY;COUNT=3\r\n",
          {{2024, 1, 1}, {2024, 1, 2}, {2024, 1, 3}, {2024, 1, 4}}},
         {"DTSTART;VALUE=DATE:20240101\r\nDURATION:P1W\r\nEXDATE;VALUE=DATE:20240101\r\n", {}},
-        {"DTSTART:20240101T220000\r\nDTEND:20240103T080000\r\n", {{2024, 1, 1}}},
+        {"DTSTART:20240101T220000\r\nDTEND:20240103T080000\r\n", {{2024, 1, 1}, {2024, 1, 2}, {2024, 1, 3}}},
+        {"DTSTART:20240101T090000\r\nDTEND:20240103T000000\r\n", {{2024, 1, 1}, {2024, 1, 2}}},
+        {"DTSTART:20240101T090000\r\nDTEND:20240101T090000\r\n", {{2024, 1, 1}}},
+        {"DTSTART:20240101T230000\r\nDURATION:PT2H\r\nRRULE:FREQ=DAILY;COUNT=2\r\n",
+         {{2024, 1, 1}, {2024, 1, 2}, {2024, 1, 3}}},
         {"DTSTART;VALUE=DATE:20240101\r\nDURATION:PT36H\r\n", {{2024, 1, 1}}},
         {"DTSTART;VALUE=DATE:20240101\r\nDTEND;VALUE=DATE:20231231\r\n", {{2024, 1, 1}}},
         {"DTSTART;VALUE=DATE:20391230\r\nDURATION:P9999999D\r\n", {{2039, 12, 30}, {2039, 12, 31}}},
         {"DTSTART;VALUE=DATE:20391230\r\nDURATION:P99999999999999999999W\r\n", {{2039, 12, 30}, {2039, 12, 31}}},
         // A duration's parts read in full: 3,000,000 seconds from 1 December
-        // 1994 last into 4 January 1995.
-        {"DTSTART:19941201T100000\r\nDURATION:PT3000000S\r\n", {{1995, 1, 1}}},
+        // 1994 10:00 last into 5 January 1995 (03:20).
+        {"DTSTART:19941201T100000\r\nDURATION:PT3000000S\r\n",
+         {{1995, 1, 1}, {1995, 1, 2}, {1995, 1, 3}, {1995, 1, 4}, {1995, 1, 5}}},
     };
     for (const auto& [lines, want] : spans) EXPECT_EQ(days(event(lines)), want) << lines;
 }

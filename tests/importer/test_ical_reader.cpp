@@ -674,6 +674,14 @@ std::vector<std::string> firstOf(std::vector<std::string> days, size_t n) {
     return days;
 }
 
+// Each message shown, its text and explanation.
+using Told = std::vector<std::pair<std::string, std::string>>;
+Told told(const platform::ScopedScriptedPrompts& prompts) {
+    Told out;
+    for (const auto& s : prompts.shown) out.emplace_back(s.text, s.explanation);
+    return out;
+}
+
 } // namespace
 
 // The shapes mail programs write, through a card and a board: a card page
@@ -769,4 +777,109 @@ TEST_F(IcalReaderTest, PagesStandOnTheFirstRealDateAndTheNoticeComparesEveryYear
     EXPECT_EQ(daysOf(all, "十年ごと"), (Days{"20260811"}));
     EXPECT_EQ(daysOf(all, "研修"), (Days{"20261208", "20261209"}));
     EXPECT_EQ(daysOf(all, "週次").back(), "20261229");
+}
+
+// Dates from the event's start on, however the start and the rule meet;
+// timed events on every day they last; one-offs and series whose meetings
+// were all moved, cancelled or left out; starts on days that do not exist.
+// Each message names only events it is true of, on cards and boards.
+TEST_F(IcalReaderTest, NoDateBeforeTheStartSpansOnEveryDayAndEveryMessageTrue) {
+    Globals::gYY = 2026;
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs"),
+                               board = home.home().child("out.qmbs");
+    auto event = [](const std::string& summary, const std::string& lines, const std::string& uid = "") {
+        return vevent("UID:" + (uid.empty() ? summary : uid) + "\r\nSUMMARY:" + summary + "\r\n" + lines);
+    };
+    auto moved = [&](const std::string& uid, const std::string& from, const std::string& to) {
+        return event(uid + "（移動）", "DTSTART:" + to + "\r\nRECURRENCE-ID:" + from + "\r\n", uid);
+    };
+    auto cancelled = [&](const std::string& uid, const std::string& at) {
+        return event(uid, "DTSTART:" + at + "\r\nRECURRENCE-ID:" + at + "\r\nSTATUS:CANCELLED\r\n", uid);
+    };
+    const std::string text =
+        // The start comes after the start month's second Tuesday.
+        event("第2火曜", "DTSTART:20261215T090000\r\nRRULE:FREQ=MONTHLY;BYDAY=2TU;COUNT=3\r\n") +
+        // Timed events over several days; an end at midnight.
+        event("出張", "DTSTART:20261210T090000\r\nDTEND:20261212T170000\r\n") +
+        event("夜行", "DTSTART:20261220T220000\r\nDTEND:20261222T000000\r\n") +
+        // Series whose every meeting was moved, or cancelled.
+        event("全部移動", "DTSTART:20261201T100000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n") +
+        moved("全部移動", "20261201T100000", "20261202T100000") + moved("全部移動", "20261208T100000", "20261209T100000") +
+        event("全部中止", "DTSTART:20261203T100000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n") +
+        cancelled("全部中止", "20261203T100000") + cancelled("全部中止", "20261210T100000") +
+        // One-offs whose only meeting was moved, cancelled or left out.
+        event("面談", "DTSTART:20261214T100000\r\n") + moved("面談", "20261214T100000", "20261216T130000") +
+        event("中止した会議", "DTSTART:20261217T100000\r\n") + cancelled("中止した会議", "20261217T100000") +
+        event("除いた会議", "DTSTART:20261218T100000\r\nEXDATE:20261218T100000\r\n") +
+        // Starts on a day that does not exist: a daily rule places nothing,
+        // a monthly one on the 30th has its real dates.
+        event("2月30日から毎日", "DTSTART:20250230T090000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") +
+        event("2月30日から毎月", "DTSTART:20250230T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=30;COUNT=2\r\n") +
+        // A weekday list with an extra date on a weekday it does not list,
+        // before the first Saturday.
+        event("木土", "DTSTART:20261203T190000\r\nRRULE:FREQ=WEEKLY;BYDAY=TH,SA\r\nRDATE:20261204T190000\r\n");
+    testsupport::writeTestFile(source, text);
+    const std::string cancelledText = "中止になった（STATUS:CANCELLED）イベントが3件あったため、書類に入れませんでした。";
+    const std::string cancelledNames = "「全部中止」\n「中止した会議」\n「除いた会議」";
+    const std::string noSuchDate = "開始日（DTSTART）が存在しない日付のイベントが1件あったため、書類に入れませんでした。";
+
+    // Cards: one page on a timed span's start; a moved meeting's page only;
+    // a weekly page on each listed weekday's first date and the extra
+    // date's own page.
+    prompts.shown.clear();
+    ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
+    const Told leftOut = {{cancelledText, cancelledNames}, {noSuchDate, "「2月30日から毎日」"}};
+    Told want = {{"ページの日付がカレンダーと異なるイベントが2件あります。ページを確かめて下さい。",
+                  kRepeatsOtherwise + "\n「第2火曜」\n「2月30日から毎月」"}};
+    want.insert(want.end(), leftOut.begin(), leftOut.end());
+    EXPECT_EQ(told(prompts), want);
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(text), (std::vector<Page>{{2027, 1, 12, 3, "第2火曜", ""},
+                                             {2026, 12, 10, 0, "出張", ""},
+                                             {2026, 12, 20, 0, "夜行", ""},
+                                             {2026, 12, 2, 0, "全部移動（移動）", ""},
+                                             {2026, 12, 9, 0, "全部移動（移動）", ""},
+                                             {2026, 12, 16, 0, "面談（移動）", ""},
+                                             {2025, 3, 30, 3, "2月30日から毎月", ""},
+                                             {2026, 12, 3, 1, "木土", ""},
+                                             {2026, 12, 4, 0, "木土", ""},
+                                             {2026, 12, 5, 1, "木土", ""}}));
+
+    // Boards: the same messages but the card notice.
+    prompts.shown.clear();
+    ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
+    EXPECT_EQ(told(prompts), leftOut);
+    ical.BeginRun(IcsOptions{});
+    const std::vector<Item> all = items(text);
+    using Days = std::vector<std::string>;
+    EXPECT_EQ(daysOf(all, "第2火曜"), (Days{"20270112", "20270209", "20270309"}));
+    EXPECT_EQ(daysOf(all, "出張"), (Days{"20261210", "20261211", "20261212"}));
+    EXPECT_EQ(daysOf(all, "夜行"), (Days{"20261220", "20261221"}));
+    EXPECT_EQ(daysOf(all, "全部移動"), Days{});
+    EXPECT_EQ(daysOf(all, "全部移動（移動）"), (Days{"20261202", "20261209"}));
+    EXPECT_EQ(daysOf(all, "面談"), Days{});
+    EXPECT_EQ(daysOf(all, "面談（移動）"), (Days{"20261216"}));
+    for (const std::string& none : {"全部中止", "中止した会議", "除いた会議", "2月30日から毎日"})
+        EXPECT_EQ(daysOf(all, none), Days{}) << none;
+    EXPECT_EQ(daysOf(all, "2月30日から毎月"), (Days{"20250330", "20250430"}));
+    EXPECT_EQ(firstOf(daysOf(all, "木土"), 4), (Days{"20261203", "20261204", "20261205", "20261210"}));
+
+    // With the time line, a span's first day has it and the others the
+    // text alone.
+    ical.BeginRun(IcsOptions{true, false, false, 0});
+    EXPECT_EQ(items(event("出張", "DTSTART:20261210T090000\r\nDTEND:20261212T170000\r\n")), (std::vector<Item>{{2026, 12, 10, "09:00:00\n出張"}, {2026, 12, 11, "出張"}, {2026, 12, 12, "出張"}}));
+
+    // A calendar whose only events lie outside the years names them, on
+    // cards and boards, and makes no document.
+    testsupport::writeTestFile(source, event("昔の会議", "DTSTART:19900105T100000\r\n") +
+                                           event("遠い先の会議", "DTSTART:20450105T100000\r\n"));
+    const platform::FolderItem none = home.home().child("none.qmcs");
+    for (const bool isCard : {true, false}) {
+        prompts.shown.clear();
+        EXPECT_EQ(ical.Execute(source, none, isCard), iCal::Outcome::NoEvents);
+        EXPECT_EQ(told(prompts), (Told{{"日付が1995年〜2039年にないイベントが2件あったため、書類に入れませんでした。",
+                                        "「昔の会議」\n「遠い先の会議」"}}));
+    }
+    EXPECT_FALSE(none.exists());
 }

@@ -235,6 +235,37 @@ TEST_F(IcalOracleTest, RandomRulesGiveDateutilsDays) {
     RecordProperty("mismatches", wrong);
 }
 
+// Random rules of every frequency from starts the rule need not hold (a
+// third of them on one n-th weekday a month, with INTERVAL and COUNT), some
+// lasting several days, timed or all-day: the board's days are the days
+// dateutil's dates cover from the start on, COUNT counted from there; no
+// date before the start, an end at midnight not covering its day.
+TEST_F(IcalOracleTest, StartsTheRuleNeedNotHoldGiveDateutilsDaysFromTheStart) {
+    // 300 rules from each of four scripts.
+    const std::string lines = oracleLines({"unsynced", "300", "", "2025", "2027"}, 20261215, 2);
+    int checked = 0, spans = 0, wrong = 0;
+    for (const std::string& line : split(lines, '\n')) {
+        const std::vector<std::string> f = split(line + "\t", '\t');
+        ASSERT_GE(f.size(), 4u) << line;
+        const std::string form = f[0].size() == 8 ? ";VALUE=DATE:" : ":";
+        std::string more = "DTSTART" + form + f[0] + "\r\nRRULE:" + f[1] + "\r\n";
+        if (!f[2].empty()) more += "DTEND" + form + f[2] + "\r\n";
+        const std::vector<std::string> want = f[3].empty() ? std::vector<std::string>() : split(f[3], ',');
+        const auto got = board(calendar(vevent("s", more)), IcsOptions{false, false, false, 3});
+        const std::vector<std::string> days = got.count("s") ? got.at("s") : std::vector<std::string>();
+        ++checked;
+        spans += !f[2].empty();
+        if (days != want && ++wrong <= 10)
+            ADD_FAILURE() << line.substr(0, 120) << "\n only got  " << ::testing::PrintToString(onlyIn(days, want))
+                          << "\n only want " << ::testing::PrintToString(onlyIn(want, days));
+    }
+    EXPECT_EQ(checked, 1200);
+    EXPECT_GT(spans, 200);
+    EXPECT_EQ(wrong, 0);
+    RecordProperty("rules", checked);
+    std::printf("unsynced rules %d, spans %d, mismatches %d\n", checked, spans, wrong);
+}
+
 // Rules of many dates a day of every shape (intervals beyond 16 bits,
 // BYSETPOS, limits on days and times, COUNT and UNTIL) with EXDATE values in
 // the start's zone, in UTC, in another zone and as dates alone, from starts
@@ -379,10 +410,14 @@ std::vector<std::string> pageDays(int year, int month, int day, int64_t repeat) 
 // repeating by its code from its date) is one of dateutil's dates of the
 // event there and every date of the event is given, or else the event is
 // named in the card notice, and only then. An event with no date there gets
-// no page and is named as such.
+// no page and is named as such, or with the cancelled events.
+// The same with starts the rule need not hold (a third of the rules on one
+// n-th weekday a month): no page before the start, COUNT from it.
 TEST_F(IcalOracleTest, CardPagesGiveDateutilsDatesOrTheEventIsNamed) {
-    // 200 rules from each of four scripts.
-    const std::string lines = oracleLines({"cards", "200", ""}, 20261220, 2);
+    // 200 rules from each of four scripts, starts as the rules' first dates
+    // and starts anywhere.
+    const std::string lines = oracleLines({"cards", "200", ""}, 20261220, 2) +
+                              oracleLines({"cards", "200", "", "unsynced"}, 20261230, 2);
     int checked = 0, carried = 0, wrong = 0;
     for (const std::string& line : split(lines, '\n')) {
         const std::vector<std::string> f = split(line + "\t", '\t');
@@ -411,13 +446,16 @@ TEST_F(IcalOracleTest, CardPagesGiveDateutilsDatesOrTheEventIsNamed) {
         const bool named = run.repeatsOtherwise.count + run.onePageOnly.count != 0;
         ++checked;
         carried += given == want && !want.empty();
-        const bool right = want.empty() ? doc.pMxPage == 0 && run.outsideYears.count == 1 : named == (given != want);
+        // An event with no date there is named once: as cancelled when its
+        // dates there were all left out, else as outside the years.
+        const bool right = want.empty() ? doc.pMxPage == 0 && run.outsideYears.count + run.cancelled.count == 1
+                                        : named == (given != want);
         if (!right && ++wrong <= 10)
             ADD_FAILURE() << f[0] << " " << f[1] << " EXDATE " << f[2] << " RDATE " << f[3] << "\n named " << named
                           << " pages " << doc.pMxPage << "\n only pages " << ::testing::PrintToString(onlyIn(given, want)).substr(0, 300)
                           << "\n only dates " << ::testing::PrintToString(onlyIn(want, given)).substr(0, 300);
     }
-    EXPECT_EQ(checked, 800);
+    EXPECT_EQ(checked, 1600);
     EXPECT_EQ(wrong, 0);
     RecordProperty("rules", checked);
     RecordProperty("carried", carried);
