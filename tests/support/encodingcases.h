@@ -134,12 +134,13 @@ struct Memo {
 };
 
 // Every memo of the fixture in each of its kind's encodings: two-kanji
-// words in EUC-JP and Shift JIS, half-width katakana in Shift JIS and
-// EUC-JP, the rest in UTF-8. The sections [kanji] and [kana] hold words
-// parted by spaces; the others one memo a line.
+// words and Japanese words of every kind in EUC-JP and Shift JIS,
+// half-width katakana in Shift JIS and EUC-JP, the rest in UTF-8. The
+// sections [kanji], [words] and [kana] hold words parted by spaces; the
+// others one memo a line.
 inline std::vector<Memo> Memos() {
     const std::map<std::string, std::vector<std::string>> encodings = {
-        {"kanji", {"EUC", "Shift-JIS"}}, {"kana", {"Shift-JIS", "EUC"}}};
+        {"kanji", {"EUC", "Shift-JIS"}}, {"words", {"EUC", "Shift-JIS"}}, {"kana", {"Shift-JIS", "EUC"}}};
     std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/encoding/memos.txt");
     std::vector<Memo> memos;
     std::string kind;
