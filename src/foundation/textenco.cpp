@@ -312,7 +312,8 @@ bool isAsciiLetter(UChar32 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c 
 // vowels and small ya, yu, yo only after the letters that take them, the long
 // vowel mark and the small tsu inside a word, the voiced marks only after
 // letters that can be voiced, no word starting with ﾝ. Byte strings of other
-// encodings read as half-width katakana break these rules often.
+// encodings read as half-width katakana break these rules often; a mark or
+// small letter in its place counts a little more than a plain letter.
 bool isHalfWidthKana(UChar32 c) { return c >= 0xFF66 && c <= 0xFF9F; }
 bool isHalfWidthLetter(UChar32 c) { return c >= 0xFF71 && c <= 0xFF9D; }
 
@@ -325,22 +326,22 @@ int halfWidthScore(UChar32 c, UChar32 prev, UChar32 next) {
     case 0xFF67: case 0xFF68: case 0xFF69: case 0xFF6A: case 0xFF6B:  // ｧｨｩｪｫ
         return in(prev, {0xFF72, 0xFF73, 0xFF78, 0xFF7C, 0xFF81, 0xFF82, 0xFF83, 0xFF84, 0xFF86,
                          0xFF8B, 0xFF8C, 0xFF90, 0xFF98, 0xFF9E, 0xFF9F})
-                   ? 3
+                   ? 4
                    : -3;
     case 0xFF6C: case 0xFF6D: case 0xFF6E:  // ｬｭｮ
         return in(prev, {0xFF77, 0xFF7C, 0xFF81, 0xFF83, 0xFF86, 0xFF8B, 0xFF8C, 0xFF90, 0xFF98, 0xFF9E, 0xFF9F})
-                   ? 3
+                   ? 4
                    : -3;
     case 0xFF6F:  // ｯ
-        return isHalfWidthKana(prev) && isHalfWidthLetter(next) ? 3 : -2;
+        return isHalfWidthKana(prev) && isHalfWidthLetter(next) ? 4 : -2;
     case 0xFF70:  // ｰ
-        return isHalfWidthKana(prev) ? 3 : -3;
+        return isHalfWidthKana(prev) ? 4 : -3;
     case 0xFF9D:  // ﾝ
         return isHalfWidthKana(prev) ? 3 : -2;
     case 0xFF9E:  // ﾞ
-        return prev == 0xFF73 || (prev >= 0xFF76 && prev <= 0xFF84) || (prev >= 0xFF8A && prev <= 0xFF8E) ? 3 : -4;
+        return prev == 0xFF73 || (prev >= 0xFF76 && prev <= 0xFF84) || (prev >= 0xFF8A && prev <= 0xFF8E) ? 4 : -4;
     case 0xFF9F:  // ﾟ
-        return prev >= 0xFF8A && prev <= 0xFF8E ? 3 : -4;
+        return prev >= 0xFF8A && prev <= 0xFF8E ? 4 : -4;
     default: return 3;
     }
 }
@@ -1141,12 +1142,6 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
         others.push_back(std::move(w));
     }
     std::stable_sort(others.begin(), others.end(), morePlausible);
-    if (getenv("QMDBG")) {
-        std::string t; mine.text.toUTF8String(t);
-        fprintf(stderr, "DBG chosen %s [%s] w%d s%ld |", chosen.c_str(), t.c_str(), int(mine.written), mine.score);
-        for (auto& o : others) { std::string u; o.text.toUTF8String(u); fprintf(stderr, " %s [%s] c%d w%d g%d s%ld;", o.name.c_str(), u.c_str(), o.clean, int(o.written), o.guessed, o.score); }
-        fprintf(stderr, "\n");
-    }
     const bool markless16 = (lookup(chosen) == Enc::UTF16 || lookup(chosen) == Enc::UTF16LE) &&
                             !startsWith(bytes, "\xFE\xFF") && !startsWith(bytes, "\xFF\xFE");
     // Bytes of an eight-bit encoding often read as letters in UTF-16, and

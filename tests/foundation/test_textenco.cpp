@@ -350,7 +350,8 @@ TEST(TextEncoDoubt, TheDefaultAnswerOpensEachTextAsWritten) {
         ASSERT_EQ(doubt.has_value(), c.asked);
         const std::string byDefault = !doubt || doubt->keepChosen ? chosen : doubt->likely;
         EXPECT_EQ(byDefault, c.byDefault);
-        if (doubt) EXPECT_EQ(doubt->keepChosen ? doubt->likely : chosen, c.otherButton);
+        if (doubt)
+            EXPECT_EQ(doubt->keepChosen ? doubt->likely : doubt->second.empty() ? chosen : doubt->second, c.otherButton);
         EXPECT_EQ(TextEnco::gEncText(c.bytes, byDefault, "UTF-8"), c.opened);
     }
     // The table holds clean readings the guess weighs: EUC-JP through the
