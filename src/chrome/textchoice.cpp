@@ -82,7 +82,8 @@ std::optional<std::string> ConfirmTextEncoding(QWidget* window, std::string_view
         }
     }
     switch (platform::prompts().showDialog(window, spec)) {
-    case platform::DialogResult::Action: return chosen;
+    case platform::DialogResult::Action:
+    case platform::DialogResult::Alternate: return chosen;
     default: return std::nullopt;
     }
 }

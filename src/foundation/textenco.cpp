@@ -16,6 +16,7 @@
 #include <unicode/uscript.h>
 #include <unicode/usetiter.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <map>
@@ -415,7 +416,7 @@ public:
     // 0 for a character no language writes as a letter; otherwise the
     // languages that write it (index() into languages()), its run class and
     // whether it is a vowel of an alphabet.
-    uint32_t of(UChar32 c) const { return trie_ ? ucptrie_get(trie_, c) : 0; }
+    uint32_t of(UChar32 c) const { return trie_ ? UCPTRIE_FAST_GET(trie_, UCPTRIE_32, c) : 0; }
     static uint32_t runClass(uint32_t value) { return (value >> 1) & 0x1FF; }
     bool japanese(uint32_t value) const {
         return japanese_ >= 0 && value != 0 && (languages(value)[japanese_ / 64] >> (japanese_ % 64) & 1) != 0;
@@ -479,13 +480,16 @@ bool isVowelLetter(UChar32 c) {
 }
 
 WrittenLetters::WrittenLetters() {
-    // The sets of all locales; regional locales mostly repeat their
-    // language's set, and each distinct set counts once.
+    // The sets of all languages; each distinct set counts once.
     std::vector<icu::UnicodeSet> sets;
     std::unordered_multimap<int32_t, size_t> byHash;
     for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
         UErrorCode err = U_ZERO_ERROR;
         const char* locale = uloc_getAvailable(i);
+        // A language's regional locales take its letters (de_CH writes no
+        // letter that de does not): only the languages' own are read.
+        char country[8];
+        if (uloc_getCountry(locale, country, sizeof country, &err) > 0 || U_FAILURE(err)) continue;
         ULocaleData* data = ulocdata_open(locale, &err);
         if (U_FAILURE(err) || !data) continue;
         icu::UnicodeSet letters;
@@ -699,7 +703,15 @@ Written judgeWritten(const std::vector<UChar32>& text) {
     if (table.words() > 16) return Written::No;
     for (size_t i = 0; i < n;) {
         const UChar32 c = text[i];
-        if (table.of(c) == 0 && !isMark(c)) {
+        const uint32_t value = table.of(c);
+        if (value == 0 && c < 0x80) {
+            // ASCII beside the letters: signs, spaces and line ends, or
+            // control characters no text holds.
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F) return Written::No;
+            ++i;
+            continue;
+        }
+        if (value == 0 && !isMark(c)) {
             const uint32_t gc = U_GET_GC_MASK(c);
             const bool sign = (gc & (U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK | U_GC_ZS_MASK)) != 0 ||
                               c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -712,7 +724,12 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         }
         size_t e = i;
         bool marks = false;
-        for (; e < n && (table.of(text[e]) != 0 || isMark(text[e])); ++e) marks = marks || isMark(text[e]);
+        for (; e < n; ++e) {
+            const uint32_t v = table.of(text[e]);
+            const bool mark = (v == 0 || WrittenLetters::runClass(v) == kJoins) && isMark(text[e]);
+            if (v == 0 && !mark) break;
+            marks = marks || mark;
+        }
         bool ok;
         if (marks) {
             // Judged composed: "e" and a combining acute are "é".
@@ -779,10 +796,27 @@ Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis, bool
     std::vector<Char> chars;
     const char* s = bytes.data();
     const char* end = s + bytes.size();
+    const auto* u8 = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int32_t u8length = static_cast<int32_t>(bytes.size());
     while (s < end) {
         const char* before = s;
         err = U_ZERO_ERROR;
-        UChar32 c = ucnv_getNextUChar(cnv.get(), &s, end, &err);
+        UChar32 c;
+        if (source == Source::UTF8) {
+            // UTF-8 is read here directly: the same checks as the
+            // converter's, without its cost per character.
+            int32_t i = static_cast<int32_t>(s - bytes.data());
+            const int32_t start = i;
+            U8_NEXT(u8, i, u8length, c);
+            s = bytes.data() + i;
+            if (c < 0) {
+                err = U_ILLEGAL_CHAR_FOUND;
+                // A valid start of a sequence that the end cuts off.
+                if (i == u8length && U8_COUNT_TRAIL_BYTES(u8[start]) > u8length - start - 1) err = U_TRUNCATED_CHAR_FOUND;
+            }
+        } else {
+            c = ucnv_getNextUChar(cnv.get(), &s, end, &err);
+        }
         if (err == U_TRUNCATED_CHAR_FOUND) {
             // Text cut off inside its last character: still this encoding,
             // but less likely than a reading that holds together.

@@ -115,18 +115,18 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
     const auto sjis = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "Shift-JIS"); };
     const std::vector<ReturnCase> more = {
         {"EUC-JP kanji of Shift JIS katakana read as EUC", euc("家賃\n"), 3, false, "EUC", "", "家賃\n"},
-        {"EUC-JP kanji 缶詰 read as EUC", euc("缶詰"), 3, false, "EUC", "", "缶詰"},
-        {"EUC-JP kanji 休暇 read as UTF-8", euc("休暇"), 0, true, "EUC", "Shift-JIS", "休暇"},
-        {"Shift JIS katakana ﾀｶﾊｼ read as Shift JIS", sjis("ﾀｶﾊｼ"), 2, true, "Shift-JIS", "EUC", "ﾀｶﾊｼ"},
+        {"EUC-JP kanji 缶詰 read as EUC", euc("缶詰\n"), 3, false, "EUC", "", "缶詰\n"},
+        {"EUC-JP kanji 休暇 read as UTF-8", euc("休暇\n"), 0, true, "EUC", "Shift-JIS", "休暇\n"},
+        {"Shift JIS katakana ﾀｶﾊｼ read as Shift JIS", sjis("ﾀｶﾊｼ\n"), 2, true, "Shift-JIS", "EUC", "ﾀｶﾊｼ\n"},
         // Vietnamese ư, a letter of a living alphabet, in two-byte UTF-8.
-        {"Vietnamese read as UTF-8", "M\xC6\xB0" "a", 0, false, "UTF-8", "", "Mưa"},
-        {"Vietnamese read as EUC", "M\xC6\xB0" "a", 3, true, "UTF-8", "EUC", "Mưa"},
+        {"Vietnamese read as UTF-8", "M\xC6\xB0" "a\n", 0, false, "UTF-8", "", "Mưa\n"},
+        {"Vietnamese read as EUC", "M\xC6\xB0" "a\n", 3, true, "UTF-8", "EUC", "Mưa\n"},
         // The micro sign is a sign of every language.
-        {"a unit with µ read as Shift JIS", "25 \xC2\xB5m \xC2\xB1 0,5", 2, true, "UTF-8", "Shift-JIS", "25 µm ± 0,5"},
+        {"a unit with µ read as Shift JIS", "25 \xC2\xB5m \xC2\xB1 0,5\n", 2, true, "UTF-8", "Shift-JIS", "25 µm ± 0,5\n"},
         // One letter standing alone is also two half-width katakana ("ﾃｨ"):
         // asked, the row chosen the default.
         {"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, "UTF-8", "Shift-JIS", "è\n"},
-        {"a Greek letter read as UTF-8", "\xCE\xBB", 0, true, "UTF-8", "Shift-JIS", "λ"},
+        {"a Greek letter read as UTF-8", "\xCE\xBB\n", 0, true, "UTF-8", "Shift-JIS", "λ\n"},
         {"half-width katakana read as Shift JIS", "\xC3\xA8\n", 2, false, "Shift-JIS", "", "ﾃｨ\n"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
