@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/normalizer2.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -1105,8 +1107,38 @@ struct Weighed {
     bool clean = false;        // no sequence the encoding does not define
     Written written = Written::No;
     bool guessed = false;      // the guess names it
+    bool word = false;         // a word of Japanese's dictionary (japaneseWord)
     long score = 0;            // the guess's Japanese score, for the readings it scores
 };
+
+// Whether a short reading is one word of two or more kanji or kana that
+// ICU's Japanese word breaking finds in its dictionary ("缶詰", "休暇").
+// Byte strings of the other Japanese encoding read as kanji seldom make one:
+// the half-width "ﾀｶﾊｼ" read as EUC-JP is "清兵", two words.
+bool japaneseWord(const icu::UnicodeString& reading) {
+    icu::UnicodeString text(reading);
+    text.trim();
+    if (text.length() < 2 || text.length() > 16) return false;
+    bool repeated = true;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        const UChar32 c = text.char32At(i);
+        if (WrittenLetters::runClass(WrittenLetters::get().of(c)) != kJapanese) return false;
+        repeated = repeated && c == text.char32At(0);
+    }
+    if (repeated) return false;
+    static const std::unique_ptr<icu::BreakIterator> prototype = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getJapanese(), err));
+        if (U_FAILURE(err)) words.reset();
+        return words;
+    }();
+    if (!prototype) return false;
+    // Each caller breaks with a copy of its own.
+    const std::unique_ptr<icu::BreakIterator> words(prototype->clone());
+    if (!words) return false;
+    words->setText(text);
+    return words->first() == 0 && words->next() == text.length();
+}
 
 // The window read in an encoding and judged. A character the window's end
 // cuts off is no fault of the text.
@@ -1126,6 +1158,7 @@ Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLev
     chars.reserve(size_t(w.text.length()));
     for (int32_t i = 0; i < w.text.length(); i = w.text.moveIndex32(i, 1)) chars.push_back(w.text.char32At(i));
     w.written = judgeWritten(chars);
+    w.word = (enc == Enc::ShiftJIS || enc == Enc::EUC) && w.written == Written::Text && japaneseWord(w.text);
     if (enc == Enc::UTF8 || enc == Enc::ShiftJIS || enc == Enc::EUC)
         w.score = readStrictly(enc == Enc::UTF8 ? Source::UTF8 : enc == Enc::EUC ? Source::EUC : Source::ShiftJIS,
                                window, jis, cut)
@@ -1137,11 +1170,13 @@ int writtenRank(Written w) { return w == Written::Text ? 2 : w == Written::Forei
 
 // Whether one reading is more plausible than another: a clean one before
 // one that is not, text someone writes before a single letter or other
-// scripts' words before anything else, the guess's answer first among
-// those, then the higher Japanese score.
+// scripts' words before anything else, a word of the Japanese dictionary
+// first among those, then the guess's answer, then the higher Japanese
+// score.
 bool morePlausible(const Weighed& a, const Weighed& b) {
     if (a.clean != b.clean) return a.clean;
     if (writtenRank(a.written) != writtenRank(b.written)) return writtenRank(a.written) > writtenRank(b.written);
+    if (a.word != b.word) return a.word;
     if (a.guessed != b.guessed) return a.guessed;
     return a.score > b.score;
 }
@@ -1206,7 +1241,14 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
             doubt.likely = utf8->name;
             return doubt;
         }
-        if (rival == others.end() || rival->score <= mine.score) return std::nullopt;
+        // A word of the dictionary is kept; one in the other reading is
+        // the default.
+        if (rival == others.end() || mine.word) return std::nullopt;
+        if (rival->word) {
+            doubt.likely = rival->name;
+            return doubt;
+        }
+        if (rival->score <= mine.score) return std::nullopt;
         // Both read as Japanese someone writes, the other more plausibly:
         // asked, the chosen one the default unless the other scores more
         // than half again as much (a plain half-width katakana word never
