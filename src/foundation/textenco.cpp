@@ -373,7 +373,7 @@ int charScore(UChar32 c, UChar32 prev, UChar32 next, JisLevels& jis) {
     if (c >= 0x30A0 && c <= 0x30FF) return 9;       // katakana
     if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) {
         if (commonKanji().count(c)) return 9;
-        if (japaneseKanji(c)) return 6;
+        if (japaneseKanji(c)) return 3;
         switch (jis.of(c)) {
         case JisLevel::One: return 3;
         case JisLevel::Two: return 1;
@@ -1251,11 +1251,11 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
         if (rival->score <= mine.score) return std::nullopt;
         // Both read as Japanese someone writes, the other more plausibly:
         // asked, the chosen one the default unless the other scores more
-        // than half again as much (a plain half-width katakana word never
-        // does against kanji: three points a byte against at most nine a
-        // kanji).
+        // than twice as much (a plain half-width katakana word never does
+        // against kanji: three points a byte against at most nine a kanji;
+        // one kanji Japanese writes against two such letters scores half).
         doubt.likely = rival->name;
-        doubt.keepChosen = 2 * rival->score <= 3 * mine.score;
+        doubt.keepChosen = rival->score <= 2 * mine.score;
         return doubt;
     }
     // Otherwise the guess decides: where it reads the text as the chosen
