@@ -1274,8 +1274,10 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     } else {
         // The chosen reading stays the default where it is a letter
         // standing alone or words of other scripts, which the guess does
-        // not weigh, or where no other reading is more plausible.
-        doubt.keepChosen = mine.written == Written::Foreign || !morePlausible(best, mine);
+        // not weigh (unless the other is a word of the Japanese dictionary:
+        // "¼Ĺ" is the EUC-JP "村長"), or where no other reading is more
+        // plausible.
+        doubt.keepChosen = (mine.written == Written::Foreign && !best.word) || !morePlausible(best, mine);
     }
     // A second reading as plausible as the first (kanji of EUC-JP that are
     // half-width katakana of Shift JIS) is offered in place of the chosen one.
