@@ -59,18 +59,31 @@ std::optional<std::string> ConfirmTextEncoding(QWidget* window, std::string_view
         spec.explanation = "読めない文字は「\xEF\xBF\xBD」に置き換わります。";
         spec.actionButton = keep;
     } else {
-        spec.message = "このテキストは" + quoted(EncodingTitle(doubt->likely)) + "で書かれているようです。";
-        spec.explanation = "選んだ" + quoted(EncodingTitle(chosen)) +
-                           (doubt->chosenUnclean ? "では読めない文字があります。" : "で読むと、別の文字になります。");
-        // Return opens the text as it looks, unless the chosen reading is
-        // clean text that only the guess reads otherwise.
-        spec.actionButton = EncodingShortName(doubt->likely) + "で開く";
-        spec.alternateButton = keep;
-        if (doubt->keepChosen) std::swap(spec.actionButton, spec.alternateButton);
+        // Return opens the text in the most plausible reading: the chosen
+        // one where nothing reads it more plausibly, else the likely one.
+        // The other button offers the likely one, a second plausible
+        // reading, or the chosen one.
+        const std::string& byDefault = doubt->keepChosen ? chosen : doubt->likely;
+        const std::string& other = doubt->keepChosen ? doubt->likely : !doubt->second.empty() ? doubt->second : chosen;
+        spec.message = "このテキストは" + quoted(EncodingTitle(byDefault)) + "で書かれているようです。";
+        if (doubt->keepChosen)
+            spec.explanation = quoted(EncodingTitle(other)) + "で書かれたテキストとしても読めます。";
+        else
+            spec.explanation = "選んだ" + quoted(EncodingTitle(chosen)) +
+                               (doubt->chosenUnclean ? "では読めない文字があります。" : "で読むと、別の文字になります。") +
+                               (other != chosen ? quoted(EncodingTitle(other)) + "で書かれたテキストとしても読めます。"
+                                                : std::string());
+        spec.actionButton = EncodingShortName(byDefault) + "で開く";
+        spec.alternateButton = EncodingShortName(other) + "で開く";
+        switch (platform::prompts().showDialog(window, spec)) {
+        case platform::DialogResult::Action: return byDefault;
+        case platform::DialogResult::Alternate: return other;
+        default: return std::nullopt;
+        }
     }
     switch (platform::prompts().showDialog(window, spec)) {
-    case platform::DialogResult::Action: return doubt->likely.empty() || doubt->keepChosen ? chosen : doubt->likely;
-    case platform::DialogResult::Alternate: return doubt->keepChosen ? doubt->likely : chosen;
+    case platform::DialogResult::Action:
+    case platform::DialogResult::Alternate: return chosen;
     default: return std::nullopt;
     }
 }

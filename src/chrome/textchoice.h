@@ -19,14 +19,15 @@ namespace chrome {
 std::optional<std::string> ReadChosenText(QWidget* window, const platform::FolderItem& file);
 
 // The encoding (TextEnco's names) to read bytes in, chosen in the panel as
-// `chosen`. When the bytes do not read cleanly in it, or the Japanese guess
-// names another encoding that reads them otherwise (TextEnco::
-// DoubtAboutEncoding), a question over the window says so and offers to
-// open the text in the encoding it looks like (the default button) or in
-// the chosen one; where the chosen reading is clean text of an alphabet
-// (keepChosen), the chosen one is the default. "キャンセル" gives nothing:
-// nothing is opened. A text that reads cleanly and that the guess agrees
-// with is opened in the chosen encoding without a question.
+// `chosen`. A text that reads cleanly in it as text someone writes, or that
+// reads cleanly and the guess agrees with, opens in it without a question
+// (TextEnco::DoubtAboutEncoding). Otherwise a question over the window names
+// the encoding its default button opens the text in: the most plausible
+// other reading, or the chosen one where it is as plausible. The other
+// button offers the chosen encoding, or a second other reading as plausible
+// as the first (kanji of EUC-JP that are half-width katakana of Shift JIS).
+// Without another reading the question only tells of the bytes that do not
+// read. "キャンセル" gives nothing: nothing is opened.
 std::optional<std::string> ConfirmTextEncoding(QWidget* window, std::string_view bytes, const std::string& chosen);
 
 // How the panel's rows and the question name an encoding: "Unicode（UTF-8）",

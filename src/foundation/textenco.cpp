@@ -2,17 +2,28 @@
 
 #include "platform/text.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/normalizer2.h>
+#include <unicode/ucptrie.h>
 #include <unicode/ucsdet.h>
 #include <unicode/uchar.h>
-#include <unicode/uscript.h>
+#include <unicode/uloc.h>
+#include <unicode/ulocdata.h>
+#include <unicode/umutablecptrie.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
+#include <unicode/usetiter.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace TextEnco {
@@ -304,7 +315,8 @@ bool isAsciiLetter(UChar32 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c 
 // vowels and small ya, yu, yo only after the letters that take them, the long
 // vowel mark and the small tsu inside a word, the voiced marks only after
 // letters that can be voiced, no word starting with ﾝ. Byte strings of other
-// encodings read as half-width katakana break these rules often.
+// encodings read as half-width katakana break these rules often; a mark or
+// small letter in its place counts a little more than a plain letter.
 bool isHalfWidthKana(UChar32 c) { return c >= 0xFF66 && c <= 0xFF9F; }
 bool isHalfWidthLetter(UChar32 c) { return c >= 0xFF71 && c <= 0xFF9D; }
 
@@ -317,25 +329,28 @@ int halfWidthScore(UChar32 c, UChar32 prev, UChar32 next) {
     case 0xFF67: case 0xFF68: case 0xFF69: case 0xFF6A: case 0xFF6B:  // ｧｨｩｪｫ
         return in(prev, {0xFF72, 0xFF73, 0xFF78, 0xFF7C, 0xFF81, 0xFF82, 0xFF83, 0xFF84, 0xFF86,
                          0xFF8B, 0xFF8C, 0xFF90, 0xFF98, 0xFF9E, 0xFF9F})
-                   ? 3
+                   ? 4
                    : -3;
     case 0xFF6C: case 0xFF6D: case 0xFF6E:  // ｬｭｮ
         return in(prev, {0xFF77, 0xFF7C, 0xFF81, 0xFF83, 0xFF86, 0xFF8B, 0xFF8C, 0xFF90, 0xFF98, 0xFF9E, 0xFF9F})
-                   ? 3
+                   ? 4
                    : -3;
     case 0xFF6F:  // ｯ
-        return isHalfWidthKana(prev) && isHalfWidthLetter(next) ? 3 : -2;
+        return isHalfWidthKana(prev) && isHalfWidthLetter(next) ? 4 : -2;
     case 0xFF70:  // ｰ
-        return isHalfWidthKana(prev) ? 3 : -3;
+        return isHalfWidthKana(prev) ? 4 : -3;
     case 0xFF9D:  // ﾝ
         return isHalfWidthKana(prev) ? 3 : -2;
     case 0xFF9E:  // ﾞ
-        return prev == 0xFF73 || (prev >= 0xFF76 && prev <= 0xFF84) || (prev >= 0xFF8A && prev <= 0xFF8E) ? 3 : -4;
+        return prev == 0xFF73 || (prev >= 0xFF76 && prev <= 0xFF84) || (prev >= 0xFF8A && prev <= 0xFF8E) ? 4 : -4;
     case 0xFF9F:  // ﾟ
-        return prev >= 0xFF8A && prev <= 0xFF8E ? 3 : -4;
+        return prev >= 0xFF8A && prev <= 0xFF8E ? 4 : -4;
     default: return 3;
     }
 }
+
+// Whether Japanese writes a kanji, by ICU's locale data (below).
+bool japaneseKanji(UChar32 c);
 
 // How plausible one character of a reading is in Japanese text. ASCII counts
 // 0 in every reading; characters that only junk readings produce count
@@ -358,6 +373,7 @@ int charScore(UChar32 c, UChar32 prev, UChar32 next, JisLevels& jis) {
     if (c >= 0x30A0 && c <= 0x30FF) return 9;       // katakana
     if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) {
         if (commonKanji().count(c)) return 9;
+        if (japaneseKanji(c)) return 3;
         switch (jis.of(c)) {
         case JisLevel::One: return 3;
         case JisLevel::Two: return 1;
@@ -374,37 +390,90 @@ int charScore(UChar32 c, UChar32 prev, UChar32 next, JisLevels& jis) {
     return 0;
 }
 
-// What a clean reading's characters are, as far as the Japanese guess can
-// weigh it against another reading.
-enum class ReadingKind {
-    Alphabetic,  // ASCII, signs, and words of Latin, Greek or Cyrillic letters
-    Foreign,     // words of other alphabets (Armenian, Hebrew, Arabic, ...), or
-                 // a letter of those three standing alone as a word of its own
-    Other,       // Japanese or any other characters, controls, or what no writer
-                 // writes: the guess weighs it
+// ---------------------------------------------------------------------------
+// Letters that languages write: the exemplar characters of every locale ICU
+// carries (main and auxiliary sets, either case), read once on first use.
+
+// A run of a word's letters is of one kind of writing. Letters that belong
+// to no script of their own (marks, the long vowel mark of kana) join the
+// run they stand in.
+enum RunClass : uint32_t {
+    kJoins = 0,
+    kLatin = 1,
+    kGreek = 2,
+    kCyrillic = 3,
+    kJapanese = 4,       // kanji, hiragana, katakana
+    kHalfWidthKana = 5,
+    kOtherScript = 6,    // + the script's code
 };
 
-// Letters of Latin, Greek and Cyrillic that today's alphabets write. Not:
-// Latin Extended-B (but for Romanian's comma letters and Azerbaijani's
-// schwa), IPA letters, modifier letters, Greek letters of Coptic and of
-// signs, old Cyrillic letters.
-bool writtenLetter(UChar32 c, UScriptCode script) {
+bool isAlphabet(uint32_t cls) { return cls == kLatin || cls == kGreek || cls == kCyrillic; }
+
+class WrittenLetters {
+public:
+    static const WrittenLetters& get() {
+        static const WrittenLetters letters;
+        return letters;
+    }
+    // 0 for a character no language writes as a letter; otherwise the
+    // languages that write it (index() into languages()), its run class and
+    // whether it is a vowel of an alphabet.
+    uint32_t of(UChar32 c) const { return trie_ ? UCPTRIE_FAST_GET(trie_, UCPTRIE_32, c) : 0; }
+    static uint32_t runClass(uint32_t value) { return (value >> 1) & 0x1FF; }
+    bool japanese(uint32_t value) const {
+        return japanese_ >= 0 && value != 0 && (languages(value)[japanese_ / 64] >> (japanese_ % 64) & 1) != 0;
+    }
+    static bool vowel(uint32_t value) { return value & 1; }
+    const uint64_t* languages(uint32_t value) const { return &masks_[size_t(value >> 10) * words_]; }
+    size_t words() const { return words_; }
+
+    WrittenLetters(const WrittenLetters&) = delete;
+    WrittenLetters& operator=(const WrittenLetters&) = delete;
+
+private:
+    WrittenLetters();
+    ~WrittenLetters() {
+        if (trie_) ucptrie_close(trie_);
+    }
+    UCPTrie* trie_ = nullptr;
+    std::vector<uint64_t> masks_;  // words_ words a set of languages; the first one empty
+    size_t words_ = 1;
+    int japanese_ = -1;  // the index of Japanese's set
+};
+
+bool japaneseKanji(UChar32 c) {
+    const WrittenLetters& table = WrittenLetters::get();
+    return table.japanese(table.of(c));
+}
+
+uint32_t runClassOf(UChar32 c) {
+    UErrorCode err = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &err);
+    if (U_FAILURE(err)) return kJoins;
     switch (script) {
-    case USCRIPT_LATIN:
-        if (c >= 0x218 && c <= 0x21B) return true;  // Ș ș Ț ț
-        if (c == 0x18F || c == 0x259) return true;  // Ə ə
-        return c < 0x180;
-    case USCRIPT_GREEK:
-        return c == 0x386 || (c >= 0x388 && c <= 0x3CE && c != 0x38B && c != 0x38D && c != 0x3A2);
-    case USCRIPT_CYRILLIC: return c <= 0x45F || c >= 0x490;
-    default: return true;
+    case USCRIPT_LATIN: return kLatin;
+    case USCRIPT_GREEK: return kGreek;
+    case USCRIPT_CYRILLIC: return kCyrillic;
+    case USCRIPT_HAN:
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA: return kJapanese;
+    case USCRIPT_COMMON:
+    case USCRIPT_INHERITED: {
+        // Kana's long vowel and iteration marks belong to kana by their
+        // script extensions.
+        UScriptCode ext[8];
+        err = U_ZERO_ERROR;
+        const int32_t n = uscript_getScriptExtensions(c, ext, 8, &err);
+        for (int32_t k = 0; U_SUCCESS(err) && k < n; ++k)
+            if (ext[k] == USCRIPT_HIRAGANA || ext[k] == USCRIPT_KATAKANA || ext[k] == USCRIPT_HAN) return kJapanese;
+        return kJoins;
+    }
+    default: return kOtherScript + uint32_t(script);
     }
 }
 
-// Whether a letter of Latin, Greek or Cyrillic is a vowel (accents aside).
-bool isVowel(UChar32 c) {
-    static const icu::UnicodeString vowels =
-        icu::UnicodeString::fromUTF8("aeiouyæøœıəαεηιουωаеиоуыэюяєіөүұә");
+bool isVowelLetter(UChar32 c) {
+    static const icu::UnicodeString vowels = icu::UnicodeString::fromUTF8("aeiouyæøœıəαεηιουωаеиоуыэюяєіөүұә");
     UErrorCode err = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(err);
     icu::UnicodeString base;
@@ -412,62 +481,277 @@ bool isVowel(UChar32 c) {
     return vowels.indexOf(u_tolower(c)) >= 0;
 }
 
-// Words of the letters of an alphabet are read as written where a writer
-// of it would write them: each letter one that its alphabet writes, a
-// combining mark only after a letter, and the words of Latin, Greek or
-// Cyrillic letters beyond ASCII holding a vowel among them ("нн" is how the
-// half-width "ﾐｽﾐｽ" reads as UTF-8), a word of Latin letters holding ASCII
-// ones ("ĮĹ" is the EUC-JP "町長"). A letter of another alphabet stands in
-// a word of letters. A text whose only such word is one letter standing
-// alone is Foreign: "è" is also how "ﾃｨ" reads.
-ReadingKind kindOf(const std::vector<UChar32>& text) {
-    auto isMark = [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0; };
-    auto odd = [](UChar32 c) {
-        const int8_t type = u_charType(c);
-        return c > 0x7FF || type == U_CONTROL_CHAR || type == U_UNASSIGNED || (c >= 0x2B0 && c <= 0x2FF);
-    };
-    bool vowel = false, vowelless = false, longWord = false, lone = false, foreign = false;
-    const size_t n = text.size();
-    for (size_t start = 0; start < n;) {
-        const UChar32 c = text[start];
-        if (c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-            ++start;
-            continue;
+WrittenLetters::WrittenLetters() {
+    // The sets of all languages; each distinct set counts once.
+    std::vector<icu::UnicodeSet> sets;
+    std::unordered_multimap<int32_t, size_t> byHash;
+    for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
+        UErrorCode err = U_ZERO_ERROR;
+        const char* locale = uloc_getAvailable(i);
+        // A language's regional locales take its letters (de_CH writes no
+        // letter that de does not): only the languages' own are read.
+        char country[8];
+        if (uloc_getCountry(locale, country, sizeof country, &err) > 0 || U_FAILURE(err)) continue;
+        ULocaleData* data = ulocdata_open(locale, &err);
+        if (U_FAILURE(err) || !data) continue;
+        icu::UnicodeSet letters;
+        for (const ULocaleDataExemplarSetType type : {ULOCDATA_ES_STANDARD, ULOCDATA_ES_AUXILIARY}) {
+            err = U_ZERO_ERROR;
+            USet* set = ulocdata_getExemplarSet(data, nullptr, USET_CASE_INSENSITIVE, type, &err);
+            if (U_SUCCESS(err) && set) letters.addAll(*icu::UnicodeSet::fromUSet(set));
+            if (set) uset_close(set);
         }
-        if (odd(c) || isMark(c)) return ReadingKind::Other;  // a mark here has no letter before it
-        if (!u_isalpha(c)) {
-            ++start;
-            continue;
+        ulocdata_close(data);
+        // Japanese writes the first level of JIS X 0208's kanji (place and
+        // family names among them) beside the sets' everyday ones.
+        if (std::string_view(locale) == "ja") {
+            Converter euc(kIcuEUC);
+            for (int lead = 0xB0; euc && lead <= 0xCF; ++lead) {
+                for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                    const char pair[2] = {char(lead), char(trail)};
+                    const char* src = pair;
+                    err = U_ZERO_ERROR;
+                    ucnv_resetToUnicode(euc.get());
+                    const UChar32 c = ucnv_getNextUChar(euc.get(), &src, pair + 2, &err);
+                    if (U_SUCCESS(err) && c > 0xFF && c != 0xFFFD) letters.add(c);
+                }
+            }
         }
-        // A word: letters and the marks after them.
-        size_t end = start, letters = 0;
-        bool hasVowel = false, alphabet = false, other = false, ascii = false, latin = false;
-        for (; end < n && (u_isalpha(text[end]) || isMark(text[end])); ++end) {
-            const UChar32 d = text[end];
-            if (odd(d)) return ReadingKind::Other;
-            if (isMark(d)) continue;
-            ++letters;
-            hasVowel = hasVowel || isVowel(d);
-            ascii = ascii || d < 0x80;
-            if (d < 0x80) continue;
-            UErrorCode err = U_ZERO_ERROR;
-            const UScriptCode script = uscript_getScript(d, &err);
-            if (U_FAILURE(err) || !writtenLetter(d, script)) return ReadingKind::Other;
-            (script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC ? alphabet : other) = true;
-            latin = latin || script == USCRIPT_LATIN;
+        // A sequence of the set (a letter with a mark that has no single
+        // character) counts by its characters.
+        icu::UnicodeSet chars;
+        for (icu::UnicodeSetIterator it(letters); it.next();) {
+            if (!it.isString()) {
+                chars.add(it.getCodepoint());
+                continue;
+            }
+            const icu::UnicodeString& seq = it.getString();
+            for (int32_t k = 0; k < seq.length(); k = seq.moveIndex32(k, 1)) chars.add(seq.char32At(k));
         }
-        if (latin && letters > 1 && !ascii) return ReadingKind::Other;
-        if (other) {
-            if (letters < 2) return ReadingKind::Other;
-            foreign = true;
-        } else if (alphabet) {
-            (hasVowel ? vowel : vowelless) = true;
-            (letters < 2 ? lone : longWord) = true;
+        // Only letters and marks: punctuation counts for every language.
+        chars.retainAll(icu::UnicodeSet(UNICODE_STRING_SIMPLE("[[:L:][:M:]]"), err));
+        if (chars.isEmpty()) continue;
+        chars.freeze();
+        bool known = false;
+        const auto range = byHash.equal_range(chars.hashCode());
+        for (auto it = range.first; it != range.second && !known; ++it) {
+            known = sets[it->second] == chars;
+            if (known && std::string_view(locale) == "ja") japanese_ = int(it->second);
         }
-        start = end;
+        if (known) continue;
+        if (std::string_view(locale) == "ja") japanese_ = int(sets.size());
+        byHash.emplace(chars.hashCode(), sets.size());
+        sets.push_back(chars);
     }
-    if (vowelless && !vowel) return ReadingKind::Other;
-    return foreign || (lone && !longWord) ? ReadingKind::Foreign : ReadingKind::Alphabetic;
+    words_ = std::max<size_t>(1, (sets.size() + 63) / 64);
+    std::map<UChar32, std::vector<uint64_t>> languagesOf;
+    for (size_t k = 0; k < sets.size(); ++k) {
+        for (icu::UnicodeSetIterator it(sets[k]); it.next();) {
+            std::vector<uint64_t>& bits = languagesOf[it.getCodepoint()];
+            bits.resize(words_);
+            bits[k / 64] |= uint64_t{1} << (k % 64);
+        }
+    }
+    // Half-width and full-width forms are the letters they stand for;
+    // half-width kana make runs of their own. The half-width voiced marks
+    // stand for no letter: every language that writes kana takes them.
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(err);
+    const icu::UnicodeSet forms(UNICODE_STRING_SIMPLE("[[:dt=narrow:][:dt=wide:]&[[:L:][:M:]]]"), err);
+    std::map<UChar32, std::pair<std::vector<uint64_t>, uint32_t>> formsOf;
+    if (U_SUCCESS(err)) {
+        std::vector<uint64_t> kanaWriters(words_);
+        if (const auto found = languagesOf.find(0x30A2); found != languagesOf.end()) kanaWriters = found->second;
+        for (icu::UnicodeSetIterator it(forms); it.next();) {
+            const UChar32 c = it.getCodepoint();
+            icu::UnicodeString target;
+            if (!nfkc->getDecomposition(c, target) || target.countChar32() != 1) continue;
+            const UChar32 t = target.char32At(0);
+            const uint32_t cls = runClassOf(t);
+            const bool halfKana = cls == kJapanese && u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) ==
+                                                          U_DT_NARROW;
+            const auto found = languagesOf.find(t);
+            if (found != languagesOf.end())
+                formsOf[c] = {found->second, halfKana ? kHalfWidthKana : cls};
+            else if (halfKana)
+                formsOf[c] = {kanaWriters, kHalfWidthKana};
+        }
+    }
+    err = U_ZERO_ERROR;
+    UMutableCPTrie* trie = umutablecptrie_open(0, 0, &err);
+    if (U_FAILURE(err)) return;
+    masks_.assign(words_, 0);
+    std::map<std::vector<uint64_t>, uint32_t> ids;
+    auto idOf = [&](const std::vector<uint64_t>& bits) {
+        const auto [it, added] = ids.emplace(bits, uint32_t(ids.size() + 1));
+        if (added) masks_.insert(masks_.end(), bits.begin(), bits.end());
+        return it->second;
+    };
+    auto put = [&](UChar32 c, const std::vector<uint64_t>& bits, uint32_t cls) {
+        const bool vowel = isAlphabet(cls) && isVowelLetter(c);
+        umutablecptrie_set(trie, c, idOf(bits) << 10 | cls << 1 | (vowel ? 1 : 0), &err);
+    };
+    for (const auto& [c, bits] : languagesOf) {
+        const uint32_t cls = runClassOf(c);
+        // A letter of no script of its own that kana do not take (the micro
+        // sign, the ordinal indicators) is a sign, which every language writes.
+        if (cls == kJoins && (U_GET_GC_MASK(c) & U_GC_M_MASK) == 0 && u_charType(c) != U_MODIFIER_LETTER) continue;
+        put(c, bits, cls);
+    }
+    for (const auto& [c, form] : formsOf) put(c, form.first, form.second);
+    if (U_SUCCESS(err)) trie_ = umutablecptrie_buildImmutable(trie, UCPTRIE_TYPE_FAST, UCPTRIE_VALUE_BITS_32, &err);
+    umutablecptrie_close(trie);
+    if (U_FAILURE(err) && trie_) {
+        ucptrie_close(trie_);
+        trie_ = nullptr;
+    }
+}
+
+// Whether a reading is text someone writes.
+enum class Written {
+    Text,     // signs, and words each of letters that one language writes
+    Foreign,  // such words, but its only letters beyond ASCII are one letter
+              // of an alphabet standing alone ("è" is also how the half-width
+              // "ﾃｨ" reads), or it holds words of other scripts than Latin,
+              // Greek, Cyrillic and Japanese
+    No,       // anything else: letters no language writes, controls, ...
+};
+
+// A reading is text someone writes where every character is a sign
+// (punctuation, symbols, digits, spaces, a letter of no script such as "µ")
+// or stands in a word whose letters one language writes. A word may mix
+// kanji, hiragana and katakana as Japanese does; half-width katakana make
+// words of their own and follow their spelling rules; Latin, Greek and
+// Cyrillic letters may meet in a formula ("Δt") beside ASCII ones. Words of
+// those alphabets beyond ASCII hold a vowel among them, unless the text's
+// other such words do ("нн" is how the half-width "ﾐｽﾐｽ" reads as UTF-8),
+// and a word of Latin letters holds an ASCII one ("ĮĹ" is the EUC-JP "町長").
+// Letters are looked up in the table above; a word with marks is judged in
+// its composed form.
+Written judgeWritten(const std::vector<UChar32>& text) {
+    const WrittenLetters& table = WrittenLetters::get();
+    const size_t n = text.size(), words = table.words();
+    bool vowel = false, vowelless = false, longWord = false, lone = false, foreign = false;
+    std::vector<UChar32> composed;
+    auto isMark = [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0; };
+    // One word's letters [b, e) of `chars`; false when no writer writes it.
+    auto word = [&](const std::vector<UChar32>& chars, size_t b, size_t e) {
+        uint64_t langs[16];
+        size_t letters = 0, runs = 0, runLetters = 0;
+        uint32_t cls = kJoins, firstClass = kJoins;
+        bool asciiRun = false, mixedAlphabets = true, runAscii = false, runBeyond = false;
+        bool wordBeyond = false, wordVowel = false, restricted = false;
+        auto endRun = [&]() {
+            if (runLetters == 0) return true;
+            if (restricted) {
+                uint64_t any = 0;
+                for (size_t w = 0; w < words; ++w) any |= langs[w];
+                if (any == 0) return false;
+            }
+            if (cls == kLatin && runLetters > 1 && !runAscii) return false;
+            asciiRun = asciiRun || !runBeyond;
+            return true;
+        };
+        for (size_t k = b; k < e; ++k) {
+            const UChar32 c = chars[k];
+            const uint32_t v = table.of(c);
+            uint32_t vc = WrittenLetters::runClass(v);
+            if (v == 0) return false;  // a mark no language writes
+            if (vc == kJoins) {
+                if (runLetters == 0) return false;  // a mark or sign of kana after no letter
+                vc = cls;
+            }
+            if (vc != cls) {
+                if (!endRun()) return false;
+                ++runs;
+                if (runs == 1) firstClass = vc;
+                mixedAlphabets = mixedAlphabets && isAlphabet(vc);
+                cls = vc;
+                runLetters = 0;
+                runAscii = runBeyond = restricted = false;
+            }
+            if (cls == kHalfWidthKana &&
+                halfWidthScore(c, k > b ? chars[k - 1] : 0, k + 1 < e ? chars[k + 1] : 0) <= 0)
+                return false;
+            ++runLetters;
+            ++letters;
+            wordVowel = wordVowel || WrittenLetters::vowel(v);
+            if (c < 0x80) {
+                runAscii = true;
+                continue;  // the letters of every language written in Latin
+            }
+            runBeyond = wordBeyond = true;
+            const uint64_t* l = table.languages(v);
+            if (!restricted) {
+                std::copy(l, l + words, langs);
+                restricted = true;
+            } else {
+                for (size_t w = 0; w < words; ++w) langs[w] &= l[w];
+            }
+        }
+        if (!endRun()) return false;
+        if (runs > 1 && (!mixedAlphabets || !asciiRun)) return false;
+        if (wordBeyond && isAlphabet(firstClass) && runs == 1) {
+            if (letters > 1) (wordVowel ? vowel : vowelless) = true;
+            (letters < 2 ? lone : longWord) = true;
+        } else if (wordBeyond && runs > 1) {
+            longWord = true;
+        } else if (!isAlphabet(firstClass) && firstClass != kJoins) {
+            longWord = true;
+            foreign = foreign || firstClass >= kOtherScript;
+        }
+        return true;
+    };
+    if (table.words() > 16) return Written::No;
+    for (size_t i = 0; i < n;) {
+        const UChar32 c = text[i];
+        const uint32_t value = table.of(c);
+        if (value == 0 && c < 0x80) {
+            // ASCII beside the letters: signs, spaces and line ends, or
+            // control characters no text holds.
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F) return Written::No;
+            ++i;
+            continue;
+        }
+        if (value == 0 && !isMark(c)) {
+            const uint32_t gc = U_GET_GC_MASK(c);
+            const bool sign = (gc & (U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK | U_GC_ZS_MASK)) != 0 ||
+                              c == '\t' || c == '\n' || c == '\r' || c == '\f';
+            // A letter of no script (the micro sign) is a sign too; a
+            // modifier letter no language writes is not.
+            const bool scriptless = (gc & U_GC_L_MASK) != 0 && (gc & U_GC_LM_MASK) == 0 && runClassOf(c) == kJoins;
+            if (c == 0xFFFD || !(sign || scriptless)) return Written::No;
+            ++i;
+            continue;
+        }
+        size_t e = i;
+        bool marks = false;
+        for (; e < n; ++e) {
+            const uint32_t v = table.of(text[e]);
+            const bool mark = (v == 0 || WrittenLetters::runClass(v) == kJoins) && isMark(text[e]);
+            if (v == 0 && !mark) break;
+            marks = marks || mark;
+        }
+        bool ok;
+        if (marks) {
+            // Judged composed: "e" and a combining acute are "é".
+            icu::UnicodeString u;
+            for (size_t k = i; k < e; ++k) u.append(text[k]);
+            UErrorCode err = U_ZERO_ERROR;
+            const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
+            if (U_FAILURE(err)) return Written::No;
+            u = nfc->normalize(u, err);
+            composed.clear();
+            for (int32_t k = 0; k < u.length(); k = u.moveIndex32(k, 1)) composed.push_back(u.char32At(k));
+            ok = U_SUCCESS(err) && word(composed, 0, composed.size());
+        } else {
+            ok = word(text, i, e);
+        }
+        if (!ok) return Written::No;
+        i = e;
+    }
+    if (vowelless && !vowel) return Written::No;
+    return foreign || (lone && !longWord) ? Written::Foreign : Written::Text;
 }
 
 struct Reading {
@@ -476,7 +760,8 @@ struct Reading {
     int maxSequence = 0;  // longest byte sequence of one character
     long score = 0;
     size_t chars = 0;
-    ReadingKind kind = ReadingKind::Other;  // of a valid UTF-8 reading; Other for the rest
+    Written written = Written::No;  // of a valid UTF-8 reading of one- and two-byte
+                                    // characters, or of any reading when judged
     bool japanese = false;  // valid, and its characters beyond ASCII plausible Japanese ones
 };
 
@@ -498,7 +783,7 @@ const char* icuNameOf(Source s) {
 // counted. A character cut off at the very end is left out and costs a
 // little score, no error; when the bytes are only the start of a longer text
 // (`cut`), the cut is ours and costs nothing.
-Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis, bool cut) {
+Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis, bool cut, bool judge = false) {
     Reading r;
     Converter cnv(icuNameOf(source));
     if (!cnv) return r;
@@ -513,10 +798,27 @@ Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis, bool
     std::vector<Char> chars;
     const char* s = bytes.data();
     const char* end = s + bytes.size();
+    const auto* u8 = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int32_t u8length = static_cast<int32_t>(bytes.size());
     while (s < end) {
         const char* before = s;
         err = U_ZERO_ERROR;
-        UChar32 c = ucnv_getNextUChar(cnv.get(), &s, end, &err);
+        UChar32 c;
+        if (source == Source::UTF8) {
+            // UTF-8 is read here directly: the same checks as the
+            // converter's, without its cost per character.
+            int32_t i = static_cast<int32_t>(s - bytes.data());
+            const int32_t start = i;
+            U8_NEXT(u8, i, u8length, c);
+            s = bytes.data() + i;
+            if (c < 0) {
+                err = U_ILLEGAL_CHAR_FOUND;
+                // A valid start of a sequence that the end cuts off.
+                if (i == u8length && U8_COUNT_TRAIL_BYTES(u8[start]) > u8length - start - 1) err = U_TRUNCATED_CHAR_FOUND;
+            }
+        } else {
+            c = ucnv_getNextUChar(cnv.get(), &s, end, &err);
+        }
         if (err == U_TRUNCATED_CHAR_FOUND) {
             // Text cut off inside its last character: still this encoding,
             // but less likely than a reading that holds together.
@@ -550,7 +852,7 @@ Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis, bool
                    chars[k].second >= 0xA1 && chars[k].second <= 0xDF;
         };
         if (source == Source::ShiftJIS && eucKanaPair(i) && ((i > 0 && eucKanaPair(i - 1)) || eucKanaPair(i + 1)))
-            score = std::min(score, 2);
+            score = std::min(score, 0);
         if (source == Source::EUC && isHalfWidthKana(ch.c) && score > 0 &&
             (isHalfWidthKana(prev) || isHalfWidthKana(next)))
             score += 2;
@@ -559,11 +861,11 @@ Reading readStrictly(Source source, std::string_view bytes, JisLevels& jis, bool
         beyondAscii = beyondAscii || ch.c >= 0x80;
     }
     r.japanese = r.valid && japanese && beyondAscii;
-    if (source == Source::UTF8 && r.valid && r.maxSequence <= 2) {
+    if (r.valid && (judge || (source == Source::UTF8 && r.maxSequence <= 2))) {
         std::vector<UChar32> text;
         text.reserve(chars.size());
         for (const Char& ch : chars) text.push_back(ch.c);
-        r.kind = kindOf(text);
+        r.written = judgeWritten(text);
     }
     return r;
 }
@@ -694,8 +996,8 @@ std::string GuessJapaneseEncoding(std::string_view b) {
     // Two-byte UTF-8 reads as half-width katakana in Shift-JIS and as kanji
     // in EUC-JP, which score above the letters and signs it writes ("25°C"
     // is "25ﾂｰC" in Shift-JIS). Words of Latin, Greek or Cyrillic letters
-    // are read as written.
-    if (utf8.kind == ReadingKind::Alphabetic) return "UTF-8";
+    // that languages write are read as written.
+    if (utf8.written == Written::Text) return "UTF-8";
 
     Reading sjis = readStrictly(Source::ShiftJIS, b, jis, cut);
     Reading euc = readStrictly(Source::EUC, b, jis, cut);
@@ -798,52 +1100,193 @@ std::string NameOfGuess(const std::string& guess) {
 
 namespace {
 
-// Whether the chosen Japanese encoding reads the bytes as plausible
-// Japanese where the guess took them for two-byte UTF-8 that is no clean
-// text of an alphabet (its score alone put it first), or for the other
-// Japanese encoding on no better a score (short texts that read alike in
-// both: kanji in one, half-width katakana in the other): the chosen reading
-// is then as likely, and the user chose it.
-bool chosenReadsAsJapanese(std::string_view bytes, Enc chosen, Enc guessed) {
-    if (chosen != Enc::ShiftJIS && chosen != Enc::EUC) return false;
-    if (guessed != Enc::UTF8 && guessed != Enc::ShiftJIS && guessed != Enc::EUC) return false;
-    const std::string_view window = guessWindow(bytes);
-    const bool cut = windowCut(window, bytes);
-    JisLevels jis;
-    const auto reading = [&](Enc e) {
-        return readStrictly(e == Enc::UTF8 ? Source::UTF8 : e == Enc::EUC ? Source::EUC : Source::ShiftJIS, window,
-                            jis, cut);
-    };
-    const Reading mine = reading(chosen), other = reading(guessed);
-    if (guessed == Enc::UTF8)
-        return mine.japanese && other.valid && other.maxSequence <= 2 && other.kind != ReadingKind::Alphabetic;
-    return mine.japanese && mine.score >= other.score;
+// One way of reading a text's window, as the question weighs it.
+struct Weighed {
+    std::string name;          // TextEnco's name
+    icu::UnicodeString text;   // the window read so
+    bool clean = false;        // no sequence the encoding does not define
+    Written written = Written::No;
+    bool guessed = false;      // the guess names it
+    bool word = false;         // a word of Japanese's dictionary (japaneseWord)
+    long score = 0;            // the guess's Japanese score, for the readings it scores
+};
+
+// Whether a short reading is one word of two or more kanji or kana that
+// ICU's Japanese word breaking finds in its dictionary ("缶詰", "休暇").
+// Byte strings of the other Japanese encoding read as kanji seldom make one:
+// the half-width "ﾀｶﾊｼ" read as EUC-JP is "清兵", two words.
+bool japaneseWord(const icu::UnicodeString& reading) {
+    icu::UnicodeString text(reading);
+    text.trim();
+    if (text.length() < 2 || text.length() > 16) return false;
+    bool repeated = true;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        const UChar32 c = text.char32At(i);
+        if (WrittenLetters::runClass(WrittenLetters::get().of(c)) != kJapanese) return false;
+        repeated = repeated && c == text.char32At(0);
+    }
+    if (repeated) return false;
+    static const std::unique_ptr<icu::BreakIterator> prototype = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getJapanese(), err));
+        if (U_FAILURE(err)) words.reset();
+        return words;
+    }();
+    if (!prototype) return false;
+    // Each caller breaks with a copy of its own.
+    const std::unique_ptr<icu::BreakIterator> words(prototype->clone());
+    if (!words) return false;
+    words->setText(text);
+    return words->first() == 0 && words->next() == text.length();
+}
+
+// The window read in an encoding and judged. A character the window's end
+// cuts off is no fault of the text.
+Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLevels& jis) {
+    Weighed w;
+    w.name = name;
+    const Enc enc = lookup(name);
+    size_t errors = 0;
+    if (!decode(window, enc, w.text, &errors)) return w;
+    if (cut && errors > 0 && w.text.endsWith(icu::UnicodeString(static_cast<UChar>(0xFFFD)))) {
+        w.text.truncate(w.text.length() - 1);
+        --errors;
+    }
+    w.clean = errors == 0;
+    if (!w.clean) return w;
+    std::vector<UChar32> chars;
+    chars.reserve(size_t(w.text.length()));
+    for (int32_t i = 0; i < w.text.length(); i = w.text.moveIndex32(i, 1)) chars.push_back(w.text.char32At(i));
+    w.written = judgeWritten(chars);
+    w.word = (enc == Enc::ShiftJIS || enc == Enc::EUC) && w.written == Written::Text && japaneseWord(w.text);
+    if (enc == Enc::UTF8 || enc == Enc::ShiftJIS || enc == Enc::EUC)
+        w.score = readStrictly(enc == Enc::UTF8 ? Source::UTF8 : enc == Enc::EUC ? Source::EUC : Source::ShiftJIS,
+                               window, jis, cut)
+                      .score;
+    return w;
+}
+
+int writtenRank(Written w) { return w == Written::Text ? 2 : w == Written::Foreign ? 1 : 0; }
+
+// Whether one reading is more plausible than another: a clean one before
+// one that is not, text someone writes before a single letter or other
+// scripts' words before anything else, a word of the Japanese dictionary
+// first among those, then the guess's answer, then the higher Japanese
+// score.
+bool morePlausible(const Weighed& a, const Weighed& b) {
+    if (a.clean != b.clean) return a.clean;
+    if (writtenRank(a.written) != writtenRank(b.written)) return writtenRank(a.written) > writtenRank(b.written);
+    if (a.word != b.word) return a.word;
+    if (a.guessed != b.guessed) return a.guessed;
+    return a.score > b.score;
 }
 
 } // namespace
 
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen) {
     EncodingDoubt doubt;
-    icu::UnicodeString reading;
-    size_t errors = 0;
-    doubt.chosenUnclean = !decode(bytes, lookup(chosen), reading, &errors) || errors != 0;
-    const std::string guessed = NameOfGuess(GuessJapaneseEncoding(bytes));
-    // A guess that reads the text as the chosen encoding does (plain ASCII
-    // in most of them) is no other encoding.
-    if (!guessed.empty() && gInternetName(guessed) != gInternetName(chosen)) {
-        const std::string text(bytes);
-        if (gEncText(text, guessed, "UTF-8") != gEncText(text, chosen, "UTF-8")) doubt.likely = guessed;
+    {
+        icu::UnicodeString whole;
+        size_t errors = 0;
+        doubt.chosenUnclean = !decode(bytes, lookup(chosen), whole, &errors) || errors != 0;
     }
-    if (!doubt.chosenUnclean && doubt.likely.empty()) return std::nullopt;
-    if (doubt.chosenUnclean || doubt.likely.empty()) return doubt;
-    // The guess weighs Japanese readings against each other. A clean
-    // reading in letters and signs of alphabets (what UTF-8 writes in two
-    // bytes, or Greek and Cyrillic in the Japanese encodings) is none it can
-    // weigh: the chosen encoding stays the first answer.
-    std::vector<UChar32> text;
-    for (int32_t i = 0; i < reading.length(); i = reading.moveIndex32(i, 1)) text.push_back(reading.char32At(i));
-    doubt.keepChosen =
-        kindOf(text) != ReadingKind::Other || chosenReadsAsJapanese(bytes, lookup(chosen), lookup(guessed));
+    // The readings are weighed on the guess's window of the text.
+    const std::string_view window = guessWindow(bytes);
+    const bool cut = windowCut(window, bytes);
+    JisLevels jis;
+    Weighed mine = weigh(window, cut, chosen, jis);
+    mine.clean = !doubt.chosenUnclean;
+    const std::string guessed = NameOfGuess(GuessJapaneseEncoding(bytes));
+    // The other readings: the other encodings the guess weighs, and the
+    // guess's own. One that reads the text as the chosen encoding does is
+    // none; the guess's is kept even where it does not read cleanly
+    // (damaged text).
+    std::vector<Weighed> others;
+    for (const std::string& name : {std::string("UTF-8"), std::string("Shift-JIS"), std::string("EUC"), guessed}) {
+        if (name.empty() || gInternetName(name) == gInternetName(chosen)) continue;
+        if (std::any_of(others.begin(), others.end(), [&](const Weighed& o) { return o.name == name; })) continue;
+        Weighed w = weigh(window, cut, name, jis);
+        w.guessed = name == guessed;
+        if (w.text == mine.text || !(w.clean || w.guessed)) continue;
+        others.push_back(std::move(w));
+    }
+    std::stable_sort(others.begin(), others.end(), morePlausible);
+    const bool markless16 = (lookup(chosen) == Enc::UTF16 || lookup(chosen) == Enc::UTF16LE) &&
+                            !startsWith(bytes, "\xFE\xFF") && !startsWith(bytes, "\xFF\xFE");
+    // Bytes of an eight-bit encoding often read as letters in UTF-16, and
+    // UTF-16 without a byte-order mark is rare: where another encoding
+    // reads the text as someone writes it, the UTF-16 reading counts as no
+    // such text.
+    if (markless16 && !others.empty() && others.front().clean && gInternetName(guessed) != gInternetName(chosen))
+        mine.written = Written::No;
+    // A clean reading of text someone writes opens as chosen, unless the
+    // other Japanese encoding reads the bytes as such text too and that
+    // reading is far more plausible: more than twice the score (half-width
+    // katakana of EUC-JP that Shift JIS reads as rare kanji). Short words
+    // that read as kanji in one and as half-width katakana in the other
+    // score within that of each other either way round.
+    if (mine.clean && mine.written == Written::Text) {
+        const Enc mineEnc = lookup(chosen);
+        const std::string otherJapanese = mineEnc == Enc::ShiftJIS ? "EUC" : mineEnc == Enc::EUC ? "Shift-JIS" : "";
+        const auto rival = std::find_if(others.begin(), others.end(), [&](const Weighed& o) {
+            return o.name == otherJapanese && o.clean && o.written == Written::Text;
+        });
+        // Two-byte UTF-8 that reads as words of alphabets (or as signs
+        // only) is taken for UTF-8 by the guess outright: in Shift JIS it
+        // is half-width katakana ("ﾐｴﾐｾﾐｼ" is "дом"), in EUC-JP kanji.
+        const auto utf8 = std::find_if(others.begin(), others.end(), [&](const Weighed& o) {
+            return o.name == "UTF-8" && o.guessed && o.clean && o.written == Written::Text;
+        });
+        if (utf8 != others.end() && (mineEnc == Enc::ShiftJIS || mineEnc == Enc::EUC)) {
+            doubt.likely = utf8->name;
+            return doubt;
+        }
+        // A word of the dictionary is kept; one in the other reading is
+        // the default.
+        if (rival == others.end() || mine.word) return std::nullopt;
+        if (rival->word) {
+            doubt.likely = rival->name;
+            return doubt;
+        }
+        if (rival->score <= mine.score) return std::nullopt;
+        // Both read as Japanese someone writes, the other more plausibly:
+        // asked, the chosen one the default unless the other scores more
+        // than twice as much (a plain half-width katakana word never does
+        // against kanji: three points a byte against at most nine a kanji;
+        // one kanji Japanese writes against two such letters scores half).
+        doubt.likely = rival->name;
+        doubt.keepChosen = rival->score <= 2 * mine.score;
+        return doubt;
+    }
+    // Otherwise the guess decides: where it reads the text as the chosen
+    // encoding does, nothing is asked.
+    const bool guessAgrees = guessed.empty() || gInternetName(guessed) == gInternetName(chosen) ||
+                             std::none_of(others.begin(), others.end(), [](const Weighed& o) { return o.guessed; });
+    if (mine.clean && guessAgrees) return std::nullopt;
+    if (others.empty()) {
+        if (!mine.clean) return doubt;
+        return std::nullopt;
+    }
+    const Weighed& best = others.front();
+    doubt.likely = best.name;
+    if (!mine.clean) {
+        doubt.chosenUnclean = true;
+    } else {
+        // The chosen reading stays the default where it is a letter
+        // standing alone or words of other scripts, which the guess does
+        // not weigh (unless the other is a word of the Japanese dictionary:
+        // "¼Ĺ" is the EUC-JP "村長"), or where no other reading is more
+        // plausible.
+        doubt.keepChosen = (mine.written == Written::Foreign && !best.word) || !morePlausible(best, mine);
+    }
+    // A second reading as plausible as the first (kanji of EUC-JP that are
+    // half-width katakana of Shift JIS) is offered in place of the chosen one.
+    if (!doubt.keepChosen && best.clean && best.written == Written::Text)
+        for (size_t k = 1; k < others.size(); ++k)
+            if (others[k].clean && others[k].written == Written::Text && others[k].text != best.text) {
+                doubt.second = others[k].name;
+                break;
+            }
     return doubt;
 }
 

@@ -72,22 +72,30 @@ std::string NameOfGuess(const std::string& guess);
 // Why a text may not read right in the encoding a user chose for it.
 struct EncodingDoubt {
     bool chosenUnclean = false;  // some bytes do not read in the chosen encoding
-    std::string likely;          // the encoding the text looks like, when it
-                                 // reads otherwise in it; "" for none
-    bool keepChosen = false;     // the chosen reading is clean text of
-                                 // alphabets, which the guess does not weigh:
-                                 // the likely one is only another choice
+    std::string likely;          // the most plausible other encoding, in which
+                                 // the text reads otherwise; "" for none
+    bool keepChosen = false;     // the chosen reading is as plausible (a letter
+                                 // standing alone, words of other scripts): the
+                                 // likely one is only another choice
+    std::string second;          // another encoding whose reading is as much
+                                 // text someone writes as the likely one's and
+                                 // differs from it; "" for none. Offered in
+                                 // place of the chosen one.
 };
 
-// Nothing when the bytes read cleanly in the chosen encoding and the
+// Nothing when the bytes read cleanly in the chosen encoding as text
+// someone writes: signs, and words each of letters that one language writes
+// by ICU's locale data (a Japanese word mixing kanji and kana, half-width
+// katakana in words of their own as they are spelt; see the guess for the
+// alphabets' words). Nothing either when the reading is clean and the
 // Japanese guess agrees with it: it names the same encoding, names none, or
-// one in which the text reads the same (plain ASCII, or UTF-16 with a
-// byte-order mark under either UTF-16 name). A clean reading in letters and
-// signs of alphabets (Latin, Greek, Cyrillic, Hebrew, ...; no Japanese, no
-// control characters) that the guess reads otherwise keeps the chosen
-// encoding (keepChosen); so does a Shift-JIS or EUC-JP reading of plausible
-// Japanese where the guess is two-byte UTF-8 that is no clean text, or the
-// other Japanese encoding on no better a score.
+// one in which the text reads the same. Otherwise the other readings are
+// weighed (clean, text someone writes, the guess's, the Japanese score) and
+// the most plausible is the likely one; the chosen reading stays the default
+// (keepChosen) where it is a letter standing alone or words of scripts the
+// guess does not weigh, or where no other reading is more plausible. UTF-16
+// without a byte-order mark counts as no such text where another encoding
+// reads the bytes as one.
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen);
 
 } // namespace TextEnco

@@ -65,15 +65,28 @@ Opened openThroughRow(QWidget* window, int row, const std::string& path, platfor
     return result;
 }
 
-// Opens each memo through each row and checks what Return opens: the memo
-// as written; without a question through its own row (unless the other
-// Japanese encoding reads the bytes too); through another row a question, if
-// one comes, whose default button names the memo's encoding.
-// Two exceptions are counted, not failed: a few kanji of EUC-JP are also
-// half-width katakana of Shift JIS and the other way round, which the guess
-// weighs by its score; and where the chosen row reads the bytes as one
-// letter standing alone ("о" of "ﾐｾ"), that reading is the default. Gives
-// the counts of the outcomes.
+// Whether a text's letters beyond ASCII each stand alone ("λ = 550 nm",
+// "α + β"): two bytes of UTF-8 are also two half-width katakana or a kanji.
+bool loneLetters(const std::string& utf8) {
+    const QList<uint> text = QString::fromStdString(utf8).toUcs4();
+    bool any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!QChar::isLetter(char32_t(text[i])) || text[i] < 0x80) continue;
+        any = true;
+        if ((i > 0 && QChar::isLetter(char32_t(text[i - 1]))) ||
+            (i + 1 < text.size() && QChar::isLetter(char32_t(text[i + 1]))))
+            return false;
+    }
+    return any;
+}
+
+// Opens each memo through each row and checks what Return opens. Through
+// its own row: the memo as written, at once or by the question's default.
+// Through another row: the memo as written, unless the bytes read as text
+// in the row's encoding or the other Japanese one too (kanji of EUC-JP are
+// half-width katakana of Shift JIS and the other way round; a letter
+// standing alone is two half-width katakana), which is counted, not failed.
+// Gives the counts of the outcomes.
 ts::MemoTally openEach(const std::vector<ts::Memo>& memos, const std::string& folder,
                        platform::ScriptedPrompts* scripted) {
     QWidget window;
@@ -89,17 +102,19 @@ ts::MemoTally openEach(const std::vector<ts::Memo>& memos, const std::string& fo
             const bool right = got.text == m.text;
             tally.add(m, row, got.asked ? (right ? ts::MemoOutcome::AskedRightDefault : ts::MemoOutcome::AskedWrongDefault)
                                         : (right ? ts::MemoOutcome::RightAtOnce : ts::MemoOutcome::WrongAtOnce));
+            if (rowEncoding == m.encoding) {
+                EXPECT_TRUE(right && (!got.asked || got.defaultButton == chrome::EncodingShortName(m.encoding) + "で開く"))
+                    << m.kind << " " << m.text << " in " << m.encoding << " through its own row: asked " << got.asked
+                    << ", default " << got.defaultButton << ", opened " << got.text;
+                continue;
+            }
             if (!right && !otherJapanese.empty() && got.text == TextEnco::gEncText(m.bytes, otherJapanese, "UTF-8")) {
                 tally.addCrossJapanese();
                 continue;
             }
-            const std::string rowReading = TextEnco::gEncText(m.bytes, rowEncoding, "UTF-8");
-            if (got.asked && got.text == rowReading && QString::fromStdString(rowReading).toUcs4().size() == 1) continue;
-            // Through its own row a question may come only where the other
-            // Japanese encoding reads the bytes too; its default is the row.
-            const bool alsoOtherJapanese = !otherJapanese.empty() && TextEnco::ReadsCleanly(m.bytes, otherJapanese);
-            EXPECT_TRUE(right && !(rowEncoding == m.encoding && got.asked && !alsoOtherJapanese) &&
-                        (!got.asked || got.defaultButton == chrome::EncodingShortName(m.encoding) + "で開く"))
+            if (!right && (loneLetters(m.text) || loneLetters(TextEnco::gEncText(m.bytes, rowEncoding, "UTF-8"))))
+                continue;
+            EXPECT_TRUE(right && (!got.asked || got.defaultButton == chrome::EncodingShortName(m.encoding) + "で開く"))
                 << m.kind << " " << m.text << " in " << m.encoding << " through " << rowEncoding << ": asked "
                 << got.asked << ", default " << got.defaultButton << ", opened " << got.text;
         }

@@ -263,6 +263,16 @@ TEST(TextEncoGuess, AsciiMarksAndDamagedText) {
         {"Mulțumesc", "UTF-8"},
         {"Xahiş edirəm", "UTF-8"},
         {"Cafe\xCC\x81", "UTF-8"},
+        // Letters that living languages write beyond those lists
+        // (Vietnamese ư ơ), formulas of Greek and Latin letters, and the
+        // micro sign, a sign of every language.
+        {"M\xC6\xB0" "a", "UTF-8"},
+        {"C\xC6\xA1m", "UTF-8"},
+        {"\xCE\x94t = 5 s", "UTF-8"},
+        {"25 \xC2\xB5m \xC2\xB1 0,5", "UTF-8"},
+        // Half-width katakana inside a word of kanji is no Japanese text:
+        // the UTF-8 "会議" read as Shift JIS.
+        {"\xE4\xBC\x9A\xE8\xAD\xB0", "UTF-8"},
     };
     for (const auto& c : cases) EXPECT_EQ(TextEnco::GuessJapaneseEncoding(c.bytes), c.guess) << c.bytes;
 }
@@ -350,7 +360,8 @@ TEST(TextEncoDoubt, TheDefaultAnswerOpensEachTextAsWritten) {
         ASSERT_EQ(doubt.has_value(), c.asked);
         const std::string byDefault = !doubt || doubt->keepChosen ? chosen : doubt->likely;
         EXPECT_EQ(byDefault, c.byDefault);
-        if (doubt) EXPECT_EQ(doubt->keepChosen ? doubt->likely : chosen, c.otherButton);
+        if (doubt)
+            EXPECT_EQ(doubt->keepChosen ? doubt->likely : doubt->second.empty() ? chosen : doubt->second, c.otherButton);
         EXPECT_EQ(TextEnco::gEncText(c.bytes, byDefault, "UTF-8"), c.opened);
     }
     // The table holds clean readings the guess weighs: EUC-JP through the

@@ -107,12 +107,29 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
                              t.encoding, own ? "" : kPanelRowEncodings[size_t(row)], written});
         }
     }
-    // Kanji of EUC-JP that Shift JIS reads as half-width katakana on the
-    // same score: the row chosen stays the default.
-    const std::string tie = TextEnco::gEncText("家賃\n", "UTF-8", "EUC");
-    cases.push_back({"EUC-JP kanji of Shift JIS katakana read as EUC", tie, 3, true, "EUC", "Shift-JIS", "家賃\n"});
-    cases.push_back({"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, "UTF-8", "Shift-JIS", "è\n"});
-    cases.push_back({"half-width katakana read as Shift JIS", "\xC3\xA8\n", 2, false, "Shift-JIS", "", "ﾃｨ\n"});
+    // Kanji of EUC-JP that Shift JIS reads as half-width katakana, and the
+    // other way round: through its own row each opens as chosen; through a
+    // Unicode row both Japanese readings are offered, the more plausible
+    // (common kanji) the default.
+    const auto euc = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "EUC"); };
+    const auto sjis = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "Shift-JIS"); };
+    const std::vector<ReturnCase> more = {
+        {"EUC-JP kanji of Shift JIS katakana read as EUC", euc("家賃\n"), 3, false, "EUC", "", "家賃\n"},
+        {"EUC-JP kanji 缶詰 read as EUC", euc("缶詰\n"), 3, false, "EUC", "", "缶詰\n"},
+        {"EUC-JP kanji 休暇 read as UTF-8", euc("休暇\n"), 0, true, "EUC", "Shift-JIS", "休暇\n"},
+        {"Shift JIS katakana ﾀｶﾊｼ read as Shift JIS", sjis("ﾀｶﾊｼ\n"), 2, true, "Shift-JIS", "EUC", "ﾀｶﾊｼ\n"},
+        // Vietnamese ư, a letter of a living alphabet, in two-byte UTF-8.
+        {"Vietnamese read as UTF-8", "M\xC6\xB0" "a\n", 0, false, "UTF-8", "", "Mưa\n"},
+        {"Vietnamese read as EUC", "M\xC6\xB0" "a\n", 3, true, "UTF-8", "EUC", "Mưa\n"},
+        // The micro sign is a sign of every language.
+        {"a unit with µ read as Shift JIS", "25 \xC2\xB5m \xC2\xB1 0,5\n", 2, true, "UTF-8", "Shift-JIS", "25 µm ± 0,5\n"},
+        // One letter standing alone is also two half-width katakana ("ﾃｨ"):
+        // asked, the row chosen the default.
+        {"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, "UTF-8", "Shift-JIS", "è\n"},
+        {"a Greek letter read as UTF-8", "\xCE\xBB\n", 0, true, "UTF-8", "Shift-JIS", "λ\n"},
+        {"half-width katakana read as Shift JIS", "\xC3\xA8\n", 2, false, "Shift-JIS", "", "ﾃｨ\n"},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
     return cases;
 }
 
@@ -134,12 +151,13 @@ struct Memo {
 };
 
 // Every memo of the fixture in each of its kind's encodings: two-kanji
-// words in EUC-JP and Shift JIS, half-width katakana in Shift JIS and
-// EUC-JP, the rest in UTF-8. The sections [kanji] and [kana] hold words
-// parted by spaces; the others one memo a line.
+// words and Japanese words of every kind in EUC-JP and Shift JIS,
+// half-width katakana in Shift JIS and EUC-JP, the rest in UTF-8. The
+// sections [kanji], [words] and [kana] hold words parted by spaces; the
+// others one memo a line.
 inline std::vector<Memo> Memos() {
     const std::map<std::string, std::vector<std::string>> encodings = {
-        {"kanji", {"EUC", "Shift-JIS"}}, {"kana", {"Shift-JIS", "EUC"}}};
+        {"kanji", {"EUC", "Shift-JIS"}}, {"words", {"EUC", "Shift-JIS"}}, {"kana", {"Shift-JIS", "EUC"}}};
     std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/encoding/memos.txt");
     std::vector<Memo> memos;
     std::string kind;
