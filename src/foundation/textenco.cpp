@@ -7,7 +7,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/normalizer2.h>
+#include <unicode/ucharstrie.h>
 #include <unicode/ucptrie.h>
+#include <unicode/udata.h>
 #include <unicode/ucsdet.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -408,6 +410,7 @@ public:
                (languages(value)[kJapaneseLetters / 64] >> (kJapaneseLetters % 64) & 1) != 0;
     }
     static bool vowel(uint32_t value) { return vowelOf(value); }
+    static bool everydayKanji(uint32_t value) { return everydayKanjiOf(value); }
     const uint64_t* languages(uint32_t value) const { return &kLetterSets[size_t(languagesOf(value)) * words()]; }
     static constexpr size_t words() { return kLetterSetWords; }
 
@@ -939,19 +942,65 @@ struct Weighed {
     long score = 0;            // the guess's Japanese score, for the readings it scores
 };
 
-// Whether a short reading is one word of two or more kanji or kana that
-// ICU's Japanese word breaking finds in its dictionary ("缶詰", "休暇").
-// Byte strings of the other Japanese encoding read as kanji seldom make one:
-// the half-width "ﾀｶﾊｼ" read as EUC-JP is "清兵", two words.
+// ICU's Japanese dictionary, the one its word breaking reads: a trie of
+// words in the break iterator data ("cjdict"). Null where ICU has none.
+UBool acceptDictionary(void*, const char*, const char*, const UDataInfo* info) {
+    return info->size >= 20 && info->isBigEndian == U_IS_BIG_ENDIAN && info->charsetFamily == U_CHARSET_FAMILY &&
+           info->dataFormat[0] == 'D' && info->dataFormat[1] == 'i' && info->dataFormat[2] == 'c' &&
+           info->dataFormat[3] == 't' && info->formatVersion[0] == 1;
+}
+
+const UChar* japaneseDictionary() {
+    static const UChar* const trie = []() -> const UChar* {
+        UErrorCode err = U_ZERO_ERROR;
+        UDataMemory* data = udata_openChoice(U_ICUDATA_NAME U_TREE_SEPARATOR_STRING "brkitr", "dict", "cjdict", acceptDictionary, nullptr, &err);
+        if (U_FAILURE(err) || !data) return nullptr;
+        // The header: the trie's offset, two reserved offsets, the total
+        // size and the trie's kind (1: of UTF-16 units).
+        const auto* indexes = static_cast<const int32_t*>(udata_getMemory(data));
+        if ((indexes[4] & 7) != 1 || indexes[0] < 8 * 4 || indexes[0] >= indexes[3]) {
+            udata_close(data);
+            return nullptr;
+        }
+        return reinterpret_cast<const UChar*>(reinterpret_cast<const char*>(indexes) + indexes[0]);
+    }();
+    return trie;
+}
+
+bool inJapaneseDictionary(const icu::UnicodeString& word) {
+    const UChar* dictionary = japaneseDictionary();
+    if (!dictionary || word.isEmpty()) return false;
+    icu::UCharsTrie trie(dictionary);
+    UStringTrieResult found = trie.first(word[0]);
+    if (word.length() > 1 && USTRINGTRIE_HAS_NEXT(found)) found = trie.next(word.getBuffer() + 1, word.length() - 1);
+    else if (word.length() > 1) return false;
+    return USTRINGTRIE_HAS_VALUE(found);
+}
+
+// Whether a short reading is one word of Japanese as ICU knows it: two or
+// more kanji or kana that ICU's Japanese word breaking finds in its
+// dictionary ("缶詰", "休暇"), or half-width katakana whose full-width form
+// is a word of the dictionary ("ﾀｸｼｰ"). Byte strings of the other Japanese
+// encoding seldom make one: the half-width "ﾀｶﾊｼ" read as EUC-JP is "清兵",
+// two words, and the EUC-JP "缶詰" read as Shift JIS is "ｴﾌｵﾍ".
 bool japaneseWord(const icu::UnicodeString& reading) {
     icu::UnicodeString text(reading);
     text.trim();
+    const WrittenLetters& table = WrittenLetters::get();
     if (text.length() < 2 || text.length() > 16) return false;
-    bool repeated = true;
+    bool repeated = true, fullWidth = false, halfWidth = false;
     for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
         const UChar32 c = text.char32At(i);
-        if (WrittenLetters::runClass(WrittenLetters::get().of(c)) != kJapanese) return false;
+        const uint32_t cls = WrittenLetters::runClass(table.of(c));
+        fullWidth = fullWidth || cls == kJapanese;
+        halfWidth = halfWidth || cls == kHalfWidthKana;
+        if ((cls != kJapanese && cls != kHalfWidthKana) || (fullWidth && halfWidth)) return false;
         repeated = repeated && c == text.char32At(0);
+    }
+    if (halfWidth) {
+        UErrorCode err = U_ZERO_ERROR;
+        const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(err);
+        return U_SUCCESS(err) && inJapaneseDictionary(nfkc->normalize(text, err)) && U_SUCCESS(err);
     }
     if (repeated) return false;
     static const std::unique_ptr<icu::BreakIterator> prototype = [] {
@@ -966,6 +1015,35 @@ bool japaneseWord(const icu::UnicodeString& reading) {
     if (!words) return false;
     words->setText(text);
     return words->first() == 0 && words->next() == text.length();
+}
+
+// Whether a reading of at most sixteen letters (spaces around them aside)
+// is one run of the class's letters.
+bool runOf(const icu::UnicodeString& reading, uint32_t cls) {
+    icu::UnicodeString text(reading);
+    text.trim();
+    if (text.isEmpty() || text.length() > 16) return false;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
+        if (WrittenLetters::runClass(WrittenLetters::get().of(text.char32At(i))) != cls) return false;
+    return true;
+}
+
+// Whether every kanji of a reading is one of Japanese's everyday letters.
+bool everydayKanjiOnly(const icu::UnicodeString& text) {
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        const UChar32 c = text.char32At(i);
+        if (u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC) && !WrittenLetters::everydayKanji(WrittenLetters::get().of(c)))
+            return false;
+    }
+    return true;
+}
+
+// Whether a reading is one kanji of Japanese's everyday letters ("傘").
+bool everydayKanjiAlone(const icu::UnicodeString& reading) {
+    icu::UnicodeString text(reading);
+    text.trim();
+    return text.countChar32() == 1 && u_hasBinaryProperty(text.char32At(0), UCHAR_IDEOGRAPHIC) &&
+           everydayKanjiOnly(text);
 }
 
 // The window read in an encoding and judged. A character the window's end
@@ -1070,9 +1148,21 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
             return doubt;
         }
         // A word of the dictionary is kept; one in the other reading is
-        // the default.
-        if (rival == others.end() || mine.word) return std::nullopt;
-        if (rival->word) {
+        // the default. One everyday kanji chosen is kept as a word is, but
+        // where the other reading is a word too ("柿" is also "ｳﾁ") the
+        // scores weigh them.
+        const bool mineWord = mine.word || everydayKanjiAlone(mine.text);
+        if (rival == others.end() || (mineWord && !rival->word)) return std::nullopt;
+        if (rival->word && !mineWord) {
+            doubt.likely = rival->name;
+            return doubt;
+        }
+        // Kanji that make no word of the dictionary and hold one that is
+        // not among the everyday ones, against half-width katakana spelt as
+        // a word: asked, the katakana the default ("下芹" is how the name
+        // "ｲｼｶﾜ" reads as EUC-JP).
+        if (!mineWord && !rival->word && runOf(mine.text, kJapanese) && !everydayKanjiOnly(mine.text) &&
+            runOf(rival->text, kHalfWidthKana)) {
             doubt.likely = rival->name;
             return doubt;
         }
@@ -1102,10 +1192,14 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     } else {
         // The chosen reading stays the default where it is a letter
         // standing alone or words of other scripts, which the guess does
-        // not weigh (unless the other is a word of the Japanese dictionary:
-        // "¼Ĺ" is the EUC-JP "村長"), or where no other reading is more
+        // not weigh (unless the other is a word of the Japanese dictionary,
+        // "¼Ĺ" is the EUC-JP "村長", or two or more everyday kanji and kana,
+        // "¾Ź" is the EUC-JP "他店"), or where no other reading is more
         // plausible.
-        doubt.keepChosen = (mine.written == Written::Foreign && !best.word) || !morePlausible(best, mine);
+        const bool everydayJapanese =
+            runOf(best.text, kJapanese) && best.text.countChar32() > 1 && everydayKanjiOnly(best.text);
+        doubt.keepChosen = (mine.written == Written::Foreign && !best.word && !everydayJapanese) ||
+                           !morePlausible(best, mine);
     }
     // A second reading as plausible as the first (kanji of EUC-JP that are
     // half-width katakana of Shift JIS) is offered in place of the chosen one.

@@ -64,6 +64,7 @@ struct Table {
 bool build(Table& table) {
     // The sets of all languages; each distinct set counts once.
     std::vector<icu::UnicodeSet> sets;
+    icu::UnicodeSet everydayKanji;  // the kanji of Japanese's main set
     std::unordered_multimap<int32_t, size_t> byHash;
     for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
         UErrorCode err = U_ZERO_ERROR;
@@ -79,6 +80,8 @@ bool build(Table& table) {
             err = U_ZERO_ERROR;
             USet* set = ulocdata_getExemplarSet(data, nullptr, USET_CASE_INSENSITIVE, type, &err);
             if (U_SUCCESS(err) && set) letters.addAll(*icu::UnicodeSet::fromUSet(set));
+            if (U_SUCCESS(err) && set && type == ULOCDATA_ES_STANDARD && std::string_view(locale) == "ja")
+                everydayKanji.addAll(*icu::UnicodeSet::fromUSet(set));
             if (set) uset_close(set);
         }
         ulocdata_close(data);
@@ -155,7 +158,8 @@ bool build(Table& table) {
     };
     auto put = [&](UChar32 c, const std::vector<uint64_t>& bits, uint32_t cls) {
         const bool vowel = isAlphabet(cls) && isVowelLetter(c);
-        umutablecptrie_set(trie, c, value(idOf(bits), cls, vowel), &err);
+        const bool everyday = cls == kJapanese && everydayKanji.contains(c) && u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC);
+        umutablecptrie_set(trie, c, value(idOf(bits), cls, everyday, vowel), &err);
     };
     for (const auto& [c, bits] : languagesOf) {
         const uint32_t cls = scriptClass(c);
@@ -167,7 +171,7 @@ bool build(Table& table) {
     for (const auto& [c, form] : formsOf) put(c, form.first, form.second);
     if (U_SUCCESS(err)) table.trie = umutablecptrie_buildImmutable(trie, UCPTRIE_TYPE_FAST, UCPTRIE_VALUE_BITS_32, &err);
     umutablecptrie_close(trie);
-    return U_SUCCESS(err) && table.trie && ids.size() < (1u << 22);
+    return U_SUCCESS(err) && table.trie && ids.size() < (1u << 21);
 }
 
 bool write(const Table& table, const char* path) {
