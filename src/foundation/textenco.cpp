@@ -1148,11 +1148,11 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
             return doubt;
         }
         // A word of the dictionary is kept; one in the other reading is
-        // the default. One everyday kanji chosen is kept as a word is, but
-        // where the other reading is a word too ("柿" is also "ｳﾁ") the
-        // scores weigh them.
+        // the default, unless the chosen is one everyday kanji ("柿" is
+        // also "ｳﾁ"): then, as where neither is a word, the scores weigh
+        // them.
         const bool mineWord = mine.word || everydayKanjiAlone(mine.text);
-        if (rival == others.end() || (mineWord && !rival->word)) return std::nullopt;
+        if (rival == others.end() || (mine.word && !rival->word)) return std::nullopt;
         if (rival->word && !mineWord) {
             doubt.likely = rival->name;
             return doubt;
