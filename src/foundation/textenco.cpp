@@ -1,29 +1,24 @@
 #include "foundation/textenco.h"
 
+#include "foundation/writtenletters.h"
 #include "platform/text.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/normalizer2.h>
+#include <unicode/ucharstrie.h>
 #include <unicode/ucptrie.h>
+#include <unicode/udata.h>
 #include <unicode/ucsdet.h>
 #include <unicode/uchar.h>
-#include <unicode/uloc.h>
-#include <unicode/ulocdata.h>
-#include <unicode/umutablecptrie.h>
-#include <unicode/uniset.h>
 #include <unicode/unistr.h>
-#include <unicode/uscript.h>
-#include <unicode/usetiter.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace TextEnco {
@@ -392,22 +387,12 @@ int charScore(UChar32 c, UChar32 prev, UChar32 next, JisLevels& jis) {
 
 // ---------------------------------------------------------------------------
 // Letters that languages write: the exemplar characters of every locale ICU
-// carries (main and auxiliary sets, either case), read once on first use.
+// carries (main and auxiliary sets, either case), read from ICU's locale data
+// when the program is built (tools/make-letter-table).
 
-// A run of a word's letters is of one kind of writing. Letters that belong
-// to no script of their own (marks, the long vowel mark of kana) join the
-// run they stand in.
-enum RunClass : uint32_t {
-    kJoins = 0,
-    kLatin = 1,
-    kGreek = 2,
-    kCyrillic = 3,
-    kJapanese = 4,       // kanji, hiragana, katakana
-    kHalfWidthKana = 5,
-    kOtherScript = 6,    // + the script's code
-};
+#include "foundation/writtenletters.inc"
 
-bool isAlphabet(uint32_t cls) { return cls == kLatin || cls == kGreek || cls == kCyrillic; }
+using namespace Letters;
 
 class WrittenLetters {
 public:
@@ -419,192 +404,38 @@ public:
     // languages that write it (index() into languages()), its run class and
     // whether it is a vowel of an alphabet.
     uint32_t of(UChar32 c) const { return trie_ ? UCPTRIE_FAST_GET(trie_, UCPTRIE_32, c) : 0; }
-    static uint32_t runClass(uint32_t value) { return (value >> 1) & 0x1FF; }
+    static uint32_t runClass(uint32_t value) { return runClassOf(value); }
     bool japanese(uint32_t value) const {
-        return japanese_ >= 0 && value != 0 && (languages(value)[japanese_ / 64] >> (japanese_ % 64) & 1) != 0;
+        return kJapaneseLetters >= 0 && value != 0 &&
+               (languages(value)[kJapaneseLetters / 64] >> (kJapaneseLetters % 64) & 1) != 0;
     }
-    static bool vowel(uint32_t value) { return value & 1; }
-    const uint64_t* languages(uint32_t value) const { return &masks_[size_t(value >> 10) * words_]; }
-    size_t words() const { return words_; }
+    static bool vowel(uint32_t value) { return vowelOf(value); }
+    static bool everydayKanji(uint32_t value) { return everydayKanjiOf(value); }
+    const uint64_t* languages(uint32_t value) const { return &kLetterSets[size_t(languagesOf(value)) * words()]; }
+    static constexpr size_t words() { return kLetterSetWords; }
 
     WrittenLetters(const WrittenLetters&) = delete;
     WrittenLetters& operator=(const WrittenLetters&) = delete;
 
 private:
-    WrittenLetters();
+    WrittenLetters() {
+        UErrorCode err = U_ZERO_ERROR;
+        trie_ = ucptrie_openFromBinary(UCPTRIE_TYPE_FAST, UCPTRIE_VALUE_BITS_32, kLetterTrie, sizeof kLetterTrie,
+                                       nullptr, &err);
+        if (U_FAILURE(err) && trie_) {
+            ucptrie_close(trie_);
+            trie_ = nullptr;
+        }
+    }
     ~WrittenLetters() {
         if (trie_) ucptrie_close(trie_);
     }
     UCPTrie* trie_ = nullptr;
-    std::vector<uint64_t> masks_;  // words_ words a set of languages; the first one empty
-    size_t words_ = 1;
-    int japanese_ = -1;  // the index of Japanese's set
 };
 
 bool japaneseKanji(UChar32 c) {
     const WrittenLetters& table = WrittenLetters::get();
     return table.japanese(table.of(c));
-}
-
-uint32_t runClassOf(UChar32 c) {
-    UErrorCode err = U_ZERO_ERROR;
-    const UScriptCode script = uscript_getScript(c, &err);
-    if (U_FAILURE(err)) return kJoins;
-    switch (script) {
-    case USCRIPT_LATIN: return kLatin;
-    case USCRIPT_GREEK: return kGreek;
-    case USCRIPT_CYRILLIC: return kCyrillic;
-    case USCRIPT_HAN:
-    case USCRIPT_HIRAGANA:
-    case USCRIPT_KATAKANA: return kJapanese;
-    case USCRIPT_COMMON:
-    case USCRIPT_INHERITED: {
-        // Kana's long vowel and iteration marks belong to kana by their
-        // script extensions.
-        UScriptCode ext[8];
-        err = U_ZERO_ERROR;
-        const int32_t n = uscript_getScriptExtensions(c, ext, 8, &err);
-        for (int32_t k = 0; U_SUCCESS(err) && k < n; ++k)
-            if (ext[k] == USCRIPT_HIRAGANA || ext[k] == USCRIPT_KATAKANA || ext[k] == USCRIPT_HAN) return kJapanese;
-        return kJoins;
-    }
-    default: return kOtherScript + uint32_t(script);
-    }
-}
-
-bool isVowelLetter(UChar32 c) {
-    static const icu::UnicodeString vowels = icu::UnicodeString::fromUTF8("aeiouyæøœıəαεηιουωаеиоуыэюяєіөүұә");
-    UErrorCode err = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(err);
-    icu::UnicodeString base;
-    if (U_SUCCESS(err) && nfd->getDecomposition(c, base) && !base.isEmpty()) c = base.char32At(0);
-    return vowels.indexOf(u_tolower(c)) >= 0;
-}
-
-WrittenLetters::WrittenLetters() {
-    // The sets of all languages; each distinct set counts once.
-    std::vector<icu::UnicodeSet> sets;
-    std::unordered_multimap<int32_t, size_t> byHash;
-    for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
-        UErrorCode err = U_ZERO_ERROR;
-        const char* locale = uloc_getAvailable(i);
-        // A language's regional locales take its letters (de_CH writes no
-        // letter that de does not): only the languages' own are read.
-        char country[8];
-        if (uloc_getCountry(locale, country, sizeof country, &err) > 0 || U_FAILURE(err)) continue;
-        ULocaleData* data = ulocdata_open(locale, &err);
-        if (U_FAILURE(err) || !data) continue;
-        icu::UnicodeSet letters;
-        for (const ULocaleDataExemplarSetType type : {ULOCDATA_ES_STANDARD, ULOCDATA_ES_AUXILIARY}) {
-            err = U_ZERO_ERROR;
-            USet* set = ulocdata_getExemplarSet(data, nullptr, USET_CASE_INSENSITIVE, type, &err);
-            if (U_SUCCESS(err) && set) letters.addAll(*icu::UnicodeSet::fromUSet(set));
-            if (set) uset_close(set);
-        }
-        ulocdata_close(data);
-        // Japanese writes the first level of JIS X 0208's kanji (place and
-        // family names among them) beside the sets' everyday ones.
-        if (std::string_view(locale) == "ja") {
-            Converter euc(kIcuEUC);
-            for (int lead = 0xB0; euc && lead <= 0xCF; ++lead) {
-                for (int trail = 0xA1; trail <= 0xFE; ++trail) {
-                    const char pair[2] = {char(lead), char(trail)};
-                    const char* src = pair;
-                    err = U_ZERO_ERROR;
-                    ucnv_resetToUnicode(euc.get());
-                    const UChar32 c = ucnv_getNextUChar(euc.get(), &src, pair + 2, &err);
-                    if (U_SUCCESS(err) && c > 0xFF && c != 0xFFFD) letters.add(c);
-                }
-            }
-        }
-        // A sequence of the set (a letter with a mark that has no single
-        // character) counts by its characters.
-        icu::UnicodeSet chars;
-        for (icu::UnicodeSetIterator it(letters); it.next();) {
-            if (!it.isString()) {
-                chars.add(it.getCodepoint());
-                continue;
-            }
-            const icu::UnicodeString& seq = it.getString();
-            for (int32_t k = 0; k < seq.length(); k = seq.moveIndex32(k, 1)) chars.add(seq.char32At(k));
-        }
-        // Only letters and marks: punctuation counts for every language.
-        chars.retainAll(icu::UnicodeSet(UNICODE_STRING_SIMPLE("[[:L:][:M:]]"), err));
-        if (chars.isEmpty()) continue;
-        chars.freeze();
-        bool known = false;
-        const auto range = byHash.equal_range(chars.hashCode());
-        for (auto it = range.first; it != range.second && !known; ++it) {
-            known = sets[it->second] == chars;
-            if (known && std::string_view(locale) == "ja") japanese_ = int(it->second);
-        }
-        if (known) continue;
-        if (std::string_view(locale) == "ja") japanese_ = int(sets.size());
-        byHash.emplace(chars.hashCode(), sets.size());
-        sets.push_back(chars);
-    }
-    words_ = std::max<size_t>(1, (sets.size() + 63) / 64);
-    std::map<UChar32, std::vector<uint64_t>> languagesOf;
-    for (size_t k = 0; k < sets.size(); ++k) {
-        for (icu::UnicodeSetIterator it(sets[k]); it.next();) {
-            std::vector<uint64_t>& bits = languagesOf[it.getCodepoint()];
-            bits.resize(words_);
-            bits[k / 64] |= uint64_t{1} << (k % 64);
-        }
-    }
-    // Half-width and full-width forms are the letters they stand for;
-    // half-width kana make runs of their own. The half-width voiced marks
-    // stand for no letter: every language that writes kana takes them.
-    UErrorCode err = U_ZERO_ERROR;
-    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(err);
-    const icu::UnicodeSet forms(UNICODE_STRING_SIMPLE("[[:dt=narrow:][:dt=wide:]&[[:L:][:M:]]]"), err);
-    std::map<UChar32, std::pair<std::vector<uint64_t>, uint32_t>> formsOf;
-    if (U_SUCCESS(err)) {
-        std::vector<uint64_t> kanaWriters(words_);
-        if (const auto found = languagesOf.find(0x30A2); found != languagesOf.end()) kanaWriters = found->second;
-        for (icu::UnicodeSetIterator it(forms); it.next();) {
-            const UChar32 c = it.getCodepoint();
-            icu::UnicodeString target;
-            if (!nfkc->getDecomposition(c, target) || target.countChar32() != 1) continue;
-            const UChar32 t = target.char32At(0);
-            const uint32_t cls = runClassOf(t);
-            const bool halfKana = cls == kJapanese && u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) ==
-                                                          U_DT_NARROW;
-            const auto found = languagesOf.find(t);
-            if (found != languagesOf.end())
-                formsOf[c] = {found->second, halfKana ? kHalfWidthKana : cls};
-            else if (halfKana)
-                formsOf[c] = {kanaWriters, kHalfWidthKana};
-        }
-    }
-    err = U_ZERO_ERROR;
-    UMutableCPTrie* trie = umutablecptrie_open(0, 0, &err);
-    if (U_FAILURE(err)) return;
-    masks_.assign(words_, 0);
-    std::map<std::vector<uint64_t>, uint32_t> ids;
-    auto idOf = [&](const std::vector<uint64_t>& bits) {
-        const auto [it, added] = ids.emplace(bits, uint32_t(ids.size() + 1));
-        if (added) masks_.insert(masks_.end(), bits.begin(), bits.end());
-        return it->second;
-    };
-    auto put = [&](UChar32 c, const std::vector<uint64_t>& bits, uint32_t cls) {
-        const bool vowel = isAlphabet(cls) && isVowelLetter(c);
-        umutablecptrie_set(trie, c, idOf(bits) << 10 | cls << 1 | (vowel ? 1 : 0), &err);
-    };
-    for (const auto& [c, bits] : languagesOf) {
-        const uint32_t cls = runClassOf(c);
-        // A letter of no script of its own that kana do not take (the micro
-        // sign, the ordinal indicators) is a sign, which every language writes.
-        if (cls == kJoins && (U_GET_GC_MASK(c) & U_GC_M_MASK) == 0 && u_charType(c) != U_MODIFIER_LETTER) continue;
-        put(c, bits, cls);
-    }
-    for (const auto& [c, form] : formsOf) put(c, form.first, form.second);
-    if (U_SUCCESS(err)) trie_ = umutablecptrie_buildImmutable(trie, UCPTRIE_TYPE_FAST, UCPTRIE_VALUE_BITS_32, &err);
-    umutablecptrie_close(trie);
-    if (U_FAILURE(err) && trie_) {
-        ucptrie_close(trie_);
-        trie_ = nullptr;
-    }
 }
 
 // Whether a reading is text someone writes.
@@ -719,7 +550,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
                               c == '\t' || c == '\n' || c == '\r' || c == '\f';
             // A letter of no script (the micro sign) is a sign too; a
             // modifier letter no language writes is not.
-            const bool scriptless = (gc & U_GC_L_MASK) != 0 && (gc & U_GC_LM_MASK) == 0 && runClassOf(c) == kJoins;
+            const bool scriptless = (gc & U_GC_L_MASK) != 0 && (gc & U_GC_LM_MASK) == 0 && scriptClass(c) == kJoins;
             if (c == 0xFFFD || !(sign || scriptless)) return Written::No;
             ++i;
             continue;
@@ -1111,19 +942,65 @@ struct Weighed {
     long score = 0;            // the guess's Japanese score, for the readings it scores
 };
 
-// Whether a short reading is one word of two or more kanji or kana that
-// ICU's Japanese word breaking finds in its dictionary ("缶詰", "休暇").
-// Byte strings of the other Japanese encoding read as kanji seldom make one:
-// the half-width "ﾀｶﾊｼ" read as EUC-JP is "清兵", two words.
+// ICU's Japanese dictionary, the one its word breaking reads: a trie of
+// words in the break iterator data ("cjdict"). Null where ICU has none.
+UBool acceptDictionary(void*, const char*, const char*, const UDataInfo* info) {
+    return info->size >= 20 && info->isBigEndian == U_IS_BIG_ENDIAN && info->charsetFamily == U_CHARSET_FAMILY &&
+           info->dataFormat[0] == 'D' && info->dataFormat[1] == 'i' && info->dataFormat[2] == 'c' &&
+           info->dataFormat[3] == 't' && info->formatVersion[0] == 1;
+}
+
+const UChar* japaneseDictionary() {
+    static const UChar* const trie = []() -> const UChar* {
+        UErrorCode err = U_ZERO_ERROR;
+        UDataMemory* data = udata_openChoice(U_ICUDATA_NAME U_TREE_SEPARATOR_STRING "brkitr", "dict", "cjdict", acceptDictionary, nullptr, &err);
+        if (U_FAILURE(err) || !data) return nullptr;
+        // The header: the trie's offset, two reserved offsets, the total
+        // size and the trie's kind (1: of UTF-16 units).
+        const auto* indexes = static_cast<const int32_t*>(udata_getMemory(data));
+        if ((indexes[4] & 7) != 1 || indexes[0] < 8 * 4 || indexes[0] >= indexes[3]) {
+            udata_close(data);
+            return nullptr;
+        }
+        return reinterpret_cast<const UChar*>(reinterpret_cast<const char*>(indexes) + indexes[0]);
+    }();
+    return trie;
+}
+
+bool inJapaneseDictionary(const icu::UnicodeString& word) {
+    const UChar* dictionary = japaneseDictionary();
+    if (!dictionary || word.isEmpty()) return false;
+    icu::UCharsTrie trie(dictionary);
+    UStringTrieResult found = trie.first(word[0]);
+    if (word.length() > 1 && USTRINGTRIE_HAS_NEXT(found)) found = trie.next(word.getBuffer() + 1, word.length() - 1);
+    else if (word.length() > 1) return false;
+    return USTRINGTRIE_HAS_VALUE(found);
+}
+
+// Whether a short reading is one word of Japanese as ICU knows it: two or
+// more kanji or kana that ICU's Japanese word breaking finds in its
+// dictionary ("缶詰", "休暇"), or half-width katakana whose full-width form
+// is a word of the dictionary ("ﾀｸｼｰ"). Byte strings of the other Japanese
+// encoding seldom make one: the half-width "ﾀｶﾊｼ" read as EUC-JP is "清兵",
+// two words, and the EUC-JP "缶詰" read as Shift JIS is "ｴﾌｵﾍ".
 bool japaneseWord(const icu::UnicodeString& reading) {
     icu::UnicodeString text(reading);
     text.trim();
+    const WrittenLetters& table = WrittenLetters::get();
     if (text.length() < 2 || text.length() > 16) return false;
-    bool repeated = true;
+    bool repeated = true, fullWidth = false, halfWidth = false;
     for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
         const UChar32 c = text.char32At(i);
-        if (WrittenLetters::runClass(WrittenLetters::get().of(c)) != kJapanese) return false;
+        const uint32_t cls = WrittenLetters::runClass(table.of(c));
+        fullWidth = fullWidth || cls == kJapanese;
+        halfWidth = halfWidth || cls == kHalfWidthKana;
+        if ((cls != kJapanese && cls != kHalfWidthKana) || (fullWidth && halfWidth)) return false;
         repeated = repeated && c == text.char32At(0);
+    }
+    if (halfWidth) {
+        UErrorCode err = U_ZERO_ERROR;
+        const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(err);
+        return U_SUCCESS(err) && inJapaneseDictionary(nfkc->normalize(text, err)) && U_SUCCESS(err);
     }
     if (repeated) return false;
     static const std::unique_ptr<icu::BreakIterator> prototype = [] {
@@ -1138,6 +1015,35 @@ bool japaneseWord(const icu::UnicodeString& reading) {
     if (!words) return false;
     words->setText(text);
     return words->first() == 0 && words->next() == text.length();
+}
+
+// Whether a reading of at most sixteen letters (spaces around them aside)
+// is one run of the class's letters.
+bool runOf(const icu::UnicodeString& reading, uint32_t cls) {
+    icu::UnicodeString text(reading);
+    text.trim();
+    if (text.isEmpty() || text.length() > 16) return false;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
+        if (WrittenLetters::runClass(WrittenLetters::get().of(text.char32At(i))) != cls) return false;
+    return true;
+}
+
+// Whether every kanji of a reading is one of Japanese's everyday letters.
+bool everydayKanjiOnly(const icu::UnicodeString& text) {
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        const UChar32 c = text.char32At(i);
+        if (u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC) && !WrittenLetters::everydayKanji(WrittenLetters::get().of(c)))
+            return false;
+    }
+    return true;
+}
+
+// Whether a reading is one kanji of Japanese's everyday letters ("傘").
+bool everydayKanjiAlone(const icu::UnicodeString& reading) {
+    icu::UnicodeString text(reading);
+    text.trim();
+    return text.countChar32() == 1 && u_hasBinaryProperty(text.char32At(0), UCHAR_IDEOGRAPHIC) &&
+           everydayKanjiOnly(text);
 }
 
 // The window read in an encoding and judged. A character the window's end
@@ -1242,9 +1148,21 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
             return doubt;
         }
         // A word of the dictionary is kept; one in the other reading is
-        // the default.
-        if (rival == others.end() || mine.word) return std::nullopt;
-        if (rival->word) {
+        // the default, unless the chosen is one everyday kanji ("柿" is
+        // also "ｳﾁ"): then, as where neither is a word, the scores weigh
+        // them.
+        const bool mineWord = mine.word || everydayKanjiAlone(mine.text);
+        if (rival == others.end() || (mine.word && !rival->word)) return std::nullopt;
+        if (rival->word && !mineWord) {
+            doubt.likely = rival->name;
+            return doubt;
+        }
+        // Kanji that make no word of the dictionary and hold one that is
+        // not among the everyday ones, against half-width katakana spelt as
+        // a word: asked, the katakana the default ("下芹" is how the name
+        // "ｲｼｶﾜ" reads as EUC-JP).
+        if (!mineWord && !rival->word && runOf(mine.text, kJapanese) && !everydayKanjiOnly(mine.text) &&
+            runOf(rival->text, kHalfWidthKana)) {
             doubt.likely = rival->name;
             return doubt;
         }
@@ -1274,10 +1192,14 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     } else {
         // The chosen reading stays the default where it is a letter
         // standing alone or words of other scripts, which the guess does
-        // not weigh (unless the other is a word of the Japanese dictionary:
-        // "¼Ĺ" is the EUC-JP "村長"), or where no other reading is more
+        // not weigh (unless the other is a word of the Japanese dictionary,
+        // "¼Ĺ" is the EUC-JP "村長", or two or more everyday kanji and kana,
+        // "¾Ź" is the EUC-JP "他店"), or where no other reading is more
         // plausible.
-        doubt.keepChosen = (mine.written == Written::Foreign && !best.word) || !morePlausible(best, mine);
+        const bool everydayJapanese =
+            runOf(best.text, kJapanese) && best.text.countChar32() > 1 && everydayKanjiOnly(best.text);
+        doubt.keepChosen = (mine.written == Written::Foreign && !best.word && !everydayJapanese) ||
+                           !morePlausible(best, mine);
     }
     // A second reading as plausible as the first (kanji of EUC-JP that are
     // half-width katakana of Shift JIS) is offered in place of the chosen one.

@@ -118,6 +118,18 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"EUC-JP kanji 缶詰 read as EUC", euc("缶詰\n"), 3, false, "EUC", "", "缶詰\n"},
         {"EUC-JP kanji 休暇 read as UTF-8", euc("休暇\n"), 0, true, "EUC", "Shift-JIS", "休暇\n"},
         {"Shift JIS katakana ﾀｶﾊｼ read as Shift JIS", sjis("ﾀｶﾊｼ\n"), 2, true, "Shift-JIS", "EUC", "ﾀｶﾊｼ\n"},
+        // Half-width katakana that make a word of the dictionary ("ﾀｸｼｰ",
+        // as EUC-JP "生式") or that EUC-JP reads as kanji holding one that is
+        // not an everyday one ("ｲｼｶﾜ", "下芹"): Shift JIS the default.
+        {"Shift JIS katakana ﾀｸｼｰ read as EUC", sjis("ﾀｸｼｰ\n"), 3, true, "Shift-JIS", "EUC", "ﾀｸｼｰ\n"},
+        {"Shift JIS katakana ｲｼｶﾜ read as EUC", sjis("ｲｼｶﾜ\n"), 3, true, "Shift-JIS", "EUC", "ｲｼｶﾜ\n"},
+        {"Shift JIS katakana ﾐｽ read as UTF-8 (a Cyrillic letter alone)", sjis("ﾐｽ\n"), 0, true, "Shift-JIS", "UTF-8",
+         "ﾐｽ\n"},
+        // One everyday kanji whose Shift JIS reading is a word too ("ｳﾁ"):
+        // asked, the row chosen the default.
+        {"EUC-JP kanji 柿 read as EUC", euc("柿\n"), 3, true, "EUC", "Shift-JIS", "柿\n"},
+        // Two everyday kanji are more than a letter standing alone ("¾Ź").
+        {"EUC-JP kanji 他店 read as UTF-8", euc("他店\n"), 0, true, "EUC", "Shift-JIS", "他店\n"},
         // Vietnamese ư, a letter of a living alphabet, in two-byte UTF-8.
         {"Vietnamese read as UTF-8", "M\xC6\xB0" "a\n", 0, false, "UTF-8", "", "Mưa\n"},
         {"Vietnamese read as EUC", "M\xC6\xB0" "a\n", 3, true, "UTF-8", "EUC", "Mưa\n"},

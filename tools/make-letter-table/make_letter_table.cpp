@@ -1,0 +1,221 @@
+// Builds the table of letters languages write (foundation/writtenletters.h)
+// from the exemplar characters of every locale ICU carries, and writes it as
+// C++ source: the serialized code-point trie, the language sets it points to,
+// how many 64-bit words a set takes and which set is Japanese's.
+//   make-letter-table OUTPUT
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <unicode/normalizer2.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucptrie.h>
+#include <unicode/uloc.h>
+#include <unicode/ulocdata.h>
+#include <unicode/umutablecptrie.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
+#include <unicode/usetiter.h>
+#include <unicode/uversion.h>
+
+#include "foundation/writtenletters.h"
+
+using namespace TextEnco::Letters;
+
+namespace {
+
+bool isVowelLetter(UChar32 c) {
+    static const icu::UnicodeString vowels = icu::UnicodeString::fromUTF8("aeiouyæøœıəαεηιουωаеиоуыэюяєіөүұә");
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(err);
+    icu::UnicodeString base;
+    if (U_SUCCESS(err) && nfd->getDecomposition(c, base) && !base.isEmpty()) c = base.char32At(0);
+    return vowels.indexOf(u_tolower(c)) >= 0;
+}
+
+// The first level of JIS X 0208's kanji, read through ICU's EUC-JP converter.
+void addFirstLevelKanji(icu::UnicodeSet& letters) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* euc = ucnv_open("EUC-JP", &err);
+    if (U_FAILURE(err) || !euc) return;
+    for (int lead = 0xB0; lead <= 0xCF; ++lead) {
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            const char pair[2] = {char(lead), char(trail)};
+            const char* src = pair;
+            err = U_ZERO_ERROR;
+            ucnv_resetToUnicode(euc);
+            const UChar32 c = ucnv_getNextUChar(euc, &src, pair + 2, &err);
+            if (U_SUCCESS(err) && c > 0xFF && c != 0xFFFD) letters.add(c);
+        }
+    }
+    ucnv_close(euc);
+}
+
+struct Table {
+    UCPTrie* trie = nullptr;
+    std::vector<uint64_t> masks;  // words sets of languages; the first one empty
+    size_t words = 1;
+    int japanese = -1;            // the index of Japanese's set
+};
+
+bool build(Table& table) {
+    // The sets of all languages; each distinct set counts once.
+    std::vector<icu::UnicodeSet> sets;
+    icu::UnicodeSet everydayKanji;  // the kanji of Japanese's main set
+    std::unordered_multimap<int32_t, size_t> byHash;
+    for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
+        UErrorCode err = U_ZERO_ERROR;
+        const char* locale = uloc_getAvailable(i);
+        // A language's regional locales take its letters (de_CH writes no
+        // letter that de does not): only the languages' own are read.
+        char country[8];
+        if (uloc_getCountry(locale, country, sizeof country, &err) > 0 || U_FAILURE(err)) continue;
+        ULocaleData* data = ulocdata_open(locale, &err);
+        if (U_FAILURE(err) || !data) continue;
+        icu::UnicodeSet letters;
+        for (const ULocaleDataExemplarSetType type : {ULOCDATA_ES_STANDARD, ULOCDATA_ES_AUXILIARY}) {
+            err = U_ZERO_ERROR;
+            USet* set = ulocdata_getExemplarSet(data, nullptr, USET_CASE_INSENSITIVE, type, &err);
+            if (U_SUCCESS(err) && set) letters.addAll(*icu::UnicodeSet::fromUSet(set));
+            if (U_SUCCESS(err) && set && type == ULOCDATA_ES_STANDARD && std::string_view(locale) == "ja")
+                everydayKanji.addAll(*icu::UnicodeSet::fromUSet(set));
+            if (set) uset_close(set);
+        }
+        ulocdata_close(data);
+        // Japanese writes the first level of JIS X 0208's kanji (place and
+        // family names among them) beside the sets' everyday ones.
+        const bool ja = std::string_view(locale) == "ja";
+        if (ja) addFirstLevelKanji(letters);
+        // A sequence of the set (a letter with a mark that has no single
+        // character) counts by its characters.
+        icu::UnicodeSet chars;
+        for (icu::UnicodeSetIterator it(letters); it.next();) {
+            if (!it.isString()) {
+                chars.add(it.getCodepoint());
+                continue;
+            }
+            const icu::UnicodeString& seq = it.getString();
+            for (int32_t k = 0; k < seq.length(); k = seq.moveIndex32(k, 1)) chars.add(seq.char32At(k));
+        }
+        // Only letters and marks: punctuation counts for every language.
+        chars.retainAll(icu::UnicodeSet(UNICODE_STRING_SIMPLE("[[:L:][:M:]]"), err));
+        if (chars.isEmpty()) continue;
+        chars.freeze();
+        bool known = false;
+        const auto range = byHash.equal_range(chars.hashCode());
+        for (auto it = range.first; it != range.second && !known; ++it) {
+            known = sets[it->second] == chars;
+            if (known && ja) table.japanese = int(it->second);
+        }
+        if (known) continue;
+        if (ja) table.japanese = int(sets.size());
+        byHash.emplace(chars.hashCode(), sets.size());
+        sets.push_back(chars);
+    }
+    const size_t words = table.words = std::max<size_t>(1, (sets.size() + 63) / 64);
+    std::map<UChar32, std::vector<uint64_t>> languagesOf;
+    for (size_t k = 0; k < sets.size(); ++k) {
+        for (icu::UnicodeSetIterator it(sets[k]); it.next();) {
+            std::vector<uint64_t>& bits = languagesOf[it.getCodepoint()];
+            bits.resize(words);
+            bits[k / 64] |= uint64_t{1} << (k % 64);
+        }
+    }
+    // Half-width and full-width forms are the letters they stand for;
+    // half-width kana make runs of their own. The half-width voiced marks
+    // stand for no letter: every language that writes kana takes them.
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(err);
+    const icu::UnicodeSet forms(UNICODE_STRING_SIMPLE("[[:dt=narrow:][:dt=wide:]&[[:L:][:M:]]]"), err);
+    std::map<UChar32, std::pair<std::vector<uint64_t>, uint32_t>> formsOf;
+    if (U_FAILURE(err)) return false;
+    std::vector<uint64_t> kanaWriters(words);
+    if (const auto found = languagesOf.find(0x30A2); found != languagesOf.end()) kanaWriters = found->second;
+    for (icu::UnicodeSetIterator it(forms); it.next();) {
+        const UChar32 c = it.getCodepoint();
+        icu::UnicodeString target;
+        if (!nfkc->getDecomposition(c, target) || target.countChar32() != 1) continue;
+        const UChar32 t = target.char32At(0);
+        const uint32_t cls = scriptClass(t);
+        const bool halfKana = cls == kJapanese && u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) == U_DT_NARROW;
+        const auto found = languagesOf.find(t);
+        if (found != languagesOf.end())
+            formsOf[c] = {found->second, halfKana ? kHalfWidthKana : cls};
+        else if (halfKana)
+            formsOf[c] = {kanaWriters, kHalfWidthKana};
+    }
+    UMutableCPTrie* trie = umutablecptrie_open(0, 0, &err);
+    if (U_FAILURE(err)) return false;
+    table.masks.assign(words, 0);
+    std::map<std::vector<uint64_t>, uint32_t> ids;
+    auto idOf = [&](const std::vector<uint64_t>& bits) {
+        const auto [it, added] = ids.emplace(bits, uint32_t(ids.size() + 1));
+        if (added) table.masks.insert(table.masks.end(), bits.begin(), bits.end());
+        return it->second;
+    };
+    auto put = [&](UChar32 c, const std::vector<uint64_t>& bits, uint32_t cls) {
+        const bool vowel = isAlphabet(cls) && isVowelLetter(c);
+        const bool everyday = cls == kJapanese && everydayKanji.contains(c) && u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC);
+        umutablecptrie_set(trie, c, value(idOf(bits), cls, everyday, vowel), &err);
+    };
+    for (const auto& [c, bits] : languagesOf) {
+        const uint32_t cls = scriptClass(c);
+        // A letter of no script of its own that kana do not take (the micro
+        // sign, the ordinal indicators) is a sign, which every language writes.
+        if (cls == kJoins && (U_GET_GC_MASK(c) & U_GC_M_MASK) == 0 && u_charType(c) != U_MODIFIER_LETTER) continue;
+        put(c, bits, cls);
+    }
+    for (const auto& [c, form] : formsOf) put(c, form.first, form.second);
+    if (U_SUCCESS(err)) table.trie = umutablecptrie_buildImmutable(trie, UCPTRIE_TYPE_FAST, UCPTRIE_VALUE_BITS_32, &err);
+    umutablecptrie_close(trie);
+    return U_SUCCESS(err) && table.trie && ids.size() < (1u << 21);
+}
+
+bool write(const Table& table, const char* path) {
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t size = ucptrie_toBinary(table.trie, nullptr, 0, &err);
+    if (err != U_BUFFER_OVERFLOW_ERROR) return false;
+    std::vector<uint8_t> bytes(size_t(size) + 3);
+    err = U_ZERO_ERROR;
+    ucptrie_toBinary(table.trie, bytes.data(), int32_t(bytes.size()), &err);
+    if (U_FAILURE(err)) return false;
+    bytes.resize(size_t(size));
+    FILE* out = std::fopen(path, "w");
+    if (!out) return false;
+    std::fprintf(out, "// Made by make-letter-table from the locale data of ICU %s. Not to be edited.\n",
+                 U_ICU_VERSION);
+    std::fprintf(out, "constexpr size_t kLetterSetWords = %zu;\n", table.words);
+    std::fprintf(out, "constexpr int kJapaneseLetters = %d;\n", table.japanese);
+    std::fprintf(out, "const uint64_t kLetterSets[] = {");
+    for (size_t k = 0; k < table.masks.size(); ++k)
+        std::fprintf(out, "%s0x%llxu,", k % 6 ? " " : "\n    ", (unsigned long long)table.masks[k]);
+    std::fprintf(out, "\n};\nalignas(8) const uint8_t kLetterTrie[] = {");
+    for (size_t k = 0; k < bytes.size(); ++k) std::fprintf(out, "%s%u,", k % 24 ? "" : "\n", bytes[k]);
+    std::fprintf(out, "\n};\n");
+    return std::fclose(out) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-letter-table OUTPUT\n");
+        return 2;
+    }
+    Table table;
+    if (!build(table)) {
+        std::fprintf(stderr, "make-letter-table: ICU's locale data could not be read\n");
+        return 1;
+    }
+    const bool written = write(table, argv[1]);
+    ucptrie_close(table.trie);
+    if (!written) {
+        std::fprintf(stderr, "make-letter-table: %s could not be written\n", argv[1]);
+        std::remove(argv[1]);
+        return 1;
+    }
+    return 0;
+}
