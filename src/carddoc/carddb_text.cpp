@@ -15,6 +15,9 @@
 
 #include <QString>
 
+#include <string_view>
+#include <vector>
+
 #include "carddoc/carddbinternal.h"
 #include "docshared/numbertext.h"
 #include "foundation/attributedstring.h"
@@ -22,7 +25,6 @@
 
 namespace {
 
-using docshared::NthField;
 using docshared::TextToInteger;
 using docshared::TextToNumber;
 
@@ -30,8 +32,6 @@ constexpr std::string_view kNoticePrefix = "予告日数";
 // The most keys a page built here holds (an event page).
 constexpr size_t kKeysPerPage = 24;
 constexpr std::string_view kCarryPrefix = "繰り上げ日数";
-
-std::string field(const std::string& header, int n) { return NthField(header, "\t", n); }
 
 bool startsWith(const std::string& s, std::string_view prefix) {
     return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
@@ -80,53 +80,59 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
     p.reserve(kKeysPerPage);  // no room left over in each of many pages
     pKmax = 0;
 
-    const std::string kind = field(header, 1);
-    auto common = [&](int64_t kindCode) {
-        p[pgKind] = Value(kindCode);
-        p[pgStyleData] = Value(style);
+    // The header's fields, split once; field(n) is the n-th (from 1), ""
+    // past the last.
+    std::vector<std::string_view> fields;
+    for (std::string_view rest = header;;) {
+        const size_t tab = rest.find('\t');
+        fields.push_back(rest.substr(0, tab));
+        if (tab == std::string_view::npos) break;
+        rest.remove_prefix(tab + 1);
+    }
+    auto field = [&fields](size_t n) { return n <= fields.size() ? std::string(fields[n - 1]) : std::string(); };
+
+    // The keys are set in ascending order, each added at the record's end.
+    const std::string kind = field(1);
+    const bool event = kind == "出来事", memo = kind == "メモ", link = kind == "リンク";
+    if (event || memo || link) {
+        p[pgKind] = Value(event ? kEvent : memo ? kMemo : kLink);
+        if (event) {
+            p[pgEventNumber] = Value(TextToNumber(field(10)));
+            p[pgCreated] = Value(orNow(field(11)));
+            p[pgModified] = Value(field(12));
+            p[pgYear] = Value(TextToNumber(field(2)));
+            p[pgMonth] = Value(TextToNumber(field(3)));
+            p[pgDay] = Value(TextToNumber(field(4)));
+        } else {
+            p[pgEventNumber] = Value(int64_t(0));
+            p[pgCreated] = Value(orNow(field(3)));
+            p[pgModified] = Value(field(4));
+            p[pgYear] = Value(int64_t(1995));
+            p[pgMonth] = Value(int64_t(1));
+            p[pgDay] = Value(int64_t(1));
+        }
+        for (int64_t k = pgField14; k <= pgField16; ++k) p[k] = Value(int64_t(0));
+        if (event) {
+            p[pgDone] = Value(int64_t(field(6) == "完了" ? 1 : 0));
+            p[pgRepeat] = Value(repeatCode(field(7)));
+            p[pgCarryOver] = Value(carryOver(field(8)));
+            p[pgNoticeDays] = Value(noticeDays(field(9)));
+            p[pgPaused] = Value(int64_t(field(5) == "一時停止" ? 1 : 0));
+        } else {
+            for (int64_t k = pgDone; k <= pgNoticeDays; ++k) p[k] = Value(int64_t(0));
+        }
+        p[pgReminder] = Value(int64_t(memo && reminder(field(2)) ? 1 : 0));
+        if (link) {
+            p[pgLinkPath] = Value(field(2));
+            std::string body = linkBody ? *linkBody : area.text().toStdString();
+            p[pgLinkBody] = Value(linkBody || !body.empty() ? body : title);
+        } else {
+            p[pgLinkPath] = Value(std::string());
+            p[pgLinkBody] = Value(std::string());
+        }
+        p[pgStyleData] = Value(std::move(style));
         p[pgTitle] = Value(title);
         p[pgAttrText] = Value(AttributedString::gAttrStringGetPtr(area));
-        for (int64_t k = pgField14; k <= pgField16; ++k) p[k] = Value(int64_t(0));
-    };
-    auto undated = [&] {
-        p[pgEventNumber] = Value(int64_t(0));
-        p[pgYear] = Value(int64_t(1995));
-        p[pgMonth] = Value(int64_t(1));
-        p[pgDay] = Value(int64_t(1));
-        for (int64_t k = pgDone; k <= pgNoticeDays; ++k) p[k] = Value(int64_t(0));
-        p[pgCreated] = Value(orNow(field(header, 3)));
-        p[pgModified] = Value(field(header, 4));
-    };
-
-    if (kind == "出来事") {
-        common(kEvent);
-        p[pgEventNumber] = Value(TextToNumber(field(header, 10)));
-        p[pgYear] = Value(TextToNumber(field(header, 2)));
-        p[pgMonth] = Value(TextToNumber(field(header, 3)));
-        p[pgDay] = Value(TextToNumber(field(header, 4)));
-        p[pgPaused] = Value(int64_t(field(header, 5) == "一時停止" ? 1 : 0));
-        p[pgDone] = Value(int64_t(field(header, 6) == "完了" ? 1 : 0));
-        p[pgRepeat] = Value(repeatCode(field(header, 7)));
-        p[pgCarryOver] = Value(carryOver(field(header, 8)));
-        p[pgNoticeDays] = Value(noticeDays(field(header, 9)));
-        p[pgReminder] = Value(int64_t(0));
-        p[pgLinkPath] = Value(std::string());
-        p[pgLinkBody] = Value(std::string());
-        p[pgCreated] = Value(orNow(field(header, 11)));
-        p[pgModified] = Value(field(header, 12));
-    } else if (kind == "メモ") {
-        common(kMemo);
-        undated();
-        p[pgReminder] = Value(int64_t(reminder(field(header, 2)) ? 1 : 0));
-        p[pgLinkPath] = Value(std::string());
-        p[pgLinkBody] = Value(std::string());
-    } else if (kind == "リンク") {
-        common(kLink);
-        undated();
-        p[pgReminder] = Value(int64_t(0));
-        p[pgLinkPath] = Value(field(header, 2));
-        std::string body = linkBody ? *linkBody : area.text().toStdString();
-        p[pgLinkBody] = Value(linkBody || !body.empty() ? body : title);
     }
     p[pgExtraCount] = Value(int64_t(0));
     ++pMxPage;

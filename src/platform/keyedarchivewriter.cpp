@@ -201,15 +201,26 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::classRef(const QStringList& chain) {
     return uid;
 }
 
+// The containers' keys are looked up once each, when first set.
+std::uint32_t KeyedArchiveWriter::containerKey(ContainerKey which) {
+    std::uint32_t& index = m_containerKeys[which];
+    if (index == kUnknownKey) index = keyIndex(which == KeysKey ? kKeysKey : which == ObjectsKey ? kObjectsKey : kClassKey);
+    return index;
+}
+
+void KeyedArchiveWriter::setContainerField(Uid object, std::uint32_t index, ContainerKey key, const Value& value) {
+    m_fields[m_entries[size_t(object)].fieldBegin + index] = Field{containerKey(key), value};
+}
+
 void KeyedArchiveWriter::setArrayFields(Uid array, const Value& objects, Uid cls) {
-    setField(array, 0, kObjectsKey, objects);
-    setField(array, 1, kClassKey, reference(cls));
+    setContainerField(array, 0, ObjectsKey, objects);
+    setContainerField(array, 1, ClassKey, reference(cls));
 }
 
 void KeyedArchiveWriter::setDictionaryFields(Uid dictionary, const Value& keys, const Value& objects, Uid cls) {
-    setField(dictionary, 0, kKeysKey, keys);
-    setField(dictionary, 1, kObjectsKey, objects);
-    setField(dictionary, 2, kClassKey, reference(cls));
+    setContainerField(dictionary, 0, KeysKey, keys);
+    setContainerField(dictionary, 1, ObjectsKey, objects);
+    setContainerField(dictionary, 2, ClassKey, reference(cls));
 }
 
 KeyedArchiveWriter::Value KeyedArchiveWriter::reference(Uid uid) {

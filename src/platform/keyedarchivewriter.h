@@ -26,6 +26,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -193,6 +194,9 @@ private:
     // are too long to share a block.
     const void* keep(const void* bytes, std::size_t size);
     std::uint32_t keyIndex(const QString& key);
+    enum ContainerKey { KeysKey, ObjectsKey, ClassKey };
+    std::uint32_t containerKey(ContainerKey which);
+    void setContainerField(Uid object, std::uint32_t index, ContainerKey key, const Value& value);
     void reserveBinary(BinaryPlistBuilder& b) const;
     BinaryPlistBuilder::Ref buildBinary(BinaryPlistBuilder& b, const std::function<bool()>& stop = {}) const;
     PlistValue plistValue(const Value& v) const;
@@ -225,6 +229,8 @@ private:
     std::vector<QByteArray> m_datas;
     std::vector<QString> m_keys;
     QHash<QString, std::uint32_t> m_keyIndex;
+    static constexpr std::uint32_t kUnknownKey = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t m_containerKeys[3] = {kUnknownKey, kUnknownKey, kUnknownKey};  // in m_keys, by ContainerKey
     Uid m_root = 0;
 
     QHash<QString, Uid> m_stringUids;
