@@ -113,11 +113,12 @@ const void* KeyedArchiveWriter::keep(const void* bytes, std::size_t size) {
 }
 
 template <typename Text>
-KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<Text, Uid>& byValue,
+KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, TextValueIndex<Text>& byValue,
                                                        std::vector<Text>& store, Value::Kind kind, bool given) {
     if (!text.isEmpty())
         if (const Uid known = m_buffers.find(text.constData(), text.size()); known != 0) return known;
-    if (auto it = byValue.constFind(text); it != byValue.constEnd()) return *it;
+    const std::size_t hash = qHash(text);
+    if (const Uid known = byValue.find(text, hash, store); known != 0) return known;
     Value v;
     v.kind = kind;
     v.number = store.size();
@@ -128,7 +129,7 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<T
                            : nullptr;
     store.push_back(kept ? rawText(kept, text) : text);
     const Uid uid = addEntry(v);
-    byValue.insert(store.back(), uid);
+    byValue.insert(hash, store.size() - 1, uid);
     if (!text.isEmpty() && !kept) m_buffers.insert(text.constData(), text.size(), uid);
     return uid;
 }
