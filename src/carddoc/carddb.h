@@ -215,6 +215,10 @@ private:
     // distinct datum within one load.
     std::string resolveLinkData(const std::string& data);
     std::map<std::string, std::string> linkCache_;
+    // The styled body AddNewPage met last and its style bytes: pages made
+    // one after another often share one body.
+    platform::AttributedText styledArea_;
+    std::string styleBytes_;
     // The serialized file as CheckPasswd parsed it, taken by the load.
     docshared::ParsedSerial parsed_;
     bool charactersOnly_ = false;

@@ -62,6 +62,19 @@ int64_t noticeDays(const std::string& f) {
     return TextToInteger(chars.mid(at, len).toStdString());
 }
 
+// The same characters in the same runs, each run's attributes equal and
+// its colour the very same: what the style bytes are made of is the same.
+bool sameStyledText(const platform::AttributedText& a, const platform::AttributedText& b) {
+    if (!(a == b)) return false;
+    for (size_t i = 0; i < a.runs().size(); ++i) {
+        const std::optional<platform::TextColor>& x = a.runs()[i].attributes.color;
+        const std::optional<platform::TextColor>& y = b.runs()[i].attributes.color;
+        if (x && (x->red != y->red || x->green != y->green || x->blue != y->blue || x->alpha != y->alpha))
+            return false;
+    }
+    return true;
+}
+
 bool reminder(const std::string& f) { return f == "リマインダーに表示あり" || f == "リマインダに表示する"; }
 
 std::string orNow(const std::string& f) { return f.empty() ? carddoc::NowDateText() : f; }
@@ -72,7 +85,11 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
                         const platform::AttributedText& area, const std::optional<std::string>& linkBody) {
     using namespace CardPage;
     if (header.empty()) return;
-    std::string style = Globals::gStyleGet(area);
+    if (!sameStyledText(area, styledArea_)) {
+        styleBytes_ = Globals::gStyleGet(area);
+        styledArea_ = area;
+    }
+    std::string style = styleBytes_;
 
     pPage.resize(static_cast<size_t>(pMxPage) + 1);
     Record& p = pPage[static_cast<size_t>(pMxPage)];
