@@ -14,6 +14,7 @@
 // attributed text it holds (platform::AttributedText).
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -215,10 +216,10 @@ private:
     // distinct datum within one load.
     std::string resolveLinkData(const std::string& data);
     std::map<std::string, std::string> linkCache_;
-    // The styled body AddNewPage met last and its style bytes: pages made
-    // one after another often share one body.
+    // The styled body AddNewPage met last and its style bytes, which the
+    // pages made one after another from equal bodies share.
     platform::AttributedText styledArea_;
-    std::string styleBytes_;
+    std::shared_ptr<const std::string> styleBytes_;
     // The serialized file as CheckPasswd parsed it, taken by the load.
     docshared::ParsedSerial parsed_;
     bool charactersOnly_ = false;

@@ -29,8 +29,9 @@ using docshared::TextToInteger;
 using docshared::TextToNumber;
 
 constexpr std::string_view kNoticePrefix = "予告日数";
-// The most keys a page built here holds (an event page).
-constexpr size_t kKeysPerPage = 24;
+// The keys a page built here holds: an event page's; a memo's or a
+// link's, which have no pause; a page of another kind, its extra count.
+constexpr size_t kEventKeys = 22, kUndatedKeys = 21;
 constexpr std::string_view kCarryPrefix = "繰り上げ日数";
 
 bool startsWith(const std::string& s, std::string_view prefix) {
@@ -85,21 +86,20 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
                         const platform::AttributedText& area, const std::optional<std::string>& linkBody) {
     using namespace CardPage;
     if (header.empty()) return;
-    if (!sameStyledText(area, styledArea_)) {
-        styleBytes_ = Globals::gStyleGet(area);
+    if (!styleBytes_ || !sameStyledText(area, styledArea_)) {
+        styleBytes_ = std::make_shared<const std::string>(Globals::gStyleGet(area));
         styledArea_ = area;
     }
-    std::string style = styleBytes_;
 
     pPage.resize(static_cast<size_t>(pMxPage) + 1);
     Record& p = pPage[static_cast<size_t>(pMxPage)];
     p = Record();
-    p.reserve(kKeysPerPage);  // no room left over in each of many pages
     pKmax = 0;
 
     // The header's fields, split once; field(n) is the n-th (from 1), ""
     // past the last.
     std::vector<std::string_view> fields;
+    fields.reserve(16);  // an event's header has 12
     for (std::string_view rest = header;;) {
         const size_t tab = rest.find('\t');
         fields.push_back(rest.substr(0, tab));
@@ -111,6 +111,7 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
     // The keys are set in ascending order, each added at the record's end.
     const std::string kind = field(1);
     const bool event = kind == "出来事", memo = kind == "メモ", link = kind == "リンク";
+    p.reserve(event ? kEventKeys : memo || link ? kUndatedKeys : 1);  // no room left over in each of many pages
     if (event || memo || link) {
         p[pgKind] = Value(event ? kEvent : memo ? kMemo : kLink);
         if (event) {
@@ -147,7 +148,7 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
             p[pgLinkPath] = Value(std::string());
             p[pgLinkBody] = Value(std::string());
         }
-        p[pgStyleData] = Value(std::move(style));
+        p[pgStyleData] = Value(styleBytes_);
         p[pgTitle] = Value(title);
         p[pgAttrText] = Value(AttributedString::gAttrStringGetPtr(area));
     }
