@@ -15,8 +15,8 @@
 
 #include <QString>
 
+#include <array>
 #include <string_view>
-#include <vector>
 
 #include "carddoc/carddbinternal.h"
 #include "docshared/numbertext.h"
@@ -32,30 +32,32 @@ constexpr std::string_view kNoticePrefix = "予告日数";
 // The keys a page built here holds: an event page's; a memo's or a
 // link's, which have no pause; a page of another kind, its extra count.
 constexpr size_t kEventKeys = 22, kUndatedKeys = 21;
+// The header fields a page is built from (an event's header has 12).
+constexpr size_t kFields = 12;
 constexpr std::string_view kCarryPrefix = "繰り上げ日数";
 
-bool startsWith(const std::string& s, std::string_view prefix) {
-    return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
 
-int64_t repeatCode(const std::string& name) {
+int64_t repeatCode(std::string_view name) {
     static const char* const kNames[] = {"毎週", "毎隔週", "毎月", "毎隔月", "毎年", "毎月末", "毎年末"};
     for (int i = 0; i < 7; ++i)
         if (name == kNames[i]) return i + 1;
     return 0;
 }
 
-int64_t carryOver(const std::string& f) {
+int64_t carryOver(std::string_view f) {
     if (f == "繰り上げあり") return 1;
     if (startsWith(f, kCarryPrefix)) return TextToInteger(f.substr(kCarryPrefix.size()));
     return 0;
 }
 
-int64_t noticeDays(const std::string& f) {
+int64_t noticeDays(std::string_view f) {
     if (f == "予告なし") return 0;
     if (startsWith(f, kNoticePrefix)) return TextToInteger(f.substr(kNoticePrefix.size()));
     // The fifth character (not byte) alone.
-    QString chars = QString::fromStdString(f);
+    QString chars = QString::fromUtf8(f.data(), qsizetype(f.size()));
     qsizetype at = 0;
     for (int c = 0; c < 4 && at < chars.size(); ++c) at += chars[at].isHighSurrogate() ? 2 : 1;
     if (at >= chars.size()) return 0;
@@ -76,9 +78,9 @@ bool sameStyledText(const platform::AttributedText& a, const platform::Attribute
     return true;
 }
 
-bool reminder(const std::string& f) { return f == "リマインダーに表示あり" || f == "リマインダに表示する"; }
+bool reminder(std::string_view f) { return f == "リマインダーに表示あり" || f == "リマインダに表示する"; }
 
-std::string orNow(const std::string& f) { return f.empty() ? carddoc::NowDateText() : f; }
+std::string orNow(std::string_view f) { return f.empty() ? carddoc::NowDateText() : std::string(f); }
 
 } // namespace
 
@@ -96,20 +98,20 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
     p = Record();
     pKmax = 0;
 
-    // The header's fields, split once; field(n) is the n-th (from 1), ""
-    // past the last.
-    std::vector<std::string_view> fields;
-    fields.reserve(16);  // an event's header has 12
-    for (std::string_view rest = header;;) {
-        const size_t tab = rest.find('\t');
-        fields.push_back(rest.substr(0, tab));
+    // The header's fields, split once: field(n) is the n-th (from 1 to
+    // kFields), "" past the last.
+    std::array<std::string_view, kFields + 1> fields;  // the last: what follows field kFields
+    size_t count = 0;
+    for (std::string_view rest = header; count < fields.size();) {
+        const size_t tab = count + 1 < fields.size() ? rest.find('\t') : std::string_view::npos;
+        fields[count++] = rest.substr(0, tab);
         if (tab == std::string_view::npos) break;
         rest.remove_prefix(tab + 1);
     }
-    auto field = [&fields](size_t n) { return n <= fields.size() ? std::string(fields[n - 1]) : std::string(); };
+    auto field = [&](size_t n) { return n <= count ? fields[n - 1] : std::string_view(); };
 
     // The keys are set in ascending order, each added at the record's end.
-    const std::string kind = field(1);
+    const std::string_view kind = field(1);
     const bool event = kind == "出来事", memo = kind == "メモ", link = kind == "リンク";
     p.reserve(event ? kEventKeys : memo || link ? kUndatedKeys : 1);  // no room left over in each of many pages
     if (event || memo || link) {
@@ -117,14 +119,14 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
         if (event) {
             p[pgEventNumber] = Value(TextToNumber(field(10)));
             p[pgCreated] = Value(orNow(field(11)));
-            p[pgModified] = Value(field(12));
+            p[pgModified] = Value(std::string(field(12)));
             p[pgYear] = Value(TextToNumber(field(2)));
             p[pgMonth] = Value(TextToNumber(field(3)));
             p[pgDay] = Value(TextToNumber(field(4)));
         } else {
             p[pgEventNumber] = Value(int64_t(0));
             p[pgCreated] = Value(orNow(field(3)));
-            p[pgModified] = Value(field(4));
+            p[pgModified] = Value(std::string(field(4)));
             p[pgYear] = Value(int64_t(1995));
             p[pgMonth] = Value(int64_t(1));
             p[pgDay] = Value(int64_t(1));
@@ -141,7 +143,7 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
         }
         p[pgReminder] = Value(int64_t(memo && reminder(field(2)) ? 1 : 0));
         if (link) {
-            p[pgLinkPath] = Value(field(2));
+            p[pgLinkPath] = Value(std::string(field(2)));
             std::string body = linkBody ? *linkBody : area.text().toStdString();
             p[pgLinkBody] = Value(linkBody || !body.empty() ? body : title);
         } else {
