@@ -193,8 +193,7 @@ public:
     // styled body; an empty header adds nothing. A link page takes linkBody
     // as its link body when one is given (card text keeps a link's title
     // line in it too), else the body's plain text.
-    void AddNewPage(const std::string& header, const std::string& title,
-                    const platform::AttributedText& area,
+    void AddNewPage(const std::string& header, const std::string& title, platform::AttributedText area,
                     const std::optional<std::string>& linkBody = std::nullopt);
 
     // The page at index i, or nullptr when there is none.

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "carddoc/carddbinternal.h"
 #include "docshared/numbertext.h"
@@ -85,7 +86,7 @@ std::string orNow(std::string_view f) { return f.empty() ? carddoc::NowDateText(
 } // namespace
 
 void CardDB::AddNewPage(const std::string& header, const std::string& title,
-                        const platform::AttributedText& area, const std::optional<std::string>& linkBody) {
+                        platform::AttributedText area, const std::optional<std::string>& linkBody) {
     using namespace CardPage;
     if (header.empty()) return;
     if (!styleBytes_ || !sameStyledText(area, styledArea_)) {
@@ -152,7 +153,8 @@ void CardDB::AddNewPage(const std::string& header, const std::string& title,
         }
         p[pgStyleData] = Value(styleBytes_);
         p[pgTitle] = Value(title);
-        p[pgAttrText] = Value(AttributedString::gAttrStringGetPtr(area));
+        // The page's own copy: the caller's, taken over.
+        p[pgAttrText] = Value(std::make_shared<platform::AttributedText>(std::move(area)));
     }
     p[pgExtraCount] = Value(int64_t(0));
     ++pMxPage;
