@@ -14,6 +14,7 @@
 // attributed text it holds (platform::AttributedText).
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -192,8 +193,7 @@ public:
     // styled body; an empty header adds nothing. A link page takes linkBody
     // as its link body when one is given (card text keeps a link's title
     // line in it too), else the body's plain text.
-    void AddNewPage(const std::string& header, const std::string& title,
-                    const platform::AttributedText& area,
+    void AddNewPage(const std::string& header, const std::string& title, platform::AttributedText area,
                     const std::optional<std::string>& linkBody = std::nullopt);
 
     // The page at index i, or nullptr when there is none.
@@ -215,6 +215,10 @@ private:
     // distinct datum within one load.
     std::string resolveLinkData(const std::string& data);
     std::map<std::string, std::string> linkCache_;
+    // The styled body AddNewPage met last and its style bytes, which the
+    // pages made one after another from equal bodies share.
+    platform::AttributedText styledArea_;
+    std::shared_ptr<const std::string> styleBytes_;
     // The serialized file as CheckPasswd parsed it, taken by the load.
     docshared::ParsedSerial parsed_;
     bool charactersOnly_ = false;

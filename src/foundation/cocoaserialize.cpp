@@ -224,11 +224,17 @@ const CocoaSerialize::Value& CocoaSerialize::Record::at(int64_t key) const {
 }
 
 CocoaSerialize::Value& CocoaSerialize::Record::operator[](int64_t key) {
+    // A record built key after key grows at its end.
+    static const value_type blank;
+    if (m_entries.empty() || m_entries.back().first < key) {
+        m_entries.push_back(blank);
+        m_entries.back().first = key;
+        return m_entries.back().second;
+    }
     auto it = lower_bound(key);
     if (it != m_entries.end() && it->first == key) return it->second;
     // A blank entry copied in, then keyed (building one in place trips a
     // false "maybe uninitialized" warning of GCC 12 on the variant).
-    static const value_type blank;
     it = m_entries.insert(it, blank);
     it->first = key;
     return it->second;
@@ -526,6 +532,22 @@ public:
         return found(made_.size() - 1);
     }
 
+    // The uid of a whole number's decimal text (every key of a record, most
+    // stored numbers): the few small ones are asked of the writer once each,
+    // and give the uid it would give again.
+    Uid number(KeyedArchiveWriter& w, int64_t value) {
+        if (value < 0 || value >= int64_t(kKnownNumbers)) return w.string(decimalText(value));
+        if (numbers_.empty()) numbers_.resize(kKnownNumbers, 0);
+        Uid& uid = numbers_[size_t(value)];
+        if (uid == 0) uid = w.string(decimalText(value));
+        return uid;
+    }
+    // The class of the records' dictionaries, asked of the writer once.
+    Uid dictionaryClass(KeyedArchiveWriter& w) {
+        if (dictionaryClass_ == 0) dictionaryClass_ = w.classRef(mutableDictionaryChain());
+        return dictionaryClass_;
+    }
+
     // The record whose text was asked for last has been let go. A text that
     // nothing else holds (nor its characters) is kept for the texts of the
     // next kRecentTexts records (equal texts often come close together), then
@@ -548,6 +570,7 @@ public:
 private:
     static constexpr size_t kNone = SIZE_MAX;
     static constexpr size_t kRecentTexts = 64;
+    static constexpr size_t kKnownNumbers = 4096;  // years, days, keys
     struct Made {
         // The record's own text, held (not copied) while the element is
         // written: it keeps its buffer, and so the key, alive.
@@ -579,6 +602,8 @@ private:
     std::unordered_multimap<size_t, size_t> byHash_;
     size_t last_ = kNone;
     std::deque<size_t> recent_;
+    std::vector<Uid> numbers_;  // by value, 0 until asked
+    Uid dictionaryClass_ = 0;
 };
 
 Uid encodeEntry(KeyedArchiveWriter& w, KeyClass cls, const CocoaSerialize::Value& value, int64_t mode,
@@ -590,7 +615,7 @@ Uid encodeEntry(KeyedArchiveWriter& w, KeyClass cls, const CocoaSerialize::Value
         if (const std::string* t = value.textIf()) return w.string(text(*t));
         return w.string(text(value.toText()));
     case KeyClass::Number:
-        if (mode == 0) return w.string(decimalText(value.toInt64()));
+        if (mode == 0) return texts.number(w, value.toInt64());
         return w.string(text(CocoaSerialize::EncodeString(std::to_string(value.toInt64()), mode)));
     }
     return 0;
@@ -808,13 +833,13 @@ Uid encodeRecord(KeyedArchiveWriter& w, const CocoaSerialize::Record& record, in
     const KeyedArchiveWriter::Value keys = w.referenceList(n);
     const KeyedArchiveWriter::Value values = w.referenceList(n);
     size_t k = 0;
-    for (auto it = begin; it != end; ++it) w.setItem(keys, k++, w.string(decimalText(it->first)));
+    for (auto it = begin; it != end; ++it) w.setItem(keys, k++, texts.number(w, it->first));
     k = 0;
     for (auto it = begin; it != end; ++it) {
         w.setItem(values, k++, encodeEntry(w, classify(it->first), it->second, mode, texts));
         platform::Yield();
     }
-    w.setDictionaryFields(uid, keys, values, w.classRef(mutableDictionaryChain()));
+    w.setDictionaryFields(uid, keys, values, texts.dictionaryClass(w));
     return uid;
 }
 

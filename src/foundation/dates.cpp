@@ -3,7 +3,9 @@
 #include "foundation/globals.h"
 #include "platform/prompts.h"
 
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 namespace Globals {
 
@@ -89,10 +91,21 @@ std::string gDateTimeText(int64_t year, int64_t month, int64_t day, int64_t hour
 }
 
 std::string gNowDate() {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return gDateTimeText(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    // The text changes once a second (or with the zone named by TZ): the
+    // pages made in one second share one reading of the clock's zone.
+    thread_local std::time_t last = -1;
+    thread_local std::string lastZone, text;
+    const std::time_t now = std::time(nullptr);
+    const char* zone = std::getenv("TZ");
+    const std::string_view zoneNow = zone ? zone : "\n";  // no newline in a zone's name: stands for none
+    if (now != last || zoneNow != lastZone) {
+        std::tm t{};
+        localtime_r(&now, &t);
+        text = gDateTimeText(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        last = now;
+        lastZone = zoneNow;
+    }
+    return text;
 }
 
 int64_t gZuruFromOffset(int64_t seconds) {

@@ -19,6 +19,13 @@ std::string withoutNul(std::string_view s) {
     return out;
 }
 
+// The bytes without their NULs, then a NUL; bytes that hold none are
+// written as they are.
+void writeNulEnded(platform::BinaryWriter& w, std::string_view s) {
+    if (s.find('\0') == std::string_view::npos) w.writeCString(s);
+    else w.writeCString(withoutNul(s));
+}
+
 int16_t truncatedSize(float size) {
     if (!std::isfinite(size)) return 0;
     double t = std::trunc(static_cast<double>(size));
@@ -29,6 +36,10 @@ int16_t truncatedSize(float size) {
 
 std::string encode(const StyledText& styled, platform::ByteOrder order) {
     platform::BinaryWriter w(order);
+    // Nine bytes of style and the two ended strings a run.
+    size_t bytes = 0;
+    for (const StyleRun& run : styled.runs) bytes += 9 + run.font.size() + 1 + run.text.size() + 1;
+    w.reserve(bytes);
     for (const StyleRun& run : styled.runs) {
         w.writeUInt8(run.bold ? 1 : 0);
         w.writeUInt8(run.italic ? 1 : 0);
@@ -37,8 +48,8 @@ std::string encode(const StyledText& styled, platform::ByteOrder order) {
         w.writeUInt32(run.color);
         // The format has no room for a NUL inside a name or a text: such
         // characters are left out rather than cutting the record short.
-        w.writeCString(withoutNul(run.font));
-        w.writeCString(withoutNul(run.text));
+        writeNulEnded(w, run.font);
+        writeNulEnded(w, run.text);
     }
     return w.take();
 }

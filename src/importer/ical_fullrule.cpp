@@ -9,9 +9,11 @@
 #include <array>
 #include <climits>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/dates.h"
@@ -466,12 +468,35 @@ bool FullRule::Impl::nextWide(icaltimetype& t) {
     }
 }
 
+namespace {
+
+// The storage of the rule let go last on this thread (a few kilobytes,
+// mostly libical's rule), taken by the next rule read: the many rules of a
+// calendar, read one after another, do not each take a large block from
+// the heap.
+struct SpareRule {
+    void* storage = nullptr;
+    ~SpareRule() { ::operator delete(storage); }
+};
+thread_local SpareRule tSpareRule;
+
+} // namespace
+
 FullRule::FullRule(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-FullRule::~FullRule() = default;
+
+FullRule::~FullRule() {
+    if (!impl_) return;
+    Impl* impl = impl_.release();
+    impl->~Impl();
+    ::operator delete(tSpareRule.storage);
+    tSpareRule.storage = impl;
+}
 
 std::unique_ptr<FullRule> FullRule::Read(std::string_view rrule, const Stamp& start, int64_t endYear,
                                          const Stamp* near, int64_t count) {
-    auto impl = std::make_unique<Impl>();
+    void* storage = std::exchange(tSpareRule.storage, nullptr);
+    // Value-initialised, as make_unique makes it.
+    std::unique_ptr<Impl> impl(new (storage ? storage : ::operator new(sizeof(Impl))) Impl());
     impl->interval = intervalOf(rrule);
     icalerror_clear_errno();
     impl->rule = icalrecurrencetype_from_string(ruleForLibical(rrule, impl->interval).c_str());

@@ -76,6 +76,8 @@ public:
 
     const std::string& data() const { return buf_; }
     std::string take() { return std::move(buf_); }
+    // Room for bytes in all, written without growing the buffer again.
+    void reserve(size_t bytes) { buf_.reserve(bytes); }
     ByteOrder byteOrder() const { return order_; }
 
 private:

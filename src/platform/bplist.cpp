@@ -1265,22 +1265,28 @@ private:
 // Output handed to a sink a buffer at a time.
 class SinkOut {
 public:
-    explicit SinkOut(const BinaryPlistBuilder::Sink& sink) : m_sink(sink) { m_buffer.reserve(kBuffer); }
+    explicit SinkOut(const BinaryPlistBuilder::Sink& sink) : m_sink(sink), m_buffer(new char[kBuffer]) {}
     void put(const void* bytes, size_t n) {
+        // Most pieces are a few bytes that fit in the room left.
+        if (n < kBuffer - m_used) {
+            std::memcpy(m_buffer.get() + m_used, bytes, n);
+            m_used += n;
+            return;
+        }
         const auto* p = static_cast<const char*>(bytes);
         while (n > 0) {
-            const size_t room = kBuffer - m_buffer.size();
-            const size_t take = std::min(room, n);
-            m_buffer.append(p, take);
+            const size_t take = std::min(kBuffer - m_used, n);
+            std::memcpy(m_buffer.get() + m_used, p, take);
+            m_used += take;
             p += take;
             n -= take;
-            if (m_buffer.size() == kBuffer) flush();
+            if (m_used == kBuffer) flush();
         }
     }
     void put(unsigned char byte) { put(&byte, 1); }
     bool flush() {
-        if (m_ok && !m_buffer.empty()) m_ok = m_sink(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
+        if (m_ok && m_used != 0) m_ok = m_sink(m_buffer.get(), m_used);
+        m_used = 0;
         return m_ok;
     }
     bool ok() const { return m_ok; }
@@ -1288,7 +1294,8 @@ public:
 private:
     static constexpr size_t kBuffer = 64 * 1024;
     const BinaryPlistBuilder::Sink& m_sink;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
     bool m_ok = true;
 };
 

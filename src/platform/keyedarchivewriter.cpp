@@ -113,11 +113,12 @@ const void* KeyedArchiveWriter::keep(const void* bytes, std::size_t size) {
 }
 
 template <typename Text>
-KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<Text, Uid>& byValue,
+KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, TextValueIndex<Text>& byValue,
                                                        std::vector<Text>& store, Value::Kind kind, bool given) {
     if (!text.isEmpty())
         if (const Uid known = m_buffers.find(text.constData(), text.size()); known != 0) return known;
-    if (auto it = byValue.constFind(text); it != byValue.constEnd()) return *it;
+    const std::size_t hash = qHash(text);
+    if (const Uid known = byValue.find(text, hash, store); known != 0) return known;
     Value v;
     v.kind = kind;
     v.number = store.size();
@@ -128,7 +129,7 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::uniqueText(const Text& text, QHash<T
                            : nullptr;
     store.push_back(kept ? rawText(kept, text) : text);
     const Uid uid = addEntry(v);
-    byValue.insert(store.back(), uid);
+    byValue.insert(hash, store.size() - 1, uid);
     if (!text.isEmpty() && !kept) m_buffers.insert(text.constData(), text.size(), uid);
     return uid;
 }
@@ -201,15 +202,26 @@ KeyedArchiveWriter::Uid KeyedArchiveWriter::classRef(const QStringList& chain) {
     return uid;
 }
 
+// The containers' keys are looked up once each, when first set.
+std::uint32_t KeyedArchiveWriter::containerKey(ContainerKey which) {
+    std::uint32_t& index = m_containerKeys[which];
+    if (index == kUnknownKey) index = keyIndex(which == KeysKey ? kKeysKey : which == ObjectsKey ? kObjectsKey : kClassKey);
+    return index;
+}
+
+void KeyedArchiveWriter::setContainerField(Uid object, std::uint32_t index, ContainerKey key, const Value& value) {
+    m_fields[m_entries[size_t(object)].fieldBegin + index] = Field{containerKey(key), value};
+}
+
 void KeyedArchiveWriter::setArrayFields(Uid array, const Value& objects, Uid cls) {
-    setField(array, 0, kObjectsKey, objects);
-    setField(array, 1, kClassKey, reference(cls));
+    setContainerField(array, 0, ObjectsKey, objects);
+    setContainerField(array, 1, ClassKey, reference(cls));
 }
 
 void KeyedArchiveWriter::setDictionaryFields(Uid dictionary, const Value& keys, const Value& objects, Uid cls) {
-    setField(dictionary, 0, kKeysKey, keys);
-    setField(dictionary, 1, kObjectsKey, objects);
-    setField(dictionary, 2, kClassKey, reference(cls));
+    setContainerField(dictionary, 0, KeysKey, keys);
+    setContainerField(dictionary, 1, ObjectsKey, objects);
+    setContainerField(dictionary, 2, ClassKey, reference(cls));
 }
 
 KeyedArchiveWriter::Value KeyedArchiveWriter::reference(Uid uid) {

@@ -26,6 +26,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -59,6 +60,52 @@ private:
         std::uint32_t uid = 0;  // 0: empty
     };
     static std::size_t hashOf(const void* address, qsizetype length);
+    std::vector<Item> m_items;
+    std::size_t m_count = 0;
+};
+
+// The distinct texts or data of a store, each with the uid of its value:
+// one open-addressing table of (hash, place in the store, uid), each value
+// hashed once whether it is found or added.
+template <typename Text>
+class TextValueIndex {
+public:
+    // The uid of the stored value equal to text (whose hash is given), 0
+    // when there is none (uid 0 is never a value's).
+    std::uint64_t find(const Text& text, std::size_t hash, const std::vector<Text>& store) const {
+        if (m_items.empty()) return 0;
+        const std::size_t mask = m_items.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Item& item = m_items[i];
+            if (item.uid == 0) return 0;
+            if (item.hash == hash && store[item.place] == text) return item.uid;
+        }
+    }
+    // A value not yet known, at place in the store.
+    void insert(std::size_t hash, std::size_t place, std::uint64_t uid) {
+        if (2 * (m_count + 1) > m_items.size()) {
+            std::vector<Item> items(m_items.empty() ? 256 : 2 * m_items.size());
+            for (const Item& item : m_items)
+                if (item.uid != 0) items[slot(items, item.hash)] = item;
+            m_items = std::move(items);
+        }
+        m_items[slot(m_items, hash)] = Item{hash, place, uid};
+        ++m_count;
+    }
+
+private:
+    struct Item {
+        std::size_t hash = 0;
+        std::size_t place = 0;
+        std::uint64_t uid = 0;  // 0: empty
+    };
+    // The first empty item from the hash's own.
+    static std::size_t slot(const std::vector<Item>& items, std::size_t hash) {
+        const std::size_t mask = items.size() - 1;
+        std::size_t i = hash & mask;
+        while (items[i].uid != 0) i = (i + 1) & mask;
+        return i;
+    }
     std::vector<Item> m_items;
     std::size_t m_count = 0;
 };
@@ -187,12 +234,15 @@ private:
     Uid addEntry(const Value& value);
     Uid push(const Entry& entry);
     template <typename Text>
-    Uid uniqueText(const Text& text, QHash<Text, Uid>& byValue, std::vector<Text>& store, Value::Kind kind,
+    Uid uniqueText(const Text& text, TextValueIndex<Text>& byValue, std::vector<Text>& store, Value::Kind kind,
                    bool given = false);
     // A copy of bytes in m_blocks (which never move), or nullptr when they
     // are too long to share a block.
     const void* keep(const void* bytes, std::size_t size);
     std::uint32_t keyIndex(const QString& key);
+    enum ContainerKey { KeysKey, ObjectsKey, ClassKey };
+    std::uint32_t containerKey(ContainerKey which);
+    void setContainerField(Uid object, std::uint32_t index, ContainerKey key, const Value& value);
     void reserveBinary(BinaryPlistBuilder& b) const;
     BinaryPlistBuilder::Ref buildBinary(BinaryPlistBuilder& b, const std::function<bool()>& stop = {}) const;
     PlistValue plistValue(const Value& v) const;
@@ -225,10 +275,12 @@ private:
     std::vector<QByteArray> m_datas;
     std::vector<QString> m_keys;
     QHash<QString, std::uint32_t> m_keyIndex;
+    static constexpr std::uint32_t kUnknownKey = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t m_containerKeys[3] = {kUnknownKey, kUnknownKey, kUnknownKey};  // in m_keys, by ContainerKey
     Uid m_root = 0;
 
-    QHash<QString, Uid> m_stringUids;
-    QHash<QByteArray, Uid> m_dataUids;
+    TextValueIndex<QString> m_stringUids;
+    TextValueIndex<QByteArray> m_dataUids;
     // Buffers of the non-empty bare strings and data met so far (kept
     // alive in m_texts and m_datas).
     TextBufferIndex m_buffers;
