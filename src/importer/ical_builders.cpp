@@ -654,7 +654,13 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         if (plainRepeat(event, rule) && rule.until.empty() && rule.count != 0 && startExists(start) &&
             start.year >= kFirstYear && start.year <= kLastYear)
             page(start.year, start.month, start.day, rule.repeat);
-        else if (hasCell(rule) && !carriedByCode(event, rule, start, zone)) {
+        else if (plainRepeat(event, rule) && rule.repeat != 0 && rule.count != 0 && startExists(start) &&
+                 start.year <= kLastYear && carriedByCode(event, rule, start, zone)) {
+            // Ended by UNTIL, on the days its start's clock writes: its start
+            // unless UNTIL comes before it.
+            if (!seriesOf(event, rule, start, zone, kFirstYear, kLastYear).afterUntil(start.year, start.month, start.day))
+                page(start.year, start.month, start.day, rule.repeat);
+        } else if (hasCell(rule) && !carriedByCode(event, rule, start, zone)) {
             // The stepping that finds the first date judges its page.
             PageComparison comparison([&](int64_t year, int64_t month, int64_t day) {
                 return page(year, month, day, rule.repeat) ? std::optional(pages.back()) : std::nullopt;
