@@ -1244,6 +1244,12 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
 
 bool iCal::comparisonDecided() const { return comparing_->decided(); }
 
+bool iCal::carriedByCode(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const {
+    const IcsOptions& o = run_.options;
+    const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
+    return plainRepeat(event, rule) && !moves && start.year >= kFirstYear;
+}
+
 // The pages' dates and the event's own, compared over the years a card
 // holds, in the days the pages carry (after the time line's conversion):
 // each page repeats by its code from its date to the last of those years.
@@ -1251,12 +1257,6 @@ bool iCal::comparisonDecided() const { return comparing_->decided(); }
 // its own dates, unless the conversion moves some of them; one ended by
 // COUNT or UNTIL is judged by its end alone. Any other event's dates are
 // stepped beside the pages' up to the first that differs.
-bool iCal::carriedByCode(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const {
-    const IcsOptions& o = run_.options;
-    const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
-    return plainRepeat(event, rule) && !moves && start.year >= kFirstYear;
-}
-
 bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
                       const std::vector<std::array<int64_t, 4>>& pages) {
     if (!repeats(event) || pages.empty()) return true;
