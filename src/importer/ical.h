@@ -310,6 +310,13 @@ private:
     // its repeat code, the fourth value) give the event's own dates.
     bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
                     const std::vector<std::array<int64_t, 4>>& pages);
+    // Whether a plain repeat code from the start answers pagesCarry without
+    // stepping (no date the time line's conversion may move).
+    bool carriedByCode(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const;
+    // The event's dates stepped over the years a card holds beside the
+    // pages' up to the first that differs: whether they are the same.
+    bool stepBeside(PageComparison& comparison, const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
+                    size_t zone);
     // The event's first dates (at most most) whose items would go on days
     // of the years a card holds, in order.
     std::vector<Collected> datesInCardYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start,

@@ -411,15 +411,29 @@ private:
 // other lacks decides.
 class iCal::PageComparison {
 public:
+    // A page on a date (after the time line's conversion) with its repeat
+    // code, or none when the date gets no page.
+    using FirstPage = std::function<std::optional<std::array<int64_t, 4>>(int64_t year, int64_t month, int64_t day)>;
     explicit PageComparison(const std::vector<std::array<int64_t, 4>>& pages) {
-        for (const auto& page : pages) {
-            runs_.emplace_back(page);
-            if (runs_.back().done()) runs_.pop_back();
-        }
+        for (const auto& page : pages) add(page);
         std::make_heap(runs_.begin(), runs_.end(), later);
     }
-    // One date of the event (its date key on the day it goes on).
-    void take(int64_t key) {
+    // The pages are one, made on the event's first date when it comes: the
+    // stepping that finds that date goes on to judge the page.
+    explicit PageComparison(FirstPage firstPage) : firstPage_(std::move(firstPage)) {}
+    // One date of the event (its date key on the day it goes on, and the
+    // date as the start's clock writes it).
+    void take(int64_t key, int64_t year, int64_t month, int64_t day) {
+        if (firstPage_) {
+            const auto page = firstPage_(year, month, day);
+            firstPage_ = nullptr;
+            if (!page) {
+                ended_ = true;
+                return;
+            }
+            paged_ = true;
+            add(*page);
+        }
         if (differs_ || key > kLastKey) {
             ended_ = true;
             return;
@@ -430,8 +444,14 @@ public:
     bool decided() const { return differs_ || ended_; }
     // After the event's last date: whether the pages gave exactly its dates.
     bool same() { return !differs_ && next() == INT64_MAX; }
+    // Whether the first date got its page (a comparison made with one).
+    bool paged() const { return paged_; }
 
 private:
+    void add(const std::array<int64_t, 4>& page) {
+        runs_.emplace_back(page);
+        if (runs_.back().done()) runs_.pop_back();
+    }
     static constexpr int64_t kLastKey = (int64_t(kLastYear) * 100 + 12) * 100 + 31;
     static bool later(const PageRun& a, const PageRun& b) { return a.key() > b.key(); }
     // The pages' next date (INT64_MAX after the last), each once.
@@ -447,7 +467,8 @@ private:
         return key;
     }
     std::vector<PageRun> runs_;
-    bool differs_ = false, ended_ = false;
+    FirstPage firstPage_;
+    bool differs_ = false, ended_ = false, paged_ = false;
 };
 
 // The time an item's time line shows and its zone: DTSTART's, or an extra
@@ -578,6 +599,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         return date.has_value();
     };
     bool atStart = true;
+    std::optional<bool> carried;  // the notice's answer, when the first page's stepping gave it
     if (rule.onWeekdays() && plainRepeat(event, rule) && startExists(start) && start.year >= kFirstYear &&
         start.year <= kLastYear) {
         // From a start in the years with no date left out or added, each
@@ -632,7 +654,20 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         if (plainRepeat(event, rule) && rule.until.empty() && rule.count != 0 && startExists(start) &&
             start.year >= kFirstYear && start.year <= kLastYear)
             page(start.year, start.month, start.day, rule.repeat);
-        else
+        else if (plainRepeat(event, rule) && rule.repeat != 0 && rule.count != 0 && startExists(start) &&
+                 start.year <= kLastYear && carriedByCode(event, rule, start, zone)) {
+            // Ended by UNTIL, on the days its start's clock writes: its start
+            // unless UNTIL comes before it.
+            if (!seriesOf(event, rule, start, zone, kFirstYear, kLastYear).afterUntil(start.year, start.month, start.day))
+                page(start.year, start.month, start.day, rule.repeat);
+        } else if (hasCell(rule) && !carriedByCode(event, rule, start, zone)) {
+            // The stepping that finds the first date judges its page.
+            PageComparison comparison([&](int64_t year, int64_t month, int64_t day) {
+                return page(year, month, day, rule.repeat) ? std::optional(pages.back()) : std::nullopt;
+            });
+            const bool same = stepBeside(comparison, event, rule, start, zone);
+            if (comparison.paged()) carried = same;
+        } else
             for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
                 page(first.year, first.month, first.day, rule.repeat);
     } else if (ownDateLeftOut(event, rule, start, zone)) {
@@ -657,7 +692,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     // dates its pages do not give is told after the save, by what its pages
     // do. A single event's page on a later day than its start gives no
     // date of it.
-    if (!atStart || !pagesCarry(event, rule, start, zone, pages))
+    if (!atStart || !(carried ? *carried : pagesCarry(event, rule, start, zone, pages)))
         (rule.repeat != 0 ? run_.repeatsOtherwise : run_.onePageOnly).add(event.summary);
     if (run_.zoneGuessed) run_.unzoned.add(event.summary);
 }
@@ -884,7 +919,7 @@ void iCal::placeDay(Placement& item, const Pending& date) {
     int64_t year = date.year, month = date.month, day = date.day;
     if (collected_) {
         // Only the date the conversion gives: no caution for a date alone.
-        if (comparing_) comparing_->take(item.placedKey);
+        if (comparing_) comparing_->take(item.placedKey, year, month, day);
         else collected_->push_back({item.placedKey, year, month, day});
         return;
     }
@@ -1209,6 +1244,12 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
 
 bool iCal::comparisonDecided() const { return comparing_->decided(); }
 
+bool iCal::carriedByCode(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const {
+    const IcsOptions& o = run_.options;
+    const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
+    return plainRepeat(event, rule) && !moves && start.year >= kFirstYear;
+}
+
 // The pages' dates and the event's own, compared over the years a card
 // holds, in the days the pages carry (after the time line's conversion):
 // each page repeats by its code from its date to the last of those years.
@@ -1219,9 +1260,7 @@ bool iCal::comparisonDecided() const { return comparing_->decided(); }
 bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
                       const std::vector<std::array<int64_t, 4>>& pages) {
     if (!repeats(event) || pages.empty()) return true;
-    const IcsOptions& o = run_.options;
-    const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
-    if (plainRepeat(event, rule) && !moves && start.year >= kFirstYear) {
+    if (carriedByCode(event, rule, start, zone)) {
         if (rule.count < 0 && rule.until.empty()) return true;
         // Its pages, from its first dates, hold its dates from the start
         // to 2039 and no others: the event gives them all unless its end
@@ -1240,6 +1279,11 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
         return !s.afterUntil(last / 10000, last / 100 % 100, last % 100);
     }
     PageComparison comparison(pages);
+    return stepBeside(comparison, event, rule, start, zone);
+}
+
+bool iCal::stepBeside(PageComparison& comparison, const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
+                      size_t zone) {
     std::vector<Collected> none;
     collected_ = &none;
     collectMost_ = SIZE_MAX;
