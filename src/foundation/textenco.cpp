@@ -950,21 +950,40 @@ UBool acceptDictionary(void*, const char*, const char*, const UDataInfo* info) {
            info->dataFormat[3] == 't' && info->formatVersion[0] == 1;
 }
 
-const UChar* japaneseDictionary() {
-    static const UChar* const trie = []() -> const UChar* {
+// The dictionary's data stays open for the program's life and is closed
+// with it.
+class JapaneseDictionary {
+public:
+    JapaneseDictionary() {
         UErrorCode err = U_ZERO_ERROR;
-        UDataMemory* data = udata_openChoice(U_ICUDATA_NAME U_TREE_SEPARATOR_STRING "brkitr", "dict", "cjdict", acceptDictionary, nullptr, &err);
-        if (U_FAILURE(err) || !data) return nullptr;
+        data_ = udata_openChoice(U_ICUDATA_NAME U_TREE_SEPARATOR_STRING "brkitr", "dict", "cjdict", acceptDictionary,
+                                 nullptr, &err);
+        if (U_FAILURE(err) || !data_) {
+            data_ = nullptr;
+            return;
+        }
         // The header: the trie's offset, two reserved offsets, the total
         // size and the trie's kind (1: of UTF-16 units).
-        const auto* indexes = static_cast<const int32_t*>(udata_getMemory(data));
-        if ((indexes[4] & 7) != 1 || indexes[0] < 8 * 4 || indexes[0] >= indexes[3]) {
-            udata_close(data);
-            return nullptr;
-        }
-        return reinterpret_cast<const UChar*>(reinterpret_cast<const char*>(indexes) + indexes[0]);
-    }();
-    return trie;
+        const auto* indexes = static_cast<const int32_t*>(udata_getMemory(data_));
+        if ((indexes[4] & 7) != 1 || indexes[0] < 8 * 4 || indexes[0] >= indexes[3]) return;
+        trie_ = reinterpret_cast<const UChar*>(reinterpret_cast<const char*>(indexes) + indexes[0]);
+    }
+    ~JapaneseDictionary() {
+        if (data_) udata_close(data_);
+    }
+    JapaneseDictionary(const JapaneseDictionary&) = delete;
+    JapaneseDictionary& operator=(const JapaneseDictionary&) = delete;
+
+    const UChar* trie() const { return trie_; }
+
+private:
+    UDataMemory* data_ = nullptr;
+    const UChar* trie_ = nullptr;
+};
+
+const UChar* japaneseDictionary() {
+    static const JapaneseDictionary dictionary;
+    return dictionary.trie();
 }
 
 bool inJapaneseDictionary(const icu::UnicodeString& word) {
