@@ -1106,7 +1106,7 @@ SameFileSystem onNotedFileSystem(const Note& note, int folderFd, const struct st
 // What a sweep finds of the file a note names.
 enum class Found {
     Damaged,  // no save of the noted document made the file there: the note is no note
-    Away,     // its folder cannot be looked into now, or is on another file system (a disk not mounted)
+    Away,     // its folder cannot be looked into now, or is on another file system (a disk that is away)
     Gone,     // its folder is there and holds no such file: the save is dealt with
     There,    // the very file the note names
     MayBe,    // a plain file under its name, on a file system nothing tells from another

@@ -4,6 +4,8 @@
 // how many 64-bit words a set takes and which set is Japanese's.
 //   make-letter-table OUTPUT
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <string_view>
@@ -183,8 +185,18 @@ bool write(const Table& table, const char* path) {
     ucptrie_toBinary(table.trie, bytes.data(), int32_t(bytes.size()), &err);
     if (U_FAILURE(err)) return false;
     bytes.resize(size_t(size));
-    FILE* out = std::fopen(path, "w");
-    if (!out) return false;
+    // Written under a new name beside the output, never through a link,
+    // then renamed over it: a build stopped midway leaves no half table.
+    const std::string fresh = std::string(path) + ".new";
+    ::unlink(fresh.c_str());
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    FILE* out = ::fdopen(fd, "w");
+    if (!out) {
+        ::close(fd);
+        ::unlink(fresh.c_str());
+        return false;
+    }
     std::fprintf(out, "// Made by make-letter-table from the locale data of ICU %s. Not to be edited.\n",
                  U_ICU_VERSION);
     std::fprintf(out, "constexpr size_t kLetterSetWords = %zu;\n", table.words);
@@ -195,7 +207,12 @@ bool write(const Table& table, const char* path) {
     std::fprintf(out, "\n};\nalignas(8) const uint8_t kLetterTrie[] = {");
     for (size_t k = 0; k < bytes.size(); ++k) std::fprintf(out, "%s%u,", k % 24 ? "" : "\n", bytes[k]);
     std::fprintf(out, "\n};\n");
-    return std::fclose(out) == 0;
+    const bool closed = std::fclose(out) == 0;
+    if (!closed || std::rename(fresh.c_str(), path) != 0) {
+        ::unlink(fresh.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -214,7 +231,6 @@ int main(int argc, char** argv) {
     ucptrie_close(table.trie);
     if (!written) {
         std::fprintf(stderr, "make-letter-table: %s could not be written\n", argv[1]);
-        std::remove(argv[1]);
         return 1;
     }
     return 0;
