@@ -47,37 +47,17 @@ std::size_t TextBufferIndex::hashOf(const void* address, qsizetype length) {
 }
 
 std::uint64_t TextBufferIndex::find(const void* address, qsizetype length) const {
-    if (m_items.empty() || length < 0 || std::uint64_t(length) > std::numeric_limits<std::uint32_t>::max()) return 0;
-    const std::size_t mask = m_items.size() - 1;
-    for (std::size_t i = hashOf(address, length) & mask;; i = (i + 1) & mask) {
-        const Item& item = m_items[i];
-        if (item.uid == 0) return 0;
-        if (item.address == address && item.length == std::uint32_t(length)) return item.uid;
-    }
+    if (length < 0 || std::uint64_t(length) > std::numeric_limits<std::uint32_t>::max()) return 0;
+    return m_table.find(hashOf(address, length), [&](const Item& item) {
+        return item.address == address && item.length == std::uint32_t(length);
+    });
 }
 
 void TextBufferIndex::insert(const void* address, qsizetype length, std::uint64_t uid) {
     // Longer buffers than an item holds are only found by their value.
     if (length < 0 || std::uint64_t(length) > std::numeric_limits<std::uint32_t>::max() || uid == 0) return;
-    if (2 * (m_count + 1) > m_items.size()) {
-        std::vector<Item> items(m_items.empty() ? 64 : 2 * m_items.size());
-        const std::size_t mask = items.size() - 1;
-        for (const Item& item : m_items) {
-            if (item.uid == 0) continue;
-            std::size_t i = hashOf(item.address, item.length) & mask;
-            while (items[i].uid != 0) i = (i + 1) & mask;
-            items[i] = item;
-        }
-        m_items = std::move(items);
-    }
-    const std::size_t mask = m_items.size() - 1;
-    std::size_t i = hashOf(address, length) & mask;
-    while (m_items[i].uid != 0) {
-        if (m_items[i].address == address && m_items[i].length == std::uint32_t(length)) return;
-        i = (i + 1) & mask;
-    }
-    m_items[i] = Item{address, std::uint32_t(length), std::uint32_t(uid)};
-    ++m_count;
+    if (find(address, length) != 0) return;
+    m_table.insert(hashOf(address, length), Item{address, std::uint32_t(length), std::uint32_t(uid)});
 }
 
 namespace {

@@ -44,9 +44,50 @@ struct TextBufferHash {
     }
 };
 
+// An open-addressing table (linear probing, at most half full) of items
+// that each carry a uid, 0 marking an empty place; HashOf gives an item's
+// hash when the table grows. Found without allocating or dividing.
+template <typename Item, typename HashOf>
+class ProbeTable {
+public:
+    // The uid of the first item from hash's place that match accepts, 0
+    // when there is none.
+    template <typename Match>
+    std::uint64_t find(std::size_t hash, Match match) const {
+        if (m_items.empty()) return 0;
+        const std::size_t mask = m_items.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Item& item = m_items[i];
+            if (item.uid == 0) return 0;
+            if (match(item)) return item.uid;
+        }
+    }
+    // An item not in the table yet, whose hash is given.
+    void insert(std::size_t hash, const Item& item) {
+        if (2 * (m_count + 1) > m_items.size()) {
+            std::vector<Item> items(m_items.empty() ? 64 : 2 * m_items.size());
+            for (const Item& old : m_items)
+                if (old.uid != 0) items[slot(items, HashOf()(old))] = old;
+            m_items = std::move(items);
+        }
+        m_items[slot(m_items, hash)] = item;
+        ++m_count;
+    }
+
+private:
+    // The first empty place from the hash's own.
+    static std::size_t slot(const std::vector<Item>& items, std::size_t hash) {
+        const std::size_t mask = items.size() - 1;
+        std::size_t i = hash & mask;
+        while (items[i].uid != 0) i = (i + 1) & mask;
+        return i;
+    }
+    std::vector<Item> m_items;
+    std::size_t m_count = 0;
+};
+
 // The buffers of texts and data (address and length; copies of a value
-// share one until one of them changes), each with the uid of its value:
-// one open-addressing table, found without allocating or dividing.
+// share one until one of them changes), each with the uid of its value.
 class TextBufferIndex {
 public:
     // 0 when the buffer is not known (uid 0 is never a text's).
@@ -60,38 +101,24 @@ private:
         std::uint32_t uid = 0;  // 0: empty
     };
     static std::size_t hashOf(const void* address, qsizetype length);
-    std::vector<Item> m_items;
-    std::size_t m_count = 0;
+    struct ItemHash {
+        std::size_t operator()(const Item& item) const { return hashOf(item.address, item.length); }
+    };
+    ProbeTable<Item, ItemHash> m_table;
 };
 
-// The distinct texts or data of a store, each with the uid of its value:
-// one open-addressing table of (hash, place in the store, uid), each value
-// hashed once whether it is found or added.
+// The distinct texts or data of a store, each with the uid of its value,
+// each value hashed once whether it is found or added.
 template <typename Text>
 class TextValueIndex {
 public:
     // The uid of the stored value equal to text (whose hash is given), 0
     // when there is none (uid 0 is never a value's).
     std::uint64_t find(const Text& text, std::size_t hash, const std::vector<Text>& store) const {
-        if (m_items.empty()) return 0;
-        const std::size_t mask = m_items.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Item& item = m_items[i];
-            if (item.uid == 0) return 0;
-            if (item.hash == hash && store[item.place] == text) return item.uid;
-        }
+        return m_table.find(hash, [&](const Item& item) { return item.hash == hash && store[item.place] == text; });
     }
     // A value not yet known, at place in the store.
-    void insert(std::size_t hash, std::size_t place, std::uint64_t uid) {
-        if (2 * (m_count + 1) > m_items.size()) {
-            std::vector<Item> items(m_items.empty() ? 256 : 2 * m_items.size());
-            for (const Item& item : m_items)
-                if (item.uid != 0) items[slot(items, item.hash)] = item;
-            m_items = std::move(items);
-        }
-        m_items[slot(m_items, hash)] = Item{hash, place, uid};
-        ++m_count;
-    }
+    void insert(std::size_t hash, std::size_t place, std::uint64_t uid) { m_table.insert(hash, Item{hash, place, uid}); }
 
 private:
     struct Item {
@@ -99,15 +126,10 @@ private:
         std::size_t place = 0;
         std::uint64_t uid = 0;  // 0: empty
     };
-    // The first empty item from the hash's own.
-    static std::size_t slot(const std::vector<Item>& items, std::size_t hash) {
-        const std::size_t mask = items.size() - 1;
-        std::size_t i = hash & mask;
-        while (items[i].uid != 0) i = (i + 1) & mask;
-        return i;
-    }
-    std::vector<Item> m_items;
-    std::size_t m_count = 0;
+    struct ItemHash {
+        std::size_t operator()(const Item& item) const { return item.hash; }
+    };
+    ProbeTable<Item, ItemHash> m_table;
 };
 
 // A list of plain values in blocks of about 64 KB that never move: it grows
