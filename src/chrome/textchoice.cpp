@@ -53,37 +53,38 @@ std::optional<std::string> ConfirmTextEncoding(QWidget* window, std::string_view
     if (!doubt) return chosen;
     platform::DialogSpec spec;
     spec.cancelButton = kCancel;
-    const std::string keep = EncodingShortName(chosen) + "で開く";
-    if (doubt->likely.empty()) {
+    const std::vector<std::string>& offered = doubt->offered;
+    if (offered.empty()) {
         spec.message = "このテキストには" + quoted(EncodingTitle(chosen)) + "では読めない文字があります。";
         spec.explanation = "読めない文字は「\xEF\xBF\xBD」に置き換わります。";
-        spec.actionButton = keep;
-    } else {
-        // Return opens the text in the most plausible reading: the chosen
-        // one where nothing reads it more plausibly, else the likely one.
-        // The other button offers the likely one, a second plausible
-        // reading, or the chosen one.
-        const std::string& byDefault = doubt->keepChosen ? chosen : doubt->likely;
-        const std::string& other = doubt->keepChosen ? doubt->likely : !doubt->second.empty() ? doubt->second : chosen;
-        spec.message = "このテキストは" + quoted(EncodingTitle(byDefault)) + "で書かれているようです。";
-        if (doubt->keepChosen)
-            spec.explanation = quoted(EncodingTitle(other)) + "で書かれたテキストとしても読めます。";
-        else
-            spec.explanation = "選んだ" + quoted(EncodingTitle(chosen)) +
-                               (doubt->chosenUnclean ? "では読めない文字があります。" : "で読むと、別の文字になります。") +
-                               (other != chosen ? quoted(EncodingTitle(other)) + "で書かれたテキストとしても読めます。"
-                                                : std::string());
-        spec.actionButton = EncodingShortName(byDefault) + "で開く";
-        spec.alternateButton = EncodingShortName(other) + "で開く";
+        spec.actionButton = EncodingShortName(chosen) + "で開く";
         switch (platform::prompts().showDialog(window, spec)) {
-        case platform::DialogResult::Action: return byDefault;
-        case platform::DialogResult::Alternate: return other;
+        case platform::DialogResult::Action:
+        case platform::DialogResult::Alternate: return chosen;
         default: return std::nullopt;
         }
     }
+    // Return opens the text in the first encoding offered; the others,
+    // each on a button of its own, are the other readings that are texts
+    // (or the chosen one, where no other is).
+    const std::string& byDefault = offered.front();
+    std::string also;
+    for (size_t k = 1; k < offered.size(); ++k)
+        if (offered[k] != chosen) also += (also.empty() ? "" : "や") + quoted(EncodingTitle(offered[k]));
+    if (!also.empty()) also += "で書かれたテキストとしても読めます。";
+    spec.message = "このテキストは" + quoted(EncodingTitle(byDefault)) + "で書かれているようです。";
+    if (byDefault == chosen)
+        spec.explanation = also;
+    else
+        spec.explanation = "選んだ" + quoted(EncodingTitle(chosen)) +
+                           (doubt->chosenUnclean ? "では読めない文字があります。" : "で読むと、別の文字になります。") + also;
+    spec.actionButton = EncodingShortName(byDefault) + "で開く";
+    if (offered.size() > 1) spec.alternateButton = EncodingShortName(offered[1]) + "で開く";
+    if (offered.size() > 2) spec.secondAlternateButton = EncodingShortName(offered[2]) + "で開く";
     switch (platform::prompts().showDialog(window, spec)) {
-    case platform::DialogResult::Action:
-    case platform::DialogResult::Alternate: return chosen;
+    case platform::DialogResult::Action: return byDefault;
+    case platform::DialogResult::Alternate: return offered.size() > 1 ? offered[1] : byDefault;
+    case platform::DialogResult::SecondAlternate: return offered.size() > 2 ? offered[2] : byDefault;
     default: return std::nullopt;
     }
 }

@@ -19,15 +19,14 @@ namespace chrome {
 std::optional<std::string> ReadChosenText(QWidget* window, const platform::FolderItem& file);
 
 // The encoding (TextEnco's names) to read bytes in, chosen in the panel as
-// `chosen`. A text that reads cleanly in it as text someone writes, or that
-// reads cleanly and the guess agrees with, opens in it without a question
-// (TextEnco::DoubtAboutEncoding). Otherwise a question over the window names
-// the encoding its default button opens the text in: the most plausible
-// other reading, or the chosen one where it is as plausible. The other
-// button offers the chosen encoding, or a second other reading as plausible
-// as the first (kanji of EUC-JP that are half-width katakana of Shift JIS).
-// Without another reading the question only tells of the bytes that do not
-// read. "キャンセル" gives nothing: nothing is opened.
+// `chosen`. A text whose reading in it is a text opens in it without a
+// question where no other reading is a text too; otherwise a question over
+// the window names the encoding its default button opens the text in (the
+// chosen one where its reading is a text, else the most plausible other
+// reading) and offers every other reading that is a text on a button of
+// its own (TextEnco::DoubtAboutEncoding). Without another reading the
+// question only tells of the bytes that do not read. "キャンセル" gives
+// nothing: nothing is opened.
 std::optional<std::string> ConfirmTextEncoding(QWidget* window, std::string_view bytes, const std::string& chosen);
 
 // How the panel's rows and the question name an encoding: "Unicode（UTF-8）",

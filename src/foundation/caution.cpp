@@ -39,6 +39,7 @@ int64_t gCautionDlg(platform::WindowRef window, int64_t kind, const std::string&
     case platform::DialogResult::Action:
         return 2;
     case platform::DialogResult::Alternate:
+    case platform::DialogResult::SecondAlternate:  // never offered here
     case platform::DialogResult::None:
         break;
     }

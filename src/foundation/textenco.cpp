@@ -344,8 +344,10 @@ int halfWidthScore(UChar32 c, UChar32 prev, UChar32 next) {
     }
 }
 
-// Whether Japanese writes a kanji, by ICU's locale data (below).
-bool japaneseKanji(UChar32 c);
+// How plausible a kanji is in Japanese by ICU's locale data and JIS X
+// 0208 (below): 3 for one of Japanese's letters, 1 for one that only the
+// second level of JIS X 0208 adds, 0 for none.
+int japaneseKanjiScore(UChar32 c);
 
 // How plausible one character of a reading is in Japanese text. ASCII counts
 // 0 in every reading; characters that only junk readings produce count
@@ -368,7 +370,7 @@ int charScore(UChar32 c, UChar32 prev, UChar32 next, JisLevels& jis) {
     if (c >= 0x30A0 && c <= 0x30FF) return 9;       // katakana
     if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) {
         if (commonKanji().count(c)) return 9;
-        if (japaneseKanji(c)) return 3;
+        if (const int score = japaneseKanjiScore(c)) return score;
         switch (jis.of(c)) {
         case JisLevel::One: return 3;
         case JisLevel::Two: return 1;
@@ -410,7 +412,7 @@ public:
                (languages(value)[kJapaneseLetters / 64] >> (kJapaneseLetters % 64) & 1) != 0;
     }
     static bool vowel(uint32_t value) { return vowelOf(value); }
-    static bool everydayKanji(uint32_t value) { return everydayKanjiOf(value); }
+    static bool secondLevelKanji(uint32_t value) { return secondLevelKanjiOf(value); }
     const uint64_t* languages(uint32_t value) const { return &kLetterSets[size_t(languagesOf(value)) * words()]; }
     static constexpr size_t words() { return kLetterSetWords; }
 
@@ -433,9 +435,11 @@ private:
     UCPTrie* trie_ = nullptr;
 };
 
-bool japaneseKanji(UChar32 c) {
+int japaneseKanjiScore(UChar32 c) {
     const WrittenLetters& table = WrittenLetters::get();
-    return table.japanese(table.of(c));
+    const uint32_t value = table.of(c);
+    if (!table.japanese(value)) return 0;
+    return WrittenLetters::secondLevelKanji(value) ? 1 : 3;
 }
 
 // Whether a reading is text someone writes.
@@ -449,13 +453,16 @@ enum class Written {
 };
 
 // A reading is text someone writes where every character is a sign
-// (punctuation, symbols, digits, spaces, a letter of no script such as "µ")
-// or stands in a word whose letters one language writes. A word may mix
-// kanji, hiragana and katakana as Japanese does; half-width katakana make
-// words of their own and follow their spelling rules; Latin, Greek and
-// Cyrillic letters may meet in a formula ("Δt") beside ASCII ones. Words of
-// those alphabets beyond ASCII hold a vowel among them, unless the text's
-// other such words do ("нн" is how the half-width "ﾐｽﾐｽ" reads as UTF-8),
+// (punctuation, symbols, digits, spaces, a letter of no script such as "µ";
+// not a modifier symbol or spacing accent, "˻", "¸") or stands in a word
+// whose letters one language writes. A word may mix kanji, hiragana and
+// katakana as Japanese does, and ASCII letters may stand against such a
+// word ("CD返却", "Tシャツ"); half-width katakana make words of their own and
+// follow their spelling rules; Latin, Greek and Cyrillic letters may meet
+// in a formula ("Δt") beside ASCII ones. Words of
+// those alphabets beyond ASCII, and a letter of them standing alone, hold a
+// vowel among them unless the text's other such words do ("нн" is how the
+// half-width "ﾐｽﾐｽ" reads as UTF-8; a Greek letter standing alone needs none),
 // and a word of Latin letters holds an ASCII one ("ĮĹ" is the EUC-JP "町長").
 // Letters are looked up in the table above; a word with marks is judged in
 // its composed form.
@@ -468,10 +475,11 @@ Written judgeWritten(const std::vector<UChar32>& text) {
     // One word's letters [b, e) of `chars`; false when no writer writes it.
     auto word = [&](const std::vector<UChar32>& chars, size_t b, size_t e) {
         uint64_t langs[16];
-        size_t letters = 0, runs = 0, runLetters = 0;
+        size_t letters = 0, runs = 0, runLetters = 0, asciiRuns = 0, japaneseRuns = 0;
         uint32_t cls = kJoins, firstClass = kJoins;
         bool asciiRun = false, mixedAlphabets = true, runAscii = false, runBeyond = false;
         bool wordBeyond = false, wordVowel = false, restricted = false;
+        bool runCapitals = true, asciiCapitals = false, runKana = false, japaneseRunWord = false;
         auto endRun = [&]() {
             if (runLetters == 0) return true;
             if (restricted) {
@@ -481,6 +489,13 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             }
             if (cls == kLatin && runLetters > 1 && !runAscii) return false;
             asciiRun = asciiRun || !runBeyond;
+            if (cls == kLatin && !runBeyond) {
+                ++asciiRuns;
+                asciiCapitals = runCapitals && runLetters > 1;
+            } else if (cls == kJapanese) {
+                ++japaneseRuns;
+                japaneseRunWord = runKana || runLetters > 1;
+            }
             return true;
         };
         for (size_t k = b; k < e; ++k) {
@@ -499,7 +514,8 @@ Written judgeWritten(const std::vector<UChar32>& text) {
                 mixedAlphabets = mixedAlphabets && isAlphabet(vc);
                 cls = vc;
                 runLetters = 0;
-                runAscii = runBeyond = restricted = false;
+                runAscii = runBeyond = restricted = runKana = false;
+                runCapitals = true;
             }
             if (cls == kHalfWidthKana &&
                 halfWidthScore(c, k > b ? chars[k - 1] : 0, k + 1 < e ? chars[k + 1] : 0) <= 0)
@@ -507,6 +523,8 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             ++runLetters;
             ++letters;
             wordVowel = wordVowel || WrittenLetters::vowel(v);
+            runKana = runKana || (c >= 0x3041 && c <= 0x30FF);
+            runCapitals = runCapitals && c >= 'A' && c <= 'Z';
             if (c < 0x80) {
                 runAscii = true;
                 continue;  // the letters of every language written in Latin
@@ -521,9 +539,18 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             }
         }
         if (!endRun()) return false;
-        if (runs > 1 && (!mixedAlphabets || !asciiRun)) return false;
+        // Runs of several alphabets meet beside an ASCII one ("Δt"); ASCII
+        // letters stand against a Japanese word ("CD返却", "Tシャツ",
+        // "JR線"), which one kanji glued to a Latin word is not: "Caf" and
+        // the kanji that "é" is in EUC-JP.
+        const bool alphabets = mixedAlphabets && asciiRun;
+        const bool asciiJapanese = runs == 2 && asciiRuns == 1 && japaneseRuns == 1 && (japaneseRunWord || asciiCapitals);
+        if (runs > 1 && !alphabets && !asciiJapanese) return false;
         if (wordBeyond && isAlphabet(firstClass) && runs == 1) {
-            if (letters > 1) (wordVowel ? vowel : vowelless) = true;
+            // A Greek letter standing alone is a sign of formulas ("λ"); a
+            // consonant of another alphabet standing alone is no word ("Ź" of
+            // "¾Ź", the EUC-JP "他店" read as UTF-8).
+            if (letters > 1 || firstClass != kGreek) (wordVowel ? vowel : vowelless) = true;
             (letters < 2 ? lone : longWord) = true;
         } else if (wordBeyond && runs > 1) {
             longWord = true;
@@ -551,7 +578,19 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             // A letter of no script (the micro sign) is a sign too; a
             // modifier letter no language writes is not.
             const bool scriptless = (gc & U_GC_L_MASK) != 0 && (gc & U_GC_LM_MASK) == 0 && scriptClass(c) == kJoins;
-            if (c == 0xFFFD || !(sign || scriptless)) return Written::No;
+            // Modifier symbols and the spacing accents of Latin-1 do not
+            // stand alone in a text: "˻" and "¸" are how kanji of EUC-JP
+            // ("忙", "存") read as UTF-8.
+            const bool spacingAccent = (gc & U_GC_SK_MASK) != 0 && c < 0x300;
+            if (c == 0xFFFD || spacingAccent || !(sign || scriptless)) return Written::No;
+            // Half-width punctuation goes with half-width katakana: against
+            // a kanji or kana it is how UTF-8 Japanese reads as Shift JIS
+            // ("繝｡繝｢" is "メモ").
+            const auto fullWidthJapanese = [&](size_t k) {
+                return k < n && WrittenLetters::runClass(table.of(text[k])) == kJapanese;
+            };
+            if (c >= 0xFF61 && c <= 0xFF65 && ((i > 0 && fullWidthJapanese(i - 1)) || fullWidthJapanese(i + 1)))
+                return Written::No;
             ++i;
             continue;
         }
@@ -1036,35 +1075,6 @@ bool japaneseWord(const icu::UnicodeString& reading) {
     return words->first() == 0 && words->next() == text.length();
 }
 
-// Whether a reading of at most sixteen letters (spaces around them aside)
-// is one run of the class's letters.
-bool runOf(const icu::UnicodeString& reading, uint32_t cls) {
-    icu::UnicodeString text(reading);
-    text.trim();
-    if (text.isEmpty() || text.length() > 16) return false;
-    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
-        if (WrittenLetters::runClass(WrittenLetters::get().of(text.char32At(i))) != cls) return false;
-    return true;
-}
-
-// Whether every kanji of a reading is one of Japanese's everyday letters.
-bool everydayKanjiOnly(const icu::UnicodeString& text) {
-    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-        const UChar32 c = text.char32At(i);
-        if (u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC) && !WrittenLetters::everydayKanji(WrittenLetters::get().of(c)))
-            return false;
-    }
-    return true;
-}
-
-// Whether a reading is one kanji of Japanese's everyday letters ("傘").
-bool everydayKanjiAlone(const icu::UnicodeString& reading) {
-    icu::UnicodeString text(reading);
-    text.trim();
-    return text.countChar32() == 1 && u_hasBinaryProperty(text.char32At(0), UCHAR_IDEOGRAPHIC) &&
-           everydayKanjiOnly(text);
-}
-
 // The window read in an encoding and judged. A character the window's end
 // cuts off is no fault of the text.
 Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLevels& jis) {
@@ -1092,6 +1102,10 @@ Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLev
 }
 
 int writtenRank(Written w) { return w == Written::Text ? 2 : w == Written::Foreign ? 1 : 0; }
+
+// Whether a reading fits and is a text: signs and words as languages write
+// them, a letter standing alone and words of other scripts among them.
+bool isText(const Weighed& w) { return w.clean && w.written != Written::No; }
 
 // Whether one reading is more plausible than another: a clean one before
 // one that is not, text someone writes before a single letter or other
@@ -1140,94 +1154,45 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
                             !startsWith(bytes, "\xFE\xFF") && !startsWith(bytes, "\xFF\xFE");
     // Bytes of an eight-bit encoding often read as letters in UTF-16, and
     // UTF-16 without a byte-order mark is rare: where another encoding
-    // reads the text as someone writes it, the UTF-16 reading counts as no
-    // such text.
+    // reads the text cleanly, the UTF-16 reading counts as no text.
     if (markless16 && !others.empty() && others.front().clean && gInternetName(guessed) != gInternetName(chosen))
         mine.written = Written::No;
-    // A clean reading of text someone writes opens as chosen, unless the
-    // other Japanese encoding reads the bytes as such text too and that
-    // reading is far more plausible: more than twice the score (half-width
-    // katakana of EUC-JP that Shift JIS reads as rare kanji). Short words
-    // that read as kanji in one and as half-width katakana in the other
-    // score within that of each other either way round.
-    if (mine.clean && mine.written == Written::Text) {
-        const Enc mineEnc = lookup(chosen);
-        const std::string otherJapanese = mineEnc == Enc::ShiftJIS ? "EUC" : mineEnc == Enc::EUC ? "Shift-JIS" : "";
-        const auto rival = std::find_if(others.begin(), others.end(), [&](const Weighed& o) {
-            return o.name == otherJapanese && o.clean && o.written == Written::Text;
-        });
-        // Two-byte UTF-8 that reads as words of alphabets (or as signs
-        // only) is taken for UTF-8 by the guess outright: in Shift JIS it
-        // is half-width katakana ("ﾐｴﾐｾﾐｼ" is "дом"), in EUC-JP kanji.
-        const auto utf8 = std::find_if(others.begin(), others.end(), [&](const Weighed& o) {
-            return o.name == "UTF-8" && o.guessed && o.clean && o.written == Written::Text;
-        });
-        if (utf8 != others.end() && (mineEnc == Enc::ShiftJIS || mineEnc == Enc::EUC)) {
-            doubt.likely = utf8->name;
-            return doubt;
-        }
-        // A word of the dictionary is kept; one in the other reading is
-        // the default, unless the chosen is one everyday kanji ("柿" is
-        // also "ｳﾁ"): then, as where neither is a word, the scores weigh
-        // them.
-        const bool mineWord = mine.word || everydayKanjiAlone(mine.text);
-        if (rival == others.end() || (mine.word && !rival->word)) return std::nullopt;
-        if (rival->word && !mineWord) {
-            doubt.likely = rival->name;
-            return doubt;
-        }
-        // Kanji that make no word of the dictionary and hold one that is
-        // not among the everyday ones, against half-width katakana spelt as
-        // a word: asked, the katakana the default ("下芹" is how the name
-        // "ｲｼｶﾜ" reads as EUC-JP).
-        if (!mineWord && !rival->word && runOf(mine.text, kJapanese) && !everydayKanjiOnly(mine.text) &&
-            runOf(rival->text, kHalfWidthKana)) {
-            doubt.likely = rival->name;
-            return doubt;
-        }
-        if (rival->score <= mine.score) return std::nullopt;
-        // Both read as Japanese someone writes, the other more plausibly:
-        // asked, the chosen one the default unless the other scores more
-        // than twice as much (a plain half-width katakana word never does
-        // against kanji: three points a byte against at most nine a kanji;
-        // one kanji Japanese writes against two such letters scores half).
-        doubt.likely = rival->name;
-        doubt.keepChosen = rival->score <= 2 * mine.score;
+    // The other readings that are texts, the more plausible first; two
+    // that read alike are one.
+    std::vector<const Weighed*> texts;
+    for (const Weighed& o : others)
+        if (isText(o) && std::none_of(texts.begin(), texts.end(), [&](const Weighed* t) { return t->text == o.text; }))
+            texts.push_back(&o);
+    if (!others.empty()) doubt.likely = others.front().name;
+    // The chosen reading is a text: it is the default, and every other
+    // text is offered beside it.
+    if (isText(mine)) {
+        if (texts.empty()) return std::nullopt;
+        doubt.offered.push_back(chosen);
+        for (const Weighed* t : texts) doubt.offered.push_back(t->name);
         return doubt;
     }
-    // Otherwise the guess decides: where it reads the text as the chosen
-    // encoding does, nothing is asked.
+    // Otherwise the most plausible other reading is the default. Where the
+    // chosen fits, the guess reads the text as it does and no other reading
+    // is a text, nothing is asked.
     const bool guessAgrees = guessed.empty() || gInternetName(guessed) == gInternetName(chosen) ||
                              std::none_of(others.begin(), others.end(), [](const Weighed& o) { return o.guessed; });
-    if (mine.clean && guessAgrees) return std::nullopt;
+    if (mine.clean && guessAgrees && texts.empty()) return std::nullopt;
     if (others.empty()) {
         if (!mine.clean) return doubt;
         return std::nullopt;
     }
     const Weighed& best = others.front();
-    doubt.likely = best.name;
-    if (!mine.clean) {
-        doubt.chosenUnclean = true;
-    } else {
-        // The chosen reading stays the default where it is a letter
-        // standing alone or words of other scripts, which the guess does
-        // not weigh (unless the other is a word of the Japanese dictionary,
-        // "¼Ĺ" is the EUC-JP "村長", or two or more everyday kanji and kana,
-        // "¾Ź" is the EUC-JP "他店"), or where no other reading is more
-        // plausible.
-        const bool everydayJapanese =
-            runOf(best.text, kJapanese) && best.text.countChar32() > 1 && everydayKanjiOnly(best.text);
-        doubt.keepChosen = (mine.written == Written::Foreign && !best.word && !everydayJapanese) ||
-                           !morePlausible(best, mine);
+    doubt.chosenUnclean = !mine.clean;
+    if (!morePlausible(best, mine)) {
+        // A clean chosen reading against others that are no text either.
+        doubt.offered = {chosen, best.name};
+        return doubt;
     }
-    // A second reading as plausible as the first (kanji of EUC-JP that are
-    // half-width katakana of Shift JIS) is offered in place of the chosen one.
-    if (!doubt.keepChosen && best.clean && best.written == Written::Text)
-        for (size_t k = 1; k < others.size(); ++k)
-            if (others[k].clean && others[k].written == Written::Text && others[k].text != best.text) {
-                doubt.second = others[k].name;
-                break;
-            }
+    doubt.offered.push_back(best.name);
+    for (const Weighed* t : texts)
+        if (t != &best) doubt.offered.push_back(t->name);
+    if (doubt.offered.size() == 1) doubt.offered.push_back(chosen);
     return doubt;
 }
 

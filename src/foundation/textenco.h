@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace TextEnco {
 
@@ -74,28 +75,29 @@ struct EncodingDoubt {
     bool chosenUnclean = false;  // some bytes do not read in the chosen encoding
     std::string likely;          // the most plausible other encoding, in which
                                  // the text reads otherwise; "" for none
-    bool keepChosen = false;     // the chosen reading is as plausible (a letter
-                                 // standing alone, words of other scripts): the
-                                 // likely one is only another choice
-    std::string second;          // another encoding whose reading is as much
-                                 // text someone writes as the likely one's and
-                                 // differs from it; "" for none. Offered in
-                                 // place of the chosen one.
+    std::vector<std::string> offered;  // what the question offers, its default
+                                       // first; empty where nothing reads the
+                                       // bytes (they are only told of)
 };
 
-// Nothing when the bytes read cleanly in the chosen encoding as text
-// someone writes: signs, and words each of letters that one language writes
-// by ICU's locale data (a Japanese word mixing kanji and kana, half-width
-// katakana in words of their own as they are spelt; see the guess for the
-// alphabets' words). Nothing either when the reading is clean and the
-// Japanese guess agrees with it: it names the same encoding, names none, or
-// one in which the text reads the same. Otherwise the other readings are
-// weighed (clean, text someone writes, the guess's, the Japanese score) and
-// the most plausible is the likely one; the chosen reading stays the default
-// (keepChosen) where it is a letter standing alone or words of scripts the
-// guess does not weigh, or where no other reading is more plausible. UTF-16
-// without a byte-order mark counts as no such text where another encoding
-// reads the bytes as one.
+// Whether a reading is a text: it fits (every byte sequence read) and is
+// signs and words each of letters that one language writes by ICU's locale
+// data (a Japanese word mixing kanji and kana, ASCII letters against such a
+// word, half-width katakana in words of their own as they are spelt, a
+// letter of an alphabet standing alone; see the guess for the alphabets'
+// words).
+//
+// Where the chosen reading is a text it is the default: nothing is asked
+// when no other reading is a text, else the question offers the chosen
+// first and every other reading that is a text after it, the more
+// plausible first. Where the chosen reading does not fit or is no text,
+// the most plausible other reading is the default (weighed: fits, is a
+// text, a word of Japanese's dictionary, the Japanese guess's, the
+// Japanese score) and every other that is a text is offered after it, or
+// the chosen where none is; nothing is asked where the chosen fits, the
+// guess agrees with it and no other reading is a text. UTF-16 without a
+// byte-order mark counts as no text where another encoding reads the bytes
+// cleanly and the guess does not say UTF-16.
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen);
 
 } // namespace TextEnco

@@ -5,8 +5,8 @@
 // letter is
 //   bits 11..31  the set of languages writing it (an index into the masks)
 //   bits 2..10   its run class (RunClass)
-//   bit 1        whether it is a kanji of Japanese's everyday letters (the
-//                main exemplar set, not the auxiliary one)
+//   bit 1        whether it is a kanji Japanese writes only as one of JIS
+//                X 0208's second level (not in its exemplar sets)
 //   bit 0        whether it is a vowel of an alphabet
 // and 0 for a character no language writes as a letter.
 #include <cstdint>
@@ -29,12 +29,12 @@ enum RunClass : uint32_t {
     kOtherScript = 6,    // + the script's code
 };
 
-constexpr uint32_t value(uint32_t languages, uint32_t runClass, bool everydayKanji, bool vowel) {
-    return languages << 11 | runClass << 2 | (everydayKanji ? 2 : 0) | (vowel ? 1 : 0);
+constexpr uint32_t value(uint32_t languages, uint32_t runClass, bool secondLevelKanji, bool vowel) {
+    return languages << 11 | runClass << 2 | (secondLevelKanji ? 2 : 0) | (vowel ? 1 : 0);
 }
 constexpr uint32_t languagesOf(uint32_t value) { return value >> 11; }
 constexpr uint32_t runClassOf(uint32_t value) { return (value >> 2) & 0x1FF; }
-constexpr bool everydayKanjiOf(uint32_t value) { return value & 2; }
+constexpr bool secondLevelKanjiOf(uint32_t value) { return value & 2; }
 constexpr bool vowelOf(uint32_t value) { return value & 1; }
 
 inline bool isAlphabet(uint32_t cls) { return cls == kLatin || cls == kGreek || cls == kCyrillic; }

@@ -51,7 +51,7 @@ void ScriptedPrompts::answerFolder(std::optional<std::string> p) {
 DialogResult ScriptedPrompts::showDialog(WindowRef parent, const DialogSpec& spec) {
     Shown s{Kind::Dialog, parent, spec.message, spec.explanation, {}};
     s.cancelIsDefault = spec.cancelIsDefault;
-    for (const auto* b : {&spec.alternateButton, &spec.cancelButton, &spec.actionButton})
+    for (const auto* b : {&spec.alternateButton, &spec.secondAlternateButton, &spec.cancelButton, &spec.actionButton})
         if (*b) s.buttons.push_back(**b);
     shown.push_back(std::move(s));
     if (!answers.empty() && std::holds_alternative<DialogResult>(answers.front())) {

@@ -18,7 +18,7 @@ using WindowRef = QWidget*;
 
 enum class DialogIcon { Caution, Note, Stop };
 
-// A message dialog with up to three buttons by role; an absent caption
+// A message dialog with up to four buttons by role; an absent caption
 // hides the button.
 struct DialogSpec {
     DialogIcon icon = DialogIcon::Caution;
@@ -27,12 +27,13 @@ struct DialogSpec {
     std::optional<std::string> actionButton;     // default button (Return)
     std::optional<std::string> cancelButton;     // answers Escape
     std::optional<std::string> alternateButton;  // a third choice
+    std::optional<std::string> secondAlternateButton;  // a fourth choice, beside the third
     // Return presses the cancel button instead of the action button: for a
     // question whose action cannot be undone.
     bool cancelIsDefault = false;
 };
 
-enum class DialogResult { Alternate = 0, Cancel = 1, Action = 2, None = 3 };
+enum class DialogResult { Alternate = 0, Cancel = 1, Action = 2, None = 3, SecondAlternate = 4 };
 
 struct FileDialogSpec {
     std::string title;
@@ -89,7 +90,7 @@ public:
         WindowRef parent = nullptr;
         std::string text;          // message, message box text or prompt/title
         std::string explanation;
-        std::vector<std::string> buttons;  // visible captions: alternate, cancel, action
+        std::vector<std::string> buttons;  // visible captions: alternate, second alternate, cancel, action
         bool newNameOnly = false;  // save dialogs
         bool cancelIsDefault = false;  // dialogs: Return presses the cancel button
     };

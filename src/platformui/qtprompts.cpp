@@ -59,7 +59,10 @@ DialogResult runDialog(WindowRef parent, const DialogSpec& spec) {
     QAbstractButton* action = nullptr;
     QAbstractButton* cancel = nullptr;
     QAbstractButton* alternate = nullptr;
+    QAbstractButton* secondAlternate = nullptr;
     if (spec.alternateButton) alternate = box.addButton(q(*spec.alternateButton), QMessageBox::DestructiveRole);
+    if (spec.secondAlternateButton)
+        secondAlternate = box.addButton(q(*spec.secondAlternateButton), QMessageBox::DestructiveRole);
     if (spec.cancelButton) cancel = box.addButton(q(*spec.cancelButton), QMessageBox::RejectRole);
     if (spec.actionButton) action = box.addButton(q(*spec.actionButton), QMessageBox::AcceptRole);
     if (!action && !cancel && !alternate) action = box.addButton(QMessageBox::Ok);
@@ -70,6 +73,7 @@ DialogResult runDialog(WindowRef parent, const DialogSpec& spec) {
     box.exec();
     QAbstractButton* pressed = box.clickedButton();
     if (pressed && pressed == alternate) return DialogResult::Alternate;
+    if (pressed && pressed == secondAlternate) return DialogResult::SecondAlternate;
     if (pressed && pressed == cancel) return DialogResult::Cancel;
     if (pressed && pressed == action) return DialogResult::Action;
     return DialogResult::None;

@@ -1,6 +1,6 @@
 // Short memos opened through the open panel's encoding rows, as a user
 // opens them: the row picked, the file named, Return; the encoding question,
-// where one comes, answered with Return.
+// where one comes, answered with Return and with each other button.
 #include "chrome/openpanel.h"
 #include "chrome/textchoice.h"
 #include "foundation/textenco.h"
@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 
 namespace ts = testsupport;
 
@@ -23,23 +23,25 @@ namespace {
 // What one memo opened through one row came to.
 struct Opened {
     bool asked = false;
-    std::string defaultButton;  // the question's, which Return pressed
-    std::string text;           // in UTF-8; empty when nothing opened
+    std::string defaultButton;         // the question's, which Return pressed
+    std::vector<std::string> buttons;  // all the question's buttons
+    std::string text;                  // in UTF-8; empty when nothing opened
 };
 
 // The panel over `window`, and what its callers do with the chosen file:
 // read it, confirm its encoding, convert it. With the program's Qt prompts
-// the user drives the real panel and question from the keyboard; with
-// scripted prompts the panel answers the row and path and the question
-// Return's answer.
-Opened openThroughRow(QWidget* window, int row, const std::string& path, platform::ScriptedPrompts* scripted) {
+// the user drives the real panel and question from the keyboard, answering
+// with Return; with scripted prompts the panel answers the row and path and
+// the question `answer`.
+Opened openThroughRow(QWidget* window, int row, const std::string& path, platform::ScriptedPrompts* scripted,
+                      platform::DialogResult answer = platform::DialogResult::Action) {
     Opened result;
     bool done = false;
     if (scripted) {
         scripted->shown.clear();
         scripted->answers.clear();
         scripted->answerFile(platform::FileChoice{path, row});
-        scripted->answerDialog(platform::DialogResult::Action);
+        scripted->answerDialog(answer);
     }
     chrome::AccessoryPanel(chrome::kPanelTextFile, window, [&](int64_t position, const std::string& chosen) {
         if (const auto bytes = chrome::ReadChosenText(window, platform::FolderItem(chosen)))
@@ -53,6 +55,7 @@ Opened openThroughRow(QWidget* window, int row, const std::string& path, platfor
             if (s.kind != platform::ScriptedPrompts::Kind::Dialog) continue;
             result.asked = true;
             result.defaultButton = s.cancelIsDefault ? "キャンセル" : s.buttons.back();
+            result.buttons = s.buttons;
         }
     } else {
         const ts::OpenPanelKeys met = ts::openThroughPanelByKeys(window, row, QString::fromStdString(path));
@@ -60,33 +63,19 @@ Opened openThroughRow(QWidget* window, int row, const std::string& path, platfor
         for (int turn = 0; turn < 1000 && !done; ++turn) QApplication::processEvents();
         result.asked = !met.question.isEmpty();
         result.defaultButton = met.defaultButton.toStdString();
+        for (const QString& b : met.buttons) result.buttons.push_back(b.toStdString());
     }
     EXPECT_TRUE(done);
     return result;
 }
 
-// Whether a text's letters beyond ASCII each stand alone ("λ = 550 nm",
-// "α + β"): two bytes of UTF-8 are also two half-width katakana or a kanji.
-bool loneLetters(const std::string& utf8) {
-    const QList<uint> text = QString::fromStdString(utf8).toUcs4();
-    bool any = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!QChar::isLetter(char32_t(text[i])) || text[i] < 0x80) continue;
-        any = true;
-        if ((i > 0 && QChar::isLetter(char32_t(text[i - 1]))) ||
-            (i + 1 < text.size() && QChar::isLetter(char32_t(text[i + 1]))))
-            return false;
-    }
-    return any;
-}
-
-// Opens each memo through each row and checks what Return opens. Through
-// its own row: the memo as written, at once or by the question's default.
-// Through another row: the memo as written, unless the bytes read as text
-// in the row's encoding or the other Japanese one too (kanji of EUC-JP are
-// half-width katakana of Shift JIS and the other way round; a letter
-// standing alone is two half-width katakana), which is counted, not failed.
-// Gives the counts of the outcomes.
+// Opens each memo through each row, the question answered with Return and,
+// with scripted prompts, again with each other button. Through its own row:
+// the memo as written, at once or by the question's default. Through
+// another row: the memo as written where nothing is asked; where the
+// question comes, a button of it opens the memo as written (through the
+// real question: a button names the memo's encoding). Gives the counts of
+// the outcomes.
 ts::MemoTally openEach(const std::vector<ts::Memo>& memos, const std::string& folder,
                        platform::ScriptedPrompts* scripted) {
     QWidget window;
@@ -95,28 +84,29 @@ ts::MemoTally openEach(const std::vector<ts::Memo>& memos, const std::string& fo
     const std::string path = folder + "/m.txt";
     for (const ts::Memo& m : memos) {
         ts::writeTestFile(platform::FolderItem(path), m.bytes);
-        const std::string otherJapanese = m.encoding == "EUC" ? "Shift-JIS" : m.encoding == "Shift-JIS" ? "EUC" : "";
+        const std::string own = chrome::EncodingShortName(m.encoding) + "で開く";
         for (int row = 0; row < 4; ++row) {
             const std::string& rowEncoding = ts::kPanelRowEncodings[size_t(row)];
             const Opened got = openThroughRow(&window, row, path, scripted);
             const bool right = got.text == m.text;
-            tally.add(m, row, got.asked ? (right ? ts::MemoOutcome::AskedRightDefault : ts::MemoOutcome::AskedWrongDefault)
-                                        : (right ? ts::MemoOutcome::RightAtOnce : ts::MemoOutcome::WrongAtOnce));
-            if (rowEncoding == m.encoding) {
-                EXPECT_TRUE(right && (!got.asked || got.defaultButton == chrome::EncodingShortName(m.encoding) + "で開く"))
-                    << m.kind << " " << m.text << " in " << m.encoding << " through its own row: asked " << got.asked
-                    << ", default " << got.defaultButton << ", opened " << got.text;
-                continue;
-            }
-            if (!right && !otherJapanese.empty() && got.text == TextEnco::gEncText(m.bytes, otherJapanese, "UTF-8")) {
-                tally.addCrossJapanese();
-                continue;
-            }
-            if (!right && (loneLetters(m.text) || loneLetters(TextEnco::gEncText(m.bytes, rowEncoding, "UTF-8"))))
-                continue;
-            EXPECT_TRUE(right && (!got.asked || got.defaultButton == chrome::EncodingShortName(m.encoding) + "で開く"))
-                << m.kind << " " << m.text << " in " << m.encoding << " through " << rowEncoding << ": asked "
-                << got.asked << ", default " << got.defaultButton << ", opened " << got.text;
+            bool buttonRight = right;
+            if (got.asked && scripted)
+                for (const auto other : {platform::DialogResult::Alternate, platform::DialogResult::SecondAlternate})
+                    buttonRight = buttonRight || openThroughRow(&window, row, path, scripted, other).text == m.text;
+            if (got.asked && !scripted)
+                buttonRight = std::find(got.buttons.begin(), got.buttons.end(), own) != got.buttons.end();
+            tally.add(m, row,
+                      !got.asked     ? (right ? ts::MemoOutcome::RightAtOnce : ts::MemoOutcome::WrongAtOnce)
+                      : right        ? ts::MemoOutcome::AskedRightDefault
+                      : buttonRight  ? ts::MemoOutcome::AskedWrongDefault
+                                     : ts::MemoOutcome::AskedNoButtonRight);
+            const std::string seen = m.kind + " " + m.text + " in " + m.encoding + " through " + rowEncoding +
+                                     ": asked " + std::to_string(got.asked) + ", default " + got.defaultButton +
+                                     ", opened " + got.text;
+            if (rowEncoding == m.encoding)
+                EXPECT_TRUE(right && (!got.asked || got.defaultButton == own)) << seen;
+            else
+                EXPECT_TRUE(got.asked ? buttonRight : right) << seen;
         }
     }
     return tally;
@@ -124,9 +114,10 @@ ts::MemoTally openEach(const std::vector<ts::Memo>& memos, const std::string& fo
 
 } // namespace
 
-// Every memo of the fixture (two-kanji words in EUC-JP and Shift JIS,
-// half-width katakana, Latin, Greek and Cyrillic words in two-byte UTF-8,
-// Japanese in UTF-8), each through the four rows.
+// Every memo of the fixture (two-kanji words, Japanese words, names and
+// ASCII with Japanese in EUC-JP and Shift JIS, half-width katakana, Latin,
+// Greek and Cyrillic words in two-byte UTF-8, Japanese in UTF-8), each
+// through the four rows, each button of the question tried.
 TEST(TextChoiceMemos, ReturnOpensEveryShortMemoAsWrittenThroughEveryRow) {
     ts::TempHome home;
     platform::ScriptedPrompts scripted;

@@ -348,9 +348,9 @@ TEST(TextEncoDoubt, BytesAnEncodingDoesNotDefineAreNoCleanReading) {
     EXPECT_EQ(TextEnco::gEncText("あ漢", "UTF-8", "UTF-16LE"), "\x42\x30\x22\x6F");
 }
 
-// What the question's default opens for each text through each row: the
-// text as written. A clean reading in letters of an alphabet is the
-// default; a clean reading with Japanese characters is not.
+// What the question's default opens for each text through each row, and
+// what its other buttons offer: the row's reading where it is a text, else
+// the text as written.
 TEST(TextEncoDoubt, TheDefaultAnswerOpensEachTextAsWritten) {
     const std::string japanese = "会議室の予定です。\n";
     for (const testsupport::ReturnCase& c : testsupport::ReturnCases(japanese)) {
@@ -358,10 +358,10 @@ TEST(TextEncoDoubt, TheDefaultAnswerOpensEachTextAsWritten) {
         const std::string& chosen = testsupport::kPanelRowEncodings[size_t(c.row)];
         const std::optional<TextEnco::EncodingDoubt> doubt = TextEnco::DoubtAboutEncoding(c.bytes, chosen);
         ASSERT_EQ(doubt.has_value(), c.asked);
-        const std::string byDefault = !doubt || doubt->keepChosen ? chosen : doubt->likely;
+        const std::string byDefault = !doubt || doubt->offered.empty() ? chosen : doubt->offered.front();
         EXPECT_EQ(byDefault, c.byDefault);
-        if (doubt)
-            EXPECT_EQ(doubt->keepChosen ? doubt->likely : doubt->second.empty() ? chosen : doubt->second, c.otherButton);
+        if (doubt && !doubt->offered.empty())
+            EXPECT_EQ(std::vector<std::string>(doubt->offered.begin() + 1, doubt->offered.end()), c.otherButtons);
         EXPECT_EQ(TextEnco::gEncText(c.bytes, byDefault, "UTF-8"), c.opened);
     }
     // The table holds clean readings the guess weighs: EUC-JP through the

@@ -70,18 +70,17 @@ struct ReturnCase {
     std::string bytes;
     int row;                   // the panel row chosen
     bool asked;                // the question comes
-    std::string byDefault;     // the encoding its default button opens the text in
-    std::string otherButton;   // the encoding its other button offers
-    std::string opened;        // the text Return opens, in UTF-8
+    std::string byDefault;                  // the encoding its default button opens the text in
+    std::vector<std::string> otherButtons;  // the encodings its other buttons offer, in order
+    std::string opened;                     // the text Return opens, in UTF-8
 };
 
 // `japanese` (UTF-8, line ends "\n") in UTF-8, Shift JIS, EUC-JP and
 // UTF-16 with a mark and without, Latin and Greek in two-byte UTF-8, and
-// EUC-JP kanji and Shift JIS half-width katakana whose bytes are two-byte UTF-8,
-// each through every row: Return opens each as written. A clean reading with Japanese characters (EUC-JP through the
-// Shift JIS row may read cleanly) is weighed by the guess; one in letters
-// of an alphabet keeps the row's encoding as the default: two bytes of
-// half-width katakana ("ﾃｨ") read as UTF-8 are "è".
+// EUC-JP kanji whose bytes are two-byte UTF-8, each through every row:
+// Return opens each as written. Then short texts that read as a text in
+// two or three encodings: the row's reading is the default where it is a
+// text, and every other reading that is a text is offered.
 inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
     std::vector<ReturnCase> cases;
     struct Text {
@@ -95,51 +94,75 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"UTF-16 without a mark", TextEnco::gEncText(japanese, "UTF-8", "UTF-16"), "UTF-16"},
         {"Latin in two-byte UTF-8", "Temp 25°C ±2, ¥500, niño\n", "UTF-8"},
         {"Greek in two-byte UTF-8", "Καλημέρα κόσμε\n", "UTF-8"},
-        // Read as two-byte UTF-8 they are "Ⱦǯ" and "нн", which no writer writes.
+        // Read as two-byte UTF-8 they are "Ⱦǯ", which no writer writes.
         {"EUC-JP kanji of two-byte UTF-8", TextEnco::gEncText("半年\n", "UTF-8", "EUC"), "EUC"},
-        {"half-width katakana of two-byte UTF-8", TextEnco::gEncText("ﾐｽﾐｽ\n", "UTF-8", "Shift-JIS"), "Shift-JIS"},
     };
     for (const Text& t : texts) {
         const std::string written = TextEnco::gEncText(t.bytes, t.encoding, "UTF-8");
         for (int row = 0; row < int(kPanelRowEncodings.size()); ++row) {
             const bool own = kPanelRowEncodings[size_t(row)] == t.encoding;
-            cases.push_back({t.label + " read as " + kPanelRowEncodings[size_t(row)], t.bytes, row, !own,
-                             t.encoding, own ? "" : kPanelRowEncodings[size_t(row)], written});
+            std::vector<std::string> others;
+            if (!own) others.push_back(kPanelRowEncodings[size_t(row)]);
+            cases.push_back({t.label + " read as " + kPanelRowEncodings[size_t(row)], t.bytes, row, !own, t.encoding,
+                             others, written});
         }
     }
     // Kanji of EUC-JP that Shift JIS reads as half-width katakana, and the
-    // other way round: through its own row each opens as chosen; through a
-    // Unicode row both Japanese readings are offered, the more plausible
-    // (common kanji) the default.
+    // other way round: through its own row each opens as chosen, asked
+    // where the other reading is a text too; through a Unicode row both
+    // Japanese readings are offered, the more plausible the default.
     const auto euc = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "EUC"); };
     const auto sjis = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "Shift-JIS"); };
+    const auto as = [](const std::string& bytes, const char* enc) { return TextEnco::gEncText(bytes, enc, "UTF-8"); };
+    const std::string u8 = "UTF-8", sj = "Shift-JIS", eu = "EUC";
     const std::vector<ReturnCase> more = {
-        {"EUC-JP kanji of Shift JIS katakana read as EUC", euc("家賃\n"), 3, false, "EUC", "", "家賃\n"},
-        {"EUC-JP kanji 缶詰 read as EUC", euc("缶詰\n"), 3, false, "EUC", "", "缶詰\n"},
-        {"EUC-JP kanji 休暇 read as UTF-8", euc("休暇\n"), 0, true, "EUC", "Shift-JIS", "休暇\n"},
-        {"Shift JIS katakana ﾀｶﾊｼ read as Shift JIS", sjis("ﾀｶﾊｼ\n"), 2, true, "Shift-JIS", "EUC", "ﾀｶﾊｼ\n"},
-        // Half-width katakana that make a word of the dictionary ("ﾀｸｼｰ",
-        // as EUC-JP "生式") or that EUC-JP reads as kanji holding one that is
-        // not an everyday one ("ｲｼｶﾜ", "下芹"): Shift JIS the default.
-        {"Shift JIS katakana ﾀｸｼｰ read as EUC", sjis("ﾀｸｼｰ\n"), 3, true, "Shift-JIS", "EUC", "ﾀｸｼｰ\n"},
-        {"Shift JIS katakana ｲｼｶﾜ read as EUC", sjis("ｲｼｶﾜ\n"), 3, true, "Shift-JIS", "EUC", "ｲｼｶﾜ\n"},
-        {"Shift JIS katakana ﾐｽ read as UTF-8 (a Cyrillic letter alone)", sjis("ﾐｽ\n"), 0, true, "Shift-JIS", "UTF-8",
-         "ﾐｽ\n"},
-        // One everyday kanji whose Shift JIS reading is a word too ("ｳﾁ"):
-        // asked, the row chosen the default.
-        {"EUC-JP kanji 柿 read as EUC", euc("柿\n"), 3, true, "EUC", "Shift-JIS", "柿\n"},
-        // Two everyday kanji are more than a letter standing alone ("¾Ź").
-        {"EUC-JP kanji 他店 read as UTF-8", euc("他店\n"), 0, true, "EUC", "Shift-JIS", "他店\n"},
+        {"EUC-JP kanji 家賃 read as EUC (ﾊﾄﾂﾀ in Shift JIS)", euc("家賃\n"), 3, true, eu, {sj}, "家賃\n"},
+        {"EUC-JP kanji 缶詰 read as EUC", euc("缶詰\n"), 3, true, eu, {sj}, "缶詰\n"},
+        {"EUC-JP kanji 休暇 read as UTF-8", euc("休暇\n"), 0, true, eu, {sj}, "休暇\n"},
+        {"Shift JIS katakana ﾀｶﾊｼ read as Shift JIS", sjis("ﾀｶﾊｼ\n"), 2, true, sj, {eu}, "ﾀｶﾊｼ\n"},
+        // Through another row whose reading is a text, that reading is the
+        // default and the one written is offered: "ﾀｸｼｰ" is "生式" in EUC-JP.
+        {"Shift JIS katakana ﾀｸｼｰ read as EUC", sjis("ﾀｸｼｰ\n"), 3, true, eu, {sj}, as(sjis("ﾀｸｼｰ\n"), "EUC")},
+        {"Shift JIS katakana ﾐｽﾐｽ read as Shift JIS (仆仆 in EUC-JP)", sjis("ﾐｽﾐｽ\n"), 2, true, sj, {eu}, "ﾐｽﾐｽ\n"},
+        {"Shift JIS katakana ﾐｽﾐｽ read as EUC", sjis("ﾐｽﾐｽ\n"), 3, true, eu, {sj}, as(sjis("ﾐｽﾐｽ\n"), "EUC")},
+        // Read as UTF-8, "нн" and "н" are no text (consonants without a
+        // vowel): the Japanese readings are offered.
+        {"Shift JIS katakana ﾐｽﾐｽ read as UTF-8", sjis("ﾐｽﾐｽ\n"), 0, true, sj, {eu}, "ﾐｽﾐｽ\n"},
+        {"Shift JIS katakana ﾐｽ read as UTF-8", sjis("ﾐｽ\n"), 0, true, sj, {eu}, "ﾐｽ\n"},
+        {"EUC-JP kanji 柿 read as EUC", euc("柿\n"), 3, true, eu, {sj}, "柿\n"},
+        // "¾Ź": a consonant standing alone is no text.
+        {"EUC-JP kanji 他店 read as UTF-8", euc("他店\n"), 0, true, eu, {sj}, "他店\n"},
+        // Kanji of EUC-JP whose bytes are two-byte UTF-8 of modifier
+        // symbols or a spacing accent ("¿˻", "¸˴"): no text in UTF-8.
+        {"EUC-JP kanji 多忙 read as EUC", euc("多忙\n"), 3, true, eu, {sj}, "多忙\n"},
+        {"EUC-JP kanji 存亡 read as UTF-8", euc("存亡\n"), 0, true, eu, {sj}, "存亡\n"},
+        {"EUC-JP kanji 帽 read as EUC", euc("帽\n"), 3, true, eu, {sj}, "帽\n"},
+        {"EUC-JP list 帽 存亡 多忙 read as EUC", euc("帽\n存亡\n多忙\n"), 3, true, eu, {sj}, "帽\n存亡\n多忙\n"},
+        // Shift JIS kanji whose bytes are one half-width katakana of EUC-JP.
+        {"Shift JIS kanji 柴 read as Shift JIS", sjis("柴\n"), 2, true, sj, {eu}, "柴\n"},
+        {"Shift JIS kanji 篠 read as Shift JIS", sjis("篠\n"), 2, true, sj, {eu}, "篠\n"},
+        // EUC-JP 林 is "ﾎﾓ" in Shift JIS: through the Shift JIS row both
+        // are offered, the row's the default.
+        {"EUC-JP kanji 林 read as Shift JIS", euc("林\n"), 2, true, sj, {eu}, "ﾎﾓ\n"},
+        // ASCII letters against a Japanese word: a text through its own
+        // row; through the UTF-8 row, which does not read it, EUC-JP.
+        {"EUC-JP CD返却 read as EUC", euc("CD返却\n"), 3, false, eu, {}, "CD返却\n"},
+        {"EUC-JP CD返却 read as UTF-8", euc("CD返却\n"), 0, true, eu, {u8}, "CD返却\n"},
+        {"EUC-JP iPhone充電 read as EUC", euc("iPhone充電\n"), 3, false, eu, {}, "iPhone充電\n"},
+        {"Shift JIS Tシャツ read as Shift JIS", sjis("Tシャツ\n"), 2, false, sj, {}, "Tシャツ\n"},
         // Vietnamese ư, a letter of a living alphabet, in two-byte UTF-8.
-        {"Vietnamese read as UTF-8", "M\xC6\xB0" "a\n", 0, false, "UTF-8", "", "Mưa\n"},
-        {"Vietnamese read as EUC", "M\xC6\xB0" "a\n", 3, true, "UTF-8", "EUC", "Mưa\n"},
+        {"Vietnamese read as UTF-8", "M\xC6\xB0" "a\n", 0, false, u8, {}, "Mưa\n"},
+        {"Vietnamese read as EUC", "M\xC6\xB0" "a\n", 3, true, u8, {eu}, "Mưa\n"},
+        // "Caf" and the kanji "é" is in EUC-JP stays no text.
+        {"Café read as EUC", "Caf\xC3\xA9\n", 3, true, u8, {eu}, "Café\n"},
         // The micro sign is a sign of every language.
-        {"a unit with µ read as Shift JIS", "25 \xC2\xB5m \xC2\xB1 0,5\n", 2, true, "UTF-8", "Shift-JIS", "25 µm ± 0,5\n"},
-        // One letter standing alone is also two half-width katakana ("ﾃｨ"):
-        // asked, the row chosen the default.
-        {"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, "UTF-8", "Shift-JIS", "è\n"},
-        {"a Greek letter read as UTF-8", "\xCE\xBB\n", 0, true, "UTF-8", "Shift-JIS", "λ\n"},
-        {"half-width katakana read as Shift JIS", "\xC3\xA8\n", 2, false, "Shift-JIS", "", "ﾃｨ\n"},
+        {"a unit with µ read as Shift JIS", "25 \xC2\xB5m \xC2\xB1 0,5\n", 2, true, u8, {sj}, "25 µm ± 0,5\n"},
+        // A letter standing alone is also two half-width katakana ("ﾃｨ") and
+        // a kanji: each row's reading the default, the others offered.
+        {"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, u8, {sj, eu}, "è\n"},
+        {"a Greek letter read as UTF-8", "\xCE\xBB\n", 0, true, u8, {sj, eu}, "λ\n"},
+        {"Ω read as UTF-8", "\xCE\xA9\n", 0, true, u8, {eu}, "Ω\n"},
+        {"half-width katakana read as Shift JIS", "\xC3\xA8\n", 2, true, sj, {eu, u8}, "ﾃｨ\n"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     return cases;
@@ -169,7 +192,8 @@ struct Memo {
 // others one memo a line.
 inline std::vector<Memo> Memos() {
     const std::map<std::string, std::vector<std::string>> encodings = {
-        {"kanji", {"EUC", "Shift-JIS"}}, {"words", {"EUC", "Shift-JIS"}}, {"kana", {"Shift-JIS", "EUC"}}};
+        {"kanji", {"EUC", "Shift-JIS"}}, {"words", {"EUC", "Shift-JIS"}}, {"names", {"EUC", "Shift-JIS"}},
+        {"kana", {"Shift-JIS", "EUC"}}};
     std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/encoding/memos.txt");
     std::vector<Memo> memos;
     std::string kind;
@@ -195,33 +219,38 @@ inline std::vector<Memo> Memos() {
 }
 
 // What a memo opened through a row came to.
-enum class MemoOutcome { RightAtOnce, AskedRightDefault, AskedWrongDefault, WrongAtOnce };
+enum class MemoOutcome {
+    RightAtOnce,
+    AskedRightDefault,
+    AskedWrongDefault,  // another button opens it as written
+    AskedNoButtonRight,
+    WrongAtOnce,
+};
 
 // Counts of the outcomes by the memo's kind and encoding and the row.
 class MemoTally {
 public:
     void add(const Memo& m, int row, MemoOutcome o) { ++counts_[m.kind + " in " + m.encoding][size_t(row)][size_t(o)]; }
-    // A wrong one that opened as the other Japanese encoding reads it.
-    void addCrossJapanese() { ++crossJapanese_; }
     // One line a group and row: right at once / asked, right default /
-    // asked, wrong default / wrong at once.
+    // asked, wrong default (a button right) / asked, no button right /
+    // opened wrong.
     std::string table() const {
         std::ostringstream out;
-        out << "memos by row: right at once / asked, right default / asked, wrong default / opened wrong\n";
+        out << "memos by row: right at once / asked, right default / asked, wrong default, a button right / asked, no "
+               "button right / opened wrong\n";
         for (const auto& [group, rows] : counts_) {
             out << group << ":";
-            for (size_t r = 0; r < rows.size(); ++r)
-                out << "  " << kPanelRowEncodings[r] << " " << rows[r][0] << "/" << rows[r][1] << "/" << rows[r][2] << "/"
-                    << rows[r][3];
+            for (size_t r = 0; r < rows.size(); ++r) {
+                out << "  " << kPanelRowEncodings[r] << " ";
+                for (size_t o = 0; o < rows[r].size(); ++o) out << (o ? "/" : "") << rows[r][o];
+            }
             out << "\n";
         }
-        out << "of the wrong ones, opened as the other Japanese encoding reads them: " << crossJapanese_ << "\n";
         return out.str();
     }
 
 private:
-    std::map<std::string, std::array<std::array<int, 4>, 4>> counts_;
-    int crossJapanese_ = 0;
+    std::map<std::string, std::array<std::array<int, 5>, 4>> counts_;
 };
 
 } // namespace testsupport

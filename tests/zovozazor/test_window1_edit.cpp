@@ -102,9 +102,8 @@ TEST_F(OpenTextTest, ATextReadThroughARowItsBytesDoNotFitIsToldAndTheAnswerDecid
 
 // The same as a user meets it: the row picked in the panel's pop-up, the
 // file named, Return; the question, where one comes, answered with Return.
-// What opens is the text as written. A clean reading in letters of an
-// alphabet is the question's default: the other encoding is the second
-// choice.
+// What opens is the text as written, or the row's reading where that is a
+// text too; every other reading that is a text has a button of its own.
 TEST_F(OpenTextTest, ReturnOpensEachTextAsWrittenThroughEveryRow) {
     platform::QtPrompts qt;
     platform::setPrompts(&qt);
@@ -121,7 +120,9 @@ TEST_F(OpenTextTest, ReturnOpensEachTextAsWrittenThroughEveryRow) {
         EXPECT_EQ(!met.question.isEmpty(), c.asked) << met.question.toStdString();
         if (c.asked) {
             EXPECT_EQ(met.defaultButton.toStdString(), buttonName(c.byDefault) + "で開く");
-            EXPECT_TRUE(met.buttons.contains(QString::fromStdString(buttonName(c.otherButton) + "で開く")));
+            for (const std::string& other : c.otherButtons)
+                EXPECT_TRUE(met.buttons.contains(QString::fromStdString(buttonName(other) + "で開く"))) << other;
+            EXPECT_EQ(met.buttons.size(), qsizetype(c.otherButtons.size() + 2));  // with the default and キャンセル
         }
         ASSERT_EQ(windowCount(), before + 1);
         EXPECT_EQ(last().text(), c.opened);

@@ -38,12 +38,13 @@ bool isVowelLetter(UChar32 c) {
     return vowels.indexOf(u_tolower(c)) >= 0;
 }
 
-// The first level of JIS X 0208's kanji, read through ICU's EUC-JP converter.
-void addFirstLevelKanji(icu::UnicodeSet& letters) {
+// The kanji of JIS X 0208 whose EUC-JP lead bytes are first to last (the
+// first level B0..CF, the second D0..F4), read through ICU's converter.
+void addJisKanji(icu::UnicodeSet& letters, int first, int last) {
     UErrorCode err = U_ZERO_ERROR;
     UConverter* euc = ucnv_open("EUC-JP", &err);
     if (U_FAILURE(err) || !euc) return;
-    for (int lead = 0xB0; lead <= 0xCF; ++lead) {
+    for (int lead = first; lead <= last; ++lead) {
         for (int trail = 0xA1; trail <= 0xFE; ++trail) {
             const char pair[2] = {char(lead), char(trail)};
             const char* src = pair;
@@ -66,7 +67,7 @@ struct Table {
 bool build(Table& table) {
     // The sets of all languages; each distinct set counts once.
     std::vector<icu::UnicodeSet> sets;
-    icu::UnicodeSet everydayKanji;  // the kanji of Japanese's main set
+    icu::UnicodeSet secondLevelOnly;  // kanji Japanese writes only as JIS X 0208's second level
     std::unordered_multimap<int32_t, size_t> byHash;
     for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
         UErrorCode err = U_ZERO_ERROR;
@@ -82,15 +83,22 @@ bool build(Table& table) {
             err = U_ZERO_ERROR;
             USet* set = ulocdata_getExemplarSet(data, nullptr, USET_CASE_INSENSITIVE, type, &err);
             if (U_SUCCESS(err) && set) letters.addAll(*icu::UnicodeSet::fromUSet(set));
-            if (U_SUCCESS(err) && set && type == ULOCDATA_ES_STANDARD && std::string_view(locale) == "ja")
-                everydayKanji.addAll(*icu::UnicodeSet::fromUSet(set));
             if (set) uset_close(set);
         }
         ulocdata_close(data);
-        // Japanese writes the first level of JIS X 0208's kanji (place and
-        // family names among them) beside the sets' everyday ones.
+        // Japanese writes JIS X 0208's kanji (place and family names, "苺",
+        // "凛" among them) beside the sets' ones. Those of the second level
+        // that the sets do not hold are marked: the guess scores them low.
         const bool ja = std::string_view(locale) == "ja";
-        if (ja) addFirstLevelKanji(letters);
+        if (ja) {
+            icu::UnicodeSet jis;
+            addJisKanji(jis, 0xB0, 0xCF);
+            letters.addAll(jis);
+            jis.clear();
+            addJisKanji(jis, 0xD0, 0xF4);
+            secondLevelOnly.addAll(jis).removeAll(letters);
+            letters.addAll(jis);
+        }
         // A sequence of the set (a letter with a mark that has no single
         // character) counts by its characters.
         icu::UnicodeSet chars;
@@ -160,8 +168,8 @@ bool build(Table& table) {
     };
     auto put = [&](UChar32 c, const std::vector<uint64_t>& bits, uint32_t cls) {
         const bool vowel = isAlphabet(cls) && isVowelLetter(c);
-        const bool everyday = cls == kJapanese && everydayKanji.contains(c) && u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC);
-        umutablecptrie_set(trie, c, value(idOf(bits), cls, everyday, vowel), &err);
+        const bool secondLevel = cls == kJapanese && secondLevelOnly.contains(c);
+        umutablecptrie_set(trie, c, value(idOf(bits), cls, secondLevel, vowel), &err);
     };
     for (const auto& [c, bits] : languagesOf) {
         const uint32_t cls = scriptClass(c);
