@@ -1183,7 +1183,6 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
         return std::nullopt;
     }
     const Weighed& best = others.front();
-    doubt.chosenUnclean = !mine.clean;
     if (!morePlausible(best, mine)) {
         // A clean chosen reading against others that are no text either.
         doubt.offered = {chosen, best.name};
