@@ -472,14 +472,35 @@ Written judgeWritten(const std::vector<UChar32>& text) {
     bool vowel = false, vowelless = false, longWord = false, lone = false, foreign = false;
     std::vector<UChar32> composed;
     auto isMark = [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0; };
+    // Whether a word's letters [b, e) are ASCII ones against a Japanese word:
+    // one run of each, the Japanese one holding kana or two or more letters
+    // or standing after two or more ASCII capitals ("CD返却", "Tシャツ",
+    // "JR線"). One kanji glued to a Latin word is not: "Caf" and the kanji
+    // that "é" is in EUC-JP.
+    auto asciiAgainstJapanese = [&](const std::vector<UChar32>& chars, size_t b, size_t e) {
+        size_t ascii = 0, capitals = 0, japanese = 0, kana = 0, runs = 0;
+        for (size_t k = b; k < e; ++k) {
+            const UChar32 c = chars[k];
+            if (k == b || (c < 0x80) != (chars[k - 1] < 0x80)) ++runs;
+            if (c < 0x80) {
+                ++ascii;
+                capitals += c <= 'Z';
+                continue;
+            }
+            const uint32_t cls = WrittenLetters::runClass(table.of(c));
+            if (cls != kJapanese && cls != kJoins) return false;
+            ++japanese;
+            kana += c >= 0x3041 && c <= 0x30FF;
+        }
+        return runs == 2 && (kana > 0 || japanese > 1 || (ascii > 1 && capitals == ascii));
+    };
     // One word's letters [b, e) of `chars`; false when no writer writes it.
     auto word = [&](const std::vector<UChar32>& chars, size_t b, size_t e) {
         uint64_t langs[16];
-        size_t letters = 0, runs = 0, runLetters = 0, asciiRuns = 0, japaneseRuns = 0;
+        size_t letters = 0, runs = 0, runLetters = 0;
         uint32_t cls = kJoins, firstClass = kJoins;
         bool asciiRun = false, mixedAlphabets = true, runAscii = false, runBeyond = false;
         bool wordBeyond = false, wordVowel = false, restricted = false;
-        bool runCapitals = true, asciiCapitals = false, runKana = false, japaneseRunWord = false;
         auto endRun = [&]() {
             if (runLetters == 0) return true;
             if (restricted) {
@@ -489,13 +510,6 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             }
             if (cls == kLatin && runLetters > 1 && !runAscii) return false;
             asciiRun = asciiRun || !runBeyond;
-            if (cls == kLatin && !runBeyond) {
-                ++asciiRuns;
-                asciiCapitals = runCapitals && runLetters > 1;
-            } else if (cls == kJapanese) {
-                ++japaneseRuns;
-                japaneseRunWord = runKana || runLetters > 1;
-            }
             return true;
         };
         for (size_t k = b; k < e; ++k) {
@@ -514,8 +528,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
                 mixedAlphabets = mixedAlphabets && isAlphabet(vc);
                 cls = vc;
                 runLetters = 0;
-                runAscii = runBeyond = restricted = runKana = false;
-                runCapitals = true;
+                runAscii = runBeyond = restricted = false;
             }
             if (cls == kHalfWidthKana &&
                 halfWidthScore(c, k > b ? chars[k - 1] : 0, k + 1 < e ? chars[k + 1] : 0) <= 0)
@@ -523,8 +536,6 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             ++runLetters;
             ++letters;
             wordVowel = wordVowel || WrittenLetters::vowel(v);
-            runKana = runKana || (c >= 0x3041 && c <= 0x30FF);
-            runCapitals = runCapitals && c >= 'A' && c <= 'Z';
             if (c < 0x80) {
                 runAscii = true;
                 continue;  // the letters of every language written in Latin
@@ -540,12 +551,8 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         }
         if (!endRun()) return false;
         // Runs of several alphabets meet beside an ASCII one ("Δt"); ASCII
-        // letters stand against a Japanese word ("CD返却", "Tシャツ",
-        // "JR線"), which one kanji glued to a Latin word is not: "Caf" and
-        // the kanji that "é" is in EUC-JP.
-        const bool alphabets = mixedAlphabets && asciiRun;
-        const bool asciiJapanese = runs == 2 && asciiRuns == 1 && japaneseRuns == 1 && (japaneseRunWord || asciiCapitals);
-        if (runs > 1 && !alphabets && !asciiJapanese) return false;
+        // letters stand against a Japanese word.
+        if (runs > 1 && !(mixedAlphabets && asciiRun) && !asciiAgainstJapanese(chars, b, e)) return false;
         if (wordBeyond && isAlphabet(firstClass) && runs == 1) {
             // A Greek letter standing alone is a sign of formulas ("λ"); a
             // consonant of another alphabet standing alone is no word ("Ź" of
@@ -586,11 +593,12 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             // Half-width punctuation goes with half-width katakana: against
             // a kanji or kana it is how UTF-8 Japanese reads as Shift JIS
             // ("繝｡繝｢" is "メモ").
-            const auto fullWidthJapanese = [&](size_t k) {
-                return k < n && WrittenLetters::runClass(table.of(text[k])) == kJapanese;
-            };
-            if (c >= 0xFF61 && c <= 0xFF65 && ((i > 0 && fullWidthJapanese(i - 1)) || fullWidthJapanese(i + 1)))
-                return Written::No;
+            if (c >= 0xFF61 && c <= 0xFF65) {
+                const auto fullWidthJapanese = [&](size_t k) {
+                    return k < n && WrittenLetters::runClass(table.of(text[k])) == kJapanese;
+                };
+                if ((i > 0 && fullWidthJapanese(i - 1)) || fullWidthJapanese(i + 1)) return Written::No;
+            }
             ++i;
             continue;
         }
