@@ -256,8 +256,9 @@ bool identityOf(int fd, int dirFd, const std::string& name, std::uint64_t& devic
         return false;
     device = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
     inode = sx.stx_ino;
-    struct stat open {};
-    const bool sameAsOpen = fd >= 0 && ::fstat(fd, &open) == 0 && open.st_dev == device && open.st_ino == inode;
+    struct stat opened {};
+    const bool sameAsOpen =
+        fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == device && opened.st_ino == inode;
     unsigned version = 0;
     // A file that another name numbers anew has no number of its own.
     if ((byName && fd >= 0 && !sameAsOpen) || numbersFilesAnew(fd >= 0 ? fd : dirFd))
@@ -1210,7 +1211,7 @@ enum class Found {
     Away,     // its folder cannot be looked into now, or is on another file system (a disk that is away)
     Gone,     // its folder is there and holds no such file: the save is dealt with
     There,    // the very file the note names
-    MayBe,    // a plain file under its name, on a file system nothing tells from another
+    MayBe,    // a plain file under its name that nothing tells from another (its disk, or the file)
 };
 
 // Whether the plain file `name` in the folder open as folderFd, on the

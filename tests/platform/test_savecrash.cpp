@@ -1082,6 +1082,28 @@ private:
     std::string path_;
 };
 
+// Runs body in a child with a mount namespace of its own, where the mounts
+// it makes go with it however it ends: 77 where it cannot be had.
+ChildEnd inMountNamespace(const fs::path& dataHome, const std::function<int(int out)>& body) {
+    return inChild(false, dataHome, [&](int out) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+        return body(out);
+    });
+}
+
+// A 16 MiB ext4 image made by mkfs.ext4 with the options given, in the
+// test's home, and the folder to mount it on: nothing where it cannot be
+// made.
+std::optional<std::pair<fs::path, fs::path>> ext4Image(const testsupport::TempHome& home, QStringList options = {}) {
+    const fs::path image = fs::path(home.path()) / "disk.img", disk = fs::path(home.path()) / "disk";
+    fs::create_directories(disk);
+    std::ofstream(image).close();
+    fs::resize_file(image, 16 << 20);
+    options << "-q" << "-F" << QString::fromStdString(image.string());
+    if (QProcess::execute("mkfs.ext4", options) != 0) return std::nullopt;
+    return std::make_pair(image, disk);
+}
+
 } // namespace
 
 // A disk mounted again as another device (the loop device 7:n, then 7:m):
@@ -1093,18 +1115,11 @@ TEST(SaveKilled, ANoteOfADiskMountedAgainAsAnotherDeviceIsTold) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs the superuser";
     testsupport::TempHome home;
     const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
-    const fs::path image = fs::path(home.path()) / "disk.img", disk = fs::path(home.path()) / "disk";
-    fs::create_directories(disk);
-    {
-        std::ofstream(image).close();
-        fs::resize_file(image, 16 << 20);
-    }
-    if (QProcess::execute("mkfs.ext4", {"-q", "-F", QString::fromStdString(image.string())}) != 0)
-        GTEST_SKIP() << "no mkfs.ext4";
+    const auto made = ext4Image(home);
+    if (!made) GTEST_SKIP() << "no mkfs.ext4";
+    const auto& [image, disk] = *made;
     const fs::path file = disk / "note.txt", copy = disk / "note.txt~";
-    const ChildEnd run = inChild(false, dataHome, [&](int out) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return 77;
+    const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
         LoopDevice first(image);
         if (!first.attached() || ::mount(first.path().c_str(), disk.c_str(), "ext4", 0, nullptr) != 0) return 77;
         leaveTwoUnfinishedSaves(dataHome, file, disk / "plain.txt");
@@ -1245,15 +1260,6 @@ private:
     bool mounted_ = false;
 };
 
-// Runs body in a child with a mount namespace of its own, where the mounts
-// it makes go with it however it ends: 77 where it cannot be had.
-ChildEnd inMountNamespace(const fs::path& dataHome, const std::function<int(int out)>& body) {
-    return inChild(false, dataHome, [&](int out) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-        return body(out);
-    });
-}
-
 // What a start tells, in a process of its own: a line for each copy, and
 // the notes it leaves.
 std::string aStartTells(const fs::path& dataHome) {
@@ -1345,16 +1351,10 @@ TEST(SaveKilled, FilesGivenTheNotedInodeNumbersAgainAreNotTheNotedFiles) {
         SCOPED_TRACE(std::string("inodes of ") + inodeSize + " bytes");
         testsupport::TempHome home;
         const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
-        const fs::path image = fs::path(home.path()) / "disk.img", disk = fs::path(home.path()) / "disk";
-        fs::create_directories(disk);
-        {
-            std::ofstream(image).close();
-            fs::resize_file(image, 16 << 20);
-        }
         // One block group, where a freed inode number is the first one given again.
-        if (QProcess::execute("mkfs.ext4", {"-q", "-F", "-b", "4096", "-I", inodeSize,
-                                            QString::fromStdString(image.string())}) != 0)
-            GTEST_SKIP() << "no mkfs.ext4";
+        const auto made = ext4Image(home, {"-b", "4096", "-I", inodeSize});
+        if (!made) GTEST_SKIP() << "no mkfs.ext4";
+        const auto& [image, disk] = *made;
         const fs::path folder = disk / "docs", file = folder / "u", copy = folder / "u~";
         const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
             LoopDevice loop(image);
