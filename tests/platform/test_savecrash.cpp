@@ -1117,7 +1117,7 @@ TEST(SaveKilled, ANoteOfADiskMountedAgainAsAnotherDeviceIsTold) {
     const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
     const auto made = ext4Image(home);
     if (!made) GTEST_SKIP() << "no mkfs.ext4";
-    const auto& [image, disk] = *made;
+    const fs::path image = made->first, disk = made->second;
     const fs::path file = disk / "note.txt", copy = disk / "note.txt~";
     const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
         LoopDevice first(image);
@@ -1354,7 +1354,7 @@ TEST(SaveKilled, FilesGivenTheNotedInodeNumbersAgainAreNotTheNotedFiles) {
         // One block group, where a freed inode number is the first one given again.
         const auto made = ext4Image(home, {"-b", "4096", "-I", inodeSize});
         if (!made) GTEST_SKIP() << "no mkfs.ext4";
-        const auto& [image, disk] = *made;
+        const fs::path image = made->first, disk = made->second;
         const fs::path folder = disk / "docs", file = folder / "u", copy = folder / "u~";
         const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
             LoopDevice loop(image);
