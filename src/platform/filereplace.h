@@ -102,9 +102,9 @@ struct UnfinishedSave {
 // shares, file systems without a disk that give neither birth time nor
 // generation), and where the birth time or generation noted cannot be read
 // now, a plain file under a copy's name is answered as mayBe, and a
-// temporary file is left. Saves still running, in this process or another, are left
-// alone. Nothing else is changed: the documents and the copies are the
-// user's.
+// temporary file is left (its note stays while it is there). Saves still
+// running, in this process or another, are left alone. Nothing else is
+// changed: the documents and the copies are the user's.
 std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderItem());
 
 // The plain files (links not followed) beside a document under the names a
