@@ -14,7 +14,8 @@ build="${QM_BUILD_DIR:-$here/build}"
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libicu-dev libgtest-dev libgmock-dev
           libplist-utils python3 libgl-dev libbenchmark-dev libplist-dev
           fonts-ipafont-gothic qt6-translations-l10n qt6-image-formats-plugins netpbm
-          libical-dev libpng-dev python3-dateutil python3-icalendar libacl1-dev e2fsprogs)
+          libical-dev libpng-dev python3-dateutil python3-icalendar libacl1-dev e2fsprogs
+          libfuse3-dev fuse3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -16,7 +16,9 @@
 #include <optional>
 #include <sys/acl.h>
 #include <acl/libacl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -165,8 +167,10 @@ int openNotesFolder(bool make, int& cause) {
 
 // ---- Notes ---------------------------------------------------------------------
 
-// Notes of this form; those of the form before it name no file system.
-constexpr const char* kNoteMark = "save-note 2";
+// Notes of this form; those of the two forms before it know the noted file
+// by its device and inode only, and those of the first name no file system.
+constexpr const char* kNoteMark = "save-note 3";
+constexpr const char* kSecondNoteMark = "save-note 2";
 constexpr const char* kFirstNoteMark = "save-note 1";
 constexpr const char* kNoteSuffix = ".note";
 constexpr off_t kNoteMaxBytes = 64 * 1024;
@@ -206,6 +210,70 @@ FileSystemName fileSystemName(int fd) {
     return {detail::fileSystemUuid(st.st_dev), stableFsid(fd, st.st_dev)};
 }
 
+// File systems whose inode numbers are not their files' own: FUSE (which
+// numbers what it is asked for, anew after a remount or for another name of
+// a file, unless the file system gives numbers of its own) and network
+// shares (numbers made up by the client where the server gives none).
+bool numbersFilesAnew(int fd) {
+    constexpr unsigned long kFuse = 0x65735546, kNfs = 0x6969, kSmb = 0x517B, kCifs = 0xFF534D42,
+                            kSmb2 = 0xFE534D42, kNineP = 0x01021997;
+    struct statfs sfs {};
+    if (::fstatfs(fd, &sfs) != 0) return false;
+    const unsigned long type = static_cast<unsigned long>(sfs.f_type) & 0xFFFFFFFFul;
+    return type == kFuse || type == kNfs || type == kSmb || type == kCifs || type == kSmb2 || type == kNineP;
+}
+
+// What tells a file from every other that its file system ever had under
+// the same device and inode number (a number is given again to a file made
+// after another was removed): its birth time where the file system keeps
+// one, else its generation where the file system gives one; where neither
+// and the device is none of a disk's, or the file system numbers its files
+// anew, nothing does (Unstable), and no inode number settles anything.
+struct FileMark {
+    enum class Kind { Inode, BirthTime, Generation, Unstable };
+    Kind kind = Kind::Inode;
+    std::string value;  // the birth time ("seconds.nanoseconds") or the generation
+    bool operator==(const FileMark&) const = default;
+};
+
+constexpr const char* kMarkNames[] = {"inode", "birth", "generation", "unstable"};
+
+std::string birthTimeText(const struct statx& sx) {
+    return std::to_string(sx.stx_btime.tv_sec) + "." + std::to_string(sx.stx_btime.tv_nsec);
+}
+
+// The device, inode number and mark of a file: the one under `name` in the
+// folder open as dirFd where a name is given (links not followed), else the
+// one open as fd. fd, when the file has one open, reads the generation.
+// False where the file cannot be looked at.
+bool identityOf(int fd, int dirFd, const std::string& name, std::uint64_t& device, std::uint64_t& inode,
+                FileMark& mark) {
+    constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_BTIME;
+    struct statx sx {};
+    const bool byName = !name.empty();
+    if (byName ? ::statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &sx) != 0
+               : ::statx(fd, "", AT_EMPTY_PATH, kWanted, &sx) != 0)
+        return false;
+    device = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    inode = sx.stx_ino;
+    struct stat opened {};
+    const bool sameAsOpen =
+        fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == device && opened.st_ino == inode;
+    unsigned version = 0;
+    // A file that another name numbers anew has no number of its own.
+    if ((byName && fd >= 0 && !sameAsOpen) || numbersFilesAnew(fd >= 0 ? fd : dirFd))
+        mark = {FileMark::Kind::Unstable, {}};
+    else if ((sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0))
+        mark = {FileMark::Kind::BirthTime, birthTimeText(sx)};
+    else if (fd >= 0 && sameAsOpen && ::ioctl(fd, FS_IOC_GETVERSION, &version) == 0)
+        mark = {FileMark::Kind::Generation, std::to_string(version)};
+    else if (::major(static_cast<dev_t>(device)) == 0)
+        mark = {FileMark::Kind::Unstable, {}};
+    else
+        mark = {FileMark::Kind::Inode, {}};
+    return true;
+}
+
 // What a running save has on disk: a temporary file on its way to the
 // document's name, or the copy of the document's old contents.
 struct Note {
@@ -213,7 +281,23 @@ struct Note {
     std::string document;  // absolute paths
     std::string file;
     std::uint64_t device = 0, inode = 0;  // the noted file's; 0 while not known
+    FileMark mark;                        // the noted file's (Inode for the forms before)
     FileSystemName fileSystem;            // the noted file's
+
+    // Notes the file under its noted name in the folder open as dirFd (or,
+    // without a name yet, the one open as fd): its identity as that name
+    // shows it. False where it cannot be looked at.
+    bool identify(int fd, int dirFd, const std::string& name) {
+        if (!identityOf(fd, dirFd, name, device, inode, mark)) {
+            device = inode = 0;
+            return false;
+        }
+        fileSystem = fileSystemName(fd >= 0 ? fd : dirFd);
+        return true;
+    }
+    bool sameFileAs(const Note& other) const {
+        return device == other.device && inode == other.inode && mark == other.mark;
+    }
 };
 
 // Fields end in NUL, which no path holds; the last one marks a whole note.
@@ -226,6 +310,8 @@ std::string noteText(const Note& n) {
                                   std::to_string(n.inode),
                                   n.fileSystem.uuid,
                                   n.fileSystem.fsid,
+                                  kMarkNames[static_cast<int>(n.mark.kind)],
+                                  n.mark.value,
                                   "end"};
     std::string text;
     for (const std::string& field : fields) {
@@ -250,7 +336,8 @@ std::optional<Note> parseNote(const std::string& text) {
         start = end + 1;
     }
     const bool first = fields.size() == 7 && fields[0] == kFirstNoteMark;
-    if (!first && (fields.size() != 9 || fields[0] != kNoteMark)) return std::nullopt;
+    const bool second = fields.size() == 9 && fields[0] == kSecondNoteMark;
+    if (!first && !second && (fields.size() != 11 || fields[0] != kNoteMark)) return std::nullopt;
     if (fields.back() != "end" || (fields[1] != "copy" && fields[1] != "temporary")) return std::nullopt;
     Note n;
     n.copy = fields[1] == "copy";
@@ -259,6 +346,12 @@ std::optional<Note> parseNote(const std::string& text) {
     if (n.document.empty() || n.document.front() != '/' || n.file.empty() || n.file.front() != '/') return std::nullopt;
     if (!parseNumber(fields[4], n.device) || !parseNumber(fields[5], n.inode)) return std::nullopt;
     if (!first) n.fileSystem = {fields[6], fields[7]};
+    if (first || second) return n;
+    const auto kind = std::find(std::begin(kMarkNames), std::end(kMarkNames), fields[8]);
+    if (kind == std::end(kMarkNames)) return std::nullopt;
+    n.mark = {static_cast<FileMark::Kind>(kind - std::begin(kMarkNames)), fields[9]};
+    const bool valued = n.mark.kind == FileMark::Kind::BirthTime || n.mark.kind == FileMark::Kind::Generation;
+    if (valued == n.mark.value.empty()) return std::nullopt;
     return n;
 }
 
@@ -481,7 +574,10 @@ public:
     void discard();
 
 private:
-    void note(const std::string& name);
+    // Notes the temporary name, with the identity of the file under it once
+    // named (a file system may number a file anew for each name), else of
+    // the file open.
+    void note(const std::string& name, bool named);
 
     int dirFd_ = -1;  // not owned
     fs::path folder_;
@@ -489,19 +585,18 @@ private:
     int fd_ = -1;
     std::string name_;
     HeldNote note_;
+    Note noted_;  // as the note holds it
     UnnotedNameWatch watch_;
 };
 
-void NewFile::note(const std::string& name) {
+void NewFile::note(const std::string& name, bool named) {
     Note n;
     n.document = document_;
     n.file = (folder_ / name).string();
-    struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
-        n.device = st.st_dev;
-        n.inode = st.st_ino;
-        n.fileSystem = fileSystemName(fd_);
-    }
+    if (fd_ >= 0) n.identify(fd_, dirFd_, named ? name : std::string());
+    // Noted so already.
+    if (named && n.file == noted_.file && n.sameFileAs(noted_)) return;
+    noted_ = n;
     if (!note_.write(n, false) && n.inode != 0) watch_.start(dirFd_, name, n.device, n.inode);
 }
 
@@ -510,6 +605,7 @@ bool NewFile::make(int dirFd, const fs::path& folder, const std::string& documen
     dirFd_ = dirFd;
     folder_ = folder;
     document_ = document;
+    noted_ = Note();
     if (const int refused = simulatedNewFileRefusal(folder)) {
         cause = refused;
         return false;
@@ -523,7 +619,7 @@ bool NewFile::make(int dirFd, const fs::path& folder, const std::string& documen
         fd_ = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd_ >= 0) {
             name_ = name;
-            note(name);
+            note(name, true);
             saveStep();
             return true;
         }
@@ -539,10 +635,11 @@ bool NewFile::nameTemporarily(int& cause) {
     cause = EEXIST;
     for (int attempt = 0; attempt < 16 && cause == EEXIST; ++attempt) {
         const std::string name = detail::temporaryName();
-        note(name);
+        note(name, false);
         if (::linkat(AT_FDCWD, detail::procFdPath(fd_).c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             name_ = name;
             saveStep();
+            note(name, true);
             return true;
         }
         cause = errno;
@@ -872,9 +969,7 @@ void shareAsTheDocument(int copyFd, int docFd, const fs::path& document) {
 
 bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& name, const std::string& document,
                      int docFd, int& cause) {
-    struct stat st {};
-    if (!file_.make(folderFd, folder, document, 0600, cause) || !fillFile(file_.fd(), Contents{docFd}, cause) ||
-        ::fstat(file_.fd(), &st) != 0) {
+    if (!file_.make(folderFd, folder, document, 0600, cause) || !fillFile(file_.fd(), Contents{docFd}, cause)) {
         if (cause == 0) cause = errno;
         file_.discard();
         return false;
@@ -891,11 +986,10 @@ bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& na
         note.copy = true;
         note.document = document;
         note.file = (folder / candidate).string();
-        note.device = st.st_dev;
-        note.inode = st.st_ino;
-        note.fileSystem = fileSystemName(file_.fd());
         // A copy nobody would be told of is no copy: the save stops here.
-        if (!note_.write(note, true, &cause)) {
+        const bool identified = note.identify(file_.fd(), folderFd, {});
+        if (!identified) cause = errno;
+        if (!identified || !note_.write(note, true, &cause)) {
             cause |= kNoteNotWritten;
             file_.discard();
             return false;
@@ -904,7 +998,15 @@ bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& na
             ::fsync(folderFd);  // the name lasts, as far as the disk allows
             folderFd_ = folderFd;
             name_ = candidate;
-            return true;
+            // The note knows the copy as its name shows it, which a file
+            // system may number anew.
+            const Note unnamed = note;
+            if (!note.identify(file_.fd(), folderFd, candidate)) note = unnamed;
+            if (note.sameFileAs(unnamed)) return true;
+            if (note_.write(note, true, &cause)) return true;
+            cause |= kNoteNotWritten;
+            remove();
+            return false;
         }
     }
     note_.drop();
@@ -1109,8 +1211,33 @@ enum class Found {
     Away,     // its folder cannot be looked into now, or is on another file system (a disk that is away)
     Gone,     // its folder is there and holds no such file: the save is dealt with
     There,    // the very file the note names
-    MayBe,    // a plain file under its name, on a file system nothing tells from another
+    MayBe,    // a plain file under its name that nothing tells from another (its disk, or the file)
 };
+
+// Whether the plain file `name` in the folder open as folderFd, on the
+// noted file system, is the one the note names: its inode number and what
+// tells it from every other file that had that number (FileMark). Where
+// the file system numbers files anew, or the mark cannot be read now, a
+// file under the name may be the noted one, or another (MayBe): it is
+// neither removed nor told for sure.
+Found isNotedFile(const Note& note, int folderFd, const std::string& name) {
+    // Opened to read the generation only; never a device or a pipe.
+    const int fd = note.mark.kind == FileMark::Kind::Generation
+                       ? ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                       : -1;
+    FdCloser closer(fd);
+    struct stat opened {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) return Found::MayBe;
+    std::uint64_t device = 0, inode = 0;
+    FileMark mark;
+    if (note.mark.kind == FileMark::Kind::Unstable || numbersFilesAnew(folderFd) ||
+        !identityOf(fd, folderFd, name, device, inode, mark) || mark.kind == FileMark::Kind::Unstable)
+        return Found::MayBe;
+    if (inode != note.inode) return Found::Gone;
+    if (note.mark.kind == FileMark::Kind::Inode) return Found::There;
+    if (mark.kind != note.mark.kind) return Found::MayBe;
+    return mark.value == note.mark.value ? Found::There : Found::Gone;
+}
 
 // Looks for the file a note names where a save of the noted document could
 // have made it: in the document's own folder, reached without following
@@ -1149,9 +1276,7 @@ Found lookForNotedFile(const Note& note, int& folderFd) {
         return errno == ENOENT && known ? Found::Gone : Found::Away;
     if (!S_ISREG(st.st_mode) || st.st_dev != folder.st_dev) return known ? Found::Gone : Found::Away;
     if (!known) return Found::MayBe;
-    // On the noted file system, mounted as the noted device or told by its
-    // name on another: the inode is the file's identity there.
-    return st.st_ino == note.inode ? Found::There : Found::Gone;
+    return isNotedFile(note, folderFd, name);
 }
 
 // The document a sweep is for: every one when path is empty.

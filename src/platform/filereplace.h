@@ -71,9 +71,11 @@ int lastWriteFailure();
 struct UnfinishedSave {
     FolderItem document;
     FolderItem copy;
-    // The copy's disk was mounted anew and nothing tells it from another
-    // (no UUID, no identifier of its own): the file under the copy's name
-    // may be the copy, or another.
+    // Nothing tells the file under the copy's name from another: its disk
+    // was mounted anew and nothing tells the disk (no UUID, no identifier
+    // of its own), its file system gives its files no inode numbers of
+    // their own (FUSE, network shares), or what the note knows of it
+    // cannot be read now. It may be the copy, or another file.
     bool mayBe = false;
 };
 // Tidies what saves ended midway left behind and answers the copies they
@@ -83,7 +85,10 @@ struct UnfinishedSave {
 // document's own folder, reached without following links, or in the
 // program's copies folder, under a name that save gives (a temporary name,
 // or the document's name with "~", "~2", ...) and with the identity noted
-// (a note without one names nothing). Such a temporary file is removed; a
+// (a note without one names nothing): the device and inode number the file
+// had under that name, and its birth time, or else its generation, where
+// its file system gives one, so that a file given a removed one's number
+// again is not taken for it. Such a temporary file is removed; a
 // copy stays, and is answered, for as long as it is where its note says.
 // Any other note goes, as does a note whose file is gone from its folder.
 // A note whose folder cannot be looked into, for whatever cause (not there,
@@ -92,11 +97,14 @@ struct UnfinishedSave {
 // file (a disk not mounted: the file system is told by its UUID or its own
 // identifier where it has one, else by its device number) stays, naming
 // and removing nothing, until it can be looked into again. Where a disk
-// mounted anew has another device number and nothing else tells it, a
-// plain file under a copy's name is answered as mayBe, and a temporary
-// file is left. Saves still running, in this process or another, are left
-// alone. Nothing else is changed: the documents and the copies are the
-// user's.
+// mounted anew has another device number and nothing else tells it, on a
+// file system whose inode numbers are not its files' own (FUSE, network
+// shares, file systems without a disk that give neither birth time nor
+// generation), and where the birth time or generation noted cannot be read
+// now, a plain file under a copy's name is answered as mayBe, and a
+// temporary file is left (its note stays while it is there). Saves still
+// running, in this process or another, are left alone. Nothing else is
+// changed: the documents and the copies are the user's.
 std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderItem());
 
 // The plain files (links not followed) beside a document under the names a

@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -940,15 +941,19 @@ std::pair<std::uint64_t, std::uint64_t> identityOf(const fs::path& p) {
     return {st.st_dev, st.st_ino};
 }
 
-// Puts a note into the notes folder as a save would have left it, or as a
-// note from elsewhere (restored, synced, written by another process) says.
+// Puts a note into the notes folder as a save of an earlier version would
+// have left it (of the first form, or of the second, which names no file
+// system here), or as a note from elsewhere (restored, synced, written by
+// another process) says.
 void plantNote(const std::string& name, bool copy, const fs::path& document, const fs::path& file,
-               std::pair<std::uint64_t, std::uint64_t> identity) {
+               std::pair<std::uint64_t, std::uint64_t> identity, int form = 1) {
+    std::vector<std::string> fields = {"save-note " + std::to_string(form), copy ? "copy" : "temporary",
+                                       document.string(), file.string(), std::to_string(identity.first),
+                                       std::to_string(identity.second)};
+    if (form == 2) fields.insert(fields.end(), {"", ""});
+    fields.push_back("end");
     std::string note;
-    for (const std::string& field : {std::string("save-note 1"), std::string(copy ? "copy" : "temporary"),
-                                     document.string(), file.string(), std::to_string(identity.first),
-                                     std::to_string(identity.second), std::string("end")})
-        note += field + '\0';
+    for (const std::string& field : fields) note += field + '\0';
     testsupport::writeTestFile(FolderItem(saveNotesFolder().path() / (name + ".note")), note);
 }
 
@@ -1021,12 +1026,12 @@ TEST(SaveKilled, ANoteRemovesAndNamesOnlyWhatItsOwnSaveMade) {
         // so they stay, naming and removing nothing.
         EXPECT_EQ(namesIn(notes), kept);
 
-        // What a save of the document does leave, noted alike, is removed
-        // and named as ever.
+        // What a save of the document does leave, noted alike (in the
+        // earlier forms), is removed and named as ever.
         const fs::path left = docs / ".leftbysave";
         testsupport::writeTestFile(FolderItem(left), "part");
         plantNote("own1", false, document, left, id(left));
-        plantNote("own2", true, document, docs / "note.txt~", id(docs / "note.txt~"));
+        plantNote("own2", true, document, docs / "note.txt~", id(docs / "note.txt~"), 2);
         if (atNextSave) {
             ASSERT_TRUE(writeFileAtomic(FolderItem(document), kOld));
             EXPECT_FALSE(fs::exists(left));
@@ -1077,6 +1082,28 @@ private:
     std::string path_;
 };
 
+// Runs body in a child with a mount namespace of its own, where the mounts
+// it makes go with it however it ends: 77 where it cannot be had.
+ChildEnd inMountNamespace(const fs::path& dataHome, const std::function<int(int out)>& body) {
+    return inChild(false, dataHome, [&](int out) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+        return body(out);
+    });
+}
+
+// A 16 MiB ext4 image made by mkfs.ext4 with the options given, in the
+// test's home, and the folder to mount it on: nothing where it cannot be
+// made.
+std::optional<std::pair<fs::path, fs::path>> ext4Image(const testsupport::TempHome& home, QStringList options = {}) {
+    const fs::path image = fs::path(home.path()) / "disk.img", disk = fs::path(home.path()) / "disk";
+    fs::create_directories(disk);
+    std::ofstream(image).close();
+    fs::resize_file(image, 16 << 20);
+    options << "-q" << "-F" << QString::fromStdString(image.string());
+    if (QProcess::execute("mkfs.ext4", options) != 0) return std::nullopt;
+    return std::make_pair(image, disk);
+}
+
 } // namespace
 
 // A disk mounted again as another device (the loop device 7:n, then 7:m):
@@ -1088,18 +1115,11 @@ TEST(SaveKilled, ANoteOfADiskMountedAgainAsAnotherDeviceIsTold) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs the superuser";
     testsupport::TempHome home;
     const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
-    const fs::path image = fs::path(home.path()) / "disk.img", disk = fs::path(home.path()) / "disk";
-    fs::create_directories(disk);
-    {
-        std::ofstream(image).close();
-        fs::resize_file(image, 16 << 20);
-    }
-    if (QProcess::execute("mkfs.ext4", {"-q", "-F", QString::fromStdString(image.string())}) != 0)
-        GTEST_SKIP() << "no mkfs.ext4";
+    const auto made = ext4Image(home);
+    if (!made) GTEST_SKIP() << "no mkfs.ext4";
+    const fs::path image = made->first, disk = made->second;
     const fs::path file = disk / "note.txt", copy = disk / "note.txt~";
-    const ChildEnd run = inChild(false, dataHome, [&](int out) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return 77;
+    const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
         LoopDevice first(image);
         if (!first.attached() || ::mount(first.path().c_str(), disk.c_str(), "ext4", 0, nullptr) != 0) return 77;
         leaveTwoUnfinishedSaves(dataHome, file, disk / "plain.txt");
@@ -1189,4 +1209,184 @@ TEST(SaveKilled, ADisksUuidIsTheNameOfTheLinkToItsNode) {
     EXPECT_EQ(detail::fileSystemUuid(::makedev(::major(disk.st_rdev), ::minor(disk.st_rdev) + 1000), listing), "");
     EXPECT_EQ(detail::fileSystemUuid(::makedev(0, 40), listing), "");
     EXPECT_EQ(detail::fileSystemUuid(disk.st_rdev, listing / "missing"), "");
+}
+
+namespace {
+
+// A FUSE file system that passes everything to a folder, as a share that
+// gives its files no inode numbers of their own (see fuse_passthrough),
+// mounted for as long as the object lives. Its process ends with the one
+// that made the object, which takes the mount with it.
+class FuseShare {
+public:
+    FuseShare(const fs::path& folder, const fs::path& mountPoint) : mountPoint_(mountPoint) {
+        int ready[2];
+        if (::access("/dev/fuse", R_OK | W_OK) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(ready[0]);
+            const int fd = ::dup(ready[1]);  // without close-on-exec
+            const std::string readyFd = std::to_string(fd);
+            ::execl(QM_FUSE_PASSTHROUGH, QM_FUSE_PASSTHROUGH, folder.c_str(), mountPoint.c_str(), readyFd.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ssize_t n = 0;
+        while ((n = ::read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        mounted_ = pid_ > 0 && n == 1;
+    }
+    ~FuseShare() { unmount(); }
+    FuseShare(const FuseShare&) = delete;
+    FuseShare& operator=(const FuseShare&) = delete;
+    bool mounted() const { return mounted_; }
+    void unmount() {
+        if (pid_ <= 0) return;
+        ::umount2(mountPoint_.c_str(), MNT_DETACH);
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        mounted_ = false;
+    }
+
+private:
+    fs::path mountPoint_;
+    pid_t pid_ = -1;
+    bool mounted_ = false;
+};
+
+// What a start tells, in a process of its own: a line for each copy, and
+// the notes it leaves.
+std::string aStartTells(const fs::path& dataHome) {
+    const ChildEnd start = inChild(false, dataHome, [&](int out) {
+        for (const UnfinishedSave& s : unfinishedSaves())
+            put(out, "told: " + s.copy.name() + (s.mayBe ? " may be" : " for sure") + "\n");
+        put(out, std::to_string(namesIn(saveNotesFolder().path()).size()) + " notes\n");
+        return 0;
+    });
+    return start.status == 0 ? start.output : "the start failed\n";
+}
+
+// The NUL-separated fields of the notes in the notes folder.
+std::vector<std::vector<std::string>> notesNow() {
+    std::vector<std::vector<std::string>> notes;
+    for (const std::string& name : namesIn(saveNotesFolder().path())) {
+        std::vector<std::string> fields;
+        std::istringstream in(text(saveNotesFolder().path() / name));
+        for (std::string field; std::getline(in, field, '\0');) fields.push_back(field);
+        notes.push_back(fields);
+    }
+    return notes;
+}
+
+} // namespace
+
+// On a share whose files have no inode numbers of their own (a FUSE file
+// system without use_ino, which numbers the copy's name anew), the note
+// knows the copy as its name shows it, and no inode number settles it: the
+// torn document is told at every start, as what may be its old contents,
+// while a file is under the copy's name; the temporary files of the two
+// saves (the share makes no unnamed files) are left, with their notes. After
+// the share is mounted anew (every file numbered anew), nothing is removed,
+// not even where a note of an earlier form names a file's new number. Once
+// the user removes the copy, nothing more is told.
+TEST(SaveKilled, ATornDocumentOnAShareWithoutInodeNumbersIsToldAtEveryStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs the superuser";
+    testsupport::TempHome home;
+    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+    const fs::path folder = fs::path(home.path()) / "shared", share = fs::path(home.path()) / "share";
+    fs::create_directories(folder);
+    fs::create_directories(share);
+    const fs::path file = share / "note.txt", copy = share / "note.txt~";
+    const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
+        std::optional<FuseShare> mount(std::in_place, folder, share);
+        if (!mount->mounted()) return 77;
+        leaveTwoUnfinishedSaves(dataHome, file, share / "plain.txt");
+        const std::vector<std::string> left = namesIn(share);
+        put(out, std::string("torn: ") + (text(file) != kOld && text(file) != kNew ? "yes" : "no") + "\n");
+        for (const std::vector<std::string>& note : notesNow())
+            if (note.size() > 5 && note[1] == "copy")
+                put(out, std::string("the copy's note has its name's number: ") +
+                             (note[5] == std::to_string(inodeOf(copy)) ? "yes" : "no") + "\n");
+        put(out, aStartTells(dataHome));
+        put(out, aStartTells(dataHome));
+
+        mount->unmount();
+        mount.emplace(folder, share);
+        if (!mount->mounted()) return 3;
+        // A note of an earlier form naming a file by the number it has now.
+        testsupport::writeTestFile(FolderItem(share / ".abcdefghij"), "theirs");
+        plantNote("earlier", false, file, share / ".abcdefghij", identityOf(share / ".abcdefghij"));
+        put(out, aStartTells(dataHome));
+        put(out, std::string("nothing removed: ") + (namesIn(share).size() == left.size() + 1 ? "yes" : "no") +
+                     ", the copy " + (text(copy) == kOld ? "whole" : "not whole") + "\n");
+        fs::remove(copy);
+        put(out, aStartTells(dataHome).starts_with("told") ? "told again\n" : "nothing told\n");
+        return 0;
+    });
+    if (run.status == 77) GTEST_SKIP() << "no FUSE file system can be mounted here";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "torn: yes\n"
+                          "the copy's note has its name's number: yes\n"
+                          "told: note.txt~ may be\n3 notes\n"
+                          "told: note.txt~ may be\n3 notes\n"
+                          "told: note.txt~ may be\n4 notes\n"
+                          "nothing removed: yes, the copy whole\n"
+                          "nothing told\n");
+}
+
+// A folder deleted and made again on an ext4 disk, its new files given the
+// inode numbers of the files a killed save left (an unrelated "u~", an
+// unrelated file under the noted temporary name): they are not those
+// files, told by their birth time, or by their generation where inodes
+// keep no birth time (128-byte inodes). Nothing is told, nothing removed.
+TEST(SaveKilled, FilesGivenTheNotedInodeNumbersAgainAreNotTheNotedFiles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs the superuser";
+    for (const char* inodeSize : {"256", "128"}) {
+        SCOPED_TRACE(std::string("inodes of ") + inodeSize + " bytes");
+        testsupport::TempHome home;
+        const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+        // One block group, where a freed inode number is the first one given again.
+        const auto made = ext4Image(home, {"-b", "4096", "-I", inodeSize});
+        if (!made) GTEST_SKIP() << "no mkfs.ext4";
+        const fs::path image = made->first, disk = made->second;
+        const fs::path folder = disk / "docs", file = folder / "u", copy = folder / "u~";
+        const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
+            LoopDevice loop(image);
+            if (!loop.attached() || ::mount(loop.path().c_str(), disk.c_str(), "ext4", 0, nullptr) != 0) return 77;
+            fs::create_directories(folder);
+            leaveTwoUnfinishedSaves(dataHome, file, folder / "plain.txt");
+            std::map<ino_t, std::string> left;
+            for (const std::string& name : namesIn(folder))
+                if (name == "u~" || hidden(name)) left[inodeOf(folder / name)] = name;
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            // New files until those numbers are given again, then put under
+            // the old names.
+            size_t given = 0;
+            for (int n = 0; n < 64 && given < left.size(); ++n) {
+                const fs::path made = folder / ("new" + std::to_string(n));
+                testsupport::writeTestFile(FolderItem(made), "theirs");
+                if (const auto old = left.find(inodeOf(made)); old != left.end()) {
+                    fs::rename(made, folder / old->second);
+                    ++given;
+                }
+            }
+            put(out, "numbers given again: " + std::to_string(given) + " of " + std::to_string(left.size()) + "\n");
+            put(out, aStartTells(dataHome));
+            bool kept = true;
+            for (const auto& [inode, name] : left) kept = kept && text(folder / name) == "theirs";
+            put(out, std::string("nothing removed: ") + (kept ? "yes" : "no") + "\n");
+            ::umount(disk.c_str());
+            return 0;
+        });
+        if (run.status == 77) GTEST_SKIP() << "no loop device can be mounted here";
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "numbers given again: 2 of 2\n0 notes\nnothing removed: yes\n");
+    }
 }
