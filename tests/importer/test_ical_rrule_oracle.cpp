@@ -326,6 +326,63 @@ TEST_F(IcalOracleTest, RulesOfManyDatesADayGiveDateutilsDaysAndFirstTimes) {
     RecordProperty("days", days);
 }
 
+// Timed events lasting into later days with DTEND in a zone of its own (or
+// UTC) and the start in another, floating or in UTC, single or repeating,
+// from zones west and east of the machine's (GMT+9): the board's days are
+// those dateutil's dates cover from start to end, as the start's clock
+// writes them and, with the time converted, in the machine's time (start
+// and end each by the zone's offset on its own date); an end at midnight
+// covers no part of that day.
+TEST_F(IcalOracleTest, SpansEndingInAnotherZoneGiveDateutilsDaysAsWrittenAndInLocalTime) {
+    constexpr int kYear = 2026;
+    Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+    const platform::FolderItem table =
+        platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data").child("tzone.txt");
+    testsupport::writeTestFile(table, samplenotebook::kTimeZoneTable);
+    const std::string lines =
+        oracleLines({"spans", "150", "", QString::number(kYear), QString::fromStdString(table.nativePath()), "9"}, 79126, 2);
+    auto days = [&](const std::string& text, const IcsOptions& options) {
+        iCal ical;
+        ical.BeginRun(options);
+        ical.i_LoadTzone();
+        Globals::gZuru = 9;
+        BoardDB doc = empty;
+        EXPECT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
+        std::vector<std::string> out;
+        for (const testsupport::BoardItemOnDay& i : testsupport::ItemsOnDays(doc))
+            out.push_back(QDate(int(i.year), int(i.month), int(i.day)).toString("yyyyMMdd").toStdString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    int events = 0, crossings = 0, wrong = 0;
+    for (const std::string& line : split(lines, '\n')) {
+        const std::vector<std::string> f = split(line + "\t", '\t');
+        ASSERT_GE(f.size(), 7u) << line;
+        const auto zoned = [](const std::string& name, const std::string& tzid, const std::string& value) {
+            return (tzid.empty() || tzid == "Z" ? name + ":" : name + ";TZID=" + tzid + ":") + value + "\r\n";
+        };
+        std::string more = zoned("DTSTART", f[0], f[1]) + zoned("DTEND", f[2] == "Z" ? "" : f[2], f[3]);
+        if (!f[4].empty()) more += "RRULE:" + f[4] + "\r\n";
+        const std::string text = calendar(vevent("s", more));
+        ++events;
+        crossings += f[5] != f[6];
+        for (const auto& [options, want] : {std::pair{IcsOptions{true, false, false, 0}, f[5]},
+                                           std::pair{IcsOptions{true, true, true, 0}, f[6]}}) {
+            const std::vector<std::string> expected = split(want, ',');
+            const std::vector<std::string> got = days(text, options);
+            if (got != expected && ++wrong <= 10)
+                ADD_FAILURE() << line << "\n local " << options.localTime << "\n got  " << ::testing::PrintToString(got)
+                              << "\n want " << ::testing::PrintToString(expected);
+        }
+    }
+    EXPECT_EQ(events, 600);
+    // Many spans cross a midnight in one clock and not in the other.
+    EXPECT_GT(crossings, 150);
+    EXPECT_EQ(wrong, 0);
+    RecordProperty("events", events);
+    std::printf("spans %d, days differing between the clocks %d, mismatches %d\n", events, crossings, wrong);
+}
+
 // Random rules from starts in zones the time-zone table lacks (IANA zones
 // with summer time and with offsets of half and three quarters of an hour,
 // a Windows name, and a calendar's own VTIMEZONE under a TZID that is no
