@@ -334,6 +334,9 @@ private:
     // conversion may move a date out of them. None (from > to) for an event
     // that starts inside them or ends before them.
     std::pair<int64_t, int64_t> daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // Whether a repeat's last date before the years a card holds lasts
+    // into them.
+    bool lastsIntoTheYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
     // Whether the event's pages (their dates as added, each repeating by
     // its repeat code, the fourth value) give the event's own dates.
     bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,

@@ -804,6 +804,13 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         }
         atStart = false;
     }
+    if (pages.empty() && repeats(event) && hasCell(rule) && startExists(start) && lastsIntoTheYears(event, rule, start, zone)) {
+        // Its last date before the years lasts into them: one page on their
+        // first day, which gives none of its dates.
+        if (page(kFirstYear, 1, 1, 0)) run_.onePageOnly.add(event.summary);
+        if (run_.zoneGuessed) run_.unzoned.add(event.summary);
+        return;
+    }
     if (pages.empty()) {
         noDateLeft(event, rule, start, zone, true, ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31));
         return;
@@ -815,6 +822,20 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     if (!atStart || !(carried ? *carried : pagesCarry(event, rule, start, zone, pages)))
         (rule.repeat != 0 ? run_.repeatsOtherwise : run_.onePageOnly).add(event.summary);
     if (run_.zoneGuessed) run_.unzoned.add(event.summary);
+}
+
+bool iCal::lastsIntoTheYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
+    const int64_t from = ics::DayNumber(kFirstYear, 1, 1);
+    const int64_t reach = std::min(daysReached(event, start, zone), kMostYearsBack * 366);
+    if (reach <= 0) return false;
+    int64_t year = 0, month = 0, day = 0;
+    ics::FromDayNumber(from - reach, year, month, day);
+    const std::vector<Collected> dates =
+        collect(seriesOf(event, rule, start, zone, year + 1, kFirstYear - 1), event, zone, from - reach, from - 1, SIZE_MAX);
+    if (dates.empty()) return false;
+    const Collected& last = dates.back();
+    const int64_t lasts = lastDayCovered(event, start, zone) - ics::DayNumber(start.year, start.month, start.day);
+    return ics::DayNumber(last.year, last.month, last.day) + lasts >= from;
 }
 
 std::pair<int64_t, int64_t> iCal::daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone) {

@@ -1017,6 +1017,16 @@ TEST_F(IcalReaderTest, SpansFromBeforeTheYearsKeepTheirDaysInside) {
     EXPECT_EQ(days["中止"], Days{});
     EXPECT_EQ(days["移動"], Days{});
     EXPECT_EQ(days["移動後"], (Days{"19950105"}));
+
+    // A card's repeat whose dates all start before the years gets one page
+    // on their first day, named as such.
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(text), (std::vector<Page>{{1995, 1, 1, 0, "週例", ""},
+                                             {1995, 1, 1, 0, "除いた週例", ""},
+                                             {1995, 1, 1, 0, "長期", ""},
+                                             {1995, 1, 1, 0, "毎年", ""},
+                                             {1995, 1, 5, 0, "移動後", ""}}));
+    EXPECT_EQ(ical.run().onePageOnly.first, (std::vector<std::string>{"週例", "除いた週例", "長期", "毎年"}));
 }
 
 // Rules with a part the program cannot read go on their start date alone,
