@@ -427,9 +427,7 @@ private:
     // The years a board's repeats go on, as the options choose them.
     std::pair<int64_t, int64_t> boardYears() const;
     // when: the time the item shows, when not DTSTART's.
-    // lastedInto: a later day a timed date lasts into (its text alone).
-    void placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr,
-                 bool lastedInto = false);
+    void placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
     // One date of the series, after the event's extra dates (RDATE) that
     // come before it; each day once, an event on every day it spans.
     // lastSecond: the time of the day's last date, when a rule's day holds

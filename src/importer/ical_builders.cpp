@@ -1042,30 +1042,28 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     return s;
 }
 
-void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when, bool lastedInto) {
+void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
     if (day < 1) return;  // the month has no such n-th weekday
     const When own{item.start, item.event.tzid, item.zone};
     const When& at = when ? *when : own;
-    // Without the time line the date stays and the day holds no time; a
-    // day a date lasts into holds none either, and gives way to a date of
-    // its own.
-    int64_t y = year, m = month, d = day, second = lastedInto ? INT64_MAX : -1;
-    if (run_.options.timeInBody && at.stamp.hasTime && !lastedInto) {
+    // Without the time line the date stays and the day holds no time.
+    int64_t y = year, m = month, d = day, second = -1;
+    if (run_.options.timeInBody && at.stamp.hasTime) {
         int64_t hour = at.stamp.hour + localOffset(at.stamp, at.tzid, at.zone, y, m, d);
         ics::NormaliseHour(hour, y, m, d);
         second = (hour * 60 + at.stamp.minute) * 60 + at.stamp.second;
     }
     const int64_t key = dateKey(y, m, d), dayNumber = ics::DayNumber(y, m, d);
     if (key > item.placedKey && dayNumber >= item.windowFirst && dayNumber <= item.windowLast) {
-        const Pending date{second, year, month, day, at, lastedInto};
+        const Pending date{second, year, month, day, at};
         auto it = item.pending.end();
         while (it != item.pending.begin() && std::prev(it)->first >= key) --it;
         if (it == item.pending.end() || it->first != key) item.pending.insert(it, {key, date});
         else if (second < it->second.second) it->second = date;
     }
     // Days the dates to come cannot reach any more: those before this
-    // date's (a day it lasts into runs ahead of the dates to come).
-    if (lastedInto) return;
+    // date's (the days dates last into run ahead of the dates to come and
+    // wait in item.lasted).
     int64_t before = dateKey(year, month, day);
     if (item.margin > 0 && ics::RealDate(year, month, day)) {
         int64_t by = 0, bm = 0, bd = 0;

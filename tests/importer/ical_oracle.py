@@ -576,12 +576,16 @@ def timed_rule(r):
     return ';'.join(parts)
 
 
+# Zones east and west of the machine's (GMT+9), with and without summer
+# time, that the table holds.
+TABLE_ZONES = ['Asia/Tokyo', 'America/New_York', 'Europe/London', 'Europe/Berlin', 'Australia/Sydney',
+               'Pacific/Auckland', 'America/Los_Angeles', 'Pacific/Honolulu', 'Asia/Kolkata']
+
+
 def timed_mode(count, seed, year, table, zuru):
     r = random.Random(seed)
     zones = read_table(table)
-    names = ['Asia/Tokyo', 'America/New_York', 'Europe/London', 'Europe/Berlin', 'Australia/Sydney',
-             'Pacific/Auckland', 'America/Los_Angeles', 'Pacific/Honolulu', 'Asia/Kolkata']
-    names = [n for n in names if n.lower() in zones]
+    names = [n for n in TABLE_ZONES if n.lower() in zones]
     made = 0
     while made < count:
         rule_text = timed_rule(r)
@@ -666,9 +670,7 @@ def spans_mode(count, seed, year, table, zuru):
     its own date), an end at midnight not covering its day."""
     r = random.Random(seed)
     zones = read_table(table)
-    names = ['Asia/Tokyo', 'America/New_York', 'Europe/Berlin', 'Australia/Sydney', 'America/Los_Angeles',
-             'Pacific/Honolulu', 'Asia/Kolkata', 'Europe/London', 'Pacific/Auckland']
-    names = [n for n in names if n.lower() in zones]
+    names = [n for n in TABLE_ZONES if n.lower() in zones]
     made = 0
     while made < count:
         kind = r.random()

@@ -75,6 +75,24 @@ protected:
         EXPECT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
         return daysByText(doc);
     }
+    // The sample notebook's time-zone table in the data folder.
+    platform::FolderItem sampleTable() {
+        Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+        const platform::FolderItem table =
+            platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data").child("tzone.txt");
+        testsupport::writeTestFile(table, samplenotebook::kTimeZoneTable);
+        return table;
+    }
+    // The board of a text read with that table, the machine at GMT+9.
+    std::vector<testsupport::BoardItemOnDay> zonedItems(const std::string& text, const IcsOptions& options) {
+        iCal ical;
+        ical.BeginRun(options);
+        ical.i_LoadTzone();
+        Globals::gZuru = 9;
+        BoardDB doc = empty;
+        EXPECT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
+        return testsupport::ItemsOnDays(doc);
+    }
     testsupport::TempHome home;
     platform::ScopedScriptedPrompts prompts;
     BoardDB empty;
@@ -276,23 +294,14 @@ TEST_F(IcalOracleTest, StartsTheRuleNeedNotHoldGiveDateutilsDaysFromTheStart) {
 TEST_F(IcalOracleTest, RulesOfManyDatesADayGiveDateutilsDaysAndFirstTimes) {
     constexpr int kYear = 2026;
     Globals::gYY = kYear;
-    Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
-    const platform::FolderItem table =
-        platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data").child("tzone.txt");
-    testsupport::writeTestFile(table, samplenotebook::kTimeZoneTable);
+    const platform::FolderItem table = sampleTable();
     const std::string lines =
         oracleLines({"timed", "80", "", QString::number(kYear), QString::fromStdString(table.nativePath()), "9"}, 60126, 2);
 
     // The days of the board's items with the time line that starts each.
     auto daysAndTimes = [&](const std::string& text, const IcsOptions& options) {
-        iCal ical;
-        ical.BeginRun(options);
-        ical.i_LoadTzone();
-        Globals::gZuru = 9;
-        BoardDB doc = empty;
-        EXPECT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
         std::vector<std::string> out;
-        for (const testsupport::BoardItemOnDay& i : testsupport::ItemsOnDays(doc)) {
+        for (const testsupport::BoardItemOnDay& i : zonedItems(text, options)) {
             const std::string time = i.text.substr(0, i.text.find('\n'));
             out.push_back(QDate(int(i.year), int(i.month), int(i.day)).toString("yyyyMMdd").toStdString() + "@" +
                           time.substr(0, 2) + time.substr(3, 2) + time.substr(6, 2));
@@ -335,21 +344,12 @@ TEST_F(IcalOracleTest, RulesOfManyDatesADayGiveDateutilsDaysAndFirstTimes) {
 // covers no part of that day.
 TEST_F(IcalOracleTest, SpansEndingInAnotherZoneGiveDateutilsDaysAsWrittenAndInLocalTime) {
     constexpr int kYear = 2026;
-    Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
-    const platform::FolderItem table =
-        platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data").child("tzone.txt");
-    testsupport::writeTestFile(table, samplenotebook::kTimeZoneTable);
+    const platform::FolderItem table = sampleTable();
     const std::string lines =
         oracleLines({"spans", "150", "", QString::number(kYear), QString::fromStdString(table.nativePath()), "9"}, 79126, 2);
     auto days = [&](const std::string& text, const IcsOptions& options) {
-        iCal ical;
-        ical.BeginRun(options);
-        ical.i_LoadTzone();
-        Globals::gZuru = 9;
-        BoardDB doc = empty;
-        EXPECT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
         std::vector<std::string> out;
-        for (const testsupport::BoardItemOnDay& i : testsupport::ItemsOnDays(doc))
+        for (const testsupport::BoardItemOnDay& i : zonedItems(text, options))
             out.push_back(QDate(int(i.year), int(i.month), int(i.day)).toString("yyyyMMdd").toStdString());
         std::sort(out.begin(), out.end());
         return out;
