@@ -436,10 +436,11 @@ private:
                    int64_t lastSecond = -1);
     void placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr,
                    int64_t lastSecond = -1);
-    // A timed date (day number first) on its own day and the later days its
-    // end reaches (after the time line's conversion, when on).
+    // The later days a timed date (day number first) lasts into, its end
+    // `end` seconds after its midnight (after the time line's conversion,
+    // when on).
     void placeTimed(Placement& item, int64_t first, int64_t year, int64_t month, int64_t day, const When* when,
-                    int64_t lastSecond);
+                    int64_t end);
     // The days from to to (day numbers) that a timed date lasts into,
     // joined to those not placed yet.
     void addLasted(Placement& item, int64_t from, int64_t to);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <optional>
 #include <set>
@@ -182,6 +183,18 @@ bool dateOrDateTime(std::string_view value) {
            (value.size() == 15 || value[15] == 'Z' || value[15] == 'z');
 }
 
+// An ASCII letter in capitals; any other character as it is.
+char capital(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Whether a text is a two-letter weekday code, letter case ignored.
+bool isWeekday(std::string_view code) {
+    if (code.size() != 2) return false;
+    const char a = capital(code[0]), b = capital(code[1]);
+    for (const char* wd : kWeekdays)
+        if (a == wd[0] && b == wd[1]) return true;
+    return false;
+}
+
 // Whether a rule has a part whose value cannot be read (RFC 5545 3.3.10):
 // no frequency or an unknown one, a value that is no number or a number
 // out of its range, an unknown weekday, an UNTIL that is no date or
@@ -193,24 +206,29 @@ bool unreadableRule(std::string_view rrule) {
     std::string_view freq;
     std::optional<std::string_view> byday;
     bool bad = false;
-    forEachRulePart(rrule, [&](std::string_view name, std::string_view value) {
+    forEachRulePart(rrule, [&](std::string_view given, std::string_view value) {
         auto numbers = [&](int64_t lo, int64_t hi, bool isSigned) {
             return eachEntry(value, [&](std::string_view v) { return numberIn(v, lo, hi, isSigned); });
         };
-        if (ics::EqualsNoCase(name, "FREQ")) freq = value;
-        else if (ics::EqualsNoCase(name, "INTERVAL")) bad |= !numberIn(value, 1, INT64_MAX);
-        else if (ics::EqualsNoCase(name, "COUNT")) bad |= !numberIn(value, 0, INT64_MAX);
-        else if (ics::EqualsNoCase(name, "UNTIL")) bad |= !dateOrDateTime(value);
-        else if (ics::EqualsNoCase(name, "WKST")) bad |= weekdayCode(value) < 0;
-        else if (ics::EqualsNoCase(name, "BYDAY")) byday = value;
-        else if (ics::EqualsNoCase(name, "BYSECOND")) bad |= !numbers(0, 60, false);
-        else if (ics::EqualsNoCase(name, "BYMINUTE")) bad |= !numbers(0, 59, false);
-        else if (ics::EqualsNoCase(name, "BYHOUR")) bad |= !numbers(0, 23, false);
-        else if (ics::EqualsNoCase(name, "BYMONTHDAY")) bad |= !numbers(-31, 31, true);
-        else if (ics::EqualsNoCase(name, "BYYEARDAY")) bad |= !numbers(-366, 366, true);
-        else if (ics::EqualsNoCase(name, "BYWEEKNO")) bad |= !numbers(-53, 53, true);
-        else if (ics::EqualsNoCase(name, "BYSETPOS")) bad |= !numbers(-366, 366, true);
-        else if (ics::EqualsNoCase(name, "BYMONTH")) bad |= !numbers(1, 12, false);
+        // The name in capitals (a longer one is no part this reads).
+        char capitals[12];
+        if (given.size() > sizeof capitals) return;
+        for (size_t i = 0; i < given.size(); ++i) capitals[i] = capital(given[i]);
+        const std::string_view name(capitals, given.size());
+        if (name == "FREQ") freq = value;
+        else if (name == "INTERVAL") bad |= !numberIn(value, 1, INT64_MAX);
+        else if (name == "COUNT") bad |= !numberIn(value, 0, INT64_MAX);
+        else if (name == "UNTIL") bad |= !dateOrDateTime(value);
+        else if (name == "WKST") bad |= !isWeekday(value);
+        else if (name == "BYDAY") byday = value;
+        else if (name == "BYSECOND") bad |= !numbers(0, 60, false);
+        else if (name == "BYMINUTE") bad |= !numbers(0, 59, false);
+        else if (name == "BYHOUR") bad |= !numbers(0, 23, false);
+        else if (name == "BYMONTHDAY") bad |= !numbers(-31, 31, true);
+        else if (name == "BYYEARDAY") bad |= !numbers(-366, 366, true);
+        else if (name == "BYWEEKNO") bad |= !numbers(-53, 53, true);
+        else if (name == "BYSETPOS") bad |= !numbers(-366, 366, true);
+        else if (name == "BYMONTH") bad |= !numbers(1, 12, false);
     });
     if (bad || std::none_of(kFrequencies.begin(), kFrequencies.end(),
                             [&](const char* f) { return ics::EqualsNoCase(freq, f); }))
@@ -218,7 +236,7 @@ bool unreadableRule(std::string_view rrule) {
     if (!byday) return false;
     const int64_t most = ics::EqualsNoCase(freq, "MONTHLY") ? 5 : 53;
     return !eachEntry(*byday, [&](std::string_view v) {
-        if (v.size() < 2 || weekdayCode(v.substr(v.size() - 2)) < 0) return false;
+        if (v.size() < 2 || !isWeekday(v.substr(v.size() - 2))) return false;
         const std::string_view ordinal = v.substr(0, v.size() - 2);
         return ordinal.empty() || numberIn(ordinal, -most, most, true);
     });
@@ -678,7 +696,6 @@ struct iCal::Placement {
     // dates cover a day, it is in them once.
     std::vector<std::pair<int64_t, int64_t>> lasted;
     int64_t placedKey = 0;        // the last day given an item
-    int64_t placedDay = INT64_MIN;  // and its day number
 };
 
 iCal::Rule iCal::i_SetDays(std::string_view dtstart, std::string_view rrule) {
@@ -1075,6 +1092,16 @@ void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, co
 
 void iCal::placePending(Placement& item, int64_t before) {
     size_t placed = 0;
+    if (item.lasted.empty()) {
+        // Dates' own days alone (the common case: no date lasts into
+        // another day).
+        for (; placed < item.pending.size() && item.pending[placed].first < before; ++placed) {
+            item.placedKey = item.pending[placed].first;
+            placeDay(item, item.pending[placed].second);
+        }
+        item.pending.erase(item.pending.begin(), item.pending.begin() + ptrdiff_t(placed));
+        return;
+    }
     for (int64_t given = 1;; ++given) {
         // The next day: a date's own, or one a date lasts into (a date's
         // own day gives way to none).
@@ -1087,12 +1114,8 @@ void iCal::placePending(Placement& item, int64_t before) {
         const int64_t key = std::min(ownKey, lastedKey);
         if (key >= before) break;
         item.placedKey = key;
-        if (key == lastedKey) {
-            item.placedDay = item.lasted.front().first;
-            if (++item.lasted.front().first > item.lasted.front().second) item.lasted.erase(item.lasted.begin());
-        } else {
-            item.placedDay = ics::DayNumber(key / 10000, key / 100 % 100, key % 100);
-        }
+        if (key == lastedKey && ++item.lasted.front().first > item.lasted.front().second)
+            item.lasted.erase(item.lasted.begin());
         if (key == ownKey) placeDay(item, item.pending[placed++].second);
         else placeDay(item, Pending{-1, year, month, day, When{}, true});
         // A span of many days polls the run now and then.
@@ -1102,7 +1125,9 @@ void iCal::placePending(Placement& item, int64_t before) {
 }
 
 void iCal::addLasted(Placement& item, int64_t from, int64_t to) {
-    from = std::max(from, item.placedDay + 1);  // days given already stay as they are
+    // Days given already stay as they are.
+    const int64_t placed = item.placedKey;
+    if (placed > 0) from = std::max(from, ics::DayNumber(placed / 10000, placed / 100 % 100, placed % 100) + 1);
     if (from > to) return;
     auto& runs = item.lasted;
     // The runs that end before the day before from stay apart; those that
@@ -1177,7 +1202,13 @@ void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, 
     if (!ics::RealDate(year, month, day)) return;
     const int64_t first = ics::DayNumber(year, month, day);
     if (item.spanSeconds >= 0) {
-        placeTimed(item, first, year, month, day, when, lastSecond);
+        // A timed date's own day, which its time line stands on; the days it
+        // lasts into unless it ends on its own day unconverted.
+        if (first > item.windowLast + item.margin) return;
+        if (first >= item.windowFirst - item.margin) placeOn(item, year, month, day, when);
+        const int64_t end = std::max(lastSecond, ics::SecondOfDay(when ? when->stamp : item.start)) +
+                            (when && when->length >= 0 ? when->length : item.spanSeconds);
+        if (item.margin > 0 || end > ics::kDaySeconds) placeTimed(item, first, year, month, day, when, end);
         return;
     }
     const int64_t to = std::min(item.span, item.windowLast + item.margin - first + 1);
@@ -1195,19 +1226,12 @@ void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, 
 
 // A timed date covers the days from its start's to its end's (an end at
 // midnight covering no part of that day), both in the machine's time when
-// the time line is converted; its time line stands on the first. A date
-// that ends on its own day, unconverted, covers no other.
+// the time line is converted; its time line stands on the first.
 void iCal::placeTimed(Placement& item, int64_t first, int64_t year, int64_t month, int64_t day, const When* when,
-                      int64_t lastSecond) {
-    if (first > item.windowLast + item.margin) return;
-    if (first >= item.windowFirst - item.margin) placeOn(item, year, month, day, when);
+                      int64_t end) {
     const When own{item.start, item.event.tzid, item.zone};
     const When& at = when ? *when : own;
     const int64_t startSecond = ics::SecondOfDay(at.stamp);
-    // The end, in seconds after the date's midnight (the day's last date's,
-    // when a rule's day holds several).
-    const int64_t end = std::max(lastSecond, startSecond) + (at.length >= 0 ? at.length : item.spanSeconds);
-    if (item.margin == 0 && end <= ics::kDaySeconds) return;
     int64_t from = first * ics::kDaySeconds + startSecond, to = first * ics::kDaySeconds + end;
     if (item.margin > 0 && at.stamp.hasTime) {
         // Start and end each moved by the machine's offset from the zone on
@@ -1456,7 +1480,7 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     const Rule& rule = series.rule;
     // A card's repeat is judged by the days its dates start on.
     const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
-    Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, {}, 0, INT64_MIN};
+    Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, {}, 0};
     if (!collected_ && series.start.hasTime) item.spanSeconds = timedLength(event, series.start, zone);
     const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
     // A rule that cannot be stepped within bounds is placed on its first
