@@ -154,13 +154,16 @@ BENCHMARK(BM_IcsDailyToCard)->Unit(benchmark::kMillisecond);
 // Wednesday and Friday and 5,000 weekly ones in a zone, a third of each
 // open-ended, a third ended by COUNT and a third by UNTIL; and series on
 // every day of the week from 1995, one meeting each left out by EXDATE
-// (500, 1,000 and 2,000 of them).
+// (500, 1,000 and 2,000 of them); 5,000 such series whose one meeting left
+// out lies late in 2039, cancelled (RECURRENCE-ID and STATUS:CANCELLED),
+// moved to the next day or left out by EXDATE in turn.
 struct SeriesShape {
     const char* name;
     int events;
 };
 constexpr SeriesShape kSeriesShapes[] = {{"weekdays", 5000}, {"zoned", 5000}, {"sevenDays", 500},
-                                         {"sevenDays", 1000}, {"sevenDays", 2000}};
+                                         {"sevenDays", 1000}, {"sevenDays", 2000},
+                                         {"sevenDaysLate", 5000}};
 
 std::string seriesCalendar(const SeriesShape& shape) {
     const std::string name = shape.name;
@@ -168,7 +171,16 @@ std::string seriesCalendar(const SeriesShape& shape) {
     for (int i = 0; i < shape.events; ++i) {
         const int month = 1 + i % 12, day = 1 + i % 28, hour = 8 + i % 10;
         s += "BEGIN:VEVENT\r\nUID:series-" + std::to_string(i) + "@bench.example\r\n";
-        if (name == "sevenDays") {
+        if (name == "sevenDaysLate") {
+            const std::string late = "2039" + two(10 + i % 3) + two(day) + "T090000";
+            s += "DTSTART:19950102T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=SU,MO,TU,WE,TH,FR,SA\r\n";
+            if (i % 3 == 2) s += "EXDATE:" + late + "\r\n";
+            s += "SUMMARY:定例 " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+            if (i % 3 == 2) continue;
+            s += "BEGIN:VEVENT\r\nUID:series-" + std::to_string(i) + "@bench.example\r\nRECURRENCE-ID:" + late + "\r\n";
+            s += i % 3 == 0 ? "DTSTART:" + late + "\r\nSTATUS:CANCELLED\r\n"
+                            : "DTSTART:2039" + two(10 + i % 3) + two(day + 1) + "T090000\r\n";
+        } else if (name == "sevenDays") {
             s += "DTSTART:19950102T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=SU,MO,TU,WE,TH,FR,SA\r\nEXDATE:" +
                  std::to_string(1995 + i % 45) + two(month) + two(day) + "T090000\r\n";
         } else {
@@ -203,6 +215,36 @@ void BM_SeriesToCard(benchmark::State& state) { convertSeries(state, true); }
 void BM_SeriesToBoard(benchmark::State& state) { convertSeries(state, false); }
 BENCHMARK(BM_SeriesToCard)->DenseRange(0, std::size(kSeriesShapes) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SeriesToBoard)->DenseRange(0, std::size(kSeriesShapes) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 20 events that repeat daily and last 45 years each (1995 to the end of
+// 2039), into a board over all years with the time line: every day of the
+// board is covered by every event's earlier dates.
+void BM_LongSpansToBoard(benchmark::State& state) {
+    std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
+    for (int i = 0; i < 20; ++i)
+        s += "BEGIN:VEVENT\r\nUID:span-" + std::to_string(i) + "@bench.example\r\nDTSTART:19950101T" + two(8 + i % 10) +
+             "0000\r\nDTEND:20391231T" + two(8 + i % 10) + "3000\r\nRRULE:FREQ=DAILY\r\nSUMMARY:長い予定 " +
+             std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    s += "END:VCALENDAR\r\n";
+    QTemporaryDir dir;
+    const platform::FolderItem source(dir.path().toStdString() + "/spans.ics");
+    platform::writeFileAtomic(source, s);
+    Globals::gCR = "\n";
+    Globals::gYY = 2025;
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;  // all years
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 1;
+    double peak = 0;
+    for (auto _ : state) {
+        const platform::FolderItem target(dir.path().toStdString() + "/spans.qmbs");
+        const double before = benchmemory::resetPeakRssKB();
+        importer::iCal ical;
+        if (ical.Execute(source, target, false) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
+        peak = std::max(peak, benchmemory::peakRssKB() - before);
+    }
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 0;
+    state.counters["peak_MB"] = peak / 1024.0;
+}
+BENCHMARK(BM_LongSpansToBoard)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 5,000 events that repeat on every day of the week from year 1 without
 // end, each with a text of its own, into a board over all years: joined

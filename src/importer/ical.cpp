@@ -84,6 +84,7 @@ constexpr Field kFields[] = {
 void readProperty(const IcsContentLine& line, IcsEvent& event) {
     const ics::Property p = ics::Property::Parse(line.text());
     if (p.valueAt == std::string_view::npos) return;
+    if (ics::EqualsNoCase(p.name, "DTEND")) event.dtendZone = std::string(p.tzid);
     for (const Field& f : kFields) {
         if (ics::EqualsNoCase(p.name, f.name)) {
             event.*f.member = f.unescaped ? iCal::GetContLine(line, p.valueAt) : std::string(p.value);
@@ -302,6 +303,7 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         if (saved == Outcome::Saved) {
             control_.enter(RunPhase::Ended);
             tellUncarried();
+            tellUnstepped();
             tellUnzoned();
             tellAllLeftOut();
         }

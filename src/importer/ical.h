@@ -107,6 +107,7 @@ struct IcsEvent {
     std::string recurrenceIdZone;            // the TZID of RECURRENCE-ID ("" for none)
     std::string status;                      // STATUS, as written
     std::string dtend, duration;             // DTEND and DURATION values, as written
+    std::string dtendZone;                   // the TZID of DTEND ("" for none)
     std::vector<std::string> exdates;        // every EXDATE value, in order
     std::vector<std::string> exdateZones;    // the TZID of each EXDATE value ("" for none)
     std::vector<std::string> rdates;         // every RDATE value, in order
@@ -250,6 +251,10 @@ public:
         // A full rule over a weekday list (weekly, any interval, no other
         // BY-part): the weeks it steps, stepped as a weekly list; else 0.
         int64_t weeks = 0;
+        // A part of the rule cannot be read (a value that is no number, a
+        // number out of its range, an unknown weekday, an UNTIL that is no
+        // date or date-time): the event goes on its start date alone.
+        bool unreadable = false;
         // A weekly or fortnightly rule that repeats on its listed weekdays.
         bool onWeekdays() const { return weekdays != 0 && (repeat == 1 || repeat == 2); }
     };
@@ -298,14 +303,40 @@ private:
     // writes it.
     int64_t lastDayCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone);
     // How long a timed event lasts, in seconds as its start's clock counts
-    // them: to its DTEND (a UTC one read in the start's zone) or by its
-    // DURATION; 0 for an end no later than the start or one that is no time.
+    // them: to its DTEND (read in its own zone and turned into the start's)
+    // or by its DURATION; 0 for an end no later than the start or one that
+    // is no time.
     int64_t timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // The seconds from a time of the event (from, as its start's clock
+    // writes it) to an end value of zone endZone; 0 as timedLength says.
+    int64_t lengthTo(const IcsEvent& event, const ics::Stamp& from, size_t zone, std::string_view end,
+                     std::string_view endZone);
+    // A value of the event as its start's clock writes it: a UTC time
+    // turned into the start's zone, a time of another zone (valueZone)
+    // through UTC (RFC 5545 compares them as instants); a zone nobody
+    // knows is read as the start's (zoneGuessed then set).
+    ics::Stamp asStartWrites(const IcsEvent& event, const ics::Stamp& start, size_t zone, std::string_view value,
+                             std::string_view valueZone = {});
+    // The most days after its own that one date of the event covers (its
+    // span, and a day more for the time line's conversion).
+    int64_t daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // Whether a date the event leaves out (EXDATE, a changed or cancelled
+    // instance) is a date of one of its pages, so that the pages cannot
+    // give its dates: answered for a rule of one date a day at the start's
+    // time with no extra dates, whose dates the time line does not move;
+    // false otherwise (and when none is).
+    bool leftOutOnPages(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
+                        const std::vector<std::array<int64_t, 4>>& pages);
+    // Whether leftOutOnPages can answer for the event.
+    bool leftOutJudgedAlone(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const;
     // The first days (day numbers, from and to) of the years 1995-2039 that
     // an event starting before them still covers: a few, as the time line's
     // conversion may move a date out of them. None (from > to) for an event
     // that starts inside them or ends before them.
     std::pair<int64_t, int64_t> daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // Whether a repeat's last date before the years a card holds lasts
+    // into them.
+    bool lastsIntoTheYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
     // Whether the event's pages (their dates as added, each repeating by
     // its repeat code, the fourth value) give the event's own dates.
     bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
@@ -313,6 +344,8 @@ private:
     // Whether a plain repeat code from the start answers pagesCarry without
     // stepping (no date the time line's conversion may move).
     bool carriedByCode(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const;
+    // Whether the time line's conversion moves the event's dates.
+    bool datesMove(const ics::Stamp& start, size_t zone) const;
     // The event's dates stepped over the years a card holds beside the
     // pages' up to the first that differs: whether they are the same.
     bool stepBeside(PageComparison& comparison, const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
@@ -394,9 +427,7 @@ private:
     // The years a board's repeats go on, as the options choose them.
     std::pair<int64_t, int64_t> boardYears() const;
     // when: the time the item shows, when not DTSTART's.
-    // lastedInto: a later day a timed date lasts into (its text alone).
-    void placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr,
-                 bool lastedInto = false);
+    void placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
     // One date of the series, after the event's extra dates (RDATE) that
     // come before it; each day once, an event on every day it spans.
     // lastSecond: the time of the day's last date, when a rule's day holds
@@ -405,6 +436,14 @@ private:
                    int64_t lastSecond = -1);
     void placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr,
                    int64_t lastSecond = -1);
+    // The later days a timed date (day number first) lasts into, its end
+    // `end` seconds after its midnight (after the time line's conversion,
+    // when on).
+    void placeTimed(Placement& item, int64_t first, int64_t year, int64_t month, int64_t day, const When* when,
+                    int64_t end);
+    // The days from to to (day numbers) that a timed date lasts into,
+    // joined to those not placed yet.
+    void addLasted(Placement& item, int64_t from, int64_t to);
     // The extra dates not placed yet.
     void placeExtraDates(Placement& item);
     void placeExtra(Placement& item, const ExtraDate& extra);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <optional>
 #include <set>
@@ -140,6 +141,107 @@ int64_t weeksOfDayList(std::string_view rrule) {
     return weekly && days != 0 && !other && interval >= 1 ? interval : 0;
 }
 
+// A whole number of digits, a sign first where signed, within lo to hi (0
+// itself left out where signed); false for any other text.
+bool numberIn(std::string_view text, int64_t lo, int64_t hi, bool isSigned = false) {
+    bool negative = false;
+    if (isSigned && !text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    int64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = std::min<int64_t>(n * 10 + (c - '0'), INT64_MAX / 10);  // any longer number stays above every range
+    }
+    if (isSigned && n == 0) return false;
+    return (negative ? -n : n) >= lo && n <= hi;
+}
+
+// Each entry of a comma list passes check.
+template <typename Check>
+bool eachEntry(std::string_view list, Check check) {
+    for (size_t start = 0; start <= list.size();) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        if (!check(list.substr(start, comma - start))) return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+// A DATE (yyyymmdd) or DATE-TIME (yyyymmddThhmmss, Z after it for UTC)
+// with its numbers in their ranges.
+bool dateOrDateTime(std::string_view value) {
+    if (value.size() != 8 && value.size() != 15 && value.size() != 16) return false;
+    if (!numberIn(value.substr(0, 4), 0, 9999) || !numberIn(value.substr(4, 2), 1, 12) ||
+        !numberIn(value.substr(6, 2), 1, 31))
+        return false;
+    if (value.size() == 8) return true;
+    return (value[8] == 'T' || value[8] == 't') && numberIn(value.substr(9, 2), 0, 23) &&
+           numberIn(value.substr(11, 2), 0, 59) && numberIn(value.substr(13, 2), 0, 60) &&
+           (value.size() == 15 || value[15] == 'Z' || value[15] == 'z');
+}
+
+// An ASCII letter in capitals; any other character as it is.
+char capital(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Whether a text is a two-letter weekday code, letter case ignored.
+bool isWeekday(std::string_view code) {
+    if (code.size() != 2) return false;
+    const char a = capital(code[0]), b = capital(code[1]);
+    for (const char* wd : kWeekdays)
+        if (a == wd[0] && b == wd[1]) return true;
+    return false;
+}
+
+// Whether a rule has a part whose value cannot be read (RFC 5545 3.3.10):
+// no frequency or an unknown one, a value that is no number or a number
+// out of its range, an unknown weekday, an UNTIL that is no date or
+// date-time. A monthly rule's n-th weekday is the first to fifth or the
+// last to fifth last (a month holds no other), any other's up to 53.
+bool unreadableRule(std::string_view rrule) {
+    static constexpr std::array<const char*, 7> kFrequencies = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY",
+                                                                "WEEKLY",   "MONTHLY",  "YEARLY"};
+    std::string_view freq;
+    std::optional<std::string_view> byday;
+    bool bad = false;
+    forEachRulePart(rrule, [&](std::string_view given, std::string_view value) {
+        auto numbers = [&](int64_t lo, int64_t hi, bool isSigned) {
+            return eachEntry(value, [&](std::string_view v) { return numberIn(v, lo, hi, isSigned); });
+        };
+        // The name in capitals (a longer one is no part this reads).
+        char capitals[12];
+        if (given.size() > sizeof capitals) return;
+        for (size_t i = 0; i < given.size(); ++i) capitals[i] = capital(given[i]);
+        const std::string_view name(capitals, given.size());
+        if (name == "FREQ") freq = value;
+        else if (name == "INTERVAL") bad |= !numberIn(value, 1, INT64_MAX);
+        else if (name == "COUNT") bad |= !numberIn(value, 0, INT64_MAX);
+        else if (name == "UNTIL") bad |= !dateOrDateTime(value);
+        else if (name == "WKST") bad |= !isWeekday(value);
+        else if (name == "BYDAY") byday = value;
+        else if (name == "BYSECOND") bad |= !numbers(0, 60, false);
+        else if (name == "BYMINUTE") bad |= !numbers(0, 59, false);
+        else if (name == "BYHOUR") bad |= !numbers(0, 23, false);
+        else if (name == "BYMONTHDAY") bad |= !numbers(-31, 31, true);
+        else if (name == "BYYEARDAY") bad |= !numbers(-366, 366, true);
+        else if (name == "BYWEEKNO") bad |= !numbers(-53, 53, true);
+        else if (name == "BYSETPOS") bad |= !numbers(-366, 366, true);
+        else if (name == "BYMONTH") bad |= !numbers(1, 12, false);
+    });
+    if (bad || std::none_of(kFrequencies.begin(), kFrequencies.end(),
+                            [&](const char* f) { return ics::EqualsNoCase(freq, f); }))
+        return true;
+    if (!byday) return false;
+    const int64_t most = ics::EqualsNoCase(freq, "MONTHLY") ? 5 : 53;
+    return !eachEntry(*byday, [&](std::string_view v) {
+        if (v.size() < 2 || !isWeekday(v.substr(v.size() - 2))) return false;
+        const std::string_view ordinal = v.substr(0, v.size() - 2);
+        return ordinal.empty() || numberIn(ordinal, -most, most, true);
+    });
+}
+
 // The rule as read from the rule parts, starting from DTSTART.
 iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
     iCal::Rule r;
@@ -171,7 +273,20 @@ iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
     r.day = r.nth == 1 ? 32 + r.n : start.day;
     r.full = needsFullReading(rrule);
     if (r.full) r.weeks = weeksOfDayList(rrule);
+    r.unreadable = !rrule.empty() && unreadableRule(rrule);
     return r;
+}
+
+// How far back a board steps a repeat for dates that last into its days.
+constexpr int64_t kMostYearsBack = 100;
+
+// The event without its repeat: its start alone.
+IcsEvent withoutRepeat(const IcsEvent& event) {
+    IcsEvent alone = event;
+    alone.rrule.clear();
+    alone.rdates.clear();
+    alone.rdateZones.clear();
+    return alone;
 }
 
 bool startExists(const ics::Stamp& start) { return ics::RealDate(start.year, start.month, start.day); }
@@ -446,6 +561,8 @@ public:
     bool same() { return !differs_ && next() == INT64_MAX; }
     // Whether the first date got its page (a comparison made with one).
     bool paged() const { return paged_; }
+    // The pages are known to differ from the event's dates.
+    void differ() { differs_ = true; }
 
 private:
     void add(const std::array<int64_t, 4>& page) {
@@ -478,6 +595,9 @@ struct iCal::When {
     ics::Stamp stamp;
     std::string_view tzid;  // a view of the event's own fields
     size_t zone = std::string::npos;
+    // How long this date lasts, in seconds (an extra date's period); -1
+    // for the event's own length.
+    int64_t length = -1;
 };
 
 struct iCal::ExtraDate {
@@ -568,9 +688,13 @@ struct iCal::Placement {
     int64_t margin = 0;           // the days a conversion may move a date by
     std::vector<ExtraDate> extra;  // the extra dates, in order
     size_t nextExtra = 0;         // the first extra date not placed yet
-    int64_t lastDay = INT64_MIN;  // the last day a span covered, when a calendar date
+    int64_t lastDay = INT64_MIN;  // the last day an all-day span covered, when a calendar date
     // By date key, in order: a few days at most.
     std::vector<std::pair<int64_t, Pending>> pending;
+    // The later days timed dates last into, not placed yet: runs of day
+    // numbers (first, last), in order, apart from each other. However many
+    // dates cover a day, it is in them once.
+    std::vector<std::pair<int64_t, int64_t>> lasted;
     int64_t placedKey = 0;        // the last day given an item
 };
 
@@ -590,6 +714,13 @@ std::string iCal::SetCardDB2(std::string_view dtstart, std::string_view rrule, i
 void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
+    if (rule.unreadable) {
+        // Its start alone, and named as such when it got a page.
+        const int64_t pages = doc.pMxPage;
+        SetCardDB(withoutRepeat(event), doc);
+        if (doc.pMxPage > pages) run_.unstepped.add(event.summary);
+        return;
+    }
     const size_t zone = findZone(event.tzid);
     run_.zoneGuessed = false;
     std::vector<std::array<int64_t, 4>> pages;  // each page's date and repeat code
@@ -661,10 +792,16 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
             if (!seriesOf(event, rule, start, zone, kFirstYear, kLastYear).afterUntil(start.year, start.month, start.day))
                 page(start.year, start.month, start.day, rule.repeat);
         } else if (hasCell(rule) && !carriedByCode(event, rule, start, zone)) {
-            // The stepping that finds the first date judges its page.
+            // The stepping that finds the first date judges its page; a date
+            // left out that the page holds decides at once.
+            PageComparison* judged = nullptr;
+            const bool alone = leftOutJudgedAlone(event, rule, start, zone);
             PageComparison comparison([&](int64_t year, int64_t month, int64_t day) {
-                return page(year, month, day, rule.repeat) ? std::optional(pages.back()) : std::nullopt;
+                if (!page(year, month, day, rule.repeat)) return std::optional<std::array<int64_t, 4>>();
+                if (alone && leftOutOnPages(event, rule, start, zone, pages)) judged->differ();
+                return std::optional(pages.back());
             });
+            judged = &comparison;
             const bool same = stepBeside(comparison, event, rule, start, zone);
             if (comparison.paged()) carried = same;
         } else
@@ -684,6 +821,13 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         }
         atStart = false;
     }
+    if (pages.empty() && repeats(event) && hasCell(rule) && startExists(start) && lastsIntoTheYears(event, rule, start, zone)) {
+        // Its last date before the years lasts into them: one page on their
+        // first day, which gives none of its dates.
+        if (page(kFirstYear, 1, 1, 0)) run_.onePageOnly.add(event.summary);
+        if (run_.zoneGuessed) run_.unzoned.add(event.summary);
+        return;
+    }
     if (pages.empty()) {
         noDateLeft(event, rule, start, zone, true, ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31));
         return;
@@ -695,6 +839,20 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     if (!atStart || !(carried ? *carried : pagesCarry(event, rule, start, zone, pages)))
         (rule.repeat != 0 ? run_.repeatsOtherwise : run_.onePageOnly).add(event.summary);
     if (run_.zoneGuessed) run_.unzoned.add(event.summary);
+}
+
+bool iCal::lastsIntoTheYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
+    const int64_t from = ics::DayNumber(kFirstYear, 1, 1);
+    const int64_t reach = std::min(daysReached(event, start, zone), kMostYearsBack * 366);
+    if (reach <= 0) return false;
+    int64_t year = 0, month = 0, day = 0;
+    ics::FromDayNumber(from - reach, year, month, day);
+    const std::vector<Collected> dates =
+        collect(seriesOf(event, rule, start, zone, year + 1, kFirstYear - 1), event, zone, from - reach, from - 1, SIZE_MAX);
+    if (dates.empty()) return false;
+    const Collected& last = dates.back();
+    const int64_t lasts = lastDayCovered(event, start, zone) - ics::DayNumber(start.year, start.month, start.day);
+    return ics::DayNumber(last.year, last.month, last.day) + lasts >= from;
 }
 
 std::pair<int64_t, int64_t> iCal::daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
@@ -718,9 +876,22 @@ int64_t iCal::lastDayCovered(const IcsEvent& event, const ics::Stamp& start, siz
 
 int64_t iCal::timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
     if (event.dtend.empty()) return durationSeconds(event.duration);
-    ics::Stamp e = ics::Stamp::Parse(event.dtend);
-    if (!e.hasTime || !ics::RealDate(start.year, start.month, start.day)) return 0;
-    if (e.utc && !start.utc) utcToZoneTime(event.tzid, zone, e);
+    return lengthTo(event, start, zone, event.dtend, event.dtendZone);
+}
+
+ics::Stamp iCal::asStartWrites(const IcsEvent& event, const ics::Stamp& start, size_t zone, std::string_view value,
+                               std::string_view valueZone) {
+    ics::Stamp v = ics::Stamp::Parse(value);
+    if (v.hasTime && !v.utc && !valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid))
+        v.utc = zoneTimeToUtc(valueZone, v);
+    if (v.utc && !start.utc) utcToZoneTime(event.tzid, zone, v);
+    return v;
+}
+
+int64_t iCal::lengthTo(const IcsEvent& event, const ics::Stamp& start, size_t zone, std::string_view end,
+                       std::string_view endZone) {
+    if (!ics::Stamp::Parse(end).hasTime || !ics::RealDate(start.year, start.month, start.day)) return 0;
+    const ics::Stamp e = asStartWrites(event, start, zone, end, endZone);
     if (!ics::RealDate(e.year, e.month, e.day)) return 0;
     const int64_t days = ics::DayNumber(e.year, e.month, e.day) - ics::DayNumber(start.year, start.month, start.day);
     if (days > kMostDays) return kMostSeconds;
@@ -800,6 +971,17 @@ void iCal::noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp&
             return;
         }
     }
+    if (!allYears && !startExists(start) && repeats(event) && hasCell(rule)) {
+        // A repeat from a day that does not exist whose rule gives real
+        // dates, none in the chosen years.
+        const bool unread = ruleUnread_;
+        const bool hasDates = !datesInCardYears(event, rule, start, zone, 1).empty();
+        ruleUnread_ = unread;
+        if (hasDates) {
+            run_.outsideChosenYears.add(event.summary);
+            return;
+        }
+    }
     leftOut(event, start, allYears);
 }
 
@@ -821,15 +1003,8 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     s.start = start;
     s.firstYear = firstYear;
     s.lastYear = lastYear;
-    // A value as the start's clock writes it: a UTC time turned into the
-    // start's zone, a time of another zone of the table through UTC (RFC
-    // 5545 compares them as instants).
     auto asStartWrites = [&](std::string_view value, std::string_view valueZone = {}) {
-        ics::Stamp v = ics::Stamp::Parse(value);
-        if (v.hasTime && !v.utc && !valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid))
-            v.utc = zoneTimeToUtc(valueZone, v);
-        if (v.utc && !start.utc) utcToZoneTime(event.tzid, zone, v);
-        return v;
+        return this->asStartWrites(event, start, zone, value, valueZone);
     };
     auto zoneOf = [](const std::vector<std::string>& zones, size_t i) {
         return i < zones.size() ? std::string_view(zones[i]) : std::string_view();
@@ -853,11 +1028,22 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
         // start's clock writes it (a UTC time, or a time of another zone,
         // turned into the start's zone), and shows that time; a date alone
         // takes the start's time.
-        const ics::Stamp written = ics::Stamp::Parse(event.rdates[i]);
+        // A period (start/end or start/duration) lasts to its own end, read
+        // in the extra date's zone.
+        const std::string_view value = event.rdates[i];
+        const size_t slash = value.find('/');
+        const std::string_view at = value.substr(0, slash);
+        const ics::Stamp written = ics::Stamp::Parse(at);
         When when{written, event.tzid, zone};
         if (written.hasTime) {
-            when.stamp = asStartWrites(event.rdates[i], zoneOf(event.rdateZones, i));
+            when.stamp = asStartWrites(at, zoneOf(event.rdateZones, i));
             if (!start.utc) when.stamp.utc = false;
+            if (slash != std::string_view::npos && start.hasTime) {
+                const std::string_view end = value.substr(slash + 1);
+                const bool duration = end.find_first_of("Pp") <= 1;
+                when.length = duration ? durationSeconds(end)
+                                       : lengthTo(event, when.stamp, zone, end, zoneOf(event.rdateZones, i));
+            }
         } else if (start.hasTime) {
             when.stamp = start;
             when.stamp.year = written.year, when.stamp.month = written.month, when.stamp.day = written.day;
@@ -873,30 +1059,28 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     return s;
 }
 
-void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when, bool lastedInto) {
+void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
     if (day < 1) return;  // the month has no such n-th weekday
     const When own{item.start, item.event.tzid, item.zone};
     const When& at = when ? *when : own;
-    // Without the time line the date stays and the day holds no time; a
-    // day a date lasts into holds none either, and gives way to a date of
-    // its own.
-    int64_t y = year, m = month, d = day, second = lastedInto ? INT64_MAX : -1;
-    if (run_.options.timeInBody && at.stamp.hasTime && !lastedInto) {
+    // Without the time line the date stays and the day holds no time.
+    int64_t y = year, m = month, d = day, second = -1;
+    if (run_.options.timeInBody && at.stamp.hasTime) {
         int64_t hour = at.stamp.hour + localOffset(at.stamp, at.tzid, at.zone, y, m, d);
         ics::NormaliseHour(hour, y, m, d);
         second = (hour * 60 + at.stamp.minute) * 60 + at.stamp.second;
     }
     const int64_t key = dateKey(y, m, d), dayNumber = ics::DayNumber(y, m, d);
     if (key > item.placedKey && dayNumber >= item.windowFirst && dayNumber <= item.windowLast) {
-        const Pending date{second, year, month, day, at, lastedInto};
+        const Pending date{second, year, month, day, at};
         auto it = item.pending.end();
         while (it != item.pending.begin() && std::prev(it)->first >= key) --it;
         if (it == item.pending.end() || it->first != key) item.pending.insert(it, {key, date});
         else if (second < it->second.second) it->second = date;
     }
     // Days the dates to come cannot reach any more: those before this
-    // date's (a day it lasts into runs ahead of the dates to come).
-    if (lastedInto) return;
+    // date's (the days dates last into run ahead of the dates to come and
+    // wait in item.lasted).
     int64_t before = dateKey(year, month, day);
     if (item.margin > 0 && ics::RealDate(year, month, day)) {
         int64_t by = 0, bm = 0, bd = 0;
@@ -908,11 +1092,55 @@ void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, co
 
 void iCal::placePending(Placement& item, int64_t before) {
     size_t placed = 0;
-    for (; placed < item.pending.size() && item.pending[placed].first < before; ++placed) {
-        item.placedKey = item.pending[placed].first;
-        placeDay(item, item.pending[placed].second);
+    if (item.lasted.empty()) {
+        // Dates' own days alone (the common case: no date lasts into
+        // another day).
+        for (; placed < item.pending.size() && item.pending[placed].first < before; ++placed) {
+            item.placedKey = item.pending[placed].first;
+            placeDay(item, item.pending[placed].second);
+        }
+        item.pending.erase(item.pending.begin(), item.pending.begin() + ptrdiff_t(placed));
+        return;
+    }
+    for (int64_t given = 1;; ++given) {
+        // The next day: a date's own, or one a date lasts into (a date's
+        // own day gives way to none).
+        const int64_t ownKey = placed < item.pending.size() ? item.pending[placed].first : INT64_MAX;
+        int64_t year = 0, month = 0, day = 0, lastedKey = INT64_MAX;
+        if (!item.lasted.empty()) {
+            ics::FromDayNumber(item.lasted.front().first, year, month, day);
+            lastedKey = dateKey(year, month, day);
+        }
+        const int64_t key = std::min(ownKey, lastedKey);
+        if (key >= before) break;
+        item.placedKey = key;
+        if (key == lastedKey && ++item.lasted.front().first > item.lasted.front().second)
+            item.lasted.erase(item.lasted.begin());
+        if (key == ownKey) placeDay(item, item.pending[placed++].second);
+        else placeDay(item, Pending{-1, year, month, day, When{}, true});
+        // A span of many days polls the run now and then.
+        if (given % 1024 == 0 && stopped()) break;
     }
     item.pending.erase(item.pending.begin(), item.pending.begin() + ptrdiff_t(placed));
+}
+
+void iCal::addLasted(Placement& item, int64_t from, int64_t to) {
+    // Days given already stay as they are.
+    const int64_t placed = item.placedKey;
+    if (placed > 0) from = std::max(from, ics::DayNumber(placed / 10000, placed / 100 % 100, placed % 100) + 1);
+    if (from > to) return;
+    auto& runs = item.lasted;
+    // The runs that end before the day before from stay apart; those that
+    // touch the new one join it.
+    size_t i = runs.size();
+    while (i > 0 && runs[i - 1].second + 1 >= from) --i;
+    size_t j = i;
+    for (; j < runs.size() && runs[j].first <= to + 1; ++j) {
+        from = std::min(from, runs[j].first);
+        to = std::max(to, runs[j].second);
+    }
+    runs.erase(runs.begin() + ptrdiff_t(i), runs.begin() + ptrdiff_t(j));
+    runs.insert(runs.begin() + ptrdiff_t(i), {from, to});
 }
 
 void iCal::placeDay(Placement& item, const Pending& date) {
@@ -973,32 +1201,54 @@ void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, 
                      int64_t lastSecond) {
     if (!ics::RealDate(year, month, day)) return;
     const int64_t first = ics::DayNumber(year, month, day);
-    // A timed date covers the days up to its end's; an end at midnight
-    // covers no part of that day.
-    const bool timed = item.spanSeconds >= 0;
-    int64_t span = item.span;
-    if (timed) {
-        const int64_t second = std::max(lastSecond, ics::SecondOfDay(when ? when->stamp : item.start));
-        span = std::max<int64_t>(1, ics::FloorDiv(second + item.spanSeconds - 1, ics::kDaySeconds) + 1);
+    if (item.spanSeconds >= 0) {
+        // A timed date's own day, which its time line stands on; the days it
+        // lasts into unless it ends on its own day unconverted.
+        if (first > item.windowLast + item.margin) return;
+        if (first >= item.windowFirst - item.margin) placeOn(item, year, month, day, when);
+        const int64_t end = std::max(lastSecond, ics::SecondOfDay(when ? when->stamp : item.start)) +
+                            (when && when->length >= 0 ? when->length : item.spanSeconds);
+        if (item.margin > 0 || end > ics::kDaySeconds) placeTimed(item, first, year, month, day, when, end);
+        return;
     }
-    const int64_t to = std::min(span, item.windowLast + item.margin - first + 1);
-    // Days before the window are passed over at once.
+    const int64_t to = std::min(item.span, item.windowLast + item.margin - first + 1);
+    // Days before the window are passed over at once, and so are days an
+    // earlier date covered.
     int64_t i = std::max<int64_t>(0, item.windowFirst - item.margin - first);
-    if (timed && i == 0 && to > 0) {
-        // A timed date's own day, which its time line stands on, even where
-        // an earlier date lasted into it.
-        item.lastDay = std::max(item.lastDay, first);
-        placeOn(item, year, month, day, when);
-        i = 1;
-    }
-    // Days an earlier date covered are passed over at once.
-    if (span > 1 && item.lastDay >= first) i = std::max(i, item.lastDay - first + 1);
+    if (item.span > 1 && item.lastDay >= first) i = std::max(i, item.lastDay - first + 1);
     for (; i < to; ++i) {
         if (i > 0) ics::FromDayNumber(first + i, year, month, day);
         item.lastDay = first + i;
-        placeOn(item, year, month, day, when, timed && i > 0);
+        placeOn(item, year, month, day, when);
         if (i > 0 && stopped()) return;
     }
+}
+
+// A timed date covers the days from its start's to its end's (an end at
+// midnight covering no part of that day), both in the machine's time when
+// the time line is converted; its time line stands on the first.
+void iCal::placeTimed(Placement& item, int64_t first, int64_t year, int64_t month, int64_t day, const When* when,
+                      int64_t end) {
+    const When own{item.start, item.event.tzid, item.zone};
+    const When& at = when ? *when : own;
+    const int64_t startSecond = ics::SecondOfDay(at.stamp);
+    int64_t from = first * ics::kDaySeconds + startSecond, to = first * ics::kDaySeconds + end;
+    if (item.margin > 0 && at.stamp.hasTime) {
+        // Start and end each moved by the machine's offset from the zone on
+        // their own day.
+        const int64_t shift = 3600 * localOffset(at.stamp, at.tzid, at.zone, year, month, day);
+        int64_t endShift = shift;
+        if (const int64_t endDay = ics::FloorDiv(to, ics::kDaySeconds); endDay != first) {
+            int64_t y = 0, m = 0, d = 0;
+            ics::FromDayNumber(endDay, y, m, d);
+            endShift = 3600 * localOffset(at.stamp, at.tzid, at.zone, y, m, d);
+        }
+        from += shift;
+        to += endShift;
+    }
+    const int64_t firstDay = ics::FloorDiv(from, ics::kDaySeconds);
+    const int64_t lastDay = ics::FloorDiv(std::max(to - 1, from), ics::kDaySeconds);
+    addLasted(item, std::max(firstDay + 1, item.windowFirst), std::min(lastDay, item.windowLast));
 }
 
 // The dates a monthly or yearly rule on an n-th weekday or on a day some
@@ -1170,6 +1420,12 @@ void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, 
 void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
+    if (rule.unreadable) {
+        // Its start alone, and named as such when it got an item.
+        SetBoardDB(withoutRepeat(event), text);
+        if (itemsPlaced_ > 0) run_.unstepped.add(event.summary);
+        return;
+    }
     const bool single = !repeats(event);
     // A date the day table has no cell for never reaches the board, nor
     // does a day that does not exist (30 February).
@@ -1180,32 +1436,37 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     run_.zoneGuessed = false;
     const size_t zone = findZone(event.tzid);
     const auto [firstYear, lastYear] = boardYears();
-    const Series series = seriesOf(event, rule, start, zone, firstYear, lastYear);
     // A repeat's items (by a rule or extra dates) go on the days of the
     // years the options give, a single event's on any day the board has.
+    const int64_t firstDay = ics::DayNumber(single ? kFirstYear : firstYear, 1, 1);
+    const int64_t lastDay = ics::DayNumber(single ? kLastYear : lastYear, 12, 31);
+    // Dates that start before those days and last into them are stepped
+    // too (back at most kMostYearsBack years); the steppers start a year
+    // before the years they are given.
+    int64_t steppedFrom = firstYear;
+    if (!single) {
+        const int64_t reach = std::min(daysReached(event, start, zone), kMostYearsBack * 366);
+        int64_t year = 0, month = 0, day = 0;
+        ics::FromDayNumber(firstDay - reach, year, month, day);
+        steppedFrom = std::min(firstYear, year + 1);
+    }
+    const Series series = seriesOf(event, rule, start, zone, steppedFrom, lastYear);
     itemsPlaced_ = 0;
-    const int64_t firstDay = ics::DayNumber(single ? kFirstYear : series.firstYear, 1, 1);
-    const int64_t lastDay = ics::DayNumber(single ? kLastYear : series.lastYear, 12, 31);
     placeSeries(series, event, text, zone, firstDay, lastDay);
     // A rule placed on its first date alone is named as such, unless that
     // date is none either (a start on a day that does not exist).
     const bool unread = ruleUnread_;
-    if (single && itemsPlaced_ == 0) {
-        // A timed event that starts before the board's days and lasts into
-        // them goes on its first day inside them, as a card's page does (an
-        // all-day one has its days inside placed already).
-        const auto [from, to] = daysLastingIn(event, start, zone);
-        for (int64_t d = from; d <= to && itemsPlaced_ == 0 && !stopped(); ++d) {
-            Series inside = series;
-            ics::FromDayNumber(d, inside.rule.year, inside.rule.month, inside.rule.day);
-            placeSeries(inside, event, text, zone, firstDay, lastDay);
-        }
-    }
     if (unread && itemsPlaced_ > 0) run_.unstepped.add(event.summary);
     // An event the board holds no date of is told after the save.
     if (itemsPlaced_ == 0 && !stopped())
         noDateLeft(event, rule, start, zone, single || run_.options.years == 0, firstDay, lastDay);
     if (run_.zoneGuessed) run_.unzoned.add(event.summary);
+}
+
+int64_t iCal::daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
+    if (!start.hasTime) return coveredDays(event, start) - 1;
+    const int64_t length = timedLength(event, start, zone);
+    return length == 0 ? 0 : ics::FloorDiv(length + ics::kDaySeconds - 1, ics::kDaySeconds) + 1;
 }
 
 void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::string& text, size_t zone,
@@ -1219,7 +1480,7 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     const Rule& rule = series.rule;
     // A card's repeat is judged by the days its dates start on.
     const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
-    Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, 0};
+    Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, {}, 0};
     if (!collected_ && series.start.hasTime) item.spanSeconds = timedLength(event, series.start, zone);
     const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
     // A rule that cannot be stepped within bounds is placed on its first
@@ -1238,16 +1499,20 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
         const int64_t day = series.occurrenceDay(rule.year, rule.month, rule.day);
         if (!series.isLeftOut(rule.year, rule.month, day)) placeDate(item, rule.year, rule.month, day);
     }
-    if (!stopped()) placeExtraDates(item);
+    // A rule that cannot be read goes on its first date alone.
+    if (read && !stopped()) placeExtraDates(item);
     placePending(item, INT64_MAX);
 }
 
 bool iCal::comparisonDecided() const { return comparing_->decided(); }
 
-bool iCal::carriedByCode(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const {
+bool iCal::datesMove(const ics::Stamp& start, size_t zone) const {
     const IcsOptions& o = run_.options;
-    const bool moves = o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
-    return plainRepeat(event, rule) && !moves && start.year >= kFirstYear;
+    return o.timeInBody && o.localTime && run_.tzLoaded && start.hasTime && (start.utc || zone != std::string::npos);
+}
+
+bool iCal::carriedByCode(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const {
+    return plainRepeat(event, rule) && !datesMove(start, zone) && start.year >= kFirstYear;
 }
 
 // The pages' dates and the event's own, compared over the years a card
@@ -1278,8 +1543,45 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
         const Series s = seriesOf(event, rule, start, zone, kFirstYear, kLastYear);
         return !s.afterUntil(last / 10000, last / 100 % 100, last % 100);
     }
+    if (leftOutOnPages(event, rule, start, zone, pages)) return false;
     PageComparison comparison(pages);
     return stepBeside(comparison, event, rule, start, zone);
+}
+
+bool iCal::leftOutJudgedAlone(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const {
+    return event.rdates.empty() && (!event.exdates.empty() || !event.recurrenceIds.empty()) && !rule.full &&
+           rule.nth == 0 && rule.repeat != 0 && !datesMove(start, zone);
+}
+
+// A date left out is no date of the event (no extra date puts its day
+// back, and the rule has one date a day): a page that holds it gives a
+// date the event lacks.
+bool iCal::leftOutOnPages(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
+                          const std::vector<std::array<int64_t, 4>>& pages) {
+    if (!leftOutJudgedAlone(event, rule, start, zone)) return false;
+    const Series s = seriesOf(event, rule, start, zone, kFirstYear, kLastYear);
+    auto onPage = [&](int64_t key) {
+        const int64_t y = key / 10000, m = key / 100 % 100, d = key % 100;
+        if (y < kFirstYear || y > kLastYear || !ics::RealDate(y, m, d)) return false;
+        for (const auto& page : pages) {
+            if (key < dateKey(page[0], page[1], page[2])) continue;
+            const int64_t repeat = page[3];
+            const bool holds =
+                repeat == 0   ? key == dateKey(page[0], page[1], page[2])
+                : repeat <= 2 ? (ics::DayNumber(y, m, d) - ics::DayNumber(page[0], page[1], page[2])) %
+                                        (repeat == 1 ? 7 : 14) == 0
+                : repeat <= 4 ? d == page[2] && (y * 12 + m - page[0] * 12 - page[1]) % (repeat == 3 ? 1 : 2) == 0
+                              : m == page[1] && d == page[2];
+            if (holds) return true;
+        }
+        return false;
+    };
+    for (const int64_t key : s.leftOutDays)
+        if (onPage(key)) return true;
+    const int64_t second = ics::SecondOfDay(start);
+    for (const auto& [key, at] : s.leftOutTimes)
+        if (at == second && onPage(key)) return true;
+    return false;
 }
 
 bool iCal::stepBeside(PageComparison& comparison, const IcsEvent& event, const Rule& rule, const ics::Stamp& start,

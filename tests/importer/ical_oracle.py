@@ -576,12 +576,16 @@ def timed_rule(r):
     return ';'.join(parts)
 
 
+# Zones east and west of the machine's (GMT+9), with and without summer
+# time, that the table holds.
+TABLE_ZONES = ['Asia/Tokyo', 'America/New_York', 'Europe/London', 'Europe/Berlin', 'Australia/Sydney',
+               'Pacific/Auckland', 'America/Los_Angeles', 'Pacific/Honolulu', 'Asia/Kolkata']
+
+
 def timed_mode(count, seed, year, table, zuru):
     r = random.Random(seed)
     zones = read_table(table)
-    names = ['Asia/Tokyo', 'America/New_York', 'Europe/London', 'Europe/Berlin', 'Australia/Sydney',
-             'Pacific/Auckland', 'America/Los_Angeles', 'Pacific/Honolulu', 'Asia/Kolkata']
-    names = [n for n in names if n.lower() in zones]
+    names = [n for n in TABLE_ZONES if n.lower() in zones]
     made = 0
     while made < count:
         rule_text = timed_rule(r)
@@ -655,6 +659,73 @@ def timed_mode(count, seed, year, table, zuru):
         written = first_times(kept, year)
         local = first_times([machine_time(zone, zuru, o) if tzid != '' else o for o in kept], year)
         print('\t'.join([tzid, stamp(start) + ('Z' if tzid == 'Z' else ''), text, '|'.join(exdates), written, local]))
+        made += 1
+
+
+def spans_mode(count, seed, year, table, zuru):
+    """Timed events that last into later days, DTEND in a zone of its own
+    (or UTC) and the start in another, floating or in UTC, single or
+    repeating: the days each covers as the start's clock writes them and in
+    the machine's time (start and end each moved by the zone's offset on
+    its own date), an end at midnight not covering its day."""
+    r = random.Random(seed)
+    zones = read_table(table)
+    names = [n for n in TABLE_ZONES if n.lower() in zones]
+    made = 0
+    while made < count:
+        kind = r.random()
+        tzid = 'Z' if kind < 0.15 else '' if kind < 0.25 else r.choice(names)
+        zone = zones[tzid.lower()] if tzid not in ('', 'Z') else None
+        end_kind = r.random()
+        end_tzid = 'Z' if end_kind < 0.25 else tzid if end_kind < 0.35 or tzid == '' else r.choice(names)
+        end_zone = zones[end_tzid.lower()] if end_tzid not in ('', 'Z') else None
+        start = dt.datetime(year, r.choice([1, 3, 6, 10, 12]), r.randint(1, 28), r.randint(0, 23), r.choice([0, 30]))
+        how = r.random()
+        length = (dt.timedelta(0) if how < 0.05 else
+                  dt.timedelta(hours=r.randint(1, 5)) if how < 0.3 else
+                  dt.timedelta(hours=r.randint(6, 20)) if how < 0.7 else
+                  dt.timedelta(hours=r.randint(24, 100)))
+        if r.random() < 0.15:
+            # To a midnight of the start's clock.
+            length = dt.datetime.combine(start.date() + dt.timedelta(days=r.randint(1, 2)), dt.time()) - start
+        rule = r.choice(['', '', 'FREQ=DAILY;COUNT=%d' % r.randint(2, 5), 'FREQ=WEEKLY;COUNT=%d' % r.randint(2, 4),
+                         'FREQ=DAILY;INTERVAL=2;COUNT=3'])
+        # The end as the start's clock writes it, written in the end's zone.
+        end_wall = start + length
+        if tzid == 'Z':
+            end_utc = end_wall
+        elif tzid == '':
+            end_utc = end_wall - dt.timedelta(hours=zuru)
+        else:
+            end_utc = utc_of_wall(zone, end_wall)
+        if end_tzid == 'Z':
+            end_text = stamp(end_utc) + 'Z'
+        elif end_tzid == '':
+            end_text = stamp(end_wall)
+        else:
+            written_end = wall_of_utc(end_zone, zuru, end_utc)
+            # A wall-clock time the end's zone repeats or skips is left out.
+            if utc_of_wall(end_zone, written_end) != end_utc:
+                continue
+            end_text = stamp(written_end)
+        if tzid not in ('', 'Z') and wall_of_utc(zone, zuru, end_utc) != end_wall:
+            continue
+        length = end_wall - start
+        occurrences = list(du.rrulestr(rule, dtstart=start)) if rule else [start]
+
+        def covered(first, last):
+            last = max(first, last - dt.timedelta(seconds=1))
+            return [first.date() + dt.timedelta(days=i) for i in range((last.date() - first.date()).days + 1)]
+
+        written, local = set(), set()
+        for o in occurrences:
+            written.update(covered(o, o + length))
+            if tzid == '':
+                local.update(covered(o, o + length))
+            else:
+                local.update(covered(machine_time(zone, zuru, o), machine_time(zone, zuru, o + length)))
+        print('\t'.join([tzid, stamp(start) + ('Z' if tzid == 'Z' else ''), end_tzid, end_text, rule,
+                         ','.join(day_text(d) for d in sorted(written)), ','.join(day_text(d) for d in sorted(local))]))
         made += 1
 
 
@@ -745,6 +816,8 @@ def main(argv):
         unsynced_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
     elif argv[1] == 'cards':
         cards_mode(int(argv[2]), int(argv[3]), len(argv) < 5 or argv[4] != 'unsynced')
+    elif argv[1] == 'spans':
+        spans_mode(int(argv[2]), int(argv[3]), int(argv[4]), argv[5], int(argv[6]))
     elif argv[1] == 'zoned':
         zoned_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]), argv[6])
 

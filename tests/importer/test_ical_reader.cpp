@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace CardPage;
@@ -225,11 +226,13 @@ TEST_F(IcalReaderTest, ExporterFilesBecomeBoardsWithEveryEventOnItsDays) {
                                  {2024, 4, 2, "16:00:00\n" + sync}, {2024, 4, 9, "16:00:00\n" + sync}}));
 
     // Second Tuesdays at 10:00 New York time: 00:00 the next day here, or
-    // 23:00 the same day in summer time (from 10 March).
+    // 23:00 the same day in summer time (from 10 March), lasting past
+    // midnight (to 00:30) into the next day.
     std::vector<Item> board;
     for (auto [m, d] : std::vector<std::pair<int, int>>{{1, 9}, {2, 13}, {3, 12}, {4, 9}, {5, 14}, {6, 11}}) {
         const bool summer = m >= 3;
         board.push_back({2024, m, summer ? d : d + 1, (summer ? "23" : "00") + std::string(":00:00\nBoard meeting\n\nRoom 4B")});
+        if (summer) board.push_back({2024, m, d + 1, "Board meeting\n\nRoom 4B"});
     }
     EXPECT_EQ(items(fixture("server_monthly_nth_until.ics")), board);
 
@@ -882,4 +885,196 @@ TEST_F(IcalReaderTest, NoDateBeforeTheStartSpansOnEveryDayAndEveryMessageTrue) {
                                         "「昔の会議」\n「遠い先の会議」"}}));
     }
     EXPECT_FALSE(none.exists());
+}
+
+namespace {
+
+std::string eventOf(const std::string& summary, const std::string& lines, const std::string& uid = "") {
+    return vevent("UID:" + (uid.empty() ? summary : uid) + "\r\nSUMMARY:" + summary + "\r\n" + lines);
+}
+
+// The days of each summary on a board (the texts of a day kept apart by an
+// empty line), each with its time line when it has one ("20261210 18:00:00").
+std::map<std::string, std::vector<std::string>> boardDays(const std::vector<Item>& items) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const Item& i : items) {
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d%02d%02d", int(i.year), int(i.month), int(i.day));
+        for (size_t at = 0; at <= i.text.size();) {
+            const size_t end = std::min(i.text.find("\n\n", at), i.text.size());
+            const std::string text = i.text.substr(at, end - at);
+            const size_t line = text.find('\n');
+            const bool timed = line == 8 && text[2] == ':';
+            out[timed ? text.substr(line + 1) : text].push_back(std::string(day) + (timed ? " " + text.substr(0, 8) : ""));
+            at = end + 2;
+        }
+    }
+    for (auto& [summary, days] : out) std::sort(days.begin(), days.end());
+    return out;
+}
+
+} // namespace
+
+// A DTEND (of an event, or an extra date's period) with a zone of its own is
+// read in that zone and turned into the start's; one in a zone nobody knows
+// is read in the start's zone and the event named. With the time converted
+// to the machine's (GMT+9), each date covers the days from its converted
+// start to its converted end, the time line on the first; an end at local
+// midnight covers no part of that day.
+TEST_F(IcalReaderTest, ATimedEventCoversTheDaysFromItsStartToItsTrueEnd) {
+    const std::string text =
+        // Tokyo to New York: 13 hours, landing 07:00 the next day in Tokyo.
+        eventOf("便", "DTSTART;TZID=Asia/Tokyo:20261210T180000\r\nDTEND;TZID=America/New_York:20261210T170000\r\n") +
+        // Los Angeles 22:00 to Tokyo 05:00 two days later: 12:00 the next
+        // day in Los Angeles.
+        eventOf("帰国便", "DTSTART;TZID=America/Los_Angeles:20261210T220000\r\nDTEND;TZID=Asia/Tokyo:20261212T050000\r\n") +
+        // Google's UTC overnight event, and one ending at Tokyo's midnight.
+        eventOf("夜勤", "DTSTART:20261210T130000Z\r\nDTEND:20261210T220000Z\r\n") +
+        eventOf("夕方", "DTSTART:20261218T100000Z\r\nDTEND:20261218T150000Z\r\n") +
+        eventOf("NY", "DTSTART;TZID=America/New_York:20261214T120000\r\nDTEND;TZID=America/New_York:20261215T120000\r\n") +
+        eventOf("シドニー", "DTSTART;TZID=Australia/Sydney:20261217T010000\r\nDTEND;TZID=Australia/Sydney:20261217T050000\r\n") +
+        eventOf("会議", "DTSTART;TZID=Europe/Berlin:20261207T090000\r\nDTEND;TZID=Europe/Berlin:20261209T180000\r\n") +
+        // Every date of a repeat, and an extra date's period ending in
+        // another zone (New York 20:00 on the 20th is 10:00 on the 21st in
+        // Tokyo; its end 12:00 on the 21st, 02:00 on the 22nd).
+        eventOf("繰り返す夜勤", "DTSTART:20261224T130000Z\r\nDTEND:20261224T220000Z\r\nRRULE:FREQ=DAILY;COUNT=2\r\n") +
+        eventOf("期間", "DTSTART;TZID=Asia/Tokyo:20261201T090000\r\nDTEND;TZID=Asia/Tokyo:20261201T100000\r\n"
+                       "RDATE;TZID=America/New_York;VALUE=PERIOD:20261220T200000/20261221T120000\r\n") +
+        // An end in a zone nobody knows: read in the start's zone.
+        eventOf("不明", "DTSTART;TZID=Asia/Tokyo:20261226T100000\r\nDTEND;TZID=Mars/Olympus:20261227T100000\r\n");
+    using Days = std::vector<std::string>;
+
+    // As written: the end turned into the start's zone.
+    loadSampleTable();
+    ical.BeginRun(IcsOptions{true, false, false, 0});
+    ical.i_LoadTzone();
+    Globals::gZuru = 9;
+    auto days = boardDays(items(text));
+    EXPECT_EQ(days["便"], (Days{"20261210 18:00:00", "20261211"}));
+    EXPECT_EQ(days["帰国便"], (Days{"20261210 22:00:00", "20261211"}));
+    EXPECT_EQ(days["夜勤"], (Days{"20261210 13:00:00"}));
+    EXPECT_EQ(days["NY"], (Days{"20261214 12:00:00", "20261215"}));
+    EXPECT_EQ(days["シドニー"], (Days{"20261217 01:00:00"}));
+    EXPECT_EQ(days["会議"], (Days{"20261207 09:00:00", "20261208", "20261209"}));
+    EXPECT_EQ(days["期間"], (Days{"20261201 09:00:00", "20261221 10:00:00", "20261222"}));
+    EXPECT_EQ(days["不明"], (Days{"20261226 10:00:00", "20261227"}));
+    EXPECT_EQ(ical.run().unzoned.first, (std::vector<std::string>{"不明"}));
+
+    // In the machine's time.
+    ical.BeginRun(IcsOptions{true, true, true, 0});
+    ical.i_LoadTzone();
+    Globals::gZuru = 9;
+    days = boardDays(items(text));
+    EXPECT_EQ(days["便"], (Days{"20261210 18:00:00", "20261211"}));
+    EXPECT_EQ(days["夜勤"], (Days{"20261210 22:00:00", "20261211"}));
+    EXPECT_EQ(days["夕方"], (Days{"20261218 19:00:00"}));
+    EXPECT_EQ(days["NY"], (Days{"20261215 02:00:00", "20261216"}));
+    EXPECT_EQ(days["シドニー"], (Days{"20261216 23:00:00", "20261217"}));
+    EXPECT_EQ(days["会議"], (Days{"20261207 17:00:00", "20261208", "20261209", "20261210"}));
+    EXPECT_EQ(days["繰り返す夜勤"], (Days{"20261224 22:00:00", "20261225 22:00:00", "20261226"}));
+    EXPECT_EQ(days["期間"], (Days{"20261201 09:00:00", "20261221 10:00:00", "20261222"}));
+}
+
+// A repeat whose dates start before the years and last into them puts its
+// days inside them, its left-out dates as for any other date; a one-off
+// before them whose own instance was cancelled or moved is not placed
+// again from a day inside.
+TEST_F(IcalReaderTest, SpansFromBeforeTheYearsKeepTheirDaysInside) {
+    const std::string text =
+        // Weekly from 1994-12-01, 35 days each: the last (12-15) lasts to
+        // 1995-01-19; without it (left out) the one of 12-08 to 01-12.
+        eventOf("週例", "DTSTART:19941201T100000\r\nDTEND:19950105T120000\r\nRRULE:FREQ=WEEKLY;UNTIL=19941215T100000\r\n") +
+        eventOf("除いた週例", "DTSTART:19941201T100000\r\nDTEND:19950105T120000\r\n"
+                             "RRULE:FREQ=WEEKLY;UNTIL=19941215T100000\r\nEXDATE:19941215T100000\r\n") +
+        // Meetings from 1990, each lasting three years and ten days.
+        eventOf("長期", "DTSTART;VALUE=DATE:19920101\r\nDTEND;VALUE=DATE:19950111\r\nRRULE:FREQ=YEARLY;COUNT=1\r\n") +
+        eventOf("毎年", "DTSTART:19900601T090000\r\nDURATION:P1700D\r\nRRULE:FREQ=YEARLY;COUNT=2\r\n") +
+        // One-offs lasting into 1995 whose meeting was cancelled, or moved.
+        eventOf("中止", "DTSTART:19941231T200000\r\nDTEND:19950102T100000\r\n") +
+        eventOf("中止", "DTSTART:19941231T200000\r\nRECURRENCE-ID:19941231T200000\r\nSTATUS:CANCELLED\r\n", "中止") +
+        eventOf("移動", "DTSTART:19941231T200000\r\nDTEND:19950102T100000\r\n") +
+        eventOf("移動後", "DTSTART:19950105T100000\r\nRECURRENCE-ID:19941231T200000\r\n", "移動");
+    using Days = std::vector<std::string>;
+    ical.BeginRun(IcsOptions{});
+    auto days = boardDays(items(text));
+    auto run = [](int64_t from, int64_t count) {
+        Days out;
+        for (int64_t d = 0; d < count; ++d) {
+            int64_t y = 0, m = 0, day = 0;
+            importer::ics::FromDayNumber(from + d, y, m, day);
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d%02d%02d", int(y), int(m), int(day));
+            out.push_back(text);
+        }
+        return out;
+    };
+    const int64_t first = importer::ics::DayNumber(1995, 1, 1);
+    EXPECT_EQ(days["週例"], run(first, 19));
+    EXPECT_EQ(days["除いた週例"], run(first, 12));
+    EXPECT_EQ(days["長期"], run(first, 10));
+    // 1991-06-01 09:00 + 1,700 days: 1996-01-26 09:00.
+    EXPECT_EQ(days["毎年"], run(first, 391));
+    EXPECT_EQ(days["中止"], Days{});
+    EXPECT_EQ(days["移動"], Days{});
+    EXPECT_EQ(days["移動後"], (Days{"19950105"}));
+
+    // A card's repeat whose dates all start before the years gets one page
+    // on their first day, named as such.
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(text), (std::vector<Page>{{1995, 1, 1, 0, "週例", ""},
+                                             {1995, 1, 1, 0, "除いた週例", ""},
+                                             {1995, 1, 1, 0, "長期", ""},
+                                             {1995, 1, 1, 0, "毎年", ""},
+                                             {1995, 1, 5, 0, "移動後", ""}}));
+    EXPECT_EQ(ical.run().onePageOnly.first, (std::vector<std::string>{"週例", "除いた週例", "長期", "毎年"}));
+}
+
+// Rules with a part the program cannot read go on their start date alone,
+// card and board, and are named once as such, never as outside the years;
+// a repeat from a day that does not exist whose real dates lie outside the
+// chosen years is named as such.
+TEST_F(IcalReaderTest, RulesWithAPartThatCannotBeReadGoOnTheirStartAloneAndAreNamedSo) {
+    Globals::gYY = 2026;
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs"),
+                               board = home.home().child("out.qmbs");
+    const std::vector<std::pair<std::string, std::string>> rules = {
+        {"数でない回数", "FREQ=WEEKLY;COUNT=abc"},      {"13月", "FREQ=YEARLY;BYMONTH=13"},
+        {"第9火曜", "FREQ=MONTHLY;BYDAY=9TU"},         {"負の回数", "FREQ=WEEKLY;COUNT=-3"},
+        {"曜日XX", "FREQ=WEEKLY;BYDAY=XX"},            {"月とXX", "FREQ=WEEKLY;BYDAY=MO,XX"},
+        {"40日", "FREQ=MONTHLY;BYMONTHDAY=40"},         {"終わりが日付でない", "FREQ=WEEKLY;UNTIL=garbage"},
+        {"間隔0", "FREQ=DAILY;INTERVAL=0"},            {"頻度なし", "BYDAY=MO"}};
+    std::string text;
+    for (const auto& [summary, rule] : rules)
+        text += eventOf(summary, "DTSTART:20261203T100000\r\nRRULE:" + rule + "\r\nRDATE:20261224T100000\r\n");
+    // Readable: a plain weekly rule, and one whose dates lie in 2025 only.
+    text += eventOf("毎週", "DTSTART:20261203T100000\r\nRRULE:FREQ=WEEKLY\r\n") +
+            eventOf("2月30日から", "DTSTART:20250230T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=30;COUNT=2\r\n");
+    testsupport::writeTestFile(source, text);
+    const std::string unread = "繰り返しの規則を読み取れないイベントが10件あります。";
+    const std::string unreadNames = "これらは開始日にだけ置きました。\n「数でない回数」\n「13月」\n「第9火曜」\n「負の回数」\n「曜日XX」\nほか5件";
+
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 1;  // this year (2026) only: boards
+    prompts.shown.clear();
+    ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
+    EXPECT_EQ(told(prompts), (Told{{"ページの日付がカレンダーと異なるイベントが1件あります。ページを確かめて下さい。",
+                                    kRepeatsOtherwise + "\n「2月30日から」"},
+                                   {unread, unreadNames}}));
+    ical.BeginRun(IcsOptions{});
+    const std::vector<Page> got = pages(text);
+    ASSERT_EQ(got.size(), rules.size() + 2);
+    for (size_t i = 0; i < rules.size(); ++i)
+        EXPECT_EQ(got[i], (Page{2026, 12, 3, 0, rules[i].first, ""})) << rules[i].second;
+
+    prompts.shown.clear();
+    ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
+    EXPECT_EQ(told(prompts), (Told{{unread, unreadNames},
+                                   {"日付が2026年にない繰り返しのイベントが1件あったため、書類に入れませんでした。",
+                                    "「2月30日から」"}}));
+    ical.BeginRun(IcsOptions{false, false, false, 1});
+    auto days = boardDays(items(text));
+    for (const auto& [summary, rule] : rules)
+        EXPECT_EQ(days[summary], (std::vector<std::string>{"20261203"})) << rule;
+    EXPECT_EQ(days["毎週"], (std::vector<std::string>{"20261203", "20261210", "20261217", "20261224", "20261231"}));
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;
 }

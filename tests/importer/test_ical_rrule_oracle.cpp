@@ -75,6 +75,24 @@ protected:
         EXPECT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
         return daysByText(doc);
     }
+    // The sample notebook's time-zone table in the data folder.
+    platform::FolderItem sampleTable() {
+        Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+        const platform::FolderItem table =
+            platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data").child("tzone.txt");
+        testsupport::writeTestFile(table, samplenotebook::kTimeZoneTable);
+        return table;
+    }
+    // The board of a text read with that table, the machine at GMT+9.
+    std::vector<testsupport::BoardItemOnDay> zonedItems(const std::string& text, const IcsOptions& options) {
+        iCal ical;
+        ical.BeginRun(options);
+        ical.i_LoadTzone();
+        Globals::gZuru = 9;
+        BoardDB doc = empty;
+        EXPECT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
+        return testsupport::ItemsOnDays(doc);
+    }
     testsupport::TempHome home;
     platform::ScopedScriptedPrompts prompts;
     BoardDB empty;
@@ -276,23 +294,14 @@ TEST_F(IcalOracleTest, StartsTheRuleNeedNotHoldGiveDateutilsDaysFromTheStart) {
 TEST_F(IcalOracleTest, RulesOfManyDatesADayGiveDateutilsDaysAndFirstTimes) {
     constexpr int kYear = 2026;
     Globals::gYY = kYear;
-    Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
-    const platform::FolderItem table =
-        platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data").child("tzone.txt");
-    testsupport::writeTestFile(table, samplenotebook::kTimeZoneTable);
+    const platform::FolderItem table = sampleTable();
     const std::string lines =
         oracleLines({"timed", "80", "", QString::number(kYear), QString::fromStdString(table.nativePath()), "9"}, 60126, 2);
 
     // The days of the board's items with the time line that starts each.
     auto daysAndTimes = [&](const std::string& text, const IcsOptions& options) {
-        iCal ical;
-        ical.BeginRun(options);
-        ical.i_LoadTzone();
-        Globals::gZuru = 9;
-        BoardDB doc = empty;
-        EXPECT_EQ(ical.GetPutBoard(text, doc), iCal::ReadResult::Read);
         std::vector<std::string> out;
-        for (const testsupport::BoardItemOnDay& i : testsupport::ItemsOnDays(doc)) {
+        for (const testsupport::BoardItemOnDay& i : zonedItems(text, options)) {
             const std::string time = i.text.substr(0, i.text.find('\n'));
             out.push_back(QDate(int(i.year), int(i.month), int(i.day)).toString("yyyyMMdd").toStdString() + "@" +
                           time.substr(0, 2) + time.substr(3, 2) + time.substr(6, 2));
@@ -324,6 +333,54 @@ TEST_F(IcalOracleTest, RulesOfManyDatesADayGiveDateutilsDaysAndFirstTimes) {
     EXPECT_EQ(wrong, 0);
     RecordProperty("rules", rules);
     RecordProperty("days", days);
+}
+
+// Timed events lasting into later days with DTEND in a zone of its own (or
+// UTC) and the start in another, floating or in UTC, single or repeating,
+// from zones west and east of the machine's (GMT+9): the board's days are
+// those dateutil's dates cover from start to end, as the start's clock
+// writes them and, with the time converted, in the machine's time (start
+// and end each by the zone's offset on its own date); an end at midnight
+// covers no part of that day.
+TEST_F(IcalOracleTest, SpansEndingInAnotherZoneGiveDateutilsDaysAsWrittenAndInLocalTime) {
+    constexpr int kYear = 2026;
+    const platform::FolderItem table = sampleTable();
+    const std::string lines =
+        oracleLines({"spans", "150", "", QString::number(kYear), QString::fromStdString(table.nativePath()), "9"}, 79126, 2);
+    auto days = [&](const std::string& text, const IcsOptions& options) {
+        std::vector<std::string> out;
+        for (const testsupport::BoardItemOnDay& i : zonedItems(text, options))
+            out.push_back(QDate(int(i.year), int(i.month), int(i.day)).toString("yyyyMMdd").toStdString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    int events = 0, crossings = 0, wrong = 0;
+    for (const std::string& line : split(lines, '\n')) {
+        const std::vector<std::string> f = split(line + "\t", '\t');
+        ASSERT_GE(f.size(), 7u) << line;
+        const auto zoned = [](const std::string& name, const std::string& tzid, const std::string& value) {
+            return (tzid.empty() || tzid == "Z" ? name + ":" : name + ";TZID=" + tzid + ":") + value + "\r\n";
+        };
+        std::string more = zoned("DTSTART", f[0], f[1]) + zoned("DTEND", f[2] == "Z" ? "" : f[2], f[3]);
+        if (!f[4].empty()) more += "RRULE:" + f[4] + "\r\n";
+        const std::string text = calendar(vevent("s", more));
+        ++events;
+        crossings += f[5] != f[6];
+        for (const auto& [options, want] : {std::pair{IcsOptions{true, false, false, 0}, f[5]},
+                                           std::pair{IcsOptions{true, true, true, 0}, f[6]}}) {
+            const std::vector<std::string> expected = split(want, ',');
+            const std::vector<std::string> got = days(text, options);
+            if (got != expected && ++wrong <= 10)
+                ADD_FAILURE() << line << "\n local " << options.localTime << "\n got  " << ::testing::PrintToString(got)
+                              << "\n want " << ::testing::PrintToString(expected);
+        }
+    }
+    EXPECT_EQ(events, 600);
+    // Many spans cross a midnight in one clock and not in the other.
+    EXPECT_GT(crossings, 150);
+    EXPECT_EQ(wrong, 0);
+    RecordProperty("events", events);
+    std::printf("spans %d, days differing between the clocks %d, mismatches %d\n", events, crossings, wrong);
 }
 
 // Random rules from starts in zones the time-zone table lacks (IANA zones
