@@ -150,10 +150,12 @@ bool numberIn(std::string_view text, int64_t lo, int64_t hi, bool isSigned = fal
         text.remove_prefix(1);
     }
     if (text.empty()) return false;
+    // A longer number stays at kCap, above every bounded range.
+    constexpr int64_t kCap = INT64_MAX / 10;
     int64_t n = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return false;
-        n = std::min<int64_t>(n * 10 + (c - '0'), INT64_MAX / 10);  // any longer number stays above every range
+        n = n >= kCap ? kCap : n * 10 + (c - '0');
     }
     if (isSigned && n == 0) return false;
     return (negative ? -n : n) >= lo && n <= hi;
