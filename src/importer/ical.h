@@ -318,7 +318,9 @@ private:
     ics::Stamp asStartWrites(const IcsEvent& event, const ics::Stamp& start, size_t zone, std::string_view value,
                              std::string_view valueZone = {});
     // The most days after its own that one date of the event covers (its
-    // span, and a day more for the time line's conversion).
+    // span, and a day more for the time line's conversion), at most
+    // kMostYearsBack years: how far back dates are stepped that may last
+    // into a day.
     int64_t daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone);
     // Whether a date the event leaves out (EXDATE, a changed or cancelled
     // instance) is a date of one of its pages, so that the pages cannot

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <climits>
 #include <optional>
 #include <set>
@@ -185,18 +184,6 @@ bool dateOrDateTime(std::string_view value) {
            (value.size() == 15 || value[15] == 'Z' || value[15] == 'z');
 }
 
-// An ASCII letter in capitals; any other character as it is.
-char capital(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-// Whether a text is a two-letter weekday code, letter case ignored.
-bool isWeekday(std::string_view code) {
-    if (code.size() != 2) return false;
-    const char a = capital(code[0]), b = capital(code[1]);
-    for (const char* wd : kWeekdays)
-        if (a == wd[0] && b == wd[1]) return true;
-    return false;
-}
-
 // Whether a rule has a part whose value cannot be read (RFC 5545 3.3.10):
 // no frequency or an unknown one, a value that is no number or a number
 // out of its range, an unknown weekday, an UNTIL that is no date or
@@ -212,25 +199,21 @@ bool unreadableRule(std::string_view rrule) {
         auto numbers = [&](int64_t lo, int64_t hi, bool isSigned) {
             return eachEntry(value, [&](std::string_view v) { return numberIn(v, lo, hi, isSigned); });
         };
-        // The name in capitals (a longer one is no part this reads).
-        char capitals[12];
-        if (given.size() > sizeof capitals) return;
-        for (size_t i = 0; i < given.size(); ++i) capitals[i] = capital(given[i]);
-        const std::string_view name(capitals, given.size());
-        if (name == "FREQ") freq = value;
-        else if (name == "INTERVAL") bad |= !numberIn(value, 1, INT64_MAX);
-        else if (name == "COUNT") bad |= !numberIn(value, 0, INT64_MAX);
-        else if (name == "UNTIL") bad |= !dateOrDateTime(value);
-        else if (name == "WKST") bad |= !isWeekday(value);
-        else if (name == "BYDAY") byday = value;
-        else if (name == "BYSECOND") bad |= !numbers(0, 60, false);
-        else if (name == "BYMINUTE") bad |= !numbers(0, 59, false);
-        else if (name == "BYHOUR") bad |= !numbers(0, 23, false);
-        else if (name == "BYMONTHDAY") bad |= !numbers(-31, 31, true);
-        else if (name == "BYYEARDAY") bad |= !numbers(-366, 366, true);
-        else if (name == "BYWEEKNO") bad |= !numbers(-53, 53, true);
-        else if (name == "BYSETPOS") bad |= !numbers(-366, 366, true);
-        else if (name == "BYMONTH") bad |= !numbers(1, 12, false);
+        auto is = [&](std::string_view name) { return ics::EqualsNoCase(given, name); };
+        if (is("FREQ")) freq = value;
+        else if (is("INTERVAL")) bad |= !numberIn(value, 1, INT64_MAX);
+        else if (is("COUNT")) bad |= !numberIn(value, 0, INT64_MAX);
+        else if (is("UNTIL")) bad |= !dateOrDateTime(value);
+        else if (is("WKST")) bad |= weekdayCode(value) < 0;
+        else if (is("BYDAY")) byday = value;
+        else if (is("BYSECOND")) bad |= !numbers(0, 60, false);
+        else if (is("BYMINUTE")) bad |= !numbers(0, 59, false);
+        else if (is("BYHOUR")) bad |= !numbers(0, 23, false);
+        else if (is("BYMONTHDAY")) bad |= !numbers(-31, 31, true);
+        else if (is("BYYEARDAY")) bad |= !numbers(-366, 366, true);
+        else if (is("BYWEEKNO")) bad |= !numbers(-53, 53, true);
+        else if (is("BYSETPOS")) bad |= !numbers(-366, 366, true);
+        else if (is("BYMONTH")) bad |= !numbers(1, 12, false);
     });
     if (bad || std::none_of(kFrequencies.begin(), kFrequencies.end(),
                             [&](const char* f) { return ics::EqualsNoCase(freq, f); }))
@@ -238,7 +221,7 @@ bool unreadableRule(std::string_view rrule) {
     if (!byday) return false;
     const int64_t most = ics::EqualsNoCase(freq, "MONTHLY") ? 5 : 53;
     return !eachEntry(*byday, [&](std::string_view v) {
-        if (v.size() < 2 || !isWeekday(v.substr(v.size() - 2))) return false;
+        if (v.size() < 2 || weekdayCode(v.substr(v.size() - 2)) < 0) return false;
         const std::string_view ordinal = v.substr(0, v.size() - 2);
         return ordinal.empty() || numberIn(ordinal, -most, most, true);
     });
@@ -845,7 +828,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
 
 bool iCal::lastsIntoTheYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
     const int64_t from = ics::DayNumber(kFirstYear, 1, 1);
-    const int64_t reach = std::min(daysReached(event, start, zone), kMostYearsBack * 366);
+    const int64_t reach = daysReached(event, start, zone);
     if (reach <= 0) return false;
     int64_t year = 0, month = 0, day = 0;
     ics::FromDayNumber(from - reach, year, month, day);
@@ -1447,7 +1430,7 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     // before the years they are given.
     int64_t steppedFrom = firstYear;
     if (!single) {
-        const int64_t reach = std::min(daysReached(event, start, zone), kMostYearsBack * 366);
+        const int64_t reach = daysReached(event, start, zone);
         int64_t year = 0, month = 0, day = 0;
         ics::FromDayNumber(firstDay - reach, year, month, day);
         steppedFrom = std::min(firstYear, year + 1);
@@ -1466,9 +1449,11 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
 }
 
 int64_t iCal::daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
-    if (!start.hasTime) return coveredDays(event, start) - 1;
-    const int64_t length = timedLength(event, start, zone);
-    return length == 0 ? 0 : ics::FloorDiv(length + ics::kDaySeconds - 1, ics::kDaySeconds) + 1;
+    int64_t days = 0;
+    if (!start.hasTime) days = coveredDays(event, start) - 1;
+    else if (const int64_t length = timedLength(event, start, zone); length != 0)
+        days = ics::FloorDiv(length + ics::kDaySeconds - 1, ics::kDaySeconds) + 1;
+    return std::min(days, kMostYearsBack * 366);
 }
 
 void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::string& text, size_t zone,

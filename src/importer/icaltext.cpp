@@ -1,7 +1,6 @@
 #include "importer/icaltext.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "docshared/numbertext.h"
 #include "foundation/dates.h"
@@ -9,7 +8,9 @@
 namespace importer::ics {
 
 namespace {
-char lowered(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+// ASCII letters only: iCalendar's names and values fold so whatever the
+// locale (no per-letter locale look-up either).
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 constexpr int64_t kNumberLimit = 999999;
 } // namespace
 
