@@ -1379,6 +1379,8 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
     std::sort(found.begin(), found.end(), inOrder);
     // The files left go with the document's first copy, where it has one.
     for (auto& [document, files] : left) {
+        std::sort(files.begin(), files.end(),
+                  [](const LeftFile& a, const LeftFile& b) { return a.file.path() < b.file.path(); });
         const auto withCopy = std::find_if(found.begin(), found.end(), [&](const UnfinishedSave& save) {
             return save.document.path() == fs::path(document);
         });

@@ -110,8 +110,8 @@ struct UnfinishedSave {
 // than the noted file (a disk not mounted: the file system is told by its
 // UUID or its own identifier where it has one, else by its device number)
 // stays, naming and removing nothing, until it can be looked into again.
-// The copies folder is judged alike, but that, lying beside the notes, it
-// is never away while it is on the disk the notes are read from, whatever
+// The copies folder is judged alike, except that it is never away while it
+// is on the disk the notes are read from (it lies beside them), whatever
 // device number that disk has now. Where a disk mounted anew has another
 // device number and nothing else tells it, on a file system whose inode
 // numbers are not its files' own (FUSE, network shares, file systems

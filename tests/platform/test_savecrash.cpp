@@ -1546,9 +1546,10 @@ bool replacementKilledAtTheRename(const fs::path& dataHome, const fs::path& file
 // On a share where nothing tells a file as the program's own, what a killed
 // save was writing stays where it is: the new file holding the whole new
 // text, of a save killed at its rename and of one killed while it wrote
-// into the document (beside the copy). Each start names it, and where it
-// is, with the copy, until the user removes it; then nothing is named and
-// no note is left.
+// into the document (beside the copy), and, of one killed while it copied
+// the old contents, that copy in the making. Each start names them, and
+// where they are, with the copy, until the user removes them; then nothing
+// is named and no note is left.
 TEST(SaveKilled, AFileASaveLeftOnAShareIsNamedUntilTheUserRemovesIt) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs the superuser";
     testsupport::TempHome home;
@@ -1556,15 +1557,31 @@ TEST(SaveKilled, AFileASaveLeftOnAShareIsNamedUntilTheUserRemovesIt) {
     const fs::path folder = fs::path(home.path()) / "shared", share = fs::path(home.path()) / "share";
     fs::create_directories(folder);
     fs::create_directories(share);
-    const fs::path file = share / "note.txt", plain = share / "plain.txt";
+    const fs::path file = share / "note.txt", plain = share / "plain.txt", copying = share / "copying.txt";
     const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
         FuseShare mount(folder, share);
         if (!mount.mounted()) return 77;
-        if (!writeFileAtomic(FolderItem(file), kOld) || !writeFileAtomic(FolderItem(plain), kOld)) return 3;
+        for (const fs::path& p : {file, plain, copying})
+            if (!writeFileAtomic(FolderItem(p), kOld)) return 3;
         fs::create_hard_link(file, share / "other.txt");
+        fs::create_hard_link(copying, share / "another.txt");
         if (!testsupport::SaveKilledMidway(FolderItem(file), kNew, false) ||
             !replacementKilledAtTheRename(dataHome, plain))
             return 3;
+        // Killed once the copy of the old contents is on its way, beside
+        // the new file (the share makes no unnamed files).
+        const auto hiddenNow = [&] {
+            const std::vector<std::string> names = namesIn(share);
+            return std::count_if(names.begin(), names.end(), hidden);
+        };
+        const auto hiddenBefore = hiddenNow();
+        const ChildEnd copyingKilled = inChild(false, dataHome, [&](int) {
+            setSaveStepHook([&] {
+                if (hiddenNow() == hiddenBefore + 2) ::raise(SIGKILL);
+            });
+            return writeFileAtomic(FolderItem(copying), kNew) ? 0 : 1;
+        });
+        if (copyingKilled.status != 128 + SIGKILL) return 3;
         put(out, std::string("plain.txt as it was: ") + (text(plain) == kOld ? "yes" : "no") + "\n");
         put(out, aStartTells(dataHome));
         put(out, aStartTells(dataHome));
@@ -1576,9 +1593,8 @@ TEST(SaveKilled, AFileASaveLeftOnAShareIsNamedUntilTheUserRemovesIt) {
             bool named = prompts.shown.size() == saves.size();
             for (size_t i = 0; named && i < saves.size(); ++i)
                 for (const LeftFile& f : saves[i].left)
-                    named = named && prompts.shown[i].explanation.find("「" + f.file.nativePath() +
-                                                                       "」に、保存の途中で書いていたファイルが残って"
-                                                                       "います。") != std::string::npos;
+                    named = named && prompts.shown[i].explanation.find("「" + f.file.nativePath() + "」に、") !=
+                                         std::string::npos;
             put(out, std::string("the notices name where the files are: ") + (named ? "yes" : "no") + "\n");
         }
         fs::remove(share / "note.txt~");
@@ -1590,11 +1606,13 @@ TEST(SaveKilled, AFileASaveLeftOnAShareIsNamedUntilTheUserRemovesIt) {
     });
     if (run.status == 77) GTEST_SKIP() << "no FUSE file system can be mounted here";
     EXPECT_EQ(run.status, 0);
-    const std::string told = "told: note.txt, note.txt~ may be, left: the new contents whole\n"
-                             "told: plain.txt, left: the new contents whole\n3 notes\n";
+    const std::string copyingTold = "told: copying.txt, left: a part of the copy, left: the new contents whole\n";
+    const std::string told = copyingTold +
+                             "told: note.txt, note.txt~ may be, left: the new contents whole\n"
+                             "told: plain.txt, left: the new contents whole\n5 notes\n";
     EXPECT_EQ(run.output, "plain.txt as it was: yes\n" + told + told +
-                              "the notices name where the files are: yes\n"
+                              "the notices name where the files are: yes\n" + copyingTold +
                               "told: note.txt, left: the new contents whole\n"
-                              "told: plain.txt, left: the new contents whole\n2 notes\n"
+                              "told: plain.txt, left: the new contents whole\n4 notes\n"
                               "0 notes\n");
 }
