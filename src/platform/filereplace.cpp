@@ -1378,14 +1378,15 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
     };
     std::sort(found.begin(), found.end(), inOrder);
     // The files left go with the document's first copy, where it has one.
-    for (auto& [document, files] : left) {
+    for (auto& [path, files] : left) {
         std::sort(files.begin(), files.end(),
                   [](const LeftFile& a, const LeftFile& b) { return a.file.path() < b.file.path(); });
-        const auto withCopy = std::find_if(found.begin(), found.end(), [&](const UnfinishedSave& save) {
-            return save.document.path() == fs::path(document);
+        const FolderItem document(path);
+        const auto withCopy = std::find_if(found.begin(), found.end(), [&document](const UnfinishedSave& save) {
+            return save.document.path() == document.path();
         });
         if (withCopy != found.end()) withCopy->left = std::move(files);
-        else found.push_back({FolderItem(document), FolderItem(), false, std::move(files)});
+        else found.push_back({document, FolderItem(), false, std::move(files)});
     }
     std::sort(found.begin(), found.end(), inOrder);
     return found;

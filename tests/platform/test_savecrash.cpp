@@ -1325,6 +1325,19 @@ std::string aStartTells(const fs::path& dataHome) {
     return start.status == 0 ? start.output : "the start failed\n";
 }
 
+// The user's data folder in the test's home, and the folder a FUSE share
+// passes to with the folder to mount it on, made.
+struct ShareFolders {
+    fs::path dataHome, folder, share;
+};
+ShareFolders shareFolders(const testsupport::TempHome& home) {
+    const ShareFolders made{fs::path(home.path()) / ".local" / "share", fs::path(home.path()) / "shared",
+                            fs::path(home.path()) / "share"};
+    fs::create_directories(made.folder);
+    fs::create_directories(made.share);
+    return made;
+}
+
 // The NUL-separated fields of the notes in the notes folder.
 std::vector<std::vector<std::string>> notesNow() {
     std::vector<std::vector<std::string>> notes;
@@ -1352,10 +1365,8 @@ std::vector<std::vector<std::string>> notesNow() {
 TEST(SaveKilled, ATornDocumentOnAShareWithoutInodeNumbersIsToldAtEveryStart) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs the superuser";
     testsupport::TempHome home;
-    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
-    const fs::path folder = fs::path(home.path()) / "shared", share = fs::path(home.path()) / "share";
-    fs::create_directories(folder);
-    fs::create_directories(share);
+    const ShareFolders made = shareFolders(home);
+    const fs::path dataHome = made.dataHome, folder = made.folder, share = made.share;
     const fs::path file = share / "note.txt", copy = share / "note.txt~";
     const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
         std::optional<FuseShare> mount(std::in_place, folder, share);
@@ -1553,10 +1564,8 @@ bool replacementKilledAtTheRename(const fs::path& dataHome, const fs::path& file
 TEST(SaveKilled, AFileASaveLeftOnAShareIsNamedUntilTheUserRemovesIt) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs the superuser";
     testsupport::TempHome home;
-    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
-    const fs::path folder = fs::path(home.path()) / "shared", share = fs::path(home.path()) / "share";
-    fs::create_directories(folder);
-    fs::create_directories(share);
+    const ShareFolders made = shareFolders(home);
+    const fs::path dataHome = made.dataHome, folder = made.folder, share = made.share;
     const fs::path file = share / "note.txt", plain = share / "plain.txt", copying = share / "copying.txt";
     const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
         FuseShare mount(folder, share);

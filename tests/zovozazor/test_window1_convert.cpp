@@ -1036,11 +1036,7 @@ TEST_F(ConvertTest, SelectingATornDocumentWithoutItsNoteNamesTheCopyInTheCopiesF
     RecordingWindow1& w = open();
     listFolder(root_);
     prompts_.shown.clear();
-    const int64_t row = rowNamed(w, "card.qmc");
-    ASSERT_GE(row, 0);
-    QTreeWidgetItem* item = w.Listbox1()->rowItem(row);
-    w.Listbox1()->scrollToItem(item);
-    clickAt(w, w.Listbox1()->visualItemRect(item).center());
+    clickRow(w, "card.qmc");
     ASSERT_EQ(prompts_.shown.size(), 1u);
     const auto& told = prompts_.shown[0];
     EXPECT_EQ(told.text, "この書類は読み込めません。");
