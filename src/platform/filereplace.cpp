@@ -167,9 +167,12 @@ int openNotesFolder(bool make, int& cause) {
 
 // ---- Notes ---------------------------------------------------------------------
 
-// Notes of this form; those of the two forms before it know the noted file
-// by its device and inode only, and those of the first name no file system.
-constexpr const char* kNoteMark = "save-note 3";
+// Notes of this form; those of the form before it do not tell a copy's
+// temporary file from the new file's, those of the two forms before that
+// know the noted file by its device and inode only, and those of the first
+// name no file system.
+constexpr const char* kNoteMark = "save-note 4";
+constexpr const char* kThirdNoteMark = "save-note 3";
 constexpr const char* kSecondNoteMark = "save-note 2";
 constexpr const char* kFirstNoteMark = "save-note 1";
 constexpr const char* kNoteSuffix = ".note";
@@ -275,9 +278,11 @@ bool identityOf(int fd, int dirFd, const std::string& name, std::uint64_t& devic
 }
 
 // What a running save has on disk: a temporary file on its way to the
-// document's name, or the copy of the document's old contents.
+// document's name, or to a copy's name (of the copy of the document's old
+// contents in the making), or that copy.
 struct Note {
     bool copy = false;
+    bool copyInMaking = false;  // a temporary file of the copy of the old contents
     std::string document;  // absolute paths
     std::string file;
     std::uint64_t device = 0, inode = 0;  // the noted file's; 0 while not known
@@ -303,7 +308,7 @@ struct Note {
 // Fields end in NUL, which no path holds; the last one marks a whole note.
 std::string noteText(const Note& n) {
     const std::string fields[] = {kNoteMark,
-                                  n.copy ? "copy" : "temporary",
+                                  n.copy ? "copy" : n.copyInMaking ? "copy in making" : "temporary",
                                   n.document,
                                   n.file,
                                   std::to_string(n.device),
@@ -337,10 +342,13 @@ std::optional<Note> parseNote(const std::string& text) {
     }
     const bool first = fields.size() == 7 && fields[0] == kFirstNoteMark;
     const bool second = fields.size() == 9 && fields[0] == kSecondNoteMark;
-    if (!first && !second && (fields.size() != 11 || fields[0] != kNoteMark)) return std::nullopt;
-    if (fields.back() != "end" || (fields[1] != "copy" && fields[1] != "temporary")) return std::nullopt;
+    const bool latest = fields.size() == 11 && fields[0] == kNoteMark;
+    if (!first && !second && !latest && (fields.size() != 11 || fields[0] != kThirdNoteMark)) return std::nullopt;
+    const bool inMaking = latest && fields[1] == "copy in making";
+    if (fields.back() != "end" || (fields[1] != "copy" && fields[1] != "temporary" && !inMaking)) return std::nullopt;
     Note n;
     n.copy = fields[1] == "copy";
+    n.copyInMaking = inMaking;
     n.document = fields[2];
     n.file = fields[3];
     if (n.document.empty() || n.document.front() != '/' || n.file.empty() || n.file.front() != '/') return std::nullopt;
@@ -557,8 +565,10 @@ public:
     NewFile& operator=(const NewFile&) = delete;
 
     // Makes the file in the folder open as dirFd (`folder`, absolute) for a
-    // save of `document`. False with cause set.
-    bool make(int dirFd, const fs::path& folder, const std::string& document, mode_t mode, int& cause);
+    // save of `document`: the new contents, or, with oldContents, the copy
+    // of the old ones. False with cause set.
+    bool make(int dirFd, const fs::path& folder, const std::string& document, mode_t mode, int& cause,
+              bool oldContents = false);
     int fd() const { return fd_; }
     const std::string& temporaryName() const { return name_; }
     // Gives the file a temporary name, noted first, where it has none.
@@ -582,6 +592,7 @@ private:
     int dirFd_ = -1;  // not owned
     fs::path folder_;
     std::string document_;
+    bool oldContents_ = false;
     int fd_ = -1;
     std::string name_;
     HeldNote note_;
@@ -591,6 +602,7 @@ private:
 
 void NewFile::note(const std::string& name, bool named) {
     Note n;
+    n.copyInMaking = oldContents_;
     n.document = document_;
     n.file = (folder_ / name).string();
     if (fd_ >= 0) n.identify(fd_, dirFd_, named ? name : std::string());
@@ -600,11 +612,13 @@ void NewFile::note(const std::string& name, bool named) {
     if (!note_.write(n, false) && n.inode != 0) watch_.start(dirFd_, name, n.device, n.inode);
 }
 
-bool NewFile::make(int dirFd, const fs::path& folder, const std::string& document, mode_t mode, int& cause) {
+bool NewFile::make(int dirFd, const fs::path& folder, const std::string& document, mode_t mode, int& cause,
+                   bool oldContents) {
     discard();
     dirFd_ = dirFd;
     folder_ = folder;
     document_ = document;
+    oldContents_ = oldContents;
     noted_ = Note();
     if (const int refused = simulatedNewFileRefusal(folder)) {
         cause = refused;
@@ -969,7 +983,7 @@ void shareAsTheDocument(int copyFd, int docFd, const fs::path& document) {
 
 bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& name, const std::string& document,
                      int docFd, int& cause) {
-    if (!file_.make(folderFd, folder, document, 0600, cause) || !fillFile(file_.fd(), Contents{docFd}, cause)) {
+    if (!file_.make(folderFd, folder, document, 0600, cause, true) || !fillFile(file_.fd(), Contents{docFd}, cause)) {
         if (cause == 0) cause = errno;
         file_.discard();
         return false;
@@ -1242,9 +1256,10 @@ Found isNotedFile(const Note& note, int folderFd, const std::string& name) {
 // Looks for the file a note names where a save of the noted document could
 // have made it: in the document's own folder, reached without following
 // links, or the program's copies folder, under a name of the shape that
-// save gives it (a temporary name, or a copy's "~" names). folderFd gets
-// the folder, open, where one is (the caller closes it).
-Found lookForNotedFile(const Note& note, int& folderFd) {
+// save gives it (a temporary name, or a copy's "~" names). notesDevice is
+// the device the note was read from. folderFd gets the folder, open, where
+// one is (the caller closes it).
+Found lookForNotedFile(const Note& note, dev_t notesDevice, int& folderFd) {
     folderFd = -1;
     // A note whose file has no identity cannot tell it from another.
     if (note.inode == 0) return Found::Damaged;
@@ -1265,16 +1280,20 @@ Found lookForNotedFile(const Note& note, int& folderFd) {
     }
     struct stat folder {};
     if (folderFd < 0 || ::fstat(folderFd, &folder) != 0) return Found::Away;
-    // The program's own folder is never mounted anew: on another device it
-    // holds no copy of this note's.
-    if (!beside && folder.st_dev != note.device) return Found::Gone;
-    const SameFileSystem same = beside ? onNotedFileSystem(note, folderFd, folder) : SameFileSystem::Yes;
-    if (same == SameFileSystem::No) return Found::Away;
+    // The copies folder is judged as the document's is, by what names its
+    // file system, else by its device number, which a disk mounted anew (a
+    // share after a restart, a disk plugged in again) need not keep. Yet it
+    // lies beside the notes: on the disk the note was read from, it is
+    // here, not the mount point of a disk that is away, whatever names
+    // that disk now.
+    const SameFileSystem same = onNotedFileSystem(note, folderFd, folder);
+    const bool here = same == SameFileSystem::Yes || (!beside && folder.st_dev == notesDevice);
+    if (!here && same == SameFileSystem::No) return Found::Away;
     const bool known = same == SameFileSystem::Yes;
     struct stat st {};
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT && known ? Found::Gone : Found::Away;
-    if (!S_ISREG(st.st_mode) || st.st_dev != folder.st_dev) return known ? Found::Gone : Found::Away;
+        return errno == ENOENT && here ? Found::Gone : Found::Away;
+    if (!S_ISREG(st.st_mode) || st.st_dev != folder.st_dev) return here ? Found::Gone : Found::Away;
     if (!known) return Found::MayBe;
     return isNotedFile(note, folderFd, name);
 }
@@ -1291,13 +1310,18 @@ struct SweepFor {
 
 // Goes through the notes that no running save holds: temporary files of the
 // document are removed, with their notes; notes of copies that are gone go;
-// the copies still there are answered.
+// the copies still there are answered, and so are the temporary files that
+// cannot be known as the notes' own, each with the copy of its document,
+// where one is answered.
 std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
     std::vector<UnfinishedSave> found;
+    std::map<std::string, std::vector<LeftFile>> left;  // by document
     int cause = 0;
     const int notesFd = openNotesFolder(false, cause);
     if (notesFd < 0) return found;
     FdCloser notesCloser(notesFd);
+    struct stat notesFolder {};
+    if (::fstat(notesFd, &notesFolder) != 0) return found;
     std::vector<std::string> names;
     if (DIR* dir = ::fdopendir(::dup(notesFd))) {
         while (const dirent* e = ::readdir(dir)) {
@@ -1334,19 +1358,37 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
         // note whose folder cannot be looked into stays, naming nothing,
         // until it can.
         int folderFd = -1;
-        const Found file = lookForNotedFile(*note, folderFd);
+        const Found file = lookForNotedFile(*note, notesFolder.st_dev, folderFd);
         FdCloser folderCloser(folderFd);
-        if (file == Found::Away || (file == Found::MayBe && !note->copy)) continue;
+        if (file == Found::Away) continue;
         if (note->copy && (file == Found::There || file == Found::MayBe)) {
-            found.push_back({FolderItem(note->document), FolderItem(note->file), file == Found::MayBe});
+            found.push_back({FolderItem(note->document), FolderItem(note->file), file == Found::MayBe, {}});
+            continue;
+        }
+        // A temporary file that may be another's stays, named to the user.
+        if (file == Found::MayBe) {
+            left[note->document].push_back({FolderItem(note->file), note->copyInMaking});
             continue;
         }
         if (file == Found::There) ::unlinkat(folderFd, fs::path(note->file).filename().c_str(), 0);
         ::unlinkat(notesFd, name.c_str(), 0);
     }
-    std::sort(found.begin(), found.end(), [](const UnfinishedSave& a, const UnfinishedSave& b) {
+    const auto inOrder = [](const UnfinishedSave& a, const UnfinishedSave& b) {
         return std::make_pair(a.document.path(), a.copy.path()) < std::make_pair(b.document.path(), b.copy.path());
-    });
+    };
+    std::sort(found.begin(), found.end(), inOrder);
+    // The files left go with the document's first copy, where it has one.
+    for (auto& [path, files] : left) {
+        std::sort(files.begin(), files.end(),
+                  [](const LeftFile& a, const LeftFile& b) { return a.file.path() < b.file.path(); });
+        const FolderItem document(path);
+        const auto withCopy = std::find_if(found.begin(), found.end(), [&document](const UnfinishedSave& save) {
+            return save.document.path() == document.path();
+        });
+        if (withCopy != found.end()) withCopy->left = std::move(files);
+        else found.push_back({document, FolderItem(), false, std::move(files)});
+    }
+    std::sort(found.begin(), found.end(), inOrder);
     return found;
 }
 
@@ -1365,18 +1407,28 @@ fs::path folderOf(const fs::path& target) {
 
 } // namespace
 
-std::vector<FolderItem> copiesBeside(const FolderItem& document) {
+std::vector<FolderItem> copiesUnderItsNames(const FolderItem& document) {
     std::vector<FolderItem> copies;
     const std::string name = document.name();
     if (document.isNull() || name.empty() || name == "." || name == "..") return copies;
-    const int dirFd = ::open(folderOf(document.path()).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return copies;
-    FdCloser closer(dirFd);
-    for (int n = 1; n <= kMaxCopyNumber; ++n) {
-        const std::string candidate = copyName(name, n);
-        struct stat st {};
-        if (::fstatat(dirFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            copies.push_back(FolderItem(folderOf(document.path()) / candidate));
+    int cause = 0;
+    const std::pair<int, fs::path> folders[] = {
+        {::open(folderOf(document.path()).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), folderOf(document.path())},
+        {openProgramFolder(kCopiesFolderName, false, cause), privateCopiesFolder().path()},
+    };
+    FdCloser besideCloser(folders[0].first), copiesCloser(folders[1].first);
+    struct stat beside {}, copiesFolder {};
+    // A document in the copies folder: its copies are listed once.
+    const bool same = ::fstat(folders[0].first, &beside) == 0 && ::fstat(folders[1].first, &copiesFolder) == 0 &&
+                      beside.st_dev == copiesFolder.st_dev && beside.st_ino == copiesFolder.st_ino;
+    for (const auto& [dirFd, folder] : folders) {
+        if (dirFd < 0 || (same && dirFd == folders[1].first)) continue;
+        for (int n = 1; n <= kMaxCopyNumber; ++n) {
+            const std::string candidate = copyName(name, n);
+            struct stat st {};
+            if (::fstatat(dirFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                copies.push_back(FolderItem(folder / candidate));
+        }
     }
     return copies;
 }

@@ -66,10 +66,22 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
 // save reaches the write through layers that only answer true or false.
 int lastWriteFailure();
 
-// A save that wrote into a document and did not finish: the document, and
-// the copy that holds its whole contents from before that save.
+// A file a save that did not finish was writing, left where the program
+// may not remove it: nothing tells it from another file of that name (as
+// for UnfinishedSave::mayBe). It may hold the new contents the save was
+// writing, or, with oldContents, a part of the copy of the old ones it was
+// making.
+struct LeftFile {
+    FolderItem file;
+    bool oldContents = false;
+};
+
+// A save that did not finish: the document, the copy that holds its whole
+// contents from before a save that wrote into it, and the files the save
+// was writing that are left for the user to remove.
 struct UnfinishedSave {
     FolderItem document;
+    // None where the save left only files it was writing.
     FolderItem copy;
     // Nothing tells the file under the copy's name from another: its disk
     // was mounted anew and nothing tells the disk (no UUID, no identifier
@@ -77,42 +89,48 @@ struct UnfinishedSave {
     // their own (FUSE, network shares), or what the note knows of it
     // cannot be read now. It may be the copy, or another file.
     bool mayBe = false;
+    std::vector<LeftFile> left;
 };
 // Tidies what saves ended midway left behind and answers the copies they
-// kept, for the document given (any spelling of its path, links followed)
-// or, without one, for every document. A note is trusted only as far as
-// the save that wrote it: the file it names must lie in the noted
-// document's own folder, reached without following links, or in the
-// program's copies folder, under a name that save gives (a temporary name,
-// or the document's name with "~", "~2", ...) and with the identity noted
-// (a note without one names nothing): the device and inode number the file
-// had under that name, and its birth time, or else its generation, where
-// its file system gives one, so that a file given a removed one's number
-// again is not taken for it. Such a temporary file is removed; a
-// copy stays, and is answered, for as long as it is where its note says.
-// Any other note goes, as does a note whose file is gone from its folder.
-// A note whose folder cannot be looked into, for whatever cause (not there,
-// not the user's to enter, a share not answering, a link now on its way,
-// which is never followed), or is on another file system than the noted
-// file (a disk not mounted: the file system is told by its UUID or its own
-// identifier where it has one, else by its device number) stays, naming
-// and removing nothing, until it can be looked into again. Where a disk
-// mounted anew has another device number and nothing else tells it, on a
-// file system whose inode numbers are not its files' own (FUSE, network
-// shares, file systems without a disk that give neither birth time nor
-// generation), and where the birth time or generation noted cannot be read
-// now, a plain file under a copy's name is answered as mayBe, and a
-// temporary file is left (its note stays while it is there). Saves still
-// running, in this process or another, are left alone. Nothing else is
-// changed: the documents and the copies are the user's.
+// kept and the files they left, for the document given (any spelling of
+// its path, links followed) or, without one, for every document. A note is
+// trusted only as far as the save that wrote it: the file it names must
+// lie in the noted document's own folder, reached without following links,
+// or in the program's copies folder, under a name that save gives (a
+// temporary name, or the document's name with "~", "~2", ...) and with the
+// identity noted (a note without one names nothing): the device and inode
+// number the file had under that name, and its birth time, or else its
+// generation, where its file system gives one, so that a file given a
+// removed one's number again is not taken for it. Such a temporary file is
+// removed; a copy stays, and is answered, for as long as it is where its
+// note says. Any other note goes, as does a note whose file is gone from
+// its folder. A note whose folder cannot be looked into, for whatever
+// cause (not there, not the user's to enter, a share not answering, a link
+// now on its way, which is never followed), or is on another file system
+// than the noted file (a disk not mounted: the file system is told by its
+// UUID or its own identifier where it has one, else by its device number)
+// stays, naming and removing nothing, until it can be looked into again.
+// The copies folder is judged alike, except that it is never away while it
+// is on the disk the notes are read from (it lies beside them), whatever
+// device number that disk has now. Where a disk mounted anew has another
+// device number and nothing else tells it, on a file system whose inode
+// numbers are not its files' own (FUSE, network shares, file systems
+// without a disk that give neither birth time nor generation), and where
+// the birth time or generation noted cannot be read now, a plain file
+// under a copy's name is answered as mayBe, and a plain file under a
+// temporary name is left where it is and answered among the files left;
+// their notes stay while those files are there. Saves still running, in
+// this process or another, are left alone. Nothing else is changed: the
+// documents and the copies are the user's.
 std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderItem());
 
-// The plain files (links not followed) beside a document under the names a
-// save gives the copy of its old contents ("name~", "name~2", ...), in that
-// order: where no note of the user's own names a copy, one of them may
-// still hold the contents from before another user's save that did not
-// finish.
-std::vector<FolderItem> copiesBeside(const FolderItem& document);
+// The plain files (links not followed) under the names a save gives the
+// copy of a document's old contents ("name~", "name~2", ...), in that
+// order, beside the document, then in the program's copies folder: where
+// no note of the user's own names a copy, one of them may still hold the
+// contents from before a save that did not finish (another user's, or one
+// whose note was lost).
+std::vector<FolderItem> copiesUnderItsNames(const FolderItem& document);
 
 // The program's own folder under the user's data folder that takes the
 // copies a document's folder refuses.

@@ -14,23 +14,52 @@ std::string quoted(const FolderItem& f) { return "「" + f.nativePath() + "」";
 
 std::string notFinished(const UnfinishedSave& save) { return quoted(save.document) + "の保存が最後まで終わっていません。"; }
 
-constexpr const char* kToldUntilRemoved = "このファイルは、必要がなくなったら削除してください"
-                                         "（それまでは、起動したときとこの書類を開いたときにお知らせします）。";
+// Until the user removes the file or files named.
+std::string toldUntilRemoved(size_t files) {
+    return std::string(files > 1 ? "これらのファイルは" : "このファイルは") +
+           "、必要がなくなったら削除してください（それまでは、起動したときとこの書類を開いたときにお知らせします）。";
+}
+
+std::string quotedList(const std::vector<FolderItem>& files) {
+    std::string names;
+    for (const FolderItem& f : files) names += (names.empty() ? "" : "、") + quoted(f);
+    return names;
+}
 
 // For copies beside a document that no note of the user's own names, or
 // that a note names on a disk that nothing tells from another: whether
 // they hold a document of the document's kind, where that was judged.
 std::string mayBeTheOldContents(const std::vector<FolderItem>& copies, bool sameKind) {
-    std::string names;
-    for (const FolderItem& copy : copies) names += (names.empty() ? "" : "、") + quoted(copy);
-    return names + (sameKind ? "に同じ種類の書類があります。" : "にファイルがあります。") +
+    return quotedList(copies) + (sameKind ? "に同じ種類の書類があります。" : "にファイルがあります。") +
            "保存が最後まで終わらなかったときに残った、保存する前の内容かもしれません。";
+}
+
+// The files the save was writing that it left where nothing tells them as
+// its own: the new contents, or the copy of the old ones it was making.
+std::string whatWasLeft(const std::vector<LeftFile>& left) {
+    std::vector<FolderItem> fresh, copying;
+    for (const LeftFile& f : left) (f.oldContents ? copying : fresh).push_back(f.file);
+    std::string text;
+    if (!fresh.empty())
+        text += quotedList(fresh) + "に、保存の途中で書いていたファイルが残っています。"
+                                    "保存していた新しい内容が入っているかもしれません。";
+    if (!copying.empty())
+        text += quotedList(copying) + "に、保存する前の内容を写している途中だったファイルが残っています。";
+    return text;
 }
 
 std::string whereTheOldContentsAre(const UnfinishedSave& save, bool sameKind = false) {
     const std::string torn = "保存の途中でプログラムが終了したため、書類の一部だけが新しい内容になっているおそれがあります。";
-    if (save.mayBe) return torn + mayBeTheOldContents({save.copy}, sameKind) + kToldUntilRemoved;
-    return torn + "保存する前の内容は、そのまま" + quoted(save.copy) + "に残っています。" + kToldUntilRemoved;
+    std::string text;
+    if (save.copy.isNull()) text = whatWasLeft(save.left);
+    else if (save.mayBe) text = torn + mayBeTheOldContents({save.copy}, sameKind) + whatWasLeft(save.left);
+    else text = torn + "保存する前の内容は、そのまま" + quoted(save.copy) + "に残っています。" + whatWasLeft(save.left);
+    return text + toldUntilRemoved(save.left.size() + (save.copy.isNull() ? 0 : 1));
+}
+
+// The file whose folder the notice's "Finderで表示" shows.
+const FolderItem& shownFile(const UnfinishedSave& save) {
+    return save.copy.isNull() && !save.left.empty() ? save.left.front().file : save.copy;
 }
 
 // Shows spec with the buttons of the notice: "Finderで表示" shows the
@@ -53,7 +82,7 @@ void TellUnfinishedSaves(QWidget* parent, const FolderItem& document) {
         DialogSpec spec;
         spec.message = notFinished(save);
         spec.explanation = whereTheOldContentsAre(save);
-        tell(parent, spec, save.copy);
+        tell(parent, spec, shownFile(save));
     }
 }
 
@@ -64,10 +93,10 @@ bool TellUnreadableUnfinished(QWidget* parent, const FolderItem& document, const
         DialogSpec spec;
         spec.message = message;
         spec.explanation = why + notFinished(save) + whereTheOldContentsAre(save, save.mayBe && sameKind && sameKind(save.copy));
-        tell(parent, spec, save.copy);
+        tell(parent, spec, shownFile(save));
     }
     if (!saves.empty() || !sameKind) return !saves.empty();
-    std::vector<FolderItem> copies = copiesBeside(document);
+    std::vector<FolderItem> copies = copiesUnderItsNames(document);
     std::erase_if(copies, [&](const FolderItem& copy) { return !sameKind(copy); });
     if (copies.empty()) return false;
     DialogSpec spec;

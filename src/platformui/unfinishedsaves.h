@@ -11,21 +11,25 @@ class QWidget;
 namespace platform {
 
 // One message for every copy that saves ended midway kept (see
-// unfinishedSaves): of the document given, or of all of them without one,
-// over the window given (free-standing without one); a copy answered as
-// mayBe is told as what may be the old contents. Its "Finderで表示"
-// button shows the copy's folder in the desktop's file manager. Nothing is
-// changed: the copies stay until the user removes them, and are told of
+// unfinishedSaves), with the files those saves left, or for the files left
+// by a save that kept no copy: of the document given, or of all of them
+// without one, over the window given (free-standing without one); a copy
+// answered as mayBe is told as what may be the old contents, a file left
+// as what may hold the new contents (or a part of the copy being made),
+// each where it is. Its "Finderで表示" button shows the copy's folder (or
+// the first file left's) in the desktop's file manager. Nothing is
+// changed: the files stay until the user removes them, and are told of
 // again at the next start and when the document is opened.
 void TellUnfinishedSaves(QWidget* parent, const FolderItem& document = FolderItem());
 // For a document that did not read: where a save of it did not finish,
 // tells `message` with `why` (the reader's own cause) and what the notice
 // above tells of each copy, and answers true. Where no note of the user's
-// own names a copy, but files beside the document under a copy's names
-// (copiesBeside) hold a document of the same kind (as sameKind judges),
-// tells `message` with `why` and that they may hold the contents from
-// before a save that did not finish (another user's), and answers true.
-// Else tells nothing and answers false.
+// own names a copy, but files under a copy's names beside the document or
+// in the program's copies folder (copiesUnderItsNames) hold a document of
+// the same kind (as sameKind judges), tells `message` with `why` and that
+// they may hold the contents from before a save that did not finish
+// (another user's, or one whose note was lost), and answers true. Else
+// tells nothing and answers false.
 bool TellUnreadableUnfinished(QWidget* parent, const FolderItem& document, const std::string& message,
                               const std::string& why,
                               const std::function<bool(const FolderItem&)>& sameKind = nullptr);

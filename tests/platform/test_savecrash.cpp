@@ -957,6 +957,20 @@ void plantNote(const std::string& name, bool copy, const fs::path& document, con
     testsupport::writeTestFile(FolderItem(saveNotesFolder().path() / (name + ".note")), note);
 }
 
+// Puts a note of the latest form into the notes folder for a file of the
+// kind given ("copy", "temporary", "copy in making") on a file system that
+// tells nothing of its files, as a share's.
+void plantShareNote(const std::string& name, const std::string& kind, const fs::path& document,
+                    const fs::path& file) {
+    const auto [device, inode] = identityOf(file);
+    const std::vector<std::string> fields = {"save-note 4", kind, document.string(), file.string(),
+                                             std::to_string(device), std::to_string(inode), "", "", "unstable", "",
+                                             "end"};
+    std::string note;
+    for (const std::string& field : fields) note += field + '\0';
+    testsupport::writeTestFile(FolderItem(saveNotesFolder().path() / (name + ".note")), note);
+}
+
 } // namespace
 
 // A note is trusted only as far as the save that wrote it: it removes a
@@ -1152,16 +1166,21 @@ TEST(SaveKilled, ANoteOfADiskMountedAgainAsAnotherDeviceIsTold) {
 // Where a disk mounted again has another device number and nothing tells
 // its file system (a note made before notes named file systems, a share
 // without an identifier), a file under the copy's name is told as what may
-// be the copy, with the document's message; a temporary file is left, and
-// a note whose copy is not there stays for later.
+// be the copy, with the document's message; a temporary file is left where
+// it is and named with it, as what may hold the new contents, and a file
+// under a temporary name in the copies folder as what may be a part of the
+// copy in the making. A save that left such files and no copy names them
+// alone.
 TEST(SaveKilled, ACopyOnADiskNothingTellsIsToldAsWhatMayBeIt) {
     testsupport::TempHome home;
     const fs::path docs = fs::path(home.path()) / "docs";
     fs::create_directories(docs);
     const fs::path document = docs / "note.txt", copy = docs / "note.txt~", temporary = docs / ".abcdefghij";
+    const fs::path copying = privateCopiesFolder().path() / ".klmnopqrst";
+    const fs::path plain = docs / "plain.txt", plainTemporary = docs / ".0123456789";
     testsupport::writeTestFile(FolderItem(document), "torn");
     testsupport::writeTestFile(FolderItem(copy), kOld);
-    testsupport::writeTestFile(FolderItem(temporary), "part");
+    for (const fs::path& p : {temporary, copying, plainTemporary}) testsupport::writeTestFile(FolderItem(p), "part");
     const auto elsewhere = [](const fs::path& p) {
         auto id = identityOf(p);
         ++id.first;  // the device number the disk had before
@@ -1170,27 +1189,52 @@ TEST(SaveKilled, ACopyOnADiskNothingTellsIsToldAsWhatMayBeIt) {
     plantNote("copy", true, document, copy, elsewhere(copy));
     plantNote("temporary", false, document, temporary, elsewhere(temporary));
     plantNote("gone", true, docs / "gone.txt", docs / "gone.txt~", elsewhere(copy));
+    plantShareNote("copying", "copy in making", document, copying);
+    plantShareNote("plain", "temporary", plain, plainTemporary);
     const fs::path notes = saveNotesFolder().path();
 
     const std::vector<UnfinishedSave> found = unfinishedSaves();
-    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].document.path(), document);
     EXPECT_EQ(found[0].copy.path(), copy);
     EXPECT_TRUE(found[0].mayBe);
-    EXPECT_TRUE(fs::exists(temporary));
-    EXPECT_EQ(namesIn(notes).size(), 3u);
+    ASSERT_EQ(found[0].left.size(), 2u);
+    EXPECT_EQ(found[1].document.path(), plain);
+    EXPECT_TRUE(found[1].copy.isNull());
+    ASSERT_EQ(found[1].left.size(), 1u);
+    EXPECT_EQ(found[1].left[0].file.path(), plainTemporary);
+    EXPECT_FALSE(found[1].left[0].oldContents);
+    for (const fs::path& p : {temporary, copying, plainTemporary}) EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_EQ(namesIn(notes).size(), 5u);
 
     ScopedScriptedPrompts prompts;
     TellUnfinishedSaves(nullptr);
-    ASSERT_EQ(prompts.shown.size(), 1u);
+    ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[0].text, "「" + document.string() + "」の保存が最後まで終わっていません。");
     EXPECT_EQ(prompts.shown[0].explanation,
               "保存の途中でプログラムが終了したため、書類の一部だけが新しい内容になっているおそれがあります。「" +
                   copy.string() +
-                  "」にファイルがあります。保存が最後まで終わらなかったときに残った、保存する前の内容かもしれません。"
+                  "」にファイルがあります。保存が最後まで終わらなかったときに残った、保存する前の内容かもしれません。「" +
+                  temporary.string() +
+                  "」に、保存の途中で書いていたファイルが残っています。保存していた新しい内容が入っているかもしれません。「" +
+                  copying.string() +
+                  "」に、保存する前の内容を写している途中だったファイルが残っています。"
+                  "これらのファイルは、必要がなくなったら削除してください"
+                  "（それまでは、起動したときとこの書類を開いたときにお知らせします）。");
+    EXPECT_EQ(prompts.shown[1].text, "「" + plain.string() + "」の保存が最後まで終わっていません。");
+    EXPECT_EQ(prompts.shown[1].explanation,
+              "「" + plainTemporary.string() +
+                  "」に、保存の途中で書いていたファイルが残っています。保存していた新しい内容が入っているかもしれません。"
                   "このファイルは、必要がなくなったら削除してください"
                   "（それまでは、起動したときとこの書類を開いたときにお知らせします）。");
     EXPECT_EQ(text(copy), kOld);
+
+    // Once the user removes them, nothing is told; the notes of the files
+    // on the disk nothing tells stay for later (their folder may be the
+    // mount point of a disk that is away), the others go.
+    for (const fs::path& p : {copy, temporary, copying, plainTemporary}) fs::remove(p);
+    EXPECT_TRUE(unfinishedSaves().empty());
+    EXPECT_EQ(namesIn(notes), (std::vector<std::string>{"copy.note", "gone.note", "temporary.note"}));
 }
 
 // A disk's UUID is read from the device manager's listing: the name of the
@@ -1260,16 +1304,38 @@ private:
     bool mounted_ = false;
 };
 
-// What a start tells, in a process of its own: a line for each copy, and
-// the notes it leaves.
+// What a start tells, in a process of its own: a line for each document,
+// with its copy and what the files left hold, and the notes it leaves.
 std::string aStartTells(const fs::path& dataHome) {
     const ChildEnd start = inChild(false, dataHome, [&](int out) {
-        for (const UnfinishedSave& s : unfinishedSaves())
-            put(out, "told: " + s.copy.name() + (s.mayBe ? " may be" : " for sure") + "\n");
+        for (const UnfinishedSave& s : unfinishedSaves()) {
+            std::string line = "told: " + s.document.name();
+            if (!s.copy.isNull()) line += ", " + s.copy.name() + (s.mayBe ? " may be" : " for sure");
+            std::vector<std::string> left;
+            for (const LeftFile& f : s.left)
+                left.push_back(f.oldContents ? "a part of the copy" : text(f.file.path()) == kNew ? "the new contents whole"
+                                                                                                : "other contents");
+            std::sort(left.begin(), left.end());
+            for (const std::string& l : left) line += ", left: " + l;
+            put(out, line + "\n");
+        }
         put(out, std::to_string(namesIn(saveNotesFolder().path()).size()) + " notes\n");
         return 0;
     });
     return start.status == 0 ? start.output : "the start failed\n";
+}
+
+// The user's data folder in the test's home, and the folder a FUSE share
+// passes to with the folder to mount it on, made.
+struct ShareFolders {
+    fs::path dataHome, folder, share;
+};
+ShareFolders shareFolders(const testsupport::TempHome& home) {
+    const ShareFolders made{fs::path(home.path()) / ".local" / "share", fs::path(home.path()) / "shared",
+                            fs::path(home.path()) / "share"};
+    fs::create_directories(made.folder);
+    fs::create_directories(made.share);
+    return made;
 }
 
 // The NUL-separated fields of the notes in the notes folder.
@@ -1291,17 +1357,16 @@ std::vector<std::vector<std::string>> notesNow() {
 // knows the copy as its name shows it, and no inode number settles it: the
 // torn document is told at every start, as what may be its old contents,
 // while a file is under the copy's name; the temporary files of the two
-// saves (the share makes no unnamed files) are left, with their notes. After
-// the share is mounted anew (every file numbered anew), nothing is removed,
-// not even where a note of an earlier form names a file's new number. Once
-// the user removes the copy, nothing more is told.
+// saves (the share makes no unnamed files) are left, with their notes, and
+// named. After the share is mounted anew (every file numbered anew),
+// nothing is removed, not even where a note of an earlier form names a
+// file's new number, which is named as a file left. Once the user removes
+// the copy and the files left, nothing more is told.
 TEST(SaveKilled, ATornDocumentOnAShareWithoutInodeNumbersIsToldAtEveryStart) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs the superuser";
     testsupport::TempHome home;
-    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
-    const fs::path folder = fs::path(home.path()) / "shared", share = fs::path(home.path()) / "share";
-    fs::create_directories(folder);
-    fs::create_directories(share);
+    const ShareFolders made = shareFolders(home);
+    const fs::path dataHome = made.dataHome, folder = made.folder, share = made.share;
     const fs::path file = share / "note.txt", copy = share / "note.txt~";
     const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
         std::optional<FuseShare> mount(std::in_place, folder, share);
@@ -1326,18 +1391,22 @@ TEST(SaveKilled, ATornDocumentOnAShareWithoutInodeNumbersIsToldAtEveryStart) {
         put(out, std::string("nothing removed: ") + (namesIn(share).size() == left.size() + 1 ? "yes" : "no") +
                      ", the copy " + (text(copy) == kOld ? "whole" : "not whole") + "\n");
         fs::remove(copy);
+        for (const std::string& name : namesIn(share))
+            if (hidden(name)) fs::remove(share / name);
         put(out, aStartTells(dataHome).starts_with("told") ? "told again\n" : "nothing told\n");
         return 0;
     });
     if (run.status == 77) GTEST_SKIP() << "no FUSE file system can be mounted here";
     EXPECT_EQ(run.status, 0);
+    const std::string told = "told: note.txt, note.txt~ may be, left: the new contents whole\n"
+                             "told: plain.txt, left: other contents\n";
     EXPECT_EQ(run.output, "torn: yes\n"
-                          "the copy's note has its name's number: yes\n"
-                          "told: note.txt~ may be\n3 notes\n"
-                          "told: note.txt~ may be\n3 notes\n"
-                          "told: note.txt~ may be\n4 notes\n"
-                          "nothing removed: yes, the copy whole\n"
-                          "nothing told\n");
+                          "the copy's note has its name's number: yes\n" +
+                              told + "3 notes\n" + told + "3 notes\n" +
+                              "told: note.txt, note.txt~ may be, left: other contents, left: the new contents whole\n"
+                              "told: plain.txt, left: other contents\n4 notes\n"
+                              "nothing removed: yes, the copy whole\n"
+                              "nothing told\n");
 }
 
 // A folder deleted and made again on an ext4 disk, its new files given the
@@ -1389,4 +1458,170 @@ TEST(SaveKilled, FilesGivenTheNotedInodeNumbersAgainAreNotTheNotedFiles) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, "numbers given again: 2 of 2\n0 notes\nnothing removed: yes\n");
     }
+}
+
+// The user's data folder on a disk of its own (an ext4 disk on a loop
+// device, a FUSE share) takes the copy of a document whose folder takes no
+// new file, and the save is killed while it writes into the document. The
+// disk is mounted again as another device (a share after a restart, a disk
+// plugged in again): at every start the copy in the copies folder is told,
+// for sure where the file system's identifier and the copy's birth time
+// tell it, as what may be it where nothing does (the share); so does the
+// message for the document that does not read. Nothing is removed; once the
+// user removes the copy, nothing is told and no note is left.
+TEST(SaveKilled, ACopyInTheCopiesFolderIsToldAfterTheDataFolderIsMountedAgainAsAnotherDevice) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs the superuser";
+    for (const bool share : {false, true}) {
+        SCOPED_TRACE(share ? "a FUSE share" : "an ext4 disk");
+        testsupport::TempHome home;
+        const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+        const fs::path backing = fs::path(home.path()) / "shared data", side = fs::path(home.path()) / "mounted anew";
+        const fs::path file = fs::path(home.path()) / "docs" / "note.txt";
+        const fs::path copy = privateFolderIn(dataHome) / "note.txt~";
+        for (const fs::path& p : {dataHome, backing, side, file.parent_path()}) fs::create_directories(p);
+        fs::path image;
+        if (!share) {
+            const auto made = ext4Image(home);
+            if (!made) GTEST_SKIP() << "no mkfs.ext4";
+            image = made->first;
+        }
+        const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
+            std::optional<LoopDevice> firstDisk, secondDisk;
+            std::optional<FuseShare> firstShare, secondShare;
+            const auto mountDisk = [&](std::optional<LoopDevice>& disk) {
+                disk.emplace(image);
+                return disk->attached() && ::mount(disk->path().c_str(), dataHome.c_str(), "ext4", 0, nullptr) == 0;
+            };
+            if (share ? !firstShare.emplace(backing, dataHome).mounted() : !mountDisk(firstDisk)) return 77;
+            // Nothing of this process's holds the data folder's disk.
+            testsupport::writeTestFile(FolderItem(file), kOld);
+            if (!testsupport::SaveKilledMidway(FolderItem(file), kNew, true)) return 3;
+            put(out, std::string("torn: ") + (text(file) != kOld && text(file) != kNew ? "yes" : "no") +
+                         ", the copy in the copies folder " + (text(copy) == kOld ? "whole" : "not whole") + "\n");
+            const dev_t before = identityOf(dataHome).first;
+            // The new mount is made while the old one still holds its
+            // device number.
+            if (share) {
+                if (!secondShare.emplace(backing, side).mounted()) return 4;
+                firstShare->unmount();
+                if (::mount(side.c_str(), dataHome.c_str(), nullptr, MS_MOVE, nullptr) != 0) return 5;
+            } else if (::umount(dataHome.c_str()) != 0 || !mountDisk(secondDisk)) {
+                return 77;
+            }
+            put(out, std::string("another device: ") + (identityOf(dataHome).first != before ? "yes" : "no") + "\n");
+            put(out, aStartTells(dataHome));
+            put(out, aStartTells(dataHome));
+            put(out, std::string("nothing removed: the copy ") + (text(copy) == kOld ? "whole" : "not whole") + "\n");
+            {
+                ScopedScriptedPrompts prompts;
+                TellUnreadableUnfinished(nullptr, FolderItem(file), "この書類は読み込めません。", "",
+                                         [](const FolderItem&) { return true; });
+                const bool named = prompts.shown.size() == 1 &&
+                                   prompts.shown[0].explanation.find("「" + copy.string() + "」") != std::string::npos;
+                put(out, std::string("the unreadable document's message names the copy: ") + (named ? "yes" : "no") + "\n");
+            }
+            fs::remove(copy);
+            put(out, aStartTells(dataHome));
+            if (!share) ::umount(dataHome.c_str());
+            return 0;
+        });
+        if (run.status == 77) GTEST_SKIP() << "no disk or share can be mounted here";
+        EXPECT_EQ(run.status, 0);
+        const std::string told = std::string("told: note.txt, note.txt~ ") + (share ? "may be" : "for sure") + "\n1 notes\n";
+        EXPECT_EQ(run.output, "torn: yes, the copy in the copies folder whole\n"
+                              "another device: yes\n" +
+                                  told + told +
+                                  "nothing removed: the copy whole\n"
+                                  "the unreadable document's message names the copy: yes\n"
+                                  "0 notes\n");
+    }
+}
+
+namespace {
+
+// A save of kNew replacing the file, in a child, killed at its rename: the
+// whole new file is under its temporary name.
+bool replacementKilledAtTheRename(const fs::path& dataHome, const fs::path& file) {
+    const ChildEnd save = inChild(false, dataHome, [&](int) {
+        setReplaceRefusalHook([file](const fs::path& p) {
+            if (p == file) ::raise(SIGKILL);
+            return false;
+        });
+        return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
+    });
+    return save.status == 128 + SIGKILL;
+}
+
+} // namespace
+
+// On a share where nothing tells a file as the program's own, what a killed
+// save was writing stays where it is: the new file holding the whole new
+// text, of a save killed at its rename and of one killed while it wrote
+// into the document (beside the copy), and, of one killed while it copied
+// the old contents, that copy in the making. Each start names them, and
+// where they are, with the copy, until the user removes them; then nothing
+// is named and no note is left.
+TEST(SaveKilled, AFileASaveLeftOnAShareIsNamedUntilTheUserRemovesIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system needs the superuser";
+    testsupport::TempHome home;
+    const ShareFolders made = shareFolders(home);
+    const fs::path dataHome = made.dataHome, folder = made.folder, share = made.share;
+    const fs::path file = share / "note.txt", plain = share / "plain.txt", copying = share / "copying.txt";
+    const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
+        FuseShare mount(folder, share);
+        if (!mount.mounted()) return 77;
+        for (const fs::path& p : {file, plain, copying})
+            if (!writeFileAtomic(FolderItem(p), kOld)) return 3;
+        fs::create_hard_link(file, share / "other.txt");
+        fs::create_hard_link(copying, share / "another.txt");
+        if (!testsupport::SaveKilledMidway(FolderItem(file), kNew, false) ||
+            !replacementKilledAtTheRename(dataHome, plain))
+            return 3;
+        // Killed once the copy of the old contents is on its way, beside
+        // the new file (the share makes no unnamed files).
+        const auto hiddenNow = [&] {
+            const std::vector<std::string> names = namesIn(share);
+            return std::count_if(names.begin(), names.end(), hidden);
+        };
+        const auto hiddenBefore = hiddenNow();
+        const ChildEnd copyingKilled = inChild(false, dataHome, [&](int) {
+            setSaveStepHook([&] {
+                if (hiddenNow() == hiddenBefore + 2) ::raise(SIGKILL);
+            });
+            return writeFileAtomic(FolderItem(copying), kNew) ? 0 : 1;
+        });
+        if (copyingKilled.status != 128 + SIGKILL) return 3;
+        put(out, std::string("plain.txt as it was: ") + (text(plain) == kOld ? "yes" : "no") + "\n");
+        put(out, aStartTells(dataHome));
+        put(out, aStartTells(dataHome));
+        {
+            // Each file left is named where it is, in its document's notice.
+            ScopedScriptedPrompts prompts;
+            TellUnfinishedSaves(nullptr);
+            const std::vector<UnfinishedSave> saves = unfinishedSaves();
+            bool named = prompts.shown.size() == saves.size();
+            for (size_t i = 0; named && i < saves.size(); ++i)
+                for (const LeftFile& f : saves[i].left)
+                    named = named && prompts.shown[i].explanation.find("「" + f.file.nativePath() + "」に、") !=
+                                         std::string::npos;
+            put(out, std::string("the notices name where the files are: ") + (named ? "yes" : "no") + "\n");
+        }
+        fs::remove(share / "note.txt~");
+        put(out, aStartTells(dataHome));
+        for (const std::string& name : namesIn(share))
+            if (hidden(name)) fs::remove(share / name);
+        put(out, aStartTells(dataHome));
+        return 0;
+    });
+    if (run.status == 77) GTEST_SKIP() << "no FUSE file system can be mounted here";
+    EXPECT_EQ(run.status, 0);
+    const std::string copyingTold = "told: copying.txt, left: a part of the copy, left: the new contents whole\n";
+    const std::string told = copyingTold +
+                             "told: note.txt, note.txt~ may be, left: the new contents whole\n"
+                             "told: plain.txt, left: the new contents whole\n5 notes\n";
+    EXPECT_EQ(run.output, "plain.txt as it was: yes\n" + told + told +
+                              "the notices name where the files are: yes\n" + copyingTold +
+                              "told: note.txt, left: the new contents whole\n"
+                              "told: plain.txt, left: the new contents whole\n4 notes\n"
+                              "0 notes\n");
 }

@@ -1018,3 +1018,33 @@ TEST_F(ConvertTest, SelectingADocumentAnotherUsersSaveLeftTornNamesTheCopyBeside
     EXPECT_EQ(told.explanation.find("~3"), std::string::npos) << told.explanation;
     EXPECT_EQ(told.buttons, (std::vector<std::string>{"Finderで表示", "閉じる"}));
 }
+
+// A torn document whose old contents went to the program's copies folder,
+// its note lost (an earlier start dropped it): selecting it names the file
+// there under a copy's name that holds a document of its kind, as what may
+// be its contents from before a save that did not finish; a file there that
+// holds none is not named.
+TEST_F(ConvertTest, SelectingATornDocumentWithoutItsNoteNamesTheCopyInTheCopiesFolder) {
+    const fs::path card = root_ / "card.qmc";
+    ASSERT_TRUE(testsupport::SaveKilledMidway(platform::FolderItem(card), std::string(300 * 1024, 'b'), true));
+    const fs::path copies = platform::privateCopiesFolder().path();
+    ASSERT_TRUE(fs::exists(copies / "card.qmc~"));
+    w1test::writeFile(copies / "card.qmc~2", "no card");
+    for (const fs::directory_entry& note : fs::directory_iterator(platform::saveNotesFolder().path()))
+        fs::remove(note.path());
+
+    RecordingWindow1& w = open();
+    listFolder(root_);
+    prompts_.shown.clear();
+    clickRow(w, "card.qmc");
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    const auto& told = prompts_.shown[0];
+    EXPECT_EQ(told.text, "この書類は読み込めません。");
+    EXPECT_NE(told.explanation.find("「" + (copies / "card.qmc~").string() +
+                                    "」に同じ種類の書類があります。保存が最後まで終わらなかったときに残った、"
+                                    "保存する前の内容かもしれません。"),
+              std::string::npos)
+        << told.explanation;
+    EXPECT_EQ(told.explanation.find("~2"), std::string::npos) << told.explanation;
+    EXPECT_EQ(told.buttons, (std::vector<std::string>{"Finderで表示", "閉じる"}));
+}
