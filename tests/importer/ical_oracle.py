@@ -53,6 +53,16 @@ reference for the importer's repeat expansion.
       values in UTC name dates of the rule. One per line, tab-separated: the
       TZID, DTSTART, RRULE, the EXDATE values joined by ",", then the days of
       the dates in the years FIRST to LAST as the start's clock writes them.
+  ical_oracle.py firsts FILE ZURU
+      For each event that is not a changed instance: the date and time its
+      card page should stand on, as dateutil's rruleset gives its dates
+      (rule and extra dates with their own zones and periods, less EXDATE):
+      its first date in the years 1995 to 2039, or, where none starts in
+      them, the first day of 1995 at the time of the date before them whose
+      days reach furthest into them. One per line, tab-separated: SUMMARY,
+      then YYYYMMDD HHMMSS as the start's clock writes the dates, then the
+      same with the dates in the machine's time at GMT+ZURU ("-" for no
+      page).
 """
 import datetime as dt
 import random
@@ -805,6 +815,64 @@ def zoned_mode(count, seed, first, last, vtimezone_path):
         made += 1
 
 
+def firsts_mode(path, zuru):
+    import icalendar
+    with open(path, 'rb') as f:
+        cal = icalendar.Calendar.from_ical(f.read())
+    first_day, last_day = dt.date(1995, 1, 1), dt.date(2039, 12, 31)
+    for ev in cal.walk('VEVENT'):
+        if 'RECURRENCE-ID' in ev:
+            continue
+        start_value = ev.decoded('DTSTART')
+        zone = start_value.tzinfo if isinstance(start_value, dt.datetime) else None
+        start = as_naive(start_value, zone)
+        length = dt.timedelta(0)
+        if 'DTEND' in ev:
+            length = as_naive(ev.decoded('DTEND'), zone) - start
+        elif 'DURATION' in ev:
+            length = ev.decoded('DURATION')
+        # Each date as the start's clock writes it, with how long it lasts.
+        dates = []
+        if 'RRULE' in ev:
+            text, until = rule_text_and_until(ev['RRULE'], zone)
+            rule = du.rrulestr(text, dtstart=start, ignoretz=True)
+            if until is not None:
+                rule = rule.replace(until=until)
+            dates = [(o, length) for o in rule.between(dt.datetime(1890, 1, 1), dt.datetime(2041, 1, 1), inc=True)]
+        else:
+            dates = [(start, length)]
+        prop = ev.get('RDATE')
+        for p in (prop if isinstance(prop, list) else [prop] if prop is not None else []):
+            for x in p.dts:
+                if isinstance(x.dt, tuple):
+                    begin, end = x.dt
+                    end = end if isinstance(end, dt.timedelta) else as_naive(end, zone) - as_naive(begin, zone)
+                    dates.append((as_naive(begin, zone), end))
+                else:
+                    dates.append((as_naive(x.dt, zone), length))
+        left_out = {as_naive(v, zone) for v in values_of(ev, 'EXDATE')}
+        dates = sorted(d for d in set(dates) if d[0] not in left_out)
+
+        def machine(wall):
+            if zone is None and not (isinstance(start_value, dt.datetime) and start_value.tzinfo is not None):
+                return wall  # floating: the machine's own time
+            utc = wall.replace(tzinfo=zone).astimezone(dt.timezone.utc).replace(tzinfo=None)
+            return utc + dt.timedelta(hours=zuru)
+
+        def page(convert):
+            reached, at = None, None
+            for begin, lasts in dates:
+                b, e = convert(begin), convert(begin + lasts)
+                if first_day <= b.date() <= last_day:
+                    return '%s %s' % (day_text(b), b.strftime('%H%M%S'))
+                end_day = max(b, e - dt.timedelta(seconds=1)).date()
+                if b.date() < first_day <= end_day and (reached is None or end_day > reached):
+                    reached, at = end_day, b
+            return '19950101 %s' % at.strftime('%H%M%S') if at is not None else '-'
+
+        print('\t'.join([str(ev.get('SUMMARY')), page(lambda w: w), page(machine)]))
+
+
 def main(argv):
     if argv[1] == 'days':
         days_mode(argv[2], int(argv[3]), int(argv[4]))
@@ -818,6 +886,8 @@ def main(argv):
         cards_mode(int(argv[2]), int(argv[3]), len(argv) < 5 or argv[4] != 'unsynced')
     elif argv[1] == 'spans':
         spans_mode(int(argv[2]), int(argv[3]), int(argv[4]), argv[5], int(argv[6]))
+    elif argv[1] == 'firsts':
+        firsts_mode(argv[2], int(argv[3]))
     elif argv[1] == 'zoned':
         zoned_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]), argv[6])
 

@@ -14,6 +14,7 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "foundation/attributedstring.h"
 #include "foundation/globals.h"
 #include "importer/ical.h"
 #include "platform/files.h"
@@ -517,4 +518,75 @@ TEST_F(IcalOracleTest, CardPagesGiveDateutilsDatesOrTheEventIsNamed) {
     RecordProperty("rules", checked);
     RecordProperty("carried", carried);
     std::printf("card rules %d, carried %d, wrong %d\n", checked, carried, wrong);
+}
+
+// A card page stands on a date the event has and shows that date's own
+// time, as dateutil gives the dates, in every option: where the first date
+// is an extra date (a zone and a time of its own), on its day and at its
+// time, converted to the machine's time (GMT+9, the sample table) where the
+// time line is; an event whose dates start before the years and last into
+// them, on their first day as the options read days, at that date's time.
+TEST_F(IcalOracleTest, ACardPageStandsOnDateutilsFirstDateAtItsTimeInEveryOption) {
+    const std::string text = calendar(
+        vevent("ベルリン", "DTSTART;TZID=Europe/Berlin:20261223T124500\r\nRDATE;TZID=Europe/Berlin:20261218T234500\r\n") +
+        vevent("シドニー", "DTSTART;TZID=Australia/Sydney:20270320T200000\r\nRDATE;TZID=Asia/Tokyo:20270310T230000\r\n") +
+        vevent("年越し", "DTSTART;TZID=Europe/Berlin:19941223T233000\r\nDTEND;TZID=Europe/Berlin:19950207T100000\r\n") +
+        // A weekly rule whose extra date comes first; a UTC start with an
+        // extra date in New York; a floating one.
+        vevent("週例", "DTSTART;TZID=Europe/Berlin:20261223T124500\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+                       "RDATE;TZID=Europe/Berlin:20261218T234500\r\n") +
+        vevent("UTC", "DTSTART:20261210T130000Z\r\nRDATE;TZID=America/New_York:20261201T200000\r\n") +
+        vevent("浮動", "DTSTART:20261210T130000\r\nRDATE:20261201T060000\r\n") +
+        // Before the years: a one-off ending in Tokyo's 1995 only, and a
+        // weekly series whose last date lasts into 1995.
+        vevent("大晦日", "DTSTART;TZID=Europe/Berlin:19941231T120000\r\nDTEND;TZID=Europe/Berlin:19941231T200000\r\n") +
+        vevent("長い週例", "DTSTART;TZID=Europe/Berlin:19941201T233000\r\nDURATION:P5D\r\n"
+                           "RRULE:FREQ=WEEKLY;UNTIL=19941229T233000\r\n"));
+    QTemporaryDir dir;
+    const platform::FolderItem file(dir.path().toStdString() + "/cal.ics");
+    ASSERT_TRUE(platform::writeFileAtomic(file, text));
+    const platform::ProcessResult r = platform::runProcess(kPython, {kOracle, "firsts", file.nativePath(), "9"}, 120000);
+    ASSERT_TRUE(r.ok()) << r.stdErr;
+    std::map<std::string, std::pair<std::string, std::string>> want;  // as written, in the machine's time
+    for (const std::string& line : split(r.stdOut, '\n')) {
+        const std::vector<std::string> f = split(line, '\t');
+        ASSERT_EQ(f.size(), 3u) << line;
+        want[f[0]] = {f[1], f[2]};
+    }
+    ASSERT_EQ(want.size(), 8u);
+    sampleTable();
+    // Each page's day and the time its body's first line shows ("YYYYMMDD
+    // HHMMSS"), by title.
+    auto firstPages = [&](const IcsOptions& options) {
+        iCal ical;
+        ical.BeginRun(options);
+        ical.i_LoadTzone();
+        Globals::gZuru = 9;
+        CardDB doc;
+        doc.InitAppClassEx();
+        EXPECT_EQ(ical.GetPutCard(text, doc), iCal::ReadResult::Read);
+        std::map<std::string, std::string> got;
+        for (int64_t i = 0; i < doc.pMxPage; ++i) {
+            const CardDB::Record& p = *doc.page(i);
+            const std::string body = AttributedString::gAttrStringText(p.at(CardPage::pgAttrText).attrText());
+            char day[16];
+            std::snprintf(day, sizeof day, "%04d%02d%02d", int(p.at(CardPage::pgYear).toInt64()),
+                          int(p.at(CardPage::pgMonth).toInt64()), int(p.at(CardPage::pgDay).toInt64()));
+            std::string time = body.size() >= 8 ? body.substr(0, 8) : "";
+            std::erase(time, ':');
+            got[p.at(CardPage::pgTitle).toText()] = options.timeInBody ? std::string(day) + " " + time : day;
+        }
+        return got;
+    };
+    std::map<std::string, std::string> written, local, dayOnly;
+    for (const auto& [title, firsts] : want) {
+        if (firsts.first != "-") written[title] = firsts.first, dayOnly[title] = firsts.first.substr(0, 8);
+        if (firsts.second != "-") local[title] = firsts.second;
+    }
+    EXPECT_EQ(local.at("ベルリン"), "20261219 074500");
+    EXPECT_EQ(local.at("シドニー"), "20270310 230000");
+    EXPECT_EQ(local.at("年越し"), "19950101 073000");
+    EXPECT_EQ(firstPages(IcsOptions{}), dayOnly);
+    EXPECT_EQ(firstPages(IcsOptions{true, false, false, 0}), written);
+    EXPECT_EQ(firstPages(IcsOptions{true, true, true, 0}), local);
 }
