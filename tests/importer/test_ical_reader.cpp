@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace CardPage;
@@ -1159,4 +1160,87 @@ TEST_F(IcalReaderTest, RulesThatCannotBeReadGoOnTheirStartAndExtraDatesAndAreNam
     EXPECT_EQ(days["拡張"], (Days{"20261203", "20261210", "20261224"}));
     EXPECT_EQ(days["毎週"], (Days{"20261203", "20261210", "20261217", "20261224", "20261231"}));
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;
+}
+
+// With every option on, the card notice settles a plain rule's left-out
+// meeting without stepping to it: the same answer as stepping gives, which
+// an extra date on the start itself (no date added) makes it take. Series
+// in zones east and west and in UTC, at hours the conversion moves across
+// midnight, left-out dates around the summer-time changes.
+TEST_F(IcalReaderTest, TheCardNoticeSettlesALeftOutMeetingInLocalTimeAsSteppingDoes) {
+    loadSampleTable();
+    struct Case {
+        std::string zone;  // "" for UTC
+        int year, month, day, hour;
+        std::string rule;
+        int leftYear, leftMonth, leftDay;
+        bool cancelled;  // by an instance of its own, else left out by EXDATE
+    };
+    // Every day at an hour the conversion (GMT+9) takes past midnight in
+    // winter and not in summer, or the other way round: on the day the
+    // clocks change two dates go on one day and the next day gets none.
+    // The date before the change, and the change's own, left out.
+    const std::string daily = "FREQ=WEEKLY;BYDAY=SU,MO,TU,WE,TH,FR,SA";
+    std::vector<Case> cases;
+    for (const auto& [zone, hour, changes] :
+         {std::tuple{"Europe/Berlin", 16, std::array{std::pair{3, 29}, std::pair{10, 25}}},
+          std::tuple{"America/New_York", 10, std::array{std::pair{3, 8}, std::pair{11, 1}}},
+          std::tuple{"Australia/Sydney", 1, std::array{std::pair{4, 5}, std::pair{10, 4}}}})
+        for (const auto& [month, day] : changes)
+            for (const int before : {1, 0})
+                for (const bool cancelled : {false, true})
+                    cases.push_back({zone, 2026, 2, 1, hour, daily, 2026, month, day - before, cancelled});
+    // Random series in zones east and west and in UTC, at hours the
+    // conversion may move across midnight, left-out dates around the
+    // changes.
+    const char* zones[] = {"Europe/Berlin", "America/New_York", "Australia/Sydney", "Asia/Tokyo", ""};
+    const char* rules[] = {"FREQ=WEEKLY", "FREQ=WEEKLY;INTERVAL=2", daily.c_str(), "FREQ=WEEKLY;BYDAY=MO,TU,SA",
+                           "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO", "FREQ=MONTHLY", "FREQ=YEARLY"};
+    const int hours[] = {0, 1, 2, 7, 8, 9, 10, 11, 15, 16, 17, 22, 23};
+    std::mt19937 random(20261215);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (int i = 0; i < 600; ++i) {
+        const int year = 1995 + pick(40), month = 1 + pick(12), day = 1 + pick(28);
+        Case c{zones[pick(5)], year, month, day, hours[pick(13)], rules[pick(7)], year + pick(5), 0, 0, false};
+        c.leftMonth = std::array{3, 4, 10, 11}[size_t(pick(4))];
+        c.leftDay = pick(5) == 0 ? day : c.leftMonth == 4 || c.leftMonth == 11 ? 1 + pick(7) : 24 + pick(8);
+        // The start is a date of its rule (an extra date on it then adds none).
+        if (c.rule.find("BYDAY") != std::string::npos)
+            c.rule += std::string(",") + std::array{"SU", "MO", "TU", "WE", "TH", "FR", "SA"}[size_t(
+                                             importer::ics::WeekdayOf(importer::ics::DayNumber(year, month, day)))];
+        if (pick(4) == 0) c.rule += ";COUNT=" + std::to_string(5 + pick(400));
+        c.cancelled = pick(3) == 0;
+        cases.push_back(c);
+    }
+    int named = 0;
+    for (const Case& c : cases) {
+        const std::string form = c.zone.empty() ? ":" : ";TZID=" + c.zone + ":";
+        char start[32], left[32];
+        std::snprintf(start, sizeof start, "%04d%02d%02dT%02d3000%s", c.year, c.month, c.day, c.hour,
+                      c.zone.empty() ? "Z" : "");
+        std::snprintf(left, sizeof left, "%04d%02d%02dT%02d3000%s", c.leftYear, c.leftMonth, c.leftDay, c.hour,
+                      c.zone.empty() ? "Z" : "");
+        const std::string lines = "DTSTART" + form + start + "\r\nRRULE:" + c.rule + "\r\n" +
+                                  (c.cancelled ? "" : "EXDATE" + form + left + "\r\n");
+        const std::string instance =
+            c.cancelled ? vevent("UID:s\r\nSUMMARY:中止\r\nDTSTART" + form + left + "\r\nRECURRENCE-ID" + form + left +
+                                 "\r\nSTATUS:CANCELLED\r\n")
+                        : "";
+        std::array<bool, 2> namedBy{};
+        std::array<std::vector<Page>, 2> pagesBy;
+        for (const bool stepped : {false, true}) {
+            ical.BeginRun(IcsOptions{true, true, true, 0});
+            ical.i_LoadTzone();
+            Globals::gZuru = 9;
+            pagesBy[stepped] = pages(vevent("UID:s\r\nSUMMARY:s\r\n" + lines +
+                                            (stepped ? "RDATE" + form + start + "\r\n" : std::string())) +
+                                     instance);
+            namedBy[stepped] = this->named() != 0;
+        }
+        EXPECT_EQ(pagesBy[0], pagesBy[1]) << lines;
+        EXPECT_EQ(namedBy[0], namedBy[1]) << lines;
+        named += namedBy[0];
+    }
+    // Many are named: their pages hold the left-out date.
+    EXPECT_GT(named, 200);
 }
