@@ -187,7 +187,7 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
     struct Instances {
         std::vector<std::string> values, zones;
         std::vector<char> cancelled;
-        std::vector<IcsEvent> moved;
+        std::shared_ptr<MovedMeetings> moved;
     };
     std::map<std::string, Instances> overridden;
     startZoneBook(text);
@@ -206,7 +206,8 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
                 moved.dtend = std::move(e.dtend);
                 moved.dtendZone = std::move(e.dtendZone);
                 moved.duration = std::move(e.duration);
-                instances.moved.push_back(std::move(moved));
+                if (!instances.moved) instances.moved = std::make_shared<MovedMeetings>();
+                instances.moved->meetings.push_back(std::move(moved));
             }
         });
     }
@@ -219,7 +220,7 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
                     e.recurrenceIds = it->second.values;
                     e.recurrenceIdZones = it->second.zones;
                     e.recurrenceIdCancelled = it->second.cancelled;
-                    e.movedMeetings = it->second.moved;
+                    e.moved = it->second.moved;
                 }
             }
             if (isCancelled(e.status)) {

@@ -100,6 +100,16 @@ private:
     std::string joined_;    // the unfolded line, when folded_
 };
 
+struct IcsEvent;
+// The changed instances of one UID that are not cancelled: each a meeting
+// moved to its own start (DTSTART, its zone and its end), shared by the
+// events of that UID; and, once asked, whether one of them has a day in the
+// years a document holds.
+struct MovedMeetings {
+    std::vector<IcsEvent> meetings;
+    std::optional<bool> inTheYears;
+};
+
 // The fields the reader collects for one VEVENT.
 struct IcsEvent {
     std::string dtstart, rrule, tzid, summary, description, dtstamp;
@@ -115,9 +125,8 @@ struct IcsEvent {
     std::vector<std::string> recurrenceIds;  // RECURRENCE-ID values of other events with this UID
     std::vector<std::string> recurrenceIdZones;  // and the TZID of each
     std::vector<char> recurrenceIdCancelled;     // and whether that instance is cancelled
-    // The changed instances of this event that are not cancelled: each a
-    // meeting moved to its own start (DTSTART, its zone and its end).
-    std::vector<IcsEvent> movedMeetings;
+    // The moved meetings of this event's UID, when it has any.
+    std::shared_ptr<MovedMeetings> moved;
 };
 
 // Events a notice names after a save: the first few summaries and how
@@ -342,9 +351,9 @@ private:
     std::pair<int64_t, int64_t> timedDays(const When& at, int64_t first, int64_t year, int64_t month, int64_t day,
                                           int64_t startSecond, int64_t end, bool converted,
                                           const int64_t* shift = nullptr);
-    // Whether a moved meeting (a changed instance) has a day in the years a
-    // document holds.
-    bool landsInTheYears(const IcsEvent& meeting);
+    // Whether a moved meeting (a changed instance) of the event has a day
+    // in the years a document holds; answered once for its UID.
+    bool movedIntoTheYears(const IcsEvent& event);
     // How long a timed event lasts, in seconds as its start's clock counts
     // them: to its DTEND (read in its own zone and turned into the start's)
     // or by its DURATION; 0 for an end no later than the start or one that

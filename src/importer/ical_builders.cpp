@@ -776,10 +776,13 @@ void iCal::addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stam
         std::optional<Series> ended;
         if (!rule.until.empty()) ended = seriesOf(event, rule, start, zone, kFirstYear, kLastYear);
         for (const int64_t date : firsts) {
-            int64_t year = 0, month = 0, day = 0;
-            ics::FromDayNumber(date, year, month, day);
-            if (ended && ended->afterUntil(year, month, day)) break;
-            page(year, month, day, rule.repeat);
+            // A first date the time line's conversion moves out of the
+            // years gives way to the weekday's next.
+            for (const int64_t on : {date, date + span}) {
+                int64_t year = 0, month = 0, day = 0;
+                ics::FromDayNumber(on, year, month, day);
+                if ((ended && ended->afterUntil(year, month, day)) || page(year, month, day, rule.repeat)) break;
+            }
         }
     } else if (rule.onWeekdays() && hasCell(rule)) {
         // A page repeats on one weekday: one page for each listed weekday,
@@ -809,11 +812,11 @@ void iCal::addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stam
         // card holds, at that date's time: dates left out (EXDATE, a
         // cancelled or moved instance) and days that do not exist are no
         // dates of it. A plain repeat's first date is its start, unless
-        // UNTIL comes before it.
+        // UNTIL comes before it, or the time line's conversion moves it out
+        // of the years (the stepping then finds the first that is in them).
         if (plainRepeat(event, rule) && rule.until.empty() && startExists(start) && start.year >= kFirstYear &&
-            start.year <= kLastYear)
-            page(start.year, start.month, start.day, rule.repeat);
-        else if (plainRepeat(event, rule) && rule.repeat != 0 && startExists(start) && start.year <= kLastYear &&
+            start.year <= kLastYear && page(start.year, start.month, start.day, rule.repeat)) {
+        } else if (plainRepeat(event, rule) && rule.repeat != 0 && startExists(start) && start.year <= kLastYear &&
                  carriedByCode(event, rule, start, zone)) {
             // Ended by UNTIL, on the days its start's clock writes: its start
             // unless UNTIL comes before it.
@@ -1016,8 +1019,7 @@ void iCal::noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp&
                       int64_t firstDay, int64_t lastDay) {
     // A meeting moved into the years stands there on its own: the event is
     // not left out.
-    for (const IcsEvent& moved : event.movedMeetings)
-        if (landsInTheYears(moved)) return;
+    if (movedIntoTheYears(event)) return;
     if ((!event.exdates.empty() || !event.recurrenceIds.empty()) && hasCell(rule)) {
         // Its dates without those left out: when it has some on these days,
         // each was moved, cancelled or left out. A one-off has them where
@@ -1061,14 +1063,25 @@ void iCal::noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp&
     leftOut(event, start, allYears);
 }
 
-bool iCal::landsInTheYears(const IcsEvent& meeting) {
-    const ics::Stamp start = ics::Stamp::Parse(meeting.dtstart);
-    // Its values are read again: the event in hand is not named for them.
+bool iCal::movedIntoTheYears(const IcsEvent& event) {
+    if (!event.moved) return false;
+    std::optional<bool>& known = event.moved->inTheYears;
+    if (known) return *known;
+    known = false;
+    // The meetings' values are read again: the event in hand is not named
+    // for them.
     const bool utc = run_.utcGuessed, guessed = run_.zoneGuessed;
-    const auto [first, last] = daysCovered(meeting, start, findZone(meeting.tzid), start);
+    for (const IcsEvent& meeting : event.moved->meetings) {
+        const ics::Stamp start = ics::Stamp::Parse(meeting.dtstart);
+        const auto [first, last] = daysCovered(meeting, start, findZone(meeting.tzid), start);
+        if (first <= last && last >= ics::DayNumber(kFirstYear, 1, 1) && first <= ics::DayNumber(kLastYear, 12, 31)) {
+            known = true;
+            break;
+        }
+    }
     run_.utcGuessed = utc;
     run_.zoneGuessed = guessed;
-    return first <= last && last >= ics::DayNumber(kFirstYear, 1, 1) && first <= ics::DayNumber(kLastYear, 12, 31);
+    return *known;
 }
 
 void iCal::leftOut(const IcsEvent& event, const ics::Stamp& start, bool allYears) {

@@ -537,6 +537,10 @@ TEST_F(IcalOracleTest, ACardPageStandsOnDateutilsFirstDateAtItsTimeInEveryOption
                        "RDATE;TZID=Europe/Berlin:20261218T234500\r\n") +
         vevent("UTC", "DTSTART:20261210T130000Z\r\nRDATE;TZID=America/New_York:20261201T200000\r\n") +
         vevent("浮動", "DTSTART:20261210T130000\r\nRDATE:20261201T060000\r\n") +
+        // Series whose first date in the years, as written, is in 1994 in
+        // Tokyo (Auckland is four hours ahead in January).
+        vevent("オークランド", "DTSTART;TZID=Pacific/Auckland:19950101T020000\r\nRRULE:FREQ=WEEKLY\r\n") +
+        vevent("オークランド曜日", "DTSTART;TZID=Pacific/Auckland:19950101T020000\r\nRRULE:FREQ=WEEKLY;BYDAY=SU,TU\r\n") +
         // Before the years: a one-off ending in Tokyo's 1995 only, and a
         // weekly series whose last date lasts into 1995.
         vevent("大晦日", "DTSTART;TZID=Europe/Berlin:19941231T120000\r\nDTEND;TZID=Europe/Berlin:19941231T200000\r\n") +
@@ -553,10 +557,10 @@ TEST_F(IcalOracleTest, ACardPageStandsOnDateutilsFirstDateAtItsTimeInEveryOption
         ASSERT_EQ(f.size(), 3u) << line;
         want[f[0]] = {f[1], f[2]};
     }
-    ASSERT_EQ(want.size(), 8u);
+    ASSERT_EQ(want.size(), 10u);
     sampleTable();
-    // Each page's day and the time its body's first line shows ("YYYYMMDD
-    // HHMMSS"), by title.
+    // The day of each event's earliest page and the time its body's first
+    // line shows ("YYYYMMDD HHMMSS"), by title.
     auto firstPages = [&](const IcsOptions& options) {
         iCal ical;
         ical.BeginRun(options);
@@ -574,7 +578,10 @@ TEST_F(IcalOracleTest, ACardPageStandsOnDateutilsFirstDateAtItsTimeInEveryOption
                           int(p.at(CardPage::pgMonth).toInt64()), int(p.at(CardPage::pgDay).toInt64()));
             std::string time = body.size() >= 8 ? body.substr(0, 8) : "";
             std::erase(time, ':');
-            got[p.at(CardPage::pgTitle).toText()] = options.timeInBody ? std::string(day) + " " + time : day;
+            // An event's earliest page.
+            const std::string page = options.timeInBody ? std::string(day) + " " + time : day;
+            const auto [at, added] = got.emplace(p.at(CardPage::pgTitle).toText(), page);
+            if (!added) at->second = std::min(at->second, page);
         }
         return got;
     };
