@@ -63,6 +63,16 @@ reference for the importer's repeat expansion.
       then YYYYMMDD HHMMSS as the start's clock writes the dates, then the
       same with the dates in the machine's time at GMT+ZURU ("-" for no
       page).
+  ical_oracle.py randomfirsts COUNT SEED TABLE ZURU
+      COUNT random events (one-off, or daily, weekly or monthly with COUNT)
+      in zones of the time-zone file TABLE, in UTC or floating, some with an
+      end, with extra dates in other zones before or after the start, some
+      with the start left out, a few from before the years lasting into
+      them; their dates read as the table reads them (whole hours, summer
+      time by whole days) with the machine at GMT+ZURU. One per line,
+      tab-separated: SUMMARY, the event's content lines joined by "|", then
+      its card page's date and time as in firsts (as written, then in the
+      machine's time).
 """
 import datetime as dt
 import random
@@ -873,6 +883,92 @@ def firsts_mode(path, zuru):
         print('\t'.join([str(ev.get('SUMMARY')), page(lambda w: w), page(machine)]))
 
 
+def page_of(dates, convert):
+    """The date and time ("YYYYMMDD HHMMSS") a card page stands on for
+    dates (start, length) as convert reads them: the first date that starts
+    in the years 1995 to 2039, else the first day of 1995 at the time of the
+    date before them whose days reach furthest into them; "-" for none."""
+    first_day, last_day = dt.date(1995, 1, 1), dt.date(2039, 12, 31)
+    reached, at = None, None
+    for begin, lasts in sorted(dates):
+        b, e = convert(begin), convert(begin + lasts)
+        if first_day <= b.date() <= last_day:
+            return '%s %s' % (day_text(b), b.strftime('%H%M%S'))
+        end_day = max(b, e - dt.timedelta(seconds=1)).date()
+        if b.date() < first_day <= end_day and (reached is None or end_day > reached):
+            reached, at = end_day, b
+    return '19950101 %s' % at.strftime('%H%M%S') if at is not None else '-'
+
+
+def randomfirsts_mode(count, seed, table, zuru):
+    r = random.Random(seed)
+    zones = read_table(table)
+    names = [n for n in TABLE_ZONES if n.lower() in zones]
+    for i in range(count):
+        tzid = r.choice(names + ['Z', ''])
+        zone = zones[tzid.lower()] if tzid not in ('', 'Z') else None
+        early = r.random() < 0.15
+        start = (dt.datetime(1994, 12, r.randint(20, 31), r.randint(0, 23), r.choice([0, 15, 30, 45])) if early else
+                 dt.datetime(r.randint(2010, 2035), r.randint(1, 12), r.randint(1, 28), r.randint(0, 23),
+                             r.choice([0, 15, 30, 45])))
+        length = dt.timedelta(hours=r.choice([0, 1, 3, 10, 30, 300])) if r.random() < 0.5 else dt.timedelta(0)
+        if early and r.random() < 0.5:
+            length = dt.timedelta(days=r.randint(5, 40), hours=r.randint(0, 23))
+
+        def form(t):
+            return ';TZID=%s:' % t if t not in ('', 'Z') else ':'
+
+        def text(wall, t):
+            return stamp(wall) + ('Z' if t == 'Z' else '')
+
+        lines = ['DTSTART%s%s' % (form(tzid), text(start, tzid))]
+        if length:
+            lines.append('DURATION:PT%dS' % length.total_seconds())
+        rule = r.choice(['', '', 'FREQ=DAILY;COUNT=%d' % r.randint(1, 4), 'FREQ=WEEKLY;COUNT=%d' % r.randint(1, 4),
+                         'FREQ=MONTHLY;COUNT=%d' % r.randint(1, 3)])
+        if early and rule:
+            rule = 'FREQ=DAILY;UNTIL=%s' % stamp(dt.datetime(1994, 12, 31, 23, 59, 59))
+        if rule:
+            lines.append('RRULE:' + rule + ('Z' if early and tzid == 'Z' else ''))
+        dates = [o for o in du.rrulestr(rule, dtstart=start)] if rule else [start]
+        dates = [(o, length) for o in dates]
+        # Extra dates at instants of their own, as the start's clock writes
+        # them.
+        for _ in range(r.choice([0, 1, 1, 2])):
+            at = start + dt.timedelta(hours=r.randint(-30 * 24, 30 * 24), minutes=r.choice([0, 30]))
+            if early:
+                at = start + dt.timedelta(hours=r.randint(-10 * 24, 0))
+            if tzid == 'Z':
+                utc = at
+            elif tzid == '':
+                utc = at - dt.timedelta(hours=zuru)
+            else:
+                utc = utc_of_wall(zone, at)
+            rtz = r.choice(names + ['Z', tzid])
+            if rtz == tzid:
+                written, wall = at, at
+            elif rtz == 'Z':
+                written = utc
+                wall = at if tzid == 'Z' else wall_of_utc(zone, zuru, utc)
+            else:
+                written = wall_of_utc(zones[rtz.lower()], zuru, utc)
+                back = utc_of_wall(zones[rtz.lower()], written)
+                wall = back if tzid == 'Z' else wall_of_utc(zone, zuru, back)
+            lines.append('RDATE%s%s' % (form(rtz), text(written, rtz)))
+            dates.append((wall, length))
+        if r.random() < 0.25:
+            lines.append('EXDATE%s%s' % (form(tzid), text(start, tzid)))
+            dates = [d for d in dates if d[0] != start]
+
+        def machine(wall):
+            if tzid == '':
+                return wall
+            return machine_time(zone, zuru, wall)
+
+        summary = 'e%d' % i
+        print('\t'.join([summary, '|'.join(lines), page_of(dates, lambda w: w), page_of(dates, machine)]))
+
+
 def main(argv):
     if argv[1] == 'days':
         days_mode(argv[2], int(argv[3]), int(argv[4]))
@@ -888,6 +984,8 @@ def main(argv):
         spans_mode(int(argv[2]), int(argv[3]), int(argv[4]), argv[5], int(argv[6]))
     elif argv[1] == 'firsts':
         firsts_mode(argv[2], int(argv[3]))
+    elif argv[1] == 'randomfirsts':
+        randomfirsts_mode(int(argv[2]), int(argv[3]), argv[4], int(argv[5]))
     elif argv[1] == 'zoned':
         zoned_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]), argv[6])
 

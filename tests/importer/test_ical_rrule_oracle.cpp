@@ -520,6 +520,54 @@ TEST_F(IcalOracleTest, CardPagesGiveDateutilsDatesOrTheEventIsNamed) {
     std::printf("card rules %d, carried %d, wrong %d\n", checked, carried, wrong);
 }
 
+namespace {
+
+// The day of each event's earliest card page and the time its body's first
+// line shows ("YYYYMMDD HHMMSS"; the day alone without the time line), by
+// title, with the table in the data folder and the machine at GMT+9.
+std::map<std::string, std::string> firstPages(const std::string& text, const IcsOptions& options) {
+    iCal ical;
+    ical.BeginRun(options);
+    ical.i_LoadTzone();
+    Globals::gZuru = 9;
+    CardDB doc;
+    doc.InitAppClassEx();
+    EXPECT_EQ(ical.GetPutCard(text, doc), iCal::ReadResult::Read);
+    std::map<std::string, std::string> got;
+    for (int64_t i = 0; i < doc.pMxPage; ++i) {
+        const CardDB::Record& p = *doc.page(i);
+        const std::string body = AttributedString::gAttrStringText(p.at(CardPage::pgAttrText).attrText());
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d%02d%02d", int(p.at(CardPage::pgYear).toInt64()),
+                      int(p.at(CardPage::pgMonth).toInt64()), int(p.at(CardPage::pgDay).toInt64()));
+        std::string time = body.size() >= 8 ? body.substr(0, 8) : "";
+        std::erase(time, ':');
+        const std::string page = options.timeInBody ? std::string(day) + " " + time : day;
+        const auto [at, added] = got.emplace(p.at(CardPage::pgTitle).toText(), page);
+        if (!added) at->second = std::min(at->second, page);
+    }
+    return got;
+}
+
+// The pages the oracle's lines want (title, then as written and in the
+// machine's time, the two last fields), for the options without the time
+// line, with it as written, and converted.
+std::array<std::map<std::string, std::string>, 3> wantedPages(const std::vector<std::vector<std::string>>& lines) {
+    std::array<std::map<std::string, std::string>, 3> want;
+    for (const std::vector<std::string>& f : lines) {
+        const std::string& written = f[f.size() - 2];
+        const std::string& local = f.back();
+        if (written != "-") want[0][f[0]] = written.substr(0, 8), want[1][f[0]] = written;
+        if (local != "-") want[2][f[0]] = local;
+    }
+    return want;
+}
+
+const std::array<IcsOptions, 3> kPageOptions = {IcsOptions{}, IcsOptions{true, false, false, 0},
+                                                IcsOptions{true, true, true, 0}};
+
+} // namespace
+
 // A card page stands on a date the event has and shows that date's own
 // time, as dateutil gives the dates, in every option: where the first date
 // is an extra date (a zone and a time of its own), on its day and at its
@@ -551,49 +599,51 @@ TEST_F(IcalOracleTest, ACardPageStandsOnDateutilsFirstDateAtItsTimeInEveryOption
     ASSERT_TRUE(platform::writeFileAtomic(file, text));
     const platform::ProcessResult r = platform::runProcess(kPython, {kOracle, "firsts", file.nativePath(), "9"}, 120000);
     ASSERT_TRUE(r.ok()) << r.stdErr;
-    std::map<std::string, std::pair<std::string, std::string>> want;  // as written, in the machine's time
+    std::vector<std::vector<std::string>> lines;
     for (const std::string& line : split(r.stdOut, '\n')) {
-        const std::vector<std::string> f = split(line, '\t');
-        ASSERT_EQ(f.size(), 3u) << line;
-        want[f[0]] = {f[1], f[2]};
+        lines.push_back(split(line, '\t'));
+        ASSERT_EQ(lines.back().size(), 3u) << line;
     }
-    ASSERT_EQ(want.size(), 10u);
+    ASSERT_EQ(lines.size(), 10u);
     sampleTable();
-    // The day of each event's earliest page and the time its body's first
-    // line shows ("YYYYMMDD HHMMSS"), by title.
-    auto firstPages = [&](const IcsOptions& options) {
-        iCal ical;
-        ical.BeginRun(options);
-        ical.i_LoadTzone();
-        Globals::gZuru = 9;
-        CardDB doc;
-        doc.InitAppClassEx();
-        EXPECT_EQ(ical.GetPutCard(text, doc), iCal::ReadResult::Read);
-        std::map<std::string, std::string> got;
-        for (int64_t i = 0; i < doc.pMxPage; ++i) {
-            const CardDB::Record& p = *doc.page(i);
-            const std::string body = AttributedString::gAttrStringText(p.at(CardPage::pgAttrText).attrText());
-            char day[16];
-            std::snprintf(day, sizeof day, "%04d%02d%02d", int(p.at(CardPage::pgYear).toInt64()),
-                          int(p.at(CardPage::pgMonth).toInt64()), int(p.at(CardPage::pgDay).toInt64()));
-            std::string time = body.size() >= 8 ? body.substr(0, 8) : "";
-            std::erase(time, ':');
-            // An event's earliest page.
-            const std::string page = options.timeInBody ? std::string(day) + " " + time : day;
-            const auto [at, added] = got.emplace(p.at(CardPage::pgTitle).toText(), page);
-            if (!added) at->second = std::min(at->second, page);
-        }
-        return got;
-    };
-    std::map<std::string, std::string> written, local, dayOnly;
-    for (const auto& [title, firsts] : want) {
-        if (firsts.first != "-") written[title] = firsts.first, dayOnly[title] = firsts.first.substr(0, 8);
-        if (firsts.second != "-") local[title] = firsts.second;
+    const auto want = wantedPages(lines);
+    EXPECT_EQ(want[2].at("ベルリン"), "20261219 074500");
+    EXPECT_EQ(want[2].at("シドニー"), "20270310 230000");
+    EXPECT_EQ(want[2].at("年越し"), "19950101 073000");
+    for (size_t i = 0; i < kPageOptions.size(); ++i) EXPECT_EQ(firstPages(text, kPageOptions[i]), want[i]) << i;
+}
+
+// The same for random events: one-offs and short repeats in zones east and
+// west of the machine, in UTC and floating, with ends, extra dates in other
+// zones before and after the start, the start sometimes left out, a few
+// from before the years lasting into them.
+TEST_F(IcalOracleTest, RandomEventsGetTheirCardPageOnTheirFirstDateAtItsTime) {
+    const platform::FolderItem table = sampleTable();
+    const std::string out = oracleLines({"randomfirsts", "100", "", QString::fromStdString(table.nativePath()), "9"},
+                                        20261216, 2);
+    std::vector<std::vector<std::string>> lines;
+    std::string events;
+    for (const std::string& line : split(out, '\n')) {
+        std::vector<std::string> f = split(line, '\t');
+        ASSERT_EQ(f.size(), 4u) << line;
+        // Each script numbers its events from 0: the line's place names it.
+        f[0] = "e" + std::to_string(lines.size());
+        std::string body;
+        for (const std::string& property : split(f[1], '|')) body += property + "\r\n";
+        events += vevent(f[0], body);
+        lines.push_back(f);
     }
-    EXPECT_EQ(local.at("ベルリン"), "20261219 074500");
-    EXPECT_EQ(local.at("シドニー"), "20270310 230000");
-    EXPECT_EQ(local.at("年越し"), "19950101 073000");
-    EXPECT_EQ(firstPages(IcsOptions{}), dayOnly);
-    EXPECT_EQ(firstPages(IcsOptions{true, false, false, 0}), written);
-    EXPECT_EQ(firstPages(IcsOptions{true, true, true, 0}), local);
+    ASSERT_EQ(lines.size(), 400u);
+    const auto want = wantedPages(lines);
+    for (size_t i = 0; i < kPageOptions.size(); ++i) {
+        const std::map<std::string, std::string> got = firstPages(calendar(events), kPageOptions[i]);
+        int wrong = 0;
+        for (const auto& line : lines) {
+            const auto w = want[i].find(line[0]), g = got.find(line[0]);
+            const std::string wanted = w == want[i].end() ? "-" : w->second, given = g == got.end() ? "-" : g->second;
+            if (wanted != given && ++wrong <= 10)
+                ADD_FAILURE() << "options " << i << ": " << line[1] << "\n wanted " << wanted << ", page " << given;
+        }
+        EXPECT_EQ(wrong, 0) << i;
+    }
 }
