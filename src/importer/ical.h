@@ -470,6 +470,10 @@ private:
     // Adds an event's card pages, naming it when they do not give its
     // dates or when it got none (with name).
     void addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, CardDB& doc, bool name);
+    // The event with its rule read without its parts whose name begins
+    // with "X-", named as such where the rest can be read; none for a rule
+    // without such parts, or with nothing else.
+    std::optional<IcsEvent> withoutExtensions(const IcsEvent& event);
     // Names the event in hand in the notice of zones nobody knows, by the
     // values read so (the run's utcGuessed and zoneGuessed).
     void nameUnzoned(const IcsEvent& event);

@@ -232,7 +232,7 @@ bool unreadableRule(std::string_view rrule) {
 // The rule without its parts whose name begins with "X-" (extensions, no
 // reading of which is known); none when it has no such part, or nothing
 // else.
-std::optional<std::string> withoutExtensions(std::string_view rrule) {
+std::optional<std::string> ruleWithoutExtensions(std::string_view rrule) {
     if (ics::FindNoCase(rrule, "X-") == std::string_view::npos) return std::nullopt;
     std::string rest;
     bool any = false;
@@ -717,13 +717,8 @@ std::string iCal::SetCardDB2(std::string_view dtstart, std::string_view rrule, i
 }
 
 void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
-    if (const std::optional<std::string> rest = withoutExtensions(event.rrule)) {
-        // Read without its extension parts, and named as such where the
-        // rest can be read.
-        IcsEvent read = event;
-        read.rrule = *rest;
-        if (!unreadableRule(*rest)) run_.extensionsLeftOut.add(event.summary);
-        SetCardDB(read, doc);
+    if (const std::optional<IcsEvent> read = withoutExtensions(event)) {
+        SetCardDB(*read, doc);
         return;
     }
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
@@ -877,6 +872,15 @@ void iCal::addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stam
     if (!atStart || !(carried ? *carried : pagesCarry(event, rule, start, zone, pages)))
         (rule.repeat != 0 ? run_.repeatsOtherwise : run_.onePageOnly).add(event.summary);
     nameUnzoned(event);
+}
+
+std::optional<IcsEvent> iCal::withoutExtensions(const IcsEvent& event) {
+    const std::optional<std::string> rest = ruleWithoutExtensions(event.rrule);
+    if (!rest) return std::nullopt;
+    IcsEvent read = event;
+    read.rrule = *rest;
+    if (!unreadableRule(*rest)) run_.extensionsLeftOut.add(event.summary);
+    return read;
 }
 
 void iCal::nameUnzoned(const IcsEvent& event) {
@@ -1544,13 +1548,8 @@ void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, 
 }
 
 void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
-    if (const std::optional<std::string> rest = withoutExtensions(event.rrule)) {
-        // Read without its extension parts, and named as such where the
-        // rest can be read.
-        IcsEvent read = event;
-        read.rrule = *rest;
-        if (!unreadableRule(*rest)) run_.extensionsLeftOut.add(event.summary);
-        SetBoardDB(read, text);
+    if (const std::optional<IcsEvent> read = withoutExtensions(event)) {
+        SetBoardDB(*read, text);
         return;
     }
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);

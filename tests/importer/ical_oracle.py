@@ -518,6 +518,16 @@ def utc_of_wall(zone, value):
     return value - dt.timedelta(hours=zone.offset + (zone.shift if in_summer(zone, value.date()) else 0))
 
 
+def utc_of_start(tzid, zone, zuru, wall):
+    """A time of a start's clock (TZID tzid, "Z" UTC, "" floating: the
+    machine's) in UTC, as the table reads it."""
+    if tzid == 'Z':
+        return wall
+    if tzid == '':
+        return wall - dt.timedelta(hours=zuru)
+    return utc_of_wall(zone, wall)
+
+
 def machine_time(zone, zuru, value):
     """A time of the zone's clock as the machine's clock shows it, the
     summer time taken from the zone's own date."""
@@ -712,12 +722,7 @@ def spans_mode(count, seed, year, table, zuru):
                          'FREQ=DAILY;INTERVAL=2;COUNT=3'])
         # The end as the start's clock writes it, written in the end's zone.
         end_wall = start + length
-        if tzid == 'Z':
-            end_utc = end_wall
-        elif tzid == '':
-            end_utc = end_wall - dt.timedelta(hours=zuru)
-        else:
-            end_utc = utc_of_wall(zone, end_wall)
+        end_utc = utc_of_start(tzid, zone, zuru, end_wall)
         if end_tzid == 'Z':
             end_text = stamp(end_utc) + 'Z'
         elif end_tzid == '':
@@ -829,7 +834,6 @@ def firsts_mode(path, zuru):
     import icalendar
     with open(path, 'rb') as f:
         cal = icalendar.Calendar.from_ical(f.read())
-    first_day, last_day = dt.date(1995, 1, 1), dt.date(2039, 12, 31)
     for ev in cal.walk('VEVENT'):
         if 'RECURRENCE-ID' in ev:
             continue
@@ -861,7 +865,7 @@ def firsts_mode(path, zuru):
                 else:
                     dates.append((as_naive(x.dt, zone), length))
         left_out = {as_naive(v, zone) for v in values_of(ev, 'EXDATE')}
-        dates = sorted(d for d in set(dates) if d[0] not in left_out)
+        dates = [d for d in set(dates) if d[0] not in left_out]
 
         def machine(wall):
             if zone is None and not (isinstance(start_value, dt.datetime) and start_value.tzinfo is not None):
@@ -869,18 +873,7 @@ def firsts_mode(path, zuru):
             utc = wall.replace(tzinfo=zone).astimezone(dt.timezone.utc).replace(tzinfo=None)
             return utc + dt.timedelta(hours=zuru)
 
-        def page(convert):
-            reached, at = None, None
-            for begin, lasts in dates:
-                b, e = convert(begin), convert(begin + lasts)
-                if first_day <= b.date() <= last_day:
-                    return '%s %s' % (day_text(b), b.strftime('%H%M%S'))
-                end_day = max(b, e - dt.timedelta(seconds=1)).date()
-                if b.date() < first_day <= end_day and (reached is None or end_day > reached):
-                    reached, at = end_day, b
-            return '19950101 %s' % at.strftime('%H%M%S') if at is not None else '-'
-
-        print('\t'.join([str(ev.get('SUMMARY')), page(lambda w: w), page(machine)]))
+        print('\t'.join([str(ev.get('SUMMARY')), page_of(dates, lambda w: w), page_of(dates, machine)]))
 
 
 def page_of(dates, convert):
@@ -938,12 +931,7 @@ def randomfirsts_mode(count, seed, table, zuru):
             at = start + dt.timedelta(hours=r.randint(-30 * 24, 30 * 24), minutes=r.choice([0, 30]))
             if early:
                 at = start + dt.timedelta(hours=r.randint(-10 * 24, 0))
-            if tzid == 'Z':
-                utc = at
-            elif tzid == '':
-                utc = at - dt.timedelta(hours=zuru)
-            else:
-                utc = utc_of_wall(zone, at)
+            utc = utc_of_start(tzid, zone, zuru, at)
             rtz = r.choice(names + ['Z', tzid])
             if rtz == tzid:
                 written, wall = at, at
