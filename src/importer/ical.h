@@ -330,9 +330,10 @@ private:
     // line showing the time of `at` (its time of day and UTC mark); the page
     // goes on the day the time line's conversion moves the date to, or,
     // with dayKept, on the day given. The page's date, when it got one.
-    std::optional<std::array<int64_t, 3>> addEventPage(const IcsEvent& event, const ics::Stamp& at, size_t zone,
-                                                       int64_t repeat, int64_t year, int64_t month, int64_t day,
-                                                       CardDB& doc, bool dayKept = false);
+    std::optional<std::array<int64_t, 3>> addEventPage(const IcsEvent& event, const ics::Stamp& start,
+                                                       const ics::Stamp& at, size_t zone, int64_t repeat,
+                                                       int64_t year, int64_t month, int64_t day, CardDB& doc,
+                                                       bool dayKept = false);
     // A collected date's stamp: its date, and its own time of day.
     static ics::Stamp stampOf(const ics::Stamp& start, const Collected& date);
     // The days (day numbers, first and last) one date of the event covers

@@ -740,7 +740,7 @@ void iCal::addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stam
     // A page on a date, its time line showing at's time.
     auto pageAt = [&](const ics::Stamp& at, int64_t year, int64_t month, int64_t day, int64_t repeat,
                       bool dayKept = false) {
-        const auto date = addEventPage(event, at, zone, repeat, year, month, day, doc, dayKept);
+        const auto date = addEventPage(event, start, at, zone, repeat, year, month, day, doc, dayKept);
         if (date) pages.push_back({(*date)[0], (*date)[1], (*date)[2], repeat});
         return date.has_value();
     };
@@ -971,9 +971,10 @@ int64_t iCal::lengthTo(const IcsEvent& event, const ics::Stamp& start, size_t zo
 }
 
 // Past the card document's page ceiling the reading ends.
-std::optional<std::array<int64_t, 3>> iCal::addEventPage(const IcsEvent& event, const ics::Stamp& at, size_t zone,
-                                                         int64_t repeat, int64_t year, int64_t month, int64_t day,
-                                                         CardDB& doc, bool dayKept) {
+std::optional<std::array<int64_t, 3>> iCal::addEventPage(const IcsEvent& event, const ics::Stamp& start,
+                                                         const ics::Stamp& at, size_t zone, int64_t repeat,
+                                                         int64_t year, int64_t month, int64_t day, CardDB& doc,
+                                                         bool dayKept) {
     // A day that does not exist (30 February) is no date of the event.
     if (!ics::RealDate(year, month, day)) return std::nullopt;
     int64_t y = year, m = month, d = day;
@@ -981,7 +982,6 @@ std::optional<std::array<int64_t, 3>> iCal::addEventPage(const IcsEvent& event, 
     if (!dayKept) year = y, month = m, day = d;
     if (year < kFirstYear || year > kLastYear) return std::nullopt;
     if (doc.pMxPage >= CardDB::kMaxPages) throw TooManyCards{};
-    const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const bool asWritten = year == start.year && month == start.month && day == start.day;
     const std::string header =
         asWritten ? headerLineOf(event.dtstart, repeat)
