@@ -18,11 +18,13 @@
 // the size before it), items the board's item count.
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "boarddoc/boarddb.h"
@@ -30,10 +32,52 @@
 #include "importer/ical.h"
 #include "platform/files.h"
 #include "peakmemory.h"
+#include "../tools/make-sample-notebook/samplenotebook.h"
 
 namespace {
 
 constexpr int kEvents = 10000;
+
+// While it lives: the sample notebook's time-zone table in a data folder
+// of its own, and the machine in Tokyo (GMT+9), so that the time line can
+// be converted to the machine's time.
+class SampleTable {
+public:
+    SampleTable() : oldData_(held(std::getenv("XDG_DATA_HOME"))), oldZone_(held(std::getenv("TZ"))) {
+        setenv("XDG_DATA_HOME", dir_.path().toUtf8().constData(), 1);
+        setenv("TZ", "Asia/Tokyo", 1);
+        tzset();
+        Globals::gPrefS[Globals::gPrefS_DataFolder] = "Data";
+        const platform::FolderItem folder =
+            platform::SpecialFolder::ApplicationSupport().child("Quilmeret III").child("Data");
+        QDir().mkpath(QString::fromStdString(folder.nativePath()));
+        platform::writeFileAtomic(folder.child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    }
+    ~SampleTable() {
+        restore("XDG_DATA_HOME", oldData_);
+        restore("TZ", oldZone_);
+        tzset();
+    }
+
+private:
+    static void restore(const char* name, const std::optional<std::string>& value) {
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    static std::optional<std::string> held(const char* value) {
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    QTemporaryDir dir_;
+    std::optional<std::string> oldData_, oldZone_;
+};
+
+// Every option of the time line: the time in the body, converted to the
+// machine's time with summer time, or none.
+void setTimeLine(bool on) {
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = on;
+    Globals::gPrefEx[Globals::gPrefEx_IcsLocalTime] = on;
+    Globals::gPrefEx[Globals::gPrefEx_IcsDst] = on;
+}
 
 std::string two(int v) {
     char b[8];
@@ -99,8 +143,11 @@ std::string makeCalendar(Repeats repeats) {
     return s + "END:VCALENDAR\r\n";
 }
 
-void convert(benchmark::State& state, Repeats repeats, bool isCard) {
+void convert(benchmark::State& state, Repeats repeats, bool isCard, bool localTime = false) {
     QTemporaryDir dir;
+    std::optional<SampleTable> table;
+    if (localTime) table.emplace();
+    setTimeLine(localTime);
     const platform::FolderItem source(dir.path().toStdString() + "/events.ics");
     const std::string text = makeCalendar(repeats);
     platform::writeFileAtomic(source, text);
@@ -131,6 +178,7 @@ void convert(benchmark::State& state, Repeats repeats, bool isCard) {
     state.counters["file_MB"] = double(text.size()) / (1024.0 * 1024.0);
     state.counters["items"] = double(items);
     state.counters["peak_rss_MB"] = peakMB;
+    setTimeLine(false);
 }
 
 void BM_IcsToBoard(benchmark::State& state) { convert(state, Repeats::Weekly, false); }
@@ -139,6 +187,15 @@ void BM_IcsDailyToBoard(benchmark::State& state) { convert(state, Repeats::Daily
 BENCHMARK(BM_IcsToBoard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcsRulesToBoard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcsDailyToBoard)->Unit(benchmark::kMillisecond);
+// The same boards with every option of the time line on: each timed
+// date's time in its text, converted from its zone (Tokyo) to the
+// machine's time with summer time.
+void BM_IcsToBoardLocal(benchmark::State& state) { convert(state, Repeats::Weekly, false, true); }
+void BM_IcsRulesToBoardLocal(benchmark::State& state) { convert(state, Repeats::Rules, false, true); }
+void BM_IcsDailyToBoardLocal(benchmark::State& state) { convert(state, Repeats::Daily, false, true); }
+BENCHMARK(BM_IcsToBoardLocal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcsRulesToBoardLocal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcsDailyToBoardLocal)->Unit(benchmark::kMillisecond);
 // The same calendars as cards: a page per event, and the comparison of
 // each repeating event's pages with its dates over 1995-2039 that the card
 // notice makes.
@@ -156,14 +213,15 @@ BENCHMARK(BM_IcsDailyToCard)->Unit(benchmark::kMillisecond);
 // every day of the week from 1995, one meeting each left out by EXDATE
 // (500, 1,000 and 2,000 of them); 5,000 such series whose one meeting left
 // out lies late in 2039, cancelled (RECURRENCE-ID and STATUS:CANCELLED),
-// moved to the next day or left out by EXDATE in turn.
+// moved to the next day or left out by EXDATE in turn, floating or in
+// Berlin.
 struct SeriesShape {
     const char* name;
     int events;
 };
 constexpr SeriesShape kSeriesShapes[] = {{"weekdays", 5000}, {"zoned", 5000}, {"sevenDays", 500},
                                          {"sevenDays", 1000}, {"sevenDays", 2000},
-                                         {"sevenDaysLate", 5000}};
+                                         {"sevenDaysLate", 5000}, {"sevenDaysLateBerlin", 5000}};
 
 std::string seriesCalendar(const SeriesShape& shape) {
     const std::string name = shape.name;
@@ -171,15 +229,17 @@ std::string seriesCalendar(const SeriesShape& shape) {
     for (int i = 0; i < shape.events; ++i) {
         const int month = 1 + i % 12, day = 1 + i % 28, hour = 8 + i % 10;
         s += "BEGIN:VEVENT\r\nUID:series-" + std::to_string(i) + "@bench.example\r\n";
-        if (name == "sevenDaysLate") {
+        if (name.rfind("sevenDaysLate", 0) == 0) {
+            const std::string at = name == "sevenDaysLateBerlin" ? ";TZID=Europe/Berlin:" : ":";
             const std::string late = "2039" + two(10 + i % 3) + two(day) + "T090000";
-            s += "DTSTART:19950102T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=SU,MO,TU,WE,TH,FR,SA\r\n";
-            if (i % 3 == 2) s += "EXDATE:" + late + "\r\n";
+            s += "DTSTART" + at + "19950102T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=SU,MO,TU,WE,TH,FR,SA\r\n";
+            if (i % 3 == 2) s += "EXDATE" + at + late + "\r\n";
             s += "SUMMARY:定例 " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
             if (i % 3 == 2) continue;
-            s += "BEGIN:VEVENT\r\nUID:series-" + std::to_string(i) + "@bench.example\r\nRECURRENCE-ID:" + late + "\r\n";
-            s += i % 3 == 0 ? "DTSTART:" + late + "\r\nSTATUS:CANCELLED\r\n"
-                            : "DTSTART:2039" + two(10 + i % 3) + two(day + 1) + "T090000\r\n";
+            s += "BEGIN:VEVENT\r\nUID:series-" + std::to_string(i) + "@bench.example\r\nRECURRENCE-ID" + at + late +
+                 "\r\n";
+            s += i % 3 == 0 ? "DTSTART" + at + late + "\r\nSTATUS:CANCELLED\r\n"
+                            : "DTSTART" + at + "2039" + two(10 + i % 3) + two(day + 1) + "T090000\r\n";
         } else if (name == "sevenDays") {
             s += "DTSTART:19950102T090000\r\nRRULE:FREQ=WEEKLY;BYDAY=SU,MO,TU,WE,TH,FR,SA\r\nEXDATE:" +
                  std::to_string(1995 + i % 45) + two(month) + two(day) + "T090000\r\n";
@@ -195,26 +255,35 @@ std::string seriesCalendar(const SeriesShape& shape) {
     return s + "END:VCALENDAR\r\n";
 }
 
-void convertSeries(benchmark::State& state, bool isCard) {
+void convertSeries(benchmark::State& state, bool isCard, bool localTime = false) {
     const SeriesShape& shape = kSeriesShapes[state.range(0)];
     state.SetLabel(std::string(shape.name) + " " + std::to_string(shape.events));
     QTemporaryDir dir;
+    std::optional<SampleTable> table;
+    if (localTime) table.emplace();
     const platform::FolderItem source(dir.path().toStdString() + "/series.ics");
     platform::writeFileAtomic(source, seriesCalendar(shape));
     Globals::gCR = "\n";
     Globals::gYY = 2025;
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
-    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 0;
+    setTimeLine(localTime);
     for (auto _ : state) {
         const platform::FolderItem target(dir.path().toStdString() + (isCard ? "/series.qmcs" : "/series.qmbs"));
         importer::iCal ical;
         if (ical.Execute(source, target, isCard) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
     }
+    setTimeLine(false);
 }
 void BM_SeriesToCard(benchmark::State& state) { convertSeries(state, true); }
 void BM_SeriesToBoard(benchmark::State& state) { convertSeries(state, false); }
 BENCHMARK(BM_SeriesToCard)->DenseRange(0, std::size(kSeriesShapes) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SeriesToBoard)->DenseRange(0, std::size(kSeriesShapes) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+// With every option of the time line on: the zoned weekly series (Tokyo)
+// as a board, the late left-out meetings in Berlin as a card.
+void BM_SeriesToCardLocal(benchmark::State& state) { convertSeries(state, true, true); }
+void BM_SeriesToBoardLocal(benchmark::State& state) { convertSeries(state, false, true); }
+BENCHMARK(BM_SeriesToCardLocal)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SeriesToBoardLocal)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 20 events that repeat daily and last 45 years each (1995 to the end of
 // 2039), into a board over all years with the time line: every day of the

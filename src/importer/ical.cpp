@@ -187,6 +187,7 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
     struct Instances {
         std::vector<std::string> values, zones;
         std::vector<char> cancelled;
+        std::shared_ptr<MovedMeetings> moved;
     };
     std::map<std::string, Instances> overridden;
     startZoneBook(text);
@@ -197,6 +198,17 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
             instances.values.push_back(e.recurrenceId);
             instances.zones.push_back(e.recurrenceIdZone);
             instances.cancelled.push_back(isCancelled(e.status));
+            if (!isCancelled(e.status)) {
+                // Where the meeting went: its start and its end.
+                IcsEvent moved;
+                moved.dtstart = std::move(e.dtstart);
+                moved.tzid = std::move(e.tzid);
+                moved.dtend = std::move(e.dtend);
+                moved.dtendZone = std::move(e.dtendZone);
+                moved.duration = std::move(e.duration);
+                if (!instances.moved) instances.moved = std::make_shared<MovedMeetings>();
+                instances.moved->meetings.push_back(std::move(moved));
+            }
         });
     }
     if (run_.stopped) return ReadResult::Stopped;
@@ -208,6 +220,7 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
                     e.recurrenceIds = it->second.values;
                     e.recurrenceIdZones = it->second.zones;
                     e.recurrenceIdCancelled = it->second.cancelled;
+                    e.moved = it->second.moved;
                 }
             }
             if (isCancelled(e.status)) {

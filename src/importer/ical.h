@@ -100,6 +100,16 @@ private:
     std::string joined_;    // the unfolded line, when folded_
 };
 
+struct IcsEvent;
+// The changed instances of one UID that are not cancelled: each a meeting
+// moved to its own start (DTSTART, its zone and its end), shared by the
+// events of that UID; and, once asked, whether one of them has a day in the
+// years a document holds.
+struct MovedMeetings {
+    std::vector<IcsEvent> meetings;
+    std::optional<bool> inTheYears;
+};
+
 // The fields the reader collects for one VEVENT.
 struct IcsEvent {
     std::string dtstart, rrule, tzid, summary, description, dtstamp;
@@ -115,6 +125,8 @@ struct IcsEvent {
     std::vector<std::string> recurrenceIds;  // RECURRENCE-ID values of other events with this UID
     std::vector<std::string> recurrenceIdZones;  // and the TZID of each
     std::vector<char> recurrenceIdCancelled;     // and whether that instance is cancelled
+    // The moved meetings of this event's UID, when it has any.
+    std::shared_ptr<MovedMeetings> moved;
 };
 
 // Events a notice names after a save: the first few summaries and how
@@ -147,17 +159,30 @@ struct IcsRun {
     // they have other dates or start before it.
     NamedEvents repeatsOtherwise;
     NamedEvents onePageOnly;
-    // Events whose rule no stepper reads exactly: placed on their first
-    // date alone.
+    // Events whose rule cannot be read, or no stepper reads exactly: placed
+    // without it, by what was done: on their start alone, on their start
+    // and extra dates (RDATE), on their extra dates alone (their start left
+    // out), or on none (no date read could be placed).
     NamedEvents unstepped;
+    NamedEvents unsteppedWithExtra;
+    NamedEvents unsteppedExtraOnly;
+    NamedEvents unsteppedNowhere;
+    // Events whose rule has parts of a name beginning with "X-" (no reading
+    // of which is known): read without them.
+    NamedEvents extensionsLeftOut;
     // The calendar's VTIMEZONE components (gathered as the text is read)
     // and the zones read from them or from the system's zone data, for
     // zones the table lacks; kept while the text is read.
     std::shared_ptr<ics::ZoneBook> zoneBook;
     // Events whose UTC values were read with the machine's offset, their
-    // zone known neither to the table, the calendar nor the system; set
-    // while an event is judged.
+    // start's zone known neither to the table, the calendar nor the system
+    // (utcGuessed set while an event is judged); events with a value (an
+    // end, an extra or a left-out date) in such a zone, read as a time of
+    // the start's zone (zoneGuessed); and how many events those two name.
     NamedEvents unzoned;
+    NamedEvents zonedAsStart;
+    int64_t unzonedEvents = 0;
+    bool utcGuessed = false;
     bool zoneGuessed = false;
     // Events left out for want of a start (DTSTART).
     int64_t withoutStart = 0;
@@ -291,17 +316,45 @@ private:
     // A date the series gives while a card's pages are judged: the day its
     // item would go on (after the time line's conversion), as a date key,
     // and the date as the start's clock writes it.
+    // Its time of day is that of the date's own stamp: DTSTART's, or an
+    // extra date's, or a rule's time (as the start's clock writes it).
     struct Collected {
         int64_t key;
         int64_t year, month, day;
+        int64_t second = -1;  // the time of day; -1 for a date without a time
+        bool utc = false;     // a UTC time (a start in UTC)
+        int64_t length = -1;  // how long it lasts (an extra date's period); -1 for the event's own length
     };
 
-    std::optional<std::array<int64_t, 3>> addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone,
-                                                       int64_t repeat, int64_t year, int64_t month, int64_t day,
-                                                       CardDB& doc);
-    // The last day (a day number) an event covers, as its start's clock
-    // writes it.
-    int64_t lastDayCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // One event page on a date as the start's clock writes it, its time
+    // line showing the time of `at` (its time of day and UTC mark); the page
+    // goes on the day the time line's conversion moves the date to, or,
+    // with dayKept, on the day given. The page's date, when it got one.
+    std::optional<std::array<int64_t, 3>> addEventPage(const IcsEvent& event, const ics::Stamp& start,
+                                                       const ics::Stamp& at, size_t zone, int64_t repeat,
+                                                       int64_t year, int64_t month, int64_t day, CardDB& doc,
+                                                       bool dayKept = false);
+    // A collected date's stamp: its date, and its own time of day.
+    static ics::Stamp stampOf(const ics::Stamp& start, const Collected& date);
+    // The days (day numbers, first and last) one date of the event covers
+    // (at: its date and time as the start's clock writes them; length: how
+    // long it lasts, -1 for the event's own length), as the options read
+    // days: a timed date's from its start to its end (an end at midnight
+    // covering no part of that day), both in the machine's time when the
+    // time line is converted; an all-day date's as written. None (first >
+    // last) for a day that does not exist.
+    std::pair<int64_t, int64_t> daysCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone,
+                                            const ics::Stamp& at, int64_t length = -1);
+    // The days (first and last) a timed date covers, from its first day's
+    // midnight (day number first, the date year, month, day) at second
+    // startSecond to second end: in the machine's time when converted, its
+    // start's offset shift (hours) when known.
+    std::pair<int64_t, int64_t> timedDays(const When& at, int64_t first, int64_t year, int64_t month, int64_t day,
+                                          int64_t startSecond, int64_t end, bool converted,
+                                          const int64_t* shift = nullptr);
+    // Whether a moved meeting (a changed instance) of the event has a day
+    // in the years a document holds; answered once for its UID.
+    bool movedIntoTheYears(const IcsEvent& event);
     // How long a timed event lasts, in seconds as its start's clock counts
     // them: to its DTEND (read in its own zone and turned into the start's)
     // or by its DURATION; 0 for an end no later than the start or one that
@@ -325,20 +378,17 @@ private:
     // Whether a date the event leaves out (EXDATE, a changed or cancelled
     // instance) is a date of one of its pages, so that the pages cannot
     // give its dates: answered for a rule of one date a day at the start's
-    // time with no extra dates, whose dates the time line does not move;
-    // false otherwise (and when none is).
+    // time with no extra dates, on the day the time line's conversion moves
+    // the date to, where no other date of the event goes; false otherwise
+    // (and when none is).
     bool leftOutOnPages(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
                         const std::vector<std::array<int64_t, 4>>& pages);
     // Whether leftOutOnPages can answer for the event.
     bool leftOutJudgedAlone(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const;
-    // The first days (day numbers, from and to) of the years 1995-2039 that
-    // an event starting before them still covers: a few, as the time line's
-    // conversion may move a date out of them. None (from > to) for an event
-    // that starts inside them or ends before them.
-    std::pair<int64_t, int64_t> daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone);
-    // Whether a repeat's last date before the years a card holds lasts
-    // into them.
-    bool lastsIntoTheYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
+    // A repeat's last date before the years a card holds, when it lasts
+    // into them (as the options read days).
+    std::optional<Collected> lastingIntoTheYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
+                                                 size_t zone);
     // Whether the event's pages (their dates as added, each repeating by
     // its repeat code, the fourth value) give the event's own dates.
     bool pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
@@ -396,7 +446,7 @@ private:
     // Zones the table lacks, from the calendar's VTIMEZONE or the system's
     // zone data. A UTC time turned into the wall-clock time of zone tzid
     // (table entry zone); the machine's offset for a zone nobody knows
-    // (zoneGuessed then set) and for a floating start (tzid empty).
+    // (utcGuessed then set) and for a floating start (tzid empty).
     void utcToZoneTime(std::string_view tzid, size_t zone, ics::Stamp& v);
     // A wall-clock time of zone tzid turned into UTC; false, and the time
     // left as written, for a zone nobody knows (zoneGuessed then set).
@@ -409,9 +459,28 @@ private:
     // were read with the machine's offset.
     void tellUnzoned();
 
+    // The time an extra date (RDATE value i) shows, and how long it lasts.
+    When extraWhen(const IcsEvent& event, const ics::Stamp& start, size_t zone, size_t i);
     // An event's dates in the years firstYear to lastYear.
     Series seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone, int64_t firstYear,
                     int64_t lastYear);
+    // Places an event on a board: its items, or, with name, the event
+    // named when it got none. Answers the items placed.
+    int64_t placeOnBoard(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, const std::string& text,
+                         bool name);
+    // Adds an event's card pages, naming it when they do not give its
+    // dates or when it got none (with name).
+    void addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, CardDB& doc, bool name);
+    // The event with its rule read without its parts whose name begins
+    // with "X-", named as such where the rest can be read; none for a rule
+    // without such parts, or with nothing else.
+    std::optional<IcsEvent> withoutExtensions(const IcsEvent& event);
+    // Names the event in hand in the notice of zones nobody knows, by the
+    // values read so (the run's utcGuessed and zoneGuessed).
+    void nameUnzoned(const IcsEvent& event);
+    // Names an event whose rule cannot be read (or no stepper reads),
+    // placed without it: by what it got (placed: it got an item or page).
+    void nameUnstepped(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, bool placed);
     // Names an event that got no page or item: its start names no date,
     // or none of its dates lies in the years a document holds (allYears)
     // or in those the options choose.
@@ -428,8 +497,9 @@ private:
     bool ownDateLeftOut(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone);
     // The years a board's repeats go on, as the options choose them.
     std::pair<int64_t, int64_t> boardYears() const;
-    // when: the time the item shows, when not DTSTART's.
-    void placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
+    // when: the time the item shows, when not DTSTART's. Answers the hours
+    // the time line's conversion moved it by (0 when not converted).
+    int64_t placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when = nullptr);
     // One date of the series, after the event's extra dates (RDATE) that
     // come before it; each day once, an event on every day it spans.
     // lastSecond: the time of the day's last date, when a rule's day holds
@@ -440,9 +510,9 @@ private:
                    int64_t lastSecond = -1);
     // The later days a timed date (day number first) lasts into, its end
     // `end` seconds after its midnight (after the time line's conversion,
-    // when on).
+    // when on; shift: the hours its start was moved by, when known).
     void placeTimed(Placement& item, int64_t first, int64_t year, int64_t month, int64_t day, const When* when,
-                    int64_t end);
+                    int64_t end, const int64_t* shift = nullptr);
     // The days from to to (day numbers) that a timed date lasts into,
     // joined to those not placed yet.
     void addLasted(Placement& item, int64_t from, int64_t to);
@@ -466,8 +536,9 @@ private:
     // Tells, once after a card document is saved, the events whose dates
     // its pages do not give.
     void tellUncarried();
-    // Tells, once after a board is saved, the events whose rule no stepper
-    // reads exactly.
+    // Tells, once after a document is saved, the events whose rule no
+    // stepper reads exactly, and those whose rule was read without its
+    // extension parts.
     void tellUnstepped();
     // A notice naming events: each explanation followed by the first few
     // of its events; nothing (false) when no list holds any event.

@@ -184,11 +184,12 @@ bool dateOrDateTime(std::string_view value) {
            (value.size() == 15 || value[15] == 'Z' || value[15] == 'z');
 }
 
-// Whether a rule has a part whose value cannot be read (RFC 5545 3.3.10):
-// no frequency or an unknown one, a value that is no number or a number
-// out of its range, an unknown weekday, an UNTIL that is no date or
-// date-time. A monthly rule's n-th weekday is the first to fifth or the
-// last to fifth last (a month holds no other), any other's up to 53.
+// Whether a rule has a part that cannot be read (RFC 5545 3.3.10): no
+// frequency or an unknown one, a part of a name no reading is known of, a
+// value that is no number or a number out of its range (a COUNT below 1
+// among them), an unknown weekday, an UNTIL that is no date or date-time.
+// A monthly rule's n-th weekday is the first to fifth or the last to fifth
+// last (a month holds no other), any other's up to 53.
 bool unreadableRule(std::string_view rrule) {
     static constexpr std::array<const char*, 7> kFrequencies = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY",
                                                                 "WEEKLY",   "MONTHLY",  "YEARLY"};
@@ -202,7 +203,7 @@ bool unreadableRule(std::string_view rrule) {
         auto is = [&](std::string_view name) { return ics::EqualsNoCase(given, name); };
         if (is("FREQ")) freq = value;
         else if (is("INTERVAL")) bad |= !numberIn(value, 1, INT64_MAX);
-        else if (is("COUNT")) bad |= !numberIn(value, 0, INT64_MAX);
+        else if (is("COUNT")) bad |= !numberIn(value, 1, INT64_MAX);
         else if (is("UNTIL")) bad |= !dateOrDateTime(value);
         else if (is("WKST")) bad |= weekdayCode(value) < 0;
         else if (is("BYDAY")) byday = value;
@@ -214,6 +215,7 @@ bool unreadableRule(std::string_view rrule) {
         else if (is("BYWEEKNO")) bad |= !numbers(-53, 53, true);
         else if (is("BYSETPOS")) bad |= !numbers(-366, 366, true);
         else if (is("BYMONTH")) bad |= !numbers(1, 12, false);
+        else if (!given.empty()) bad = true;
     });
     if (bad || std::none_of(kFrequencies.begin(), kFrequencies.end(),
                             [&](const char* f) { return ics::EqualsNoCase(freq, f); }))
@@ -225,6 +227,25 @@ bool unreadableRule(std::string_view rrule) {
         const std::string_view ordinal = v.substr(0, v.size() - 2);
         return ordinal.empty() || numberIn(ordinal, -most, most, true);
     });
+}
+
+// The rule without its parts whose name begins with "X-" (extensions, no
+// reading of which is known); none when it has no such part, or nothing
+// else.
+std::optional<std::string> ruleWithoutExtensions(std::string_view rrule) {
+    if (ics::FindNoCase(rrule, "X-") == std::string_view::npos) return std::nullopt;
+    std::string rest;
+    bool any = false;
+    ics::ForEachRulePart(rrule, [&](std::string_view part, std::string_view name, std::string_view) {
+        if (ics::StartsWithNoCase(name, "X-")) {
+            any = true;
+        } else if (!part.empty()) {
+            if (!rest.empty()) rest += ';';
+            rest.append(part);
+        }
+    });
+    if (!any || rest.empty()) return std::nullopt;
+    return rest;
 }
 
 // The rule as read from the rule parts, starting from DTSTART.
@@ -265,13 +286,11 @@ iCal::Rule readRule(const ics::Stamp& start, std::string_view rrule) {
 // How far back a board steps a repeat for dates that last into its days.
 constexpr int64_t kMostYearsBack = 100;
 
-// The event without its repeat: its start alone.
-IcsEvent withoutRepeat(const IcsEvent& event) {
-    IcsEvent alone = event;
-    alone.rrule.clear();
-    alone.rdates.clear();
-    alone.rdateZones.clear();
-    return alone;
+// The event without its rule: its start and its extra dates.
+IcsEvent withoutRule(const IcsEvent& event) {
+    IcsEvent read = event;
+    read.rrule.clear();
+    return read;
 }
 
 bool startExists(const ics::Stamp& start) { return ics::RealDate(start.year, start.month, start.day); }
@@ -513,7 +532,7 @@ class iCal::PageComparison {
 public:
     // A page on a date (after the time line's conversion) with its repeat
     // code, or none when the date gets no page.
-    using FirstPage = std::function<std::optional<std::array<int64_t, 4>>(int64_t year, int64_t month, int64_t day)>;
+    using FirstPage = std::function<std::optional<std::array<int64_t, 4>>(const Collected& date)>;
     explicit PageComparison(const std::vector<std::array<int64_t, 4>>& pages) {
         for (const auto& page : pages) add(page);
         std::make_heap(runs_.begin(), runs_.end(), later);
@@ -522,10 +541,11 @@ public:
     // stepping that finds that date goes on to judge the page.
     explicit PageComparison(FirstPage firstPage) : firstPage_(std::move(firstPage)) {}
     // One date of the event (its date key on the day it goes on, and the
-    // date as the start's clock writes it).
-    void take(int64_t key, int64_t year, int64_t month, int64_t day) {
+    // date as the start's clock writes it, with its time).
+    void take(const Collected& date) {
+        const int64_t key = date.key;
         if (firstPage_) {
-            const auto page = firstPage_(year, month, day);
+            const auto page = firstPage_(date);
             firstPage_ = nullptr;
             if (!page) {
                 ended_ = true;
@@ -697,22 +717,40 @@ std::string iCal::SetCardDB2(std::string_view dtstart, std::string_view rrule, i
 }
 
 void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
+    if (const std::optional<IcsEvent> read = withoutExtensions(event)) {
+        SetCardDB(*read, doc);
+        return;
+    }
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     if (rule.unreadable) {
-        // Its start alone, and named as such when it got a page.
+        // Its start and its extra dates, and named by what it got.
         const int64_t pages = doc.pMxPage;
-        SetCardDB(withoutRepeat(event), doc);
-        if (doc.pMxPage > pages) run_.unstepped.add(event.summary);
+        addCardPages(withoutRule(event), readRule(start, {}), start, doc, false);
+        nameUnstepped(event, rule, start, doc.pMxPage > pages);
         return;
     }
+    addCardPages(event, rule, start, doc, true);
+}
+
+void iCal::addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, CardDB& doc, bool name) {
     const size_t zone = findZone(event.tzid);
-    run_.zoneGuessed = false;
+    run_.utcGuessed = run_.zoneGuessed = false;
     std::vector<std::array<int64_t, 4>> pages;  // each page's date and repeat code
-    auto page = [&](int64_t year, int64_t month, int64_t day, int64_t repeat) {
-        const auto date = addEventPage(event, start, zone, repeat, year, month, day, doc);
+    // A page on a date, its time line showing at's time.
+    auto pageAt = [&](const ics::Stamp& at, int64_t year, int64_t month, int64_t day, int64_t repeat,
+                      bool dayKept = false) {
+        const auto date = addEventPage(event, start, at, zone, repeat, year, month, day, doc, dayKept);
         if (date) pages.push_back({(*date)[0], (*date)[1], (*date)[2], repeat});
         return date.has_value();
+    };
+    // A page on a date at the start's time, or on a date the event's dates
+    // gave, at its own time.
+    auto page = [&](int64_t year, int64_t month, int64_t day, int64_t repeat) {
+        return pageAt(start, year, month, day, repeat);
+    };
+    auto pageOn = [&](const Collected& date, int64_t repeat) {
+        return pageAt(stampOf(start, date), date.year, date.month, date.day, repeat);
     };
     bool atStart = true;
     std::optional<bool> carried;  // the notice's answer, when the first page's stepping gave it
@@ -733,10 +771,13 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         std::optional<Series> ended;
         if (!rule.until.empty()) ended = seriesOf(event, rule, start, zone, kFirstYear, kLastYear);
         for (const int64_t date : firsts) {
-            int64_t year = 0, month = 0, day = 0;
-            ics::FromDayNumber(date, year, month, day);
-            if (ended && ended->afterUntil(year, month, day)) break;
-            page(year, month, day, rule.repeat);
+            // A first date the time line's conversion moves out of the
+            // years gives way to the weekday's next.
+            for (const int64_t on : {date, date + span}) {
+                int64_t year = 0, month = 0, day = 0;
+                ics::FromDayNumber(on, year, month, day);
+                if ((ended && ended->afterUntil(year, month, day)) || page(year, month, day, rule.repeat)) break;
+            }
         }
     } else if (rule.onWeekdays() && hasCell(rule)) {
         // A page repeats on one weekday: one page for each listed weekday,
@@ -753,25 +794,25 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
              datesInCardYears(event, rule, start, zone, listed * (leftOut + 7) + 8 + event.rdates.size())) {
             const unsigned weekday = 1u << ics::WeekdayOf(ics::DayNumber(date.year, date.month, date.day));
             if ((rule.weekdays & weekday) == 0) {
-                page(date.year, date.month, date.day, 0);
+                pageOn(date, 0);
                 continue;
             }
             if ((found & weekday) != 0) continue;
             found |= weekday;
-            weekly += page(date.year, date.month, date.day, rule.repeat);
+            weekly += pageOn(date, rule.repeat);
             if (weekly == listed) break;
         }
     } else if (repeats(event)) {
         // A repeating event's page goes on its first date in the years a
-        // card holds: dates left out (EXDATE, a cancelled or moved instance)
-        // and days that do not exist are no dates of it. A plain repeat's
-        // first date is its start, unless an end (UNTIL, COUNT=0) comes
-        // before it.
-        if (plainRepeat(event, rule) && rule.until.empty() && rule.count != 0 && startExists(start) &&
-            start.year >= kFirstYear && start.year <= kLastYear)
-            page(start.year, start.month, start.day, rule.repeat);
-        else if (plainRepeat(event, rule) && rule.repeat != 0 && rule.count != 0 && startExists(start) &&
-                 start.year <= kLastYear && carriedByCode(event, rule, start, zone)) {
+        // card holds, at that date's time: dates left out (EXDATE, a
+        // cancelled or moved instance) and days that do not exist are no
+        // dates of it. A plain repeat's first date is its start, unless
+        // UNTIL comes before it, or the time line's conversion moves it out
+        // of the years (the stepping then finds the first that is in them).
+        if (plainRepeat(event, rule) && rule.until.empty() && startExists(start) && start.year >= kFirstYear &&
+            start.year <= kLastYear && page(start.year, start.month, start.day, rule.repeat)) {
+        } else if (plainRepeat(event, rule) && rule.repeat != 0 && startExists(start) && start.year <= kLastYear &&
+                 carriedByCode(event, rule, start, zone)) {
             // Ended by UNTIL, on the days its start's clock writes: its start
             // unless UNTIL comes before it.
             if (!seriesOf(event, rule, start, zone, kFirstYear, kLastYear).afterUntil(start.year, start.month, start.day))
@@ -781,8 +822,8 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
             // left out that the page holds decides at once.
             PageComparison* judged = nullptr;
             const bool alone = leftOutJudgedAlone(event, rule, start, zone);
-            PageComparison comparison([&](int64_t year, int64_t month, int64_t day) {
-                if (!page(year, month, day, rule.repeat)) return std::optional<std::array<int64_t, 4>>();
+            PageComparison comparison([&](const Collected& date) {
+                if (!pageOn(date, rule.repeat)) return std::optional<std::array<int64_t, 4>>();
                 if (alone && leftOutOnPages(event, rule, start, zone, pages)) judged->differ();
                 return std::optional(pages.back());
             });
@@ -790,31 +831,38 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
             const bool same = stepBeside(comparison, event, rule, start, zone);
             if (comparison.paged()) carried = same;
         } else
-            for (const Collected& first : datesInCardYears(event, rule, start, zone, 1))
-                page(first.year, first.month, first.day, rule.repeat);
+            for (const Collected& first : datesInCardYears(event, rule, start, zone, 1)) pageOn(first, rule.repeat);
     } else if (ownDateLeftOut(event, rule, start, zone)) {
         // Its one meeting moved (the moved one has its own page), cancelled
         // or left out.
-    } else if (!page(start.year, start.month, start.day, rule.repeat)) {
-        // An event that starts before the years and lasts into them: its
-        // first day inside them.
-        const auto [from, to] = daysLastingIn(event, start, zone);
-        for (int64_t d = from; d <= to; ++d) {
-            int64_t year = 0, month = 0, day = 0;
-            ics::FromDayNumber(d, year, month, day);
-            if (page(year, month, day, rule.repeat)) break;
+    } else {
+        // A one-off on its start's day (as the time line's conversion moves
+        // it); one that starts before the years and lasts into them, on
+        // their first day, at its start's time.
+        const int64_t from = ics::DayNumber(kFirstYear, 1, 1);
+        const auto [first, last] = daysCovered(event, start, zone, start);
+        if (first < from && last >= from) {
+            pageAt(start, kFirstYear, 1, 1, rule.repeat, true);
+            atStart = false;
+        } else {
+            page(start.year, start.month, start.day, rule.repeat);
         }
-        atStart = false;
     }
-    if (pages.empty() && repeats(event) && hasCell(rule) && startExists(start) && lastsIntoTheYears(event, rule, start, zone)) {
-        // Its last date before the years lasts into them: one page on their
-        // first day, which gives none of its dates.
-        if (page(kFirstYear, 1, 1, 0)) run_.onePageOnly.add(event.summary);
-        if (run_.zoneGuessed) run_.unzoned.add(event.summary);
-        return;
+    if (pages.empty() && repeats(event) && hasCell(rule) && startExists(start)) {
+        if (const std::optional<Collected> last = lastingIntoTheYears(event, rule, start, zone)) {
+            // Its last date before the years lasts into them: one page on
+            // their first day, at that date's time, which gives none of its
+            // dates.
+            if (pageAt(stampOf(start, *last), kFirstYear, 1, 1, 0, true)) run_.onePageOnly.add(event.summary);
+            nameUnzoned(event);
+            return;
+        }
     }
     if (pages.empty()) {
-        noDateLeft(event, rule, start, zone, true, ics::DayNumber(kFirstYear, 1, 1), ics::DayNumber(kLastYear, 12, 31));
+        if (name)
+            noDateLeft(event, rule, start, zone, true, ics::DayNumber(kFirstYear, 1, 1),
+                       ics::DayNumber(kLastYear, 12, 31));
+        nameUnzoned(event);
         return;
     }
     // A page repeats by its one repeat code without end: an event whose
@@ -823,40 +871,79 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
     // date of it.
     if (!atStart || !(carried ? *carried : pagesCarry(event, rule, start, zone, pages)))
         (rule.repeat != 0 ? run_.repeatsOtherwise : run_.onePageOnly).add(event.summary);
-    if (run_.zoneGuessed) run_.unzoned.add(event.summary);
+    nameUnzoned(event);
 }
 
-bool iCal::lastsIntoTheYears(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
+std::optional<IcsEvent> iCal::withoutExtensions(const IcsEvent& event) {
+    const std::optional<std::string> rest = ruleWithoutExtensions(event.rrule);
+    if (!rest) return std::nullopt;
+    IcsEvent read = event;
+    read.rrule = *rest;
+    if (!unreadableRule(*rest)) run_.extensionsLeftOut.add(event.summary);
+    return read;
+}
+
+void iCal::nameUnzoned(const IcsEvent& event) {
+    if (run_.utcGuessed) run_.unzoned.add(event.summary);
+    if (run_.zoneGuessed) run_.zonedAsStart.add(event.summary);
+    if (run_.utcGuessed || run_.zoneGuessed) ++run_.unzonedEvents;
+}
+
+void iCal::nameUnstepped(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, bool placed) {
+    if (!placed) run_.unsteppedNowhere.add(event.summary);
+    else if (ownDateLeftOut(event, rule, start, findZone(event.tzid))) run_.unsteppedExtraOnly.add(event.summary);
+    else if (!event.rdates.empty()) run_.unsteppedWithExtra.add(event.summary);
+    else run_.unstepped.add(event.summary);
+}
+
+ics::Stamp iCal::stampOf(const ics::Stamp& start, const Collected& date) {
+    ics::Stamp at = start;
+    at.year = date.year, at.month = date.month, at.day = date.day;
+    if (date.second >= 0) ics::SetSecondOfDay(at, date.second);
+    at.utc = date.utc;
+    return at;
+}
+
+std::optional<iCal::Collected> iCal::lastingIntoTheYears(const IcsEvent& event, const Rule& rule,
+                                                         const ics::Stamp& start, size_t zone) {
     const int64_t from = ics::DayNumber(kFirstYear, 1, 1);
     const int64_t reach = daysReached(event, start, zone);
-    if (reach <= 0) return false;
+    if (reach <= 0) return std::nullopt;
     int64_t year = 0, month = 0, day = 0;
     ics::FromDayNumber(from - reach, year, month, day);
     const std::vector<Collected> dates =
         collect(seriesOf(event, rule, start, zone, year + 1, kFirstYear - 1), event, zone, from - reach, from - 1, SIZE_MAX);
-    if (dates.empty()) return false;
-    const Collected& last = dates.back();
-    const int64_t lasts = lastDayCovered(event, start, zone) - ics::DayNumber(start.year, start.month, start.day);
-    return ics::DayNumber(last.year, last.month, last.day) + lasts >= from;
+    // Of the dates before the years, the one whose days reach furthest: the
+    // last of those that last as long as the event, or an extra date's
+    // period.
+    std::optional<Collected> last;
+    int64_t lastDay = from - 1;
+    size_t lastOwn = dates.size();
+    for (size_t i = 0; i < dates.size(); ++i)
+        if (dates[i].length < 0) lastOwn = i;
+    for (size_t i = 0; i < dates.size(); ++i) {
+        const Collected& date = dates[i];
+        if (date.length < 0 && i != lastOwn) continue;
+        const int64_t reaches = daysCovered(event, start, zone, stampOf(start, date), date.length).second;
+        if (reaches > lastDay) {
+            last = date;
+            lastDay = reaches;
+        }
+    }
+    return last;
 }
 
-std::pair<int64_t, int64_t> iCal::daysLastingIn(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
-    const int64_t from = ics::DayNumber(kFirstYear, 1, 1);
-    if (!ics::RealDate(start.year, start.month, start.day) || ics::DayNumber(start.year, start.month, start.day) >= from)
-        return {1, 0};
-    return {from, std::min(lastDayCovered(event, start, zone), from + kMostDaysMoved)};
-}
-
-// The last day (a day number) an event covers as the start's clock writes
-// it: an all-day event's last day, a timed one's day of its last second
-// before its end (DTEND, or DTSTART and DURATION); its start's day when it
-// ends no later.
-int64_t iCal::lastDayCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
-    const int64_t first = ics::DayNumber(start.year, start.month, start.day);
-    if (!start.hasTime) return first + coveredDays(event, start) - 1;
-    // The end's seconds from the first day's midnight.
-    const int64_t end = ics::SecondOfDay(start) + timedLength(event, start, zone);
-    return first + std::clamp<int64_t>(ics::FloorDiv(end - 1, ics::kDaySeconds), 0, kMostDays);
+std::pair<int64_t, int64_t> iCal::daysCovered(const IcsEvent& event, const ics::Stamp& start, size_t zone,
+                                              const ics::Stamp& at, int64_t length) {
+    if (!ics::RealDate(at.year, at.month, at.day)) return {1, 0};
+    const int64_t first = ics::DayNumber(at.year, at.month, at.day);
+    if (!at.hasTime) return {first, first + coveredDays(event, start) - 1};
+    const int64_t startSecond = ics::SecondOfDay(at);
+    const int64_t end = startSecond + (length >= 0 ? length : timedLength(event, start, zone));
+    const IcsOptions& o = run_.options;
+    const When when{at, event.tzid, zone};
+    return timedDays(when, first, at.year, at.month, at.day, startSecond, end,
+                     o.timeInBody && o.localTime && run_.tzLoaded);
 }
 
 int64_t iCal::timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
@@ -883,16 +970,16 @@ int64_t iCal::lengthTo(const IcsEvent& event, const ics::Stamp& start, size_t zo
     return std::clamp<int64_t>(days * ics::kDaySeconds + ics::SecondOfDay(e) - ics::SecondOfDay(start), 0, kMostSeconds);
 }
 
-// One event page on a date: DTSTART's own, or the event's first date in the
-// years a card holds. Past the card document's page ceiling the reading
-// ends.
-// The page's date, when it got one.
-std::optional<std::array<int64_t, 3>> iCal::addEventPage(const IcsEvent& event, const ics::Stamp& start, size_t zone,
-                                                         int64_t repeat, int64_t year, int64_t month, int64_t day,
-                                                         CardDB& doc) {
+// Past the card document's page ceiling the reading ends.
+std::optional<std::array<int64_t, 3>> iCal::addEventPage(const IcsEvent& event, const ics::Stamp& start,
+                                                         const ics::Stamp& at, size_t zone, int64_t repeat,
+                                                         int64_t year, int64_t month, int64_t day, CardDB& doc,
+                                                         bool dayKept) {
     // A day that does not exist (30 February) is no date of the event.
     if (!ics::RealDate(year, month, day)) return std::nullopt;
-    const std::string body = timeLineBody(start, event.tzid, zone, year, month, day, event.description);
+    int64_t y = year, m = month, d = day;
+    const std::string body = timeLineBody(at, event.tzid, zone, y, m, d, event.description);
+    if (!dayKept) year = y, month = m, day = d;
     if (year < kFirstYear || year > kLastYear) return std::nullopt;
     if (doc.pMxPage >= CardDB::kMaxPages) throw TooManyCards{};
     const bool asWritten = year == start.year && month == start.month && day == start.day;
@@ -934,9 +1021,13 @@ bool iCal::ownDateLeftOut(const IcsEvent& event, const Rule& rule, const ics::St
 
 void iCal::noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone, bool allYears,
                       int64_t firstDay, int64_t lastDay) {
+    // A meeting moved into the years stands there on its own: the event is
+    // not left out.
+    if (movedIntoTheYears(event)) return;
     if ((!event.exdates.empty() || !event.recurrenceIds.empty()) && hasCell(rule)) {
         // Its dates without those left out: when it has some on these days,
-        // each was moved, cancelled or left out.
+        // each was moved, cancelled or left out. A one-off has them where
+        // its days (from its start to its end) reach these.
         IcsEvent whole = event;
         whole.exdates.clear();
         whole.recurrenceIds.clear();
@@ -944,8 +1035,14 @@ void iCal::noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp&
         ics::FromDayNumber(firstDay, firstYear, day, day);
         ics::FromDayNumber(lastDay, lastYear, day, day);
         const bool unread = ruleUnread_;
-        const bool hadDates =
-            !collect(seriesOf(whole, rule, start, zone, firstYear, lastYear), whole, zone, firstDay, lastDay, 1).empty();
+        bool hadDates = false;
+        if (repeats(whole)) {
+            hadDates = !collect(seriesOf(whole, rule, start, zone, firstYear, lastYear), whole, zone, firstDay, lastDay, 1)
+                            .empty();
+        } else {
+            const auto [first, last] = daysCovered(whole, start, zone, start);
+            hadDates = first <= last && last >= firstDay && first <= lastDay;
+        }
         ruleUnread_ = unread;
         if (hadDates) {
             // A moved meeting stands on its own date: nothing is missing.
@@ -970,6 +1067,27 @@ void iCal::noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp&
     leftOut(event, start, allYears);
 }
 
+bool iCal::movedIntoTheYears(const IcsEvent& event) {
+    if (!event.moved) return false;
+    std::optional<bool>& known = event.moved->inTheYears;
+    if (known) return *known;
+    known = false;
+    // The meetings' values are read again: the event in hand is not named
+    // for them.
+    const bool utc = run_.utcGuessed, guessed = run_.zoneGuessed;
+    for (const IcsEvent& meeting : event.moved->meetings) {
+        const ics::Stamp start = ics::Stamp::Parse(meeting.dtstart);
+        const auto [first, last] = daysCovered(meeting, start, findZone(meeting.tzid), start);
+        if (first <= last && last >= ics::DayNumber(kFirstYear, 1, 1) && first <= ics::DayNumber(kLastYear, 12, 31)) {
+            known = true;
+            break;
+        }
+    }
+    run_.utcGuessed = utc;
+    run_.zoneGuessed = guessed;
+    return *known;
+}
+
 void iCal::leftOut(const IcsEvent& event, const ics::Stamp& start, bool allYears) {
     NamedEvents& list = !startExists(start) ? run_.noSuchDate : allYears ? run_.outsideYears : run_.outsideChosenYears;
     list.add(event.summary);
@@ -979,6 +1097,33 @@ std::pair<int64_t, int64_t> iCal::boardYears() const {
     const int64_t k = run_.options.years;
     if (k == 0) return {kFirstYear, kLastYear};
     return {Globals::gYY, std::min(Globals::gYY + k - 1, int64_t(kLastYear))};
+}
+
+// An extra date with a time of its own is that instant as the start's
+// clock writes it (a UTC time, or a time of another zone, turned into the
+// start's zone), and shows that time; a date alone takes the start's time.
+// A period (start/end or start/duration) lasts to its own end, read in the
+// extra date's zone.
+iCal::When iCal::extraWhen(const IcsEvent& event, const ics::Stamp& start, size_t zone, size_t i) {
+    const std::string_view value = event.rdates[i];
+    const std::string_view valueZone = i < event.rdateZones.size() ? std::string_view(event.rdateZones[i]) : "";
+    const size_t slash = value.find('/');
+    const std::string_view at = value.substr(0, slash);
+    const ics::Stamp written = ics::Stamp::Parse(at);
+    When when{written, event.tzid, zone};
+    if (written.hasTime) {
+        when.stamp = asStartWrites(event, start, zone, at, valueZone);
+        if (!start.utc) when.stamp.utc = false;
+        if (slash != std::string_view::npos && start.hasTime) {
+            const std::string_view end = value.substr(slash + 1);
+            const bool duration = end.find_first_of("Pp") <= 1;
+            when.length = duration ? durationSeconds(end) : lengthTo(event, when.stamp, zone, end, valueZone);
+        }
+    } else if (start.hasTime) {
+        when.stamp = start;
+        when.stamp.year = written.year, when.stamp.month = written.month, when.stamp.day = written.day;
+    }
+    return when;
 }
 
 iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
@@ -1009,30 +1154,7 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     for (size_t i = 0; i < event.recurrenceIds.size(); ++i)
         leaveOut(event.recurrenceIds[i], zoneOf(event.recurrenceIdZones, i));
     for (size_t i = 0; i < event.rdates.size(); ++i) {
-        // An extra date with a time of its own is that instant as the
-        // start's clock writes it (a UTC time, or a time of another zone,
-        // turned into the start's zone), and shows that time; a date alone
-        // takes the start's time.
-        // A period (start/end or start/duration) lasts to its own end, read
-        // in the extra date's zone.
-        const std::string_view value = event.rdates[i];
-        const size_t slash = value.find('/');
-        const std::string_view at = value.substr(0, slash);
-        const ics::Stamp written = ics::Stamp::Parse(at);
-        When when{written, event.tzid, zone};
-        if (written.hasTime) {
-            when.stamp = asStartWrites(at, zoneOf(event.rdateZones, i));
-            if (!start.utc) when.stamp.utc = false;
-            if (slash != std::string_view::npos && start.hasTime) {
-                const std::string_view end = value.substr(slash + 1);
-                const bool duration = end.find_first_of("Pp") <= 1;
-                when.length = duration ? durationSeconds(end)
-                                       : lengthTo(event, when.stamp, zone, end, zoneOf(event.rdateZones, i));
-            }
-        } else if (start.hasTime) {
-            when.stamp = start;
-            when.stamp.year = written.year, when.stamp.month = written.month, when.stamp.day = written.day;
-        }
+        When when = extraWhen(event, start, zone, i);
         const ics::Stamp& d = when.stamp;
         if (d.year >= s.firstYear - 1 && d.year <= s.lastYear + 1 && ics::RealDate(d.year, d.month, d.day) &&
             !s.isLeftOut(d.year, d.month, d.day, ics::SecondOfDay(d)))
@@ -1044,14 +1166,15 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     return s;
 }
 
-void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
-    if (day < 1) return;  // the month has no such n-th weekday
+int64_t iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, const When* when) {
+    if (day < 1) return 0;  // the month has no such n-th weekday
     const When own{item.start, item.event.tzid, item.zone};
     const When& at = when ? *when : own;
     // Without the time line the date stays and the day holds no time.
-    int64_t y = year, m = month, d = day, second = -1;
+    int64_t y = year, m = month, d = day, second = -1, shift = 0;
     if (run_.options.timeInBody && at.stamp.hasTime) {
-        int64_t hour = at.stamp.hour + localOffset(at.stamp, at.tzid, at.zone, y, m, d);
+        shift = localOffset(at.stamp, at.tzid, at.zone, y, m, d);
+        int64_t hour = at.stamp.hour + shift;
         ics::NormaliseHour(hour, y, m, d);
         second = (hour * 60 + at.stamp.minute) * 60 + at.stamp.second;
     }
@@ -1073,6 +1196,7 @@ void iCal::placeOn(Placement& item, int64_t year, int64_t month, int64_t day, co
         before = dateKey(by, bm, bd);
     }
     placePending(item, before);
+    return shift;
 }
 
 void iCal::placePending(Placement& item, int64_t before) {
@@ -1130,13 +1254,15 @@ void iCal::addLasted(Placement& item, int64_t from, int64_t to) {
 
 void iCal::placeDay(Placement& item, const Pending& date) {
     int64_t year = date.year, month = date.month, day = date.day;
+    const When& at = date.when;
     if (collected_) {
         // Only the date the conversion gives: no caution for a date alone.
-        if (comparing_) comparing_->take(item.placedKey, year, month, day);
-        else collected_->push_back({item.placedKey, year, month, day});
+        const Collected got{item.placedKey, year, month, day, at.stamp.hasTime ? ics::SecondOfDay(at.stamp) : -1,
+                            at.stamp.utc, at.length};
+        if (comparing_) comparing_->take(got);
+        else collected_->push_back(got);
         return;
     }
-    const When& at = date.when;
     if (date.lastedInto) {
         if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
         ++itemsPlaced_;
@@ -1188,12 +1314,27 @@ void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, 
     const int64_t first = ics::DayNumber(year, month, day);
     if (item.spanSeconds >= 0) {
         // A timed date's own day, which its time line stands on; the days it
-        // lasts into unless it ends on its own day unconverted.
+        // lasts into, unless it ends on the day it starts on (after the
+        // conversion its own day's took, when converted).
         if (first > item.windowLast + item.margin) return;
-        if (first >= item.windowFirst - item.margin) placeOn(item, year, month, day, when);
-        const int64_t end = std::max(lastSecond, ics::SecondOfDay(when ? when->stamp : item.start)) +
+        const int64_t startSecond = ics::SecondOfDay(when ? when->stamp : item.start);
+        const int64_t end = std::max(lastSecond, startSecond) +
                             (when && when->length >= 0 ? when->length : item.spanSeconds);
-        if (item.margin > 0 || end > ics::kDaySeconds) placeTimed(item, first, year, month, day, when, end);
+        if (first < item.windowFirst - item.margin) {
+            if (item.margin > 0 || end > ics::kDaySeconds) placeTimed(item, first, year, month, day, when, end);
+            return;
+        }
+        const int64_t shift = placeOn(item, year, month, day, when);
+        if (item.margin == 0) {
+            if (end > ics::kDaySeconds) placeTimed(item, first, year, month, day, when, end);
+            return;
+        }
+        // An end on the start's own day has that day's offset too.
+        const int64_t seconds = 3600 * shift;
+        if (end < ics::kDaySeconds && ics::FloorDiv(startSecond + seconds, ics::kDaySeconds) ==
+                                          ics::FloorDiv(std::max(end - 1, startSecond) + seconds, ics::kDaySeconds))
+            return;
+        placeTimed(item, first, year, month, day, when, end, &shift);
         return;
     }
     const int64_t to = std::min(item.span, item.windowLast + item.margin - first + 1);
@@ -1213,27 +1354,31 @@ void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, 
 // midnight covering no part of that day), both in the machine's time when
 // the time line is converted; its time line stands on the first.
 void iCal::placeTimed(Placement& item, int64_t first, int64_t year, int64_t month, int64_t day, const When* when,
-                      int64_t end) {
+                      int64_t end, const int64_t* shift) {
     const When own{item.start, item.event.tzid, item.zone};
     const When& at = when ? *when : own;
-    const int64_t startSecond = ics::SecondOfDay(at.stamp);
+    const auto [firstDay, lastDay] =
+        timedDays(at, first, year, month, day, ics::SecondOfDay(at.stamp), end, item.margin > 0, shift);
+    addLasted(item, std::max(firstDay + 1, item.windowFirst), std::min(lastDay, item.windowLast));
+}
+
+std::pair<int64_t, int64_t> iCal::timedDays(const When& at, int64_t first, int64_t year, int64_t month, int64_t day,
+                                            int64_t startSecond, int64_t end, bool converted, const int64_t* shift) {
     int64_t from = first * ics::kDaySeconds + startSecond, to = first * ics::kDaySeconds + end;
-    if (item.margin > 0 && at.stamp.hasTime) {
+    if (converted && at.stamp.hasTime) {
         // Start and end each moved by the machine's offset from the zone on
         // their own day.
-        const int64_t shift = 3600 * localOffset(at.stamp, at.tzid, at.zone, year, month, day);
-        int64_t endShift = shift;
+        const int64_t startShift = 3600 * (shift ? *shift : localOffset(at.stamp, at.tzid, at.zone, year, month, day));
+        int64_t endShift = startShift;
         if (const int64_t endDay = ics::FloorDiv(to, ics::kDaySeconds); endDay != first) {
             int64_t y = 0, m = 0, d = 0;
             ics::FromDayNumber(endDay, y, m, d);
             endShift = 3600 * localOffset(at.stamp, at.tzid, at.zone, y, m, d);
         }
-        from += shift;
+        from += startShift;
         to += endShift;
     }
-    const int64_t firstDay = ics::FloorDiv(from, ics::kDaySeconds);
-    const int64_t lastDay = ics::FloorDiv(std::max(to - 1, from), ics::kDaySeconds);
-    addLasted(item, std::max(firstDay + 1, item.windowFirst), std::min(lastDay, item.windowLast));
+    return {ics::FloorDiv(from, ics::kDaySeconds), ics::FloorDiv(std::max(to - 1, from), ics::kDaySeconds)};
 }
 
 // The dates a monthly or yearly rule on an n-th weekday or on a day some
@@ -1403,22 +1548,31 @@ void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, 
 }
 
 void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
+    if (const std::optional<IcsEvent> read = withoutExtensions(event)) {
+        SetBoardDB(*read, text);
+        return;
+    }
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     const Rule rule = readRule(start, event.rrule);
     if (rule.unreadable) {
-        // Its start alone, and named as such when it got an item.
-        SetBoardDB(withoutRepeat(event), text);
-        if (itemsPlaced_ > 0) run_.unstepped.add(event.summary);
+        // Its start and its extra dates, and named by what it got.
+        const int64_t items = placeOnBoard(withoutRule(event), readRule(start, {}), start, text, false);
+        nameUnstepped(event, rule, start, items > 0);
         return;
     }
+    placeOnBoard(event, rule, start, text, true);
+}
+
+int64_t iCal::placeOnBoard(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, const std::string& text,
+                           bool name) {
     const bool single = !repeats(event);
     // A date the day table has no cell for never reaches the board, nor
     // does a day that does not exist (30 February).
     if (!hasCell(rule) || (single && !startExists(start))) {
-        leftOut(event, start, true);
-        return;
+        if (name) leftOut(event, start, true);
+        return 0;
     }
-    run_.zoneGuessed = false;
+    run_.utcGuessed = run_.zoneGuessed = false;
     const size_t zone = findZone(event.tzid);
     const auto [firstYear, lastYear] = boardYears();
     // A repeat's items (by a rule or extra dates) go on the days of the
@@ -1438,21 +1592,30 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     const Series series = seriesOf(event, rule, start, zone, steppedFrom, lastYear);
     itemsPlaced_ = 0;
     placeSeries(series, event, text, zone, firstDay, lastDay);
-    // A rule placed on its first date alone is named as such, unless that
-    // date is none either (a start on a day that does not exist).
-    const bool unread = ruleUnread_;
-    if (unread && itemsPlaced_ > 0) run_.unstepped.add(event.summary);
+    const int64_t items = itemsPlaced_;
+    // A rule placed without its rule (on its start and extra dates) is
+    // named as such, unless no date got an item either (a start on a day
+    // that does not exist).
+    if (name && ruleUnread_ && items > 0) nameUnstepped(event, rule, start, true);
     // An event the board holds no date of is told after the save.
-    if (itemsPlaced_ == 0 && !stopped())
+    if (name && items == 0 && !stopped())
         noDateLeft(event, rule, start, zone, single || run_.options.years == 0, firstDay, lastDay);
-    if (run_.zoneGuessed) run_.unzoned.add(event.summary);
+    nameUnzoned(event);
+    return items;
 }
 
 int64_t iCal::daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
     int64_t days = 0;
-    if (!start.hasTime) days = coveredDays(event, start) - 1;
-    else if (const int64_t length = timedLength(event, start, zone); length != 0)
-        days = ics::FloorDiv(length + ics::kDaySeconds - 1, ics::kDaySeconds) + 1;
+    if (!start.hasTime) {
+        days = coveredDays(event, start) - 1;
+    } else {
+        // The event's own length, or an extra date's period's.
+        int64_t length = timedLength(event, start, zone);
+        for (size_t i = 0; i < event.rdates.size(); ++i)
+            if (event.rdates[i].find('/') != std::string::npos)
+                length = std::max(length, extraWhen(event, start, zone, i).length);
+        if (length > 0) days = ics::FloorDiv(length + ics::kDaySeconds - 1, ics::kDaySeconds) + 1;
+    }
     return std::min(days, kMostYearsBack * 366);
 }
 
@@ -1470,24 +1633,24 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, {}, 0};
     if (!collected_ && series.start.hasTime) item.spanSeconds = timedLength(event, series.start, zone);
     const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
-    // A rule that cannot be stepped within bounds is placed on its first
-    // date, and named.
+    // A rule that cannot be stepped within bounds is placed without it, on
+    // its start (as the start's clock writes it) and its extra dates, and
+    // named.
     ruleUnread_ = !read;
-    if (rule.weeks != 0) {
+    if (!read) {
+        if (!series.isLeftOut(series.start.year, series.start.month, series.start.day))
+            placeDate(item, series.start.year, series.start.month, series.start.day);
+    } else if (rule.weeks != 0 || (!rule.full && rule.onWeekdays())) {
         expandWeekdays(series, item);
-    } else if (rule.full && read) {
-    } else if (rule.onWeekdays()) {
-        expandWeekdays(series, item);
+    } else if (rule.full) {
     } else if (rule.repeat != 0) {
         expand(series, item);
     } else {
-        // The single item (also the one of a rule that cannot be read),
-        // unless left out.
+        // The single item, unless left out.
         const int64_t day = series.occurrenceDay(rule.year, rule.month, rule.day);
         if (!series.isLeftOut(rule.year, rule.month, day)) placeDate(item, rule.year, rule.month, day);
     }
-    // A rule that cannot be read goes on its first date alone.
-    if (read && !stopped()) placeExtraDates(item);
+    if (!stopped()) placeExtraDates(item);
     placePending(item, INT64_MAX);
 }
 
@@ -1535,18 +1698,51 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
     return stepBeside(comparison, event, rule, start, zone);
 }
 
-bool iCal::leftOutJudgedAlone(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) const {
+bool iCal::leftOutJudgedAlone(const IcsEvent& event, const Rule& rule, const ics::Stamp&, size_t) const {
     return event.rdates.empty() && (!event.exdates.empty() || !event.recurrenceIds.empty()) && !rule.full &&
-           rule.nth == 0 && rule.repeat != 0 && !datesMove(start, zone);
+           rule.nth == 0 && rule.repeat != 0;
 }
 
 // A date left out is no date of the event (no extra date puts its day
-// back, and the rule has one date a day): a page that holds it gives a
-// date the event lacks.
+// back, and the rule has one date a day): a page that holds the day it
+// would go on gives a date the event lacks, unless another date of the
+// event goes on that day. Where the time line's conversion moves dates (by
+// at most kMostDaysMoved days each), the days within twice that many of
+// the left-out one that the rule may hold are looked at (some may be no
+// dates of the event, which only keeps a day from deciding).
 bool iCal::leftOutOnPages(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
                           const std::vector<std::array<int64_t, 4>>& pages) {
     if (!leftOutJudgedAlone(event, rule, start, zone)) return false;
     const Series s = seriesOf(event, rule, start, zone, kFirstYear, kLastYear);
+    const bool moves = datesMove(start, zone);
+    // The day (a date key) a date at the start's time goes on.
+    auto dayOf = [&](int64_t dayNumber) {
+        int64_t y = 0, m = 0, d = 0;
+        ics::FromDayNumber(dayNumber, y, m, d);
+        if (moves) timeLineHour(start, event.tzid, zone, y, m, d);
+        return dateKey(y, m, d);
+    };
+    const int64_t from = ics::DayNumber(start.year, start.month, start.day);
+    const int64_t period = rule.repeat == 2 ? 14 : 7;
+    // Whether the rule may hold a day (a day number from its start on).
+    auto mayHold = [&](int64_t dayNumber) {
+        if (dayNumber < from) return false;
+        if (rule.onWeekdays())
+            return (rule.weekdays & (1u << ics::WeekdayOf(dayNumber))) != 0 &&
+                   ics::FloorMod(ics::WeekOf(dayNumber, rule.weekStart) - ics::WeekOf(from, rule.weekStart), period) == 0;
+        if (rule.repeat <= 2) return (dayNumber - from) % period == 0;
+        int64_t y = 0, m = 0, d = 0;
+        ics::FromDayNumber(dayNumber, y, m, d);
+        return d == start.day && (rule.repeat != 5 || m == start.month);
+    };
+    // Whether no other date of the event goes on the day a left-out date
+    // (a day number) goes on.
+    auto alone = [&](int64_t left, int64_t key) {
+        if (!moves) return true;
+        for (int64_t other = left - 2 * kMostDaysMoved; other <= left + 2 * kMostDaysMoved; ++other)
+            if (other != left && mayHold(other) && dayOf(other) == key) return false;
+        return true;
+    };
     auto onPage = [&](int64_t key) {
         const int64_t y = key / 10000, m = key / 100 % 100, d = key % 100;
         if (y < kFirstYear || y > kLastYear || !ics::RealDate(y, m, d)) return false;
@@ -1563,11 +1759,20 @@ bool iCal::leftOutOnPages(const IcsEvent& event, const Rule& rule, const ics::St
         }
         return false;
     };
+    // A left-out date (a date key as the start's clock writes it) whose day
+    // a page holds and no other date takes.
+    auto decides = [&](int64_t written) {
+        const int64_t y = written / 10000, m = written / 100 % 100, d = written % 100;
+        if (!ics::RealDate(y, m, d)) return false;
+        const int64_t left = ics::DayNumber(y, m, d);
+        const int64_t key = moves ? dayOf(left) : written;
+        return onPage(key) && alone(left, key);
+    };
     for (const int64_t key : s.leftOutDays)
-        if (onPage(key)) return true;
+        if (decides(key)) return true;
     const int64_t second = ics::SecondOfDay(start);
     for (const auto& [key, at] : s.leftOutTimes)
-        if (at == second && onPage(key)) return true;
+        if (at == second && decides(key)) return true;
     return false;
 }
 
@@ -1629,8 +1834,20 @@ void iCal::tellUncarried() {
 }
 
 void iCal::tellUnstepped() {
-    tellNamed("繰り返しの規則を読み取れないイベントが" + std::to_string(run_.unstepped.count) + "件あります。",
-              {{"これらは開始日にだけ置きました。", &run_.unstepped}});
+    const int64_t count = run_.unstepped.count + run_.unsteppedWithExtra.count + run_.unsteppedExtraOnly.count +
+                          run_.unsteppedNowhere.count;
+    tellNamed("繰り返しの規則を読み取れないイベントが" + std::to_string(count) + "件あります。",
+              {{"次のイベントは、規則を使わずに開始日にだけ置きました。", &run_.unstepped},
+               {"次のイベントは、規則を使わずに開始日と追加の日付（RDATE）にだけ置きました。", &run_.unsteppedWithExtra},
+               {"次のイベントは開始日の回が除外・変更・中止されているため、規則を使わずに追加の日付（RDATE）にだけ"
+                "置きました。",
+                &run_.unsteppedExtraOnly},
+               {"次のイベントは、規則のほかに読み取れた日付（開始日と追加の日付）がどれも書類に置けないため、"
+                "書類に入れませんでした。",
+                &run_.unsteppedNowhere}});
+    tellNamed("繰り返しの規則に、このプログラムが知らない「X-」で始まる部分があるイベントが" +
+                  std::to_string(run_.extensionsLeftOut.count) + "件あります。",
+              {{"これらは、その部分を除いた規則で置きました。", &run_.extensionsLeftOut}});
 }
 
 } // namespace importer

@@ -252,7 +252,7 @@ void iCal::utcToZoneTime(std::string_view tzid, size_t zone, ics::Stamp& v) {
             setInstant(v, utc + own->offsetAt(utc));
             return;
         }
-        run_.zoneGuessed = true;
+        run_.utcGuessed = true;
     }
     utcToWallClock(zone, v.year, v.month, v.day, v.hour);
 }
@@ -271,8 +271,13 @@ bool iCal::zoneTimeToUtc(std::string_view tzid, ics::Stamp& v) {
 }
 
 void iCal::tellUnzoned() {
-    tellNamed("タイムゾーンが分からないイベントが" + std::to_string(run_.unzoned.count) + "件あります。",
-              {{"これらの終了日・除外日などのUTCの日時は、このコンピュータの時差で読みました。", &run_.unzoned}});
+    tellNamed("タイムゾーンが分からないイベントが" + std::to_string(run_.unzonedEvents) + "件あります。",
+              {{"次のイベントの終了日時・追加の日付・除外日などのうち、分からないタイムゾーンで書かれた日時は、"
+                "開始日時（DTSTART）のタイムゾーンの時刻として読みました。",
+                &run_.zonedAsStart},
+               {"次のイベントは開始日時（DTSTART）のタイムゾーンが分からないため、終了日・除外日などのUTCの日時を、"
+                "このコンピュータの時差で読みました。",
+                &run_.unzoned}});
 }
 
 } // namespace importer

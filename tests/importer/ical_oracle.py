@@ -53,6 +53,26 @@ reference for the importer's repeat expansion.
       values in UTC name dates of the rule. One per line, tab-separated: the
       TZID, DTSTART, RRULE, the EXDATE values joined by ",", then the days of
       the dates in the years FIRST to LAST as the start's clock writes them.
+  ical_oracle.py firsts FILE ZURU
+      For each event that is not a changed instance: the date and time its
+      card page should stand on, as dateutil's rruleset gives its dates
+      (rule and extra dates with their own zones and periods, less EXDATE):
+      its first date in the years 1995 to 2039, or, where none starts in
+      them, the first day of 1995 at the time of the date before them whose
+      days reach furthest into them. One per line, tab-separated: SUMMARY,
+      then YYYYMMDD HHMMSS as the start's clock writes the dates, then the
+      same with the dates in the machine's time at GMT+ZURU ("-" for no
+      page).
+  ical_oracle.py randomfirsts COUNT SEED TABLE ZURU
+      COUNT random events (one-off, or daily, weekly or monthly with COUNT)
+      in zones of the time-zone file TABLE, in UTC or floating, some with an
+      end, with extra dates in other zones before or after the start, some
+      with the start left out, a few from before the years lasting into
+      them; their dates read as the table reads them (whole hours, summer
+      time by whole days) with the machine at GMT+ZURU. One per line,
+      tab-separated: SUMMARY, the event's content lines joined by "|", then
+      its card page's date and time as in firsts (as written, then in the
+      machine's time).
 """
 import datetime as dt
 import random
@@ -498,6 +518,16 @@ def utc_of_wall(zone, value):
     return value - dt.timedelta(hours=zone.offset + (zone.shift if in_summer(zone, value.date()) else 0))
 
 
+def utc_of_start(tzid, zone, zuru, wall):
+    """A time of a start's clock (TZID tzid, "Z" UTC, "" floating: the
+    machine's) in UTC, as the table reads it."""
+    if tzid == 'Z':
+        return wall
+    if tzid == '':
+        return wall - dt.timedelta(hours=zuru)
+    return utc_of_wall(zone, wall)
+
+
 def machine_time(zone, zuru, value):
     """A time of the zone's clock as the machine's clock shows it, the
     summer time taken from the zone's own date."""
@@ -692,12 +722,7 @@ def spans_mode(count, seed, year, table, zuru):
                          'FREQ=DAILY;INTERVAL=2;COUNT=3'])
         # The end as the start's clock writes it, written in the end's zone.
         end_wall = start + length
-        if tzid == 'Z':
-            end_utc = end_wall
-        elif tzid == '':
-            end_utc = end_wall - dt.timedelta(hours=zuru)
-        else:
-            end_utc = utc_of_wall(zone, end_wall)
+        end_utc = utc_of_start(tzid, zone, zuru, end_wall)
         if end_tzid == 'Z':
             end_text = stamp(end_utc) + 'Z'
         elif end_tzid == '':
@@ -805,6 +830,133 @@ def zoned_mode(count, seed, first, last, vtimezone_path):
         made += 1
 
 
+def firsts_mode(path, zuru):
+    import icalendar
+    with open(path, 'rb') as f:
+        cal = icalendar.Calendar.from_ical(f.read())
+    for ev in cal.walk('VEVENT'):
+        if 'RECURRENCE-ID' in ev:
+            continue
+        start_value = ev.decoded('DTSTART')
+        zone = start_value.tzinfo if isinstance(start_value, dt.datetime) else None
+        start = as_naive(start_value, zone)
+        length = dt.timedelta(0)
+        if 'DTEND' in ev:
+            length = as_naive(ev.decoded('DTEND'), zone) - start
+        elif 'DURATION' in ev:
+            length = ev.decoded('DURATION')
+        # Each date as the start's clock writes it, with how long it lasts.
+        dates = []
+        if 'RRULE' in ev:
+            text, until = rule_text_and_until(ev['RRULE'], zone)
+            rule = du.rrulestr(text, dtstart=start, ignoretz=True)
+            if until is not None:
+                rule = rule.replace(until=until)
+            dates = [(o, length) for o in rule.between(dt.datetime(1890, 1, 1), dt.datetime(2041, 1, 1), inc=True)]
+        else:
+            dates = [(start, length)]
+        prop = ev.get('RDATE')
+        for p in (prop if isinstance(prop, list) else [prop] if prop is not None else []):
+            for x in p.dts:
+                if isinstance(x.dt, tuple):
+                    begin, end = x.dt
+                    end = end if isinstance(end, dt.timedelta) else as_naive(end, zone) - as_naive(begin, zone)
+                    dates.append((as_naive(begin, zone), end))
+                else:
+                    dates.append((as_naive(x.dt, zone), length))
+        left_out = {as_naive(v, zone) for v in values_of(ev, 'EXDATE')}
+        dates = [d for d in set(dates) if d[0] not in left_out]
+
+        def machine(wall):
+            if zone is None and not (isinstance(start_value, dt.datetime) and start_value.tzinfo is not None):
+                return wall  # floating: the machine's own time
+            utc = wall.replace(tzinfo=zone).astimezone(dt.timezone.utc).replace(tzinfo=None)
+            return utc + dt.timedelta(hours=zuru)
+
+        print('\t'.join([str(ev.get('SUMMARY')), page_of(dates, lambda w: w), page_of(dates, machine)]))
+
+
+def page_of(dates, convert):
+    """The date and time ("YYYYMMDD HHMMSS") a card page stands on for
+    dates (start, length) as convert reads them: the first date that starts
+    in the years 1995 to 2039, else the first day of 1995 at the time of the
+    date before them whose days reach furthest into them; "-" for none."""
+    first_day, last_day = dt.date(1995, 1, 1), dt.date(2039, 12, 31)
+    reached, at = None, None
+    for begin, lasts in sorted(dates):
+        b, e = convert(begin), convert(begin + lasts)
+        if first_day <= b.date() <= last_day:
+            return '%s %s' % (day_text(b), b.strftime('%H%M%S'))
+        end_day = max(b, e - dt.timedelta(seconds=1)).date()
+        if b.date() < first_day <= end_day and (reached is None or end_day > reached):
+            reached, at = end_day, b
+    return '19950101 %s' % at.strftime('%H%M%S') if at is not None else '-'
+
+
+def randomfirsts_mode(count, seed, table, zuru):
+    r = random.Random(seed)
+    zones = read_table(table)
+    names = [n for n in TABLE_ZONES if n.lower() in zones]
+    for i in range(count):
+        tzid = r.choice(names + ['Z', ''])
+        zone = zones[tzid.lower()] if tzid not in ('', 'Z') else None
+        early = r.random() < 0.15
+        start = (dt.datetime(1994, 12, r.randint(20, 31), r.randint(0, 23), r.choice([0, 15, 30, 45])) if early else
+                 dt.datetime(r.randint(2010, 2035), r.randint(1, 12), r.randint(1, 28), r.randint(0, 23),
+                             r.choice([0, 15, 30, 45])))
+        length = dt.timedelta(hours=r.choice([0, 1, 3, 10, 30, 300])) if r.random() < 0.5 else dt.timedelta(0)
+        if early and r.random() < 0.5:
+            length = dt.timedelta(days=r.randint(5, 40), hours=r.randint(0, 23))
+
+        def form(t):
+            return ';TZID=%s:' % t if t not in ('', 'Z') else ':'
+
+        def text(wall, t):
+            return stamp(wall) + ('Z' if t == 'Z' else '')
+
+        lines = ['DTSTART%s%s' % (form(tzid), text(start, tzid))]
+        if length:
+            lines.append('DURATION:PT%dS' % length.total_seconds())
+        rule = r.choice(['', '', 'FREQ=DAILY;COUNT=%d' % r.randint(1, 4), 'FREQ=WEEKLY;COUNT=%d' % r.randint(1, 4),
+                         'FREQ=MONTHLY;COUNT=%d' % r.randint(1, 3)])
+        if early and rule:
+            rule = 'FREQ=DAILY;UNTIL=%s' % stamp(dt.datetime(1994, 12, 31, 23, 59, 59))
+        if rule:
+            lines.append('RRULE:' + rule + ('Z' if early and tzid == 'Z' else ''))
+        dates = [o for o in du.rrulestr(rule, dtstart=start)] if rule else [start]
+        dates = [(o, length) for o in dates]
+        # Extra dates at instants of their own, as the start's clock writes
+        # them.
+        for _ in range(r.choice([0, 1, 1, 2])):
+            at = start + dt.timedelta(hours=r.randint(-30 * 24, 30 * 24), minutes=r.choice([0, 30]))
+            if early:
+                at = start + dt.timedelta(hours=r.randint(-10 * 24, 0))
+            utc = utc_of_start(tzid, zone, zuru, at)
+            rtz = r.choice(names + ['Z', tzid])
+            if rtz == tzid:
+                written, wall = at, at
+            elif rtz == 'Z':
+                written = utc
+                wall = at if tzid == 'Z' else wall_of_utc(zone, zuru, utc)
+            else:
+                written = wall_of_utc(zones[rtz.lower()], zuru, utc)
+                back = utc_of_wall(zones[rtz.lower()], written)
+                wall = back if tzid == 'Z' else wall_of_utc(zone, zuru, back)
+            lines.append('RDATE%s%s' % (form(rtz), text(written, rtz)))
+            dates.append((wall, length))
+        if r.random() < 0.25:
+            lines.append('EXDATE%s%s' % (form(tzid), text(start, tzid)))
+            dates = [d for d in dates if d[0] != start]
+
+        def machine(wall):
+            if tzid == '':
+                return wall
+            return machine_time(zone, zuru, wall)
+
+        summary = 'e%d' % i
+        print('\t'.join([summary, '|'.join(lines), page_of(dates, lambda w: w), page_of(dates, machine)]))
+
+
 def main(argv):
     if argv[1] == 'days':
         days_mode(argv[2], int(argv[3]), int(argv[4]))
@@ -818,6 +970,10 @@ def main(argv):
         cards_mode(int(argv[2]), int(argv[3]), len(argv) < 5 or argv[4] != 'unsynced')
     elif argv[1] == 'spans':
         spans_mode(int(argv[2]), int(argv[3]), int(argv[4]), argv[5], int(argv[6]))
+    elif argv[1] == 'firsts':
+        firsts_mode(argv[2], int(argv[3]))
+    elif argv[1] == 'randomfirsts':
+        randomfirsts_mode(int(argv[2]), int(argv[3]), argv[4], int(argv[5]))
     elif argv[1] == 'zoned':
         zoned_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]), argv[6])
 

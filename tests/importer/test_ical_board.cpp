@@ -148,7 +148,8 @@ TEST_F(IcalBoardTest, CountUntilAndExdateEndOrThinTheSeries) {
     const std::string weekly = "DTSTART;TZID=Asia/Tokyo:20240102T100000";
     const std::vector<Case> cases = {
         {weekly, "RRULE:FREQ=WEEKLY;COUNT=3\r\n", {{2024, 1, 2}, {2024, 1, 9}, {2024, 1, 16}}},
-        {weekly, "RRULE:FREQ=WEEKLY;COUNT=0\r\n", {}},
+        // No COUNT below 1 can be read: the start alone.
+        {weekly, "RRULE:FREQ=WEEKLY;COUNT=0\r\n", {{2024, 1, 2}}},
         // UNTIL is inclusive; a time before the start's on the last day ends it.
         {weekly, "RRULE:FREQ=WEEKLY;UNTIL=20240116T100000\r\n", {{2024, 1, 2}, {2024, 1, 9}, {2024, 1, 16}}},
         {weekly, "RRULE:FREQ=WEEKLY;UNTIL=20240116T095959\r\n", {{2024, 1, 2}, {2024, 1, 9}}},

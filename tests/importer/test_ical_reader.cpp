@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace CardPage;
@@ -514,7 +515,7 @@ TEST_F(IcalReaderTest, BoardsNameTheRulesTheyPlaceOnTheirFirstDateAlone) {
     ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, "繰り返しの規則を読み取れないイベントが2件あります。");
-    EXPECT_EQ(prompts.shown[0].explanation, "これらは開始日にだけ置きました。\n「週番号」\n「隔週」");
+    EXPECT_EQ(prompts.shown[0].explanation, "次のイベントは、規則を使わずに開始日にだけ置きました。\n「週番号」\n「隔週」");
     EXPECT_EQ(items(text), (std::vector<Item>{{2024, 1, 5, "週番号\n\n隔週\n\n三日\n\n選ぶ"},
                                               {2024, 1, 6, "三日"},
                                               {2024, 1, 7, "三日"}}));
@@ -958,7 +959,8 @@ TEST_F(IcalReaderTest, ATimedEventCoversTheDaysFromItsStartToItsTrueEnd) {
     EXPECT_EQ(days["会議"], (Days{"20261207 09:00:00", "20261208", "20261209"}));
     EXPECT_EQ(days["期間"], (Days{"20261201 09:00:00", "20261221 10:00:00", "20261222"}));
     EXPECT_EQ(days["不明"], (Days{"20261226 10:00:00", "20261227"}));
-    EXPECT_EQ(ical.run().unzoned.first, (std::vector<std::string>{"不明"}));
+    EXPECT_EQ(ical.run().zonedAsStart.first, (std::vector<std::string>{"不明"}));
+    EXPECT_EQ(ical.run().unzoned.count, 0);
 
     // In the machine's time.
     ical.BeginRun(IcsOptions{true, true, true, 0});
@@ -993,7 +995,11 @@ TEST_F(IcalReaderTest, SpansFromBeforeTheYearsKeepTheirDaysInside) {
         eventOf("中止", "DTSTART:19941231T200000\r\nDTEND:19950102T100000\r\n") +
         eventOf("中止", "DTSTART:19941231T200000\r\nRECURRENCE-ID:19941231T200000\r\nSTATUS:CANCELLED\r\n", "中止") +
         eventOf("移動", "DTSTART:19941231T200000\r\nDTEND:19950102T100000\r\n") +
-        eventOf("移動後", "DTSTART:19950105T100000\r\nRECURRENCE-ID:19941231T200000\r\n", "移動");
+        eventOf("移動後", "DTSTART:19950105T100000\r\nRECURRENCE-ID:19941231T200000\r\n", "移動") +
+        // An extra date's period from 1990 to 1995-01-05, beside a start in
+        // 2000, and one given by its duration (1,829 days: to 1995-01-04).
+        eventOf("期間", "DTSTART:20000101T090000\r\nRDATE;VALUE=PERIOD:19900101T090000/19950105T090000\r\n") +
+        eventOf("長さ", "DTSTART:20000101T090000\r\nRDATE;VALUE=PERIOD:19900101T090000/P1829D\r\n");
     using Days = std::vector<std::string>;
     ical.BeginRun(IcsOptions{});
     auto days = boardDays(items(text));
@@ -1017,6 +1023,11 @@ TEST_F(IcalReaderTest, SpansFromBeforeTheYearsKeepTheirDaysInside) {
     EXPECT_EQ(days["中止"], Days{});
     EXPECT_EQ(days["移動"], Days{});
     EXPECT_EQ(days["移動後"], (Days{"19950105"}));
+    Days period = run(first, 5);
+    period.push_back("20000101");
+    EXPECT_EQ(days["期間"], period);
+    period.erase(period.begin() + 4);
+    EXPECT_EQ(days["長さ"], period);
 
     // A card's repeat whose dates all start before the years gets one page
     // on their first day, named as such.
@@ -1025,15 +1036,55 @@ TEST_F(IcalReaderTest, SpansFromBeforeTheYearsKeepTheirDaysInside) {
                                              {1995, 1, 1, 0, "除いた週例", ""},
                                              {1995, 1, 1, 0, "長期", ""},
                                              {1995, 1, 1, 0, "毎年", ""},
-                                             {1995, 1, 5, 0, "移動後", ""}}));
+                                             {1995, 1, 5, 0, "移動後", ""},
+                                             {2000, 1, 1, 0, "期間", ""},
+                                             {2000, 1, 1, 0, "長さ", ""}}));
     EXPECT_EQ(ical.run().onePageOnly.first, (std::vector<std::string>{"週例", "除いた週例", "長期", "毎年"}));
 }
 
-// Rules with a part the program cannot read go on their start date alone,
-// card and board, and are named once as such, never as outside the years;
-// a repeat from a day that does not exist whose real dates lie outside the
-// chosen years is named as such.
-TEST_F(IcalReaderTest, RulesWithAPartThatCannotBeReadGoOnTheirStartAloneAndAreNamedSo) {
+// A one-off before the years whose meeting was moved into them is left
+// out nowhere (the moved meeting has its item and page); one moved to
+// another day before them is, as the moved meeting is; a cancelled one
+// that would have lasted into them is named as cancelled.
+TEST_F(IcalReaderTest, AMeetingMovedIntoTheYearsIsNoEventLeftOut) {
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics");
+    const std::string text =
+        eventOf("移動", "DTSTART:19941231T100000\r\n") +
+        eventOf("移動後", "DTSTART:19950110T100000\r\nRECURRENCE-ID:19941231T100000\r\n", "移動") +
+        eventOf("外へ移動", "DTSTART:19941231T100000\r\n") +
+        eventOf("外へ移動後", "DTSTART:19941230T100000\r\nRECURRENCE-ID:19941231T100000\r\n", "外へ移動") +
+        eventOf("中止", "DTSTART:19941231T200000\r\nDTEND:19950102T100000\r\n") +
+        eventOf("中止", "DTSTART:19941231T200000\r\nRECURRENCE-ID:19941231T200000\r\nSTATUS:CANCELLED\r\n", "中止") +
+        eventOf("普通", "DTSTART:20261201T100000\r\n");
+    testsupport::writeTestFile(source, text);
+    const Told want = {{"中止になった（STATUS:CANCELLED）イベントが1件あったため、書類に入れませんでした。", "「中止」"},
+                       {"日付が1995年〜2039年にないイベントが2件あったため、書類に入れませんでした。",
+                        "「外へ移動」\n「外へ移動後」"}};
+    for (const bool isCard : {true, false}) {
+        for (const bool local : {false, true}) {
+            Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = local;
+            Globals::gPrefEx[Globals::gPrefEx_IcsLocalTime] = local;
+            prompts.shown.clear();
+            ASSERT_EQ(ical.Execute(source, home.home().child(isCard ? "out.qmcs" : "out.qmbs"), isCard),
+                      iCal::Outcome::Saved);
+            EXPECT_EQ(told(prompts), want) << isCard << local;
+        }
+    }
+    Globals::gPrefEx[Globals::gPrefEx_IcsTimeInBody] = 0;
+    Globals::gPrefEx[Globals::gPrefEx_IcsLocalTime] = 0;
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(text), (std::vector<Page>{{1995, 1, 10, 0, "移動後", ""}, {2026, 12, 1, 0, "普通", ""}}));
+}
+
+// Rules with a part the program cannot read (a COUNT below 1 and a part
+// of a name it does not know among them) are read without the rule, card
+// and board alike: on their start and their extra dates, and named by what
+// they got, never as outside the years or as cancelled; parts whose name
+// begins with "X-" are left out of the rule, which is read without them,
+// and named so. A repeat from a day that does not exist whose real dates
+// lie outside the chosen years is named as such.
+TEST_F(IcalReaderTest, RulesThatCannotBeReadGoOnTheirStartAndExtraDatesAndAreNamedByWhatTheyGot) {
     Globals::gYY = 2026;
     testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
     const platform::FolderItem source = home.home().child("in.ics"), card = home.home().child("out.qmcs"),
@@ -1043,38 +1094,153 @@ TEST_F(IcalReaderTest, RulesWithAPartThatCannotBeReadGoOnTheirStartAloneAndAreNa
         {"第9火曜", "FREQ=MONTHLY;BYDAY=9TU"},         {"負の回数", "FREQ=WEEKLY;COUNT=-3"},
         {"曜日XX", "FREQ=WEEKLY;BYDAY=XX"},            {"月とXX", "FREQ=WEEKLY;BYDAY=MO,XX"},
         {"40日", "FREQ=MONTHLY;BYMONTHDAY=40"},         {"終わりが日付でない", "FREQ=WEEKLY;UNTIL=garbage"},
-        {"間隔0", "FREQ=DAILY;INTERVAL=0"},            {"頻度なし", "BYDAY=MO"}};
+        {"間隔0", "FREQ=DAILY;INTERVAL=0"},            {"頻度なし", "BYDAY=MO"},
+        {"回数0", "FREQ=WEEKLY;COUNT=0"},              {"知らない部分", "FREQ=WEEKLY;BYFOO=1"}};
+    const std::string start = "DTSTART:20261203T100000\r\n", extra = "RDATE:20261224T100000\r\n";
     std::string text;
-    for (const auto& [summary, rule] : rules)
-        text += eventOf(summary, "DTSTART:20261203T100000\r\nRRULE:" + rule + "\r\nRDATE:20261224T100000\r\n");
-    // Readable: a plain weekly rule, and one whose dates lie in 2025 only.
-    text += eventOf("毎週", "DTSTART:20261203T100000\r\nRRULE:FREQ=WEEKLY\r\n") +
+    for (const auto& [summary, rule] : rules) text += eventOf(summary, start + "RRULE:" + rule + "\r\n" + extra);
+    text += eventOf("開始日だけ", start + "RRULE:FREQ=WEEKLY;COUNT=0\r\n") +
+            // Its start left out: its extra date alone, or nothing.
+            eventOf("除外", start + "RRULE:FREQ=WEEKLY;COUNT=0\r\nEXDATE:20261203T100000\r\n" + extra) +
+            eventOf("除外だけ", start + "RRULE:FREQ=WEEKLY;COUNT=0\r\nEXDATE:20261203T100000\r\n") +
+            // Read without its extension part.
+            eventOf("拡張", start + "RRULE:FREQ=WEEKLY;X-FOO=BAR;COUNT=2\r\n" + extra) +
+            // Readable: a plain weekly rule, and one whose dates lie in 2025 only.
+            eventOf("毎週", start + "RRULE:FREQ=WEEKLY\r\n") +
             eventOf("2月30日から", "DTSTART:20250230T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=30;COUNT=2\r\n");
     testsupport::writeTestFile(source, text);
-    const std::string unread = "繰り返しの規則を読み取れないイベントが10件あります。";
-    const std::string unreadNames = "これらは開始日にだけ置きました。\n「数でない回数」\n「13月」\n「第9火曜」\n「負の回数」\n「曜日XX」\nほか5件";
+    const std::string unread = "繰り返しの規則を読み取れないイベントが15件あります。";
+    const std::string unreadNames =
+        "次のイベントは、規則を使わずに開始日にだけ置きました。\n「開始日だけ」\n\n"
+        "次のイベントは、規則を使わずに開始日と追加の日付（RDATE）にだけ置きました。\n「数でない回数」\n「13月」\n"
+        "「第9火曜」\n「負の回数」\n「曜日XX」\nほか7件\n\n"
+        "次のイベントは開始日の回が除外・変更・中止されているため、規則を使わずに追加の日付（RDATE）にだけ置きました。\n"
+        "「除外」\n\n"
+        "次のイベントは、規則のほかに読み取れた日付（開始日と追加の日付）がどれも書類に置けないため、書類に入れませんでした。"
+        "\n「除外だけ」";
+    const std::pair<std::string, std::string> extension = {
+        "繰り返しの規則に、このプログラムが知らない「X-」で始まる部分があるイベントが1件あります。",
+        "これらは、その部分を除いた規則で置きました。\n「拡張」"};
 
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 1;  // this year (2026) only: boards
     prompts.shown.clear();
     ASSERT_EQ(ical.Execute(source, card, true), iCal::Outcome::Saved);
-    EXPECT_EQ(told(prompts), (Told{{"ページの日付がカレンダーと異なるイベントが1件あります。ページを確かめて下さい。",
-                                    kRepeatsOtherwise + "\n「2月30日から」"},
-                                   {unread, unreadNames}}));
+    // A card page on the first date of each: the start, or the extra date.
+    EXPECT_EQ(told(prompts),
+              (Told{{"ページの日付がカレンダーと異なるイベントが14件あります。ページを確かめて下さい。",
+                     kRepeatsOtherwise + "\n「拡張」\n「2月30日から」\n\n" + kOnePageOnly +
+                         "\n「数でない回数」\n「13月」\n「第9火曜」\n「負の回数」\n「曜日XX」\nほか7件"},
+                    {unread, unreadNames},
+                    extension}));
     ical.BeginRun(IcsOptions{});
-    const std::vector<Page> got = pages(text);
-    ASSERT_EQ(got.size(), rules.size() + 2);
+    std::vector<Page> got = pages(text);
+    ASSERT_EQ(got.size(), rules.size() + 5);
     for (size_t i = 0; i < rules.size(); ++i)
         EXPECT_EQ(got[i], (Page{2026, 12, 3, 0, rules[i].first, ""})) << rules[i].second;
+    got.erase(got.begin(), got.begin() + ptrdiff_t(rules.size()));
+    EXPECT_EQ(got, (std::vector<Page>{{2026, 12, 3, 0, "開始日だけ", ""},
+                                     {2026, 12, 24, 0, "除外", ""},
+                                     {2026, 12, 3, 1, "拡張", ""},
+                                     {2026, 12, 3, 1, "毎週", ""},
+                                     {2025, 3, 30, 3, "2月30日から", ""}}));
 
     prompts.shown.clear();
     ASSERT_EQ(ical.Execute(source, board, false), iCal::Outcome::Saved);
     EXPECT_EQ(told(prompts), (Told{{unread, unreadNames},
+                                   extension,
                                    {"日付が2026年にない繰り返しのイベントが1件あったため、書類に入れませんでした。",
                                     "「2月30日から」"}}));
     ical.BeginRun(IcsOptions{false, false, false, 1});
     auto days = boardDays(items(text));
-    for (const auto& [summary, rule] : rules)
-        EXPECT_EQ(days[summary], (std::vector<std::string>{"20261203"})) << rule;
-    EXPECT_EQ(days["毎週"], (std::vector<std::string>{"20261203", "20261210", "20261217", "20261224", "20261231"}));
+    using Days = std::vector<std::string>;
+    for (const auto& [summary, rule] : rules) EXPECT_EQ(days[summary], (Days{"20261203", "20261224"})) << rule;
+    EXPECT_EQ(days["開始日だけ"], Days{"20261203"});
+    EXPECT_EQ(days["除外"], Days{"20261224"});
+    EXPECT_EQ(days["除外だけ"], Days{});
+    EXPECT_EQ(days["拡張"], (Days{"20261203", "20261210", "20261224"}));
+    EXPECT_EQ(days["毎週"], (Days{"20261203", "20261210", "20261217", "20261224", "20261231"}));
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;
+}
+
+// With every option on, the card notice settles a plain rule's left-out
+// meeting without stepping to it: the same answer as stepping gives, which
+// an extra date on the start itself (no date added) makes it take. Series
+// in zones east and west and in UTC, at hours the conversion moves across
+// midnight, left-out dates around the summer-time changes.
+TEST_F(IcalReaderTest, TheCardNoticeSettlesALeftOutMeetingInLocalTimeAsSteppingDoes) {
+    loadSampleTable();
+    struct Case {
+        std::string zone;  // "" for UTC
+        int year, month, day, hour;
+        std::string rule;
+        int leftYear, leftMonth, leftDay;
+        bool cancelled;  // by an instance of its own, else left out by EXDATE
+    };
+    // Every day at an hour the conversion (GMT+9) takes past midnight in
+    // winter and not in summer, or the other way round: on the day the
+    // clocks change two dates go on one day and the next day gets none.
+    // The date before the change, and the change's own, left out.
+    const std::string daily = "FREQ=WEEKLY;BYDAY=SU,MO,TU,WE,TH,FR,SA";
+    std::vector<Case> cases;
+    for (const auto& [zone, hour, changes] :
+         {std::tuple{"Europe/Berlin", 16, std::array{std::pair{3, 29}, std::pair{10, 25}}},
+          std::tuple{"America/New_York", 10, std::array{std::pair{3, 8}, std::pair{11, 1}}},
+          std::tuple{"Australia/Sydney", 1, std::array{std::pair{4, 5}, std::pair{10, 4}}}})
+        for (const auto& [month, day] : changes)
+            for (const int before : {1, 0})
+                for (const bool cancelled : {false, true})
+                    cases.push_back({zone, 2026, 2, 1, hour, daily, 2026, month, day - before, cancelled});
+    // Random series in zones east and west and in UTC, at hours the
+    // conversion may move across midnight, left-out dates around the
+    // changes.
+    const char* zones[] = {"Europe/Berlin", "America/New_York", "Australia/Sydney", "Asia/Tokyo", ""};
+    const char* rules[] = {"FREQ=WEEKLY", "FREQ=WEEKLY;INTERVAL=2", daily.c_str(), "FREQ=WEEKLY;BYDAY=MO,TU,SA",
+                           "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO", "FREQ=MONTHLY", "FREQ=YEARLY"};
+    const int hours[] = {0, 1, 2, 7, 8, 9, 10, 11, 15, 16, 17, 22, 23};
+    std::mt19937 random(20261215);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (int i = 0; i < 600; ++i) {
+        const int year = 1995 + pick(40), month = 1 + pick(12), day = 1 + pick(28);
+        Case c{zones[pick(5)], year, month, day, hours[pick(13)], rules[pick(7)], year + pick(5), 0, 0, false};
+        c.leftMonth = std::array{3, 4, 10, 11}[size_t(pick(4))];
+        c.leftDay = pick(5) == 0 ? day : c.leftMonth == 4 || c.leftMonth == 11 ? 1 + pick(7) : 24 + pick(8);
+        // The start is a date of its rule (an extra date on it then adds none).
+        if (c.rule.find("BYDAY") != std::string::npos)
+            c.rule += std::string(",") + std::array{"SU", "MO", "TU", "WE", "TH", "FR", "SA"}[size_t(
+                                             importer::ics::WeekdayOf(importer::ics::DayNumber(year, month, day)))];
+        if (pick(4) == 0) c.rule += ";COUNT=" + std::to_string(5 + pick(400));
+        c.cancelled = pick(3) == 0;
+        cases.push_back(c);
+    }
+    int named = 0;
+    for (const Case& c : cases) {
+        const std::string form = c.zone.empty() ? ":" : ";TZID=" + c.zone + ":";
+        char start[32], left[32];
+        std::snprintf(start, sizeof start, "%04d%02d%02dT%02d3000%s", c.year, c.month, c.day, c.hour,
+                      c.zone.empty() ? "Z" : "");
+        std::snprintf(left, sizeof left, "%04d%02d%02dT%02d3000%s", c.leftYear, c.leftMonth, c.leftDay, c.hour,
+                      c.zone.empty() ? "Z" : "");
+        const std::string lines = "DTSTART" + form + start + "\r\nRRULE:" + c.rule + "\r\n" +
+                                  (c.cancelled ? "" : "EXDATE" + form + left + "\r\n");
+        const std::string instance =
+            c.cancelled ? vevent("UID:s\r\nSUMMARY:中止\r\nDTSTART" + form + left + "\r\nRECURRENCE-ID" + form + left +
+                                 "\r\nSTATUS:CANCELLED\r\n")
+                        : "";
+        std::array<bool, 2> namedBy{};
+        std::array<std::vector<Page>, 2> pagesBy;
+        for (const bool stepped : {false, true}) {
+            ical.BeginRun(IcsOptions{true, true, true, 0});
+            ical.i_LoadTzone();
+            Globals::gZuru = 9;
+            pagesBy[stepped] = pages(vevent("UID:s\r\nSUMMARY:s\r\n" + lines +
+                                            (stepped ? "RDATE" + form + start + "\r\n" : std::string())) +
+                                     instance);
+            namedBy[stepped] = this->named() != 0;
+        }
+        EXPECT_EQ(pagesBy[0], pagesBy[1]) << lines;
+        EXPECT_EQ(namedBy[0], namedBy[1]) << lines;
+        named += namedBy[0];
+    }
+    // Many are named: their pages hold the left-out date.
+    EXPECT_GT(named, 200);
 }

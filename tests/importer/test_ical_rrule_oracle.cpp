@@ -14,6 +14,7 @@
 
 #include "boarddoc/boarddb.h"
 #include "carddoc/carddb.h"
+#include "foundation/attributedstring.h"
 #include "foundation/globals.h"
 #include "importer/ical.h"
 #include "platform/files.h"
@@ -517,4 +518,132 @@ TEST_F(IcalOracleTest, CardPagesGiveDateutilsDatesOrTheEventIsNamed) {
     RecordProperty("rules", checked);
     RecordProperty("carried", carried);
     std::printf("card rules %d, carried %d, wrong %d\n", checked, carried, wrong);
+}
+
+namespace {
+
+// The day of each event's earliest card page and the time its body's first
+// line shows ("YYYYMMDD HHMMSS"; the day alone without the time line), by
+// title, with the table in the data folder and the machine at GMT+9.
+std::map<std::string, std::string> firstPages(const std::string& text, const IcsOptions& options) {
+    iCal ical;
+    ical.BeginRun(options);
+    ical.i_LoadTzone();
+    Globals::gZuru = 9;
+    CardDB doc;
+    doc.InitAppClassEx();
+    EXPECT_EQ(ical.GetPutCard(text, doc), iCal::ReadResult::Read);
+    std::map<std::string, std::string> got;
+    for (int64_t i = 0; i < doc.pMxPage; ++i) {
+        const CardDB::Record& p = *doc.page(i);
+        const std::string body = AttributedString::gAttrStringText(p.at(CardPage::pgAttrText).attrText());
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d%02d%02d", int(p.at(CardPage::pgYear).toInt64()),
+                      int(p.at(CardPage::pgMonth).toInt64()), int(p.at(CardPage::pgDay).toInt64()));
+        std::string time = body.size() >= 8 ? body.substr(0, 8) : "";
+        std::erase(time, ':');
+        const std::string page = options.timeInBody ? std::string(day) + " " + time : day;
+        const auto [at, added] = got.emplace(p.at(CardPage::pgTitle).toText(), page);
+        if (!added) at->second = std::min(at->second, page);
+    }
+    return got;
+}
+
+// The pages the oracle's lines want (title, then as written and in the
+// machine's time, the two last fields), for the options without the time
+// line, with it as written, and converted.
+std::array<std::map<std::string, std::string>, 3> wantedPages(const std::vector<std::vector<std::string>>& lines) {
+    std::array<std::map<std::string, std::string>, 3> want;
+    for (const std::vector<std::string>& f : lines) {
+        const std::string& written = f[f.size() - 2];
+        const std::string& local = f.back();
+        if (written != "-") want[0][f[0]] = written.substr(0, 8), want[1][f[0]] = written;
+        if (local != "-") want[2][f[0]] = local;
+    }
+    return want;
+}
+
+const std::array<IcsOptions, 3> kPageOptions = {IcsOptions{}, IcsOptions{true, false, false, 0},
+                                                IcsOptions{true, true, true, 0}};
+
+} // namespace
+
+// A card page stands on a date the event has and shows that date's own
+// time, as dateutil gives the dates, in every option: where the first date
+// is an extra date (a zone and a time of its own), on its day and at its
+// time, converted to the machine's time (GMT+9, the sample table) where the
+// time line is; an event whose dates start before the years and last into
+// them, on their first day as the options read days, at that date's time.
+TEST_F(IcalOracleTest, ACardPageStandsOnDateutilsFirstDateAtItsTimeInEveryOption) {
+    const std::string text = calendar(
+        vevent("ベルリン", "DTSTART;TZID=Europe/Berlin:20261223T124500\r\nRDATE;TZID=Europe/Berlin:20261218T234500\r\n") +
+        vevent("シドニー", "DTSTART;TZID=Australia/Sydney:20270320T200000\r\nRDATE;TZID=Asia/Tokyo:20270310T230000\r\n") +
+        vevent("年越し", "DTSTART;TZID=Europe/Berlin:19941223T233000\r\nDTEND;TZID=Europe/Berlin:19950207T100000\r\n") +
+        // A weekly rule whose extra date comes first; a UTC start with an
+        // extra date in New York; a floating one.
+        vevent("週例", "DTSTART;TZID=Europe/Berlin:20261223T124500\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+                       "RDATE;TZID=Europe/Berlin:20261218T234500\r\n") +
+        vevent("UTC", "DTSTART:20261210T130000Z\r\nRDATE;TZID=America/New_York:20261201T200000\r\n") +
+        vevent("浮動", "DTSTART:20261210T130000\r\nRDATE:20261201T060000\r\n") +
+        // Series whose first date in the years, as written, is in 1994 in
+        // Tokyo (Auckland is four hours ahead in January).
+        vevent("オークランド", "DTSTART;TZID=Pacific/Auckland:19950101T020000\r\nRRULE:FREQ=WEEKLY\r\n") +
+        vevent("オークランド曜日", "DTSTART;TZID=Pacific/Auckland:19950101T020000\r\nRRULE:FREQ=WEEKLY;BYDAY=SU,TU\r\n") +
+        // Before the years: a one-off ending in Tokyo's 1995 only, and a
+        // weekly series whose last date lasts into 1995.
+        vevent("大晦日", "DTSTART;TZID=Europe/Berlin:19941231T120000\r\nDTEND;TZID=Europe/Berlin:19941231T200000\r\n") +
+        vevent("長い週例", "DTSTART;TZID=Europe/Berlin:19941201T233000\r\nDURATION:P5D\r\n"
+                           "RRULE:FREQ=WEEKLY;UNTIL=19941229T233000\r\n"));
+    QTemporaryDir dir;
+    const platform::FolderItem file(dir.path().toStdString() + "/cal.ics");
+    ASSERT_TRUE(platform::writeFileAtomic(file, text));
+    const platform::ProcessResult r = platform::runProcess(kPython, {kOracle, "firsts", file.nativePath(), "9"}, 120000);
+    ASSERT_TRUE(r.ok()) << r.stdErr;
+    std::vector<std::vector<std::string>> lines;
+    for (const std::string& line : split(r.stdOut, '\n')) {
+        lines.push_back(split(line, '\t'));
+        ASSERT_EQ(lines.back().size(), 3u) << line;
+    }
+    ASSERT_EQ(lines.size(), 10u);
+    sampleTable();
+    const auto want = wantedPages(lines);
+    EXPECT_EQ(want[2].at("ベルリン"), "20261219 074500");
+    EXPECT_EQ(want[2].at("シドニー"), "20270310 230000");
+    EXPECT_EQ(want[2].at("年越し"), "19950101 073000");
+    for (size_t i = 0; i < kPageOptions.size(); ++i) EXPECT_EQ(firstPages(text, kPageOptions[i]), want[i]) << i;
+}
+
+// The same for random events: one-offs and short repeats in zones east and
+// west of the machine, in UTC and floating, with ends, extra dates in other
+// zones before and after the start, the start sometimes left out, a few
+// from before the years lasting into them.
+TEST_F(IcalOracleTest, RandomEventsGetTheirCardPageOnTheirFirstDateAtItsTime) {
+    const platform::FolderItem table = sampleTable();
+    const std::string out = oracleLines({"randomfirsts", "100", "", QString::fromStdString(table.nativePath()), "9"},
+                                        20261216, 2);
+    std::vector<std::vector<std::string>> lines;
+    std::string events;
+    for (const std::string& line : split(out, '\n')) {
+        std::vector<std::string> f = split(line, '\t');
+        ASSERT_EQ(f.size(), 4u) << line;
+        // Each script numbers its events from 0: the line's place names it.
+        f[0] = "e" + std::to_string(lines.size());
+        std::string body;
+        for (const std::string& property : split(f[1], '|')) body += property + "\r\n";
+        events += vevent(f[0], body);
+        lines.push_back(f);
+    }
+    ASSERT_EQ(lines.size(), 400u);
+    const auto want = wantedPages(lines);
+    for (size_t i = 0; i < kPageOptions.size(); ++i) {
+        const std::map<std::string, std::string> got = firstPages(calendar(events), kPageOptions[i]);
+        int wrong = 0;
+        for (const auto& line : lines) {
+            const auto w = want[i].find(line[0]), g = got.find(line[0]);
+            const std::string wanted = w == want[i].end() ? "-" : w->second, given = g == got.end() ? "-" : g->second;
+            if (wanted != given && ++wrong <= 10)
+                ADD_FAILURE() << "options " << i << ": " << line[1] << "\n wanted " << wanted << ", page " << given;
+        }
+        EXPECT_EQ(wrong, 0) << i;
+    }
 }

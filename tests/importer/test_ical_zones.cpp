@@ -191,9 +191,11 @@ TEST_F(IcalZonesTest, WallClockTimesASummerTimeChangeSkipsOrRepeats) {
 }
 
 // A zone neither the table, the calendar nor the system knows: its UTC
-// values are read with the machine's offset, as before, and the events
-// whose values were so read are named after the save (five at most); an
-// event without UTC values, or in a zone that is known, is not.
+// values are read with the machine's offset, as before, and a value
+// written in it (an end) as a time of the start's zone; the events whose
+// values were so read are named after the save (five at most) under what
+// was done with each kind; an event without such values, or in a zone that
+// is known, is not.
 TEST_F(IcalZonesTest, EventsInAZoneNobodyKnowsAreNamedAfterTheSave) {
     const std::string mars = "DTSTART;TZID=Mars/Olympus:20261201T100000\r\n";
     std::string text;
@@ -205,26 +207,36 @@ TEST_F(IcalZonesTest, EventsInAZoneNobodyKnowsAreNamedAfterTheSave) {
             // Its card page goes on its first date in the card's years,
             // which UNTIL decides (whatever the machine's offset).
             vevent("火星の月例", "DTSTART;TZID=Mars/Olympus:19941201T100000\r\n"
-                                 "RRULE:FREQ=MONTHLY;UNTIL=19950101T235959Z\r\n");
+                                 "RRULE:FREQ=MONTHLY;UNTIL=19950101T235959Z\r\n") +
+            // An end in a zone nobody knows, read in the start's zone; and a
+            // start in such a zone with an end in it too, and UTC values.
+            vevent("火星で終わる", "DTSTART;TZID=Asia/Tokyo:20261210T100000\r\nDTEND;TZID=Mars/Olympus:20261211T100000\r\n") +
+            vevent("火星の両方", mars + "DTEND;TZID=Venus/Maxwell:20261202T100000\r\nEXDATE:20261203T010000Z\r\n");
     // 01:00 UTC at the machine's GMT+9 is 10:00: the second day goes.
     std::map<int64_t, std::string> byDay;
     for (const Item& i : items(calendar(text))) byDay[(i.year * 100 + i.month) * 100 + i.day] = i.text;
-    EXPECT_EQ(byDay[20261202], "火星のみ\n\n東京");
+    EXPECT_EQ(byDay[20261202], "火星のみ\n\n東京\n\n火星の両方");
     EXPECT_EQ(byDay[19950101], "火星の月例");
-    EXPECT_EQ(ical.run().unzoned.count, 8);
+    EXPECT_EQ(ical.run().unzoned.count, 9);
+    EXPECT_EQ(ical.run().zonedAsStart.first, (std::vector<std::string>{"火星で終わる", "火星の両方"}));
 
     const platform::FolderItem source = home.home().child("in.ics");
     testsupport::writeTestFile(source, calendar(text));
-    const std::string explanation = "これらの終了日・除外日などのUTCの日時は、このコンピュータの時差で読みました。";
+    // What was done with each kind of value, each kind's events named.
+    const std::string explanation =
+        "次のイベントの終了日時・追加の日付・除外日などのうち、分からないタイムゾーンで書かれた日時は、"
+        "開始日時（DTSTART）のタイムゾーンの時刻として読みました。\n「火星で終わる」\n「火星の両方」\n\n"
+        "次のイベントは開始日時（DTSTART）のタイムゾーンが分からないため、終了日・除外日などのUTCの日時を、"
+        "このコンピュータの時差で読みました。";
     struct Run {
         bool isCard;
         std::string message, named;
     };
     // A card's pages go on each event's first date, which the values read
     // so decide: the same events are named.
-    const std::string named = "\n「火星会議1」\n「火星会議2」\n「火星会議3」\n「火星会議4」\n「火星会議5」\nほか3件";
-    for (const Run& run : {Run{false, "タイムゾーンが分からないイベントが8件あります。", named},
-                           Run{true, "タイムゾーンが分からないイベントが8件あります。", named}}) {
+    const std::string named = "\n「火星会議1」\n「火星会議2」\n「火星会議3」\n「火星会議4」\n「火星会議5」\nほか4件";
+    for (const Run& run : {Run{false, "タイムゾーンが分からないイベントが10件あります。", named},
+                           Run{true, "タイムゾーンが分からないイベントが10件あります。", named}}) {
         prompts.shown.clear();
         ASSERT_EQ(ical.Execute(source, home.home().child(run.isCard ? "out.qmcs" : "out.qmbs"), run.isCard),
                   iCal::Outcome::Saved);
