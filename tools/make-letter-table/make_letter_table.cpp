@@ -112,6 +112,10 @@ bool build(Table& table) {
         }
         // Only letters and marks: punctuation counts for every language.
         chars.retainAll(icu::UnicodeSet(UNICODE_STRING_SIMPLE("[[:L:][:M:]]"), err));
+        // Japanese writes its marks that stand for a word or a letter as
+        // letters: the closing mark "〆" (shime) and the ditto mark "〃"
+        // beside the iteration marks the sets hold.
+        if (ja) chars.add(0x3006).add(0x3003);
         if (chars.isEmpty()) continue;
         chars.freeze();
         bool known = false;
