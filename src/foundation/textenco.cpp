@@ -536,7 +536,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         size_t letters = 0, runs = 0, runLetters = 0;
         uint32_t cls = kJoins, firstClass = kJoins;
         bool asciiRun = false, mixedAlphabets = true, runAscii = false, runBeyond = false;
-        bool wordBeyond = false, wordVowel = false, restricted = false;
+        bool wordBeyond = false, wordVowel = false, restricted = false, japaneseLetters = false, halfWidth = false;
         auto endRun = [&]() {
             if (runLetters == 0) return true;
             if (restricted) {
@@ -558,7 +558,9 @@ Written judgeWritten(const std::vector<UChar32>& text) {
                 vc = cls;
             }
             // Half-width katakana spell Japanese words as full-width ones do.
+            halfWidth = halfWidth || vc == kHalfWidthKana;
             if (vc == kHalfWidthKana) vc = kJapanese;
+            japaneseLetters = japaneseLetters || vc == kJapanese;
             if (vc != cls) {
                 if (!endRun()) return false;
                 ++runs;
@@ -593,7 +595,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         // Half-width katakana beside kanji or kana stand two or more
         // together ("ﾀﾅｶ様"): one alone between kanji is how UTF-8 Japanese
         // reads as Shift JIS ("髮ｻ隧ｱ" is "電話").
-        for (size_t k = b; k < e;) {
+        for (size_t k = b; halfWidth && k < e;) {
             if (WrittenLetters::runClass(table.of(chars[k])) != kHalfWidthKana) {
                 ++k;
                 continue;
@@ -624,7 +626,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         }
         // The word's Japanese letters, one run of them at most by now.
         size_t jb = b, je = b;
-        for (size_t k = b; k < e; ++k) {
+        for (size_t k = b; japaneseLetters && k < e; ++k) {
             if (chars[k] < 0x80) continue;
             if (je == b) jb = k;
             je = k + 1;
