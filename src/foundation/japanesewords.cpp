@@ -109,7 +109,12 @@ Broken breakLetters(const icu::UnicodeString& letters) {
     UErrorCode err = U_ZERO_ERROR;
     const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(err);
     const icu::Normalizer2* nfc = U_SUCCESS(err) ? icu::Normalizer2::getNFCInstance(err) : nullptr;
-    const icu::UnicodeString text = U_SUCCESS(err) ? spelledOut(nfkc->normalize(letters, err), nfc) : letters;
+    // Most runs are full-width already and hold no iteration mark.
+    const bool plain = U_SUCCESS(err) && nfkc->quickCheck(letters, err) == UNORM_YES &&
+                       letters.indexOf(UChar(0x309D)) < 0 && letters.indexOf(UChar(0x309E)) < 0 &&
+                       letters.indexOf(UChar(0x30FD)) < 0 && letters.indexOf(UChar(0x30FE)) < 0;
+    const icu::UnicodeString text =
+        plain || U_FAILURE(err) ? letters : spelledOut(nfkc->normalize(letters, err), nfc);
     const icu::UnicodeString& s = U_SUCCESS(err) ? text : letters;
     const int32_t n = s.length();
     result.letters = s.countChar32();
