@@ -345,7 +345,7 @@ int halfWidthScore(UChar32 c, UChar32 prev, UChar32 next) {
 
 // How plausible a kanji is in Japanese by ICU's locale data and JIS X
 // 0208 (below): 3 for one of Japanese's letters, 1 for one that only the
-// second level of JIS X 0208 adds, 0 for none.
+// second level of JIS X 0208 or code page 932's extensions add, 0 for none.
 int japaneseKanjiScore(UChar32 c);
 
 // How plausible one character of a reading is in Japanese text. ASCII counts
@@ -497,6 +497,9 @@ Written judgeWritten(const std::vector<UChar32>& text) {
     // and the other Japanese words but a kanji standing alone.
     size_t kanjiWithoutWords = 0, longestWithoutWord = 0, japaneseWords = 0;
     std::vector<UChar32> composed;
+    // The run classes of letters that signs of a script's own need beside
+    // them.
+    std::vector<uint32_t> signScripts;
     auto isMark = [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0; };
     auto japaneseClass = [](uint32_t cls) { return cls == kJapanese || cls == kHalfWidthKana; };
     // Whether a word's letters [b, e) are ASCII ones against a Japanese word:
@@ -664,6 +667,16 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             // ("忙", "存") read as UTF-8.
             const bool spacingAccent = (gc & U_GC_SK_MASK) != 0 && c < 0x300;
             if (c == 0xFFFD || spacingAccent || !(sign || scriptless)) return Written::No;
+            // A sign of a script's own (a radical of Yi, a Braille pattern,
+            // a digit of Gurmukhi) stands beside letters of its script:
+            // alone or among kanji it is how bytes of another encoding read
+            // as UTF-16 ("꒷꒯꒢" is the EUC-JP "しくあ").
+            UErrorCode scriptErr = U_ZERO_ERROR;
+            const UScriptCode script = uscript_getScript(c, &scriptErr);
+            const bool ownScript = U_SUCCESS(scriptErr) && script != USCRIPT_COMMON &&
+                                   script != USCRIPT_INHERITED && script != USCRIPT_UNKNOWN;
+            if (ownScript && std::find(signScripts.begin(), signScripts.end(), scriptClass(c)) == signScripts.end())
+                signScripts.push_back(scriptClass(c));
             // Half-width punctuation goes with half-width katakana: against
             // a kanji or kana it is how UTF-8 Japanese reads as Shift JIS
             // ("繝｡繝｢" is "メモ"). A full stop, a comma or a closing
@@ -708,6 +721,13 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         i = e;
     }
     if ((vowelless || (loneConsonant && !asciiWord)) && !vowel) return Written::No;
+    for (const uint32_t script : signScripts) {
+        const auto ofScript = [&](UChar32 c) {
+            const uint32_t cls = WrittenLetters::runClass(table.of(c));
+            return cls == script || (script == kJapanese && cls == kHalfWidthKana);
+        };
+        if (std::none_of(text.begin(), text.end(), ofScript)) return Written::No;
+    }
     if (japaneseWords == 0 && (kanjiWithoutWords >= 2 || longestWithoutWord >= 3)) return Written::No;
     return foreign || (lone && !longWord) ? Written::Foreign : Written::Text;
 }
@@ -1067,6 +1087,10 @@ struct Weighed {
     bool guessed = false;      // the guess names it
     long cost = 0;             // how implausible its letters are (Plausibility)
     bool word = false;         // its Japanese letters make a word (Plausibility)
+    bool allWords = false;     // and every run of them does (Plausibility)
+    long asciiCost = 0;        // what its ASCII characters cost against UTF-16 (Plausibility)
+    bool utf16 = false;        // read as UTF-16 without a byte-order mark
+    bool oneCharacter = false; // so, and two bytes: one character, too little to tell
     long score = 0;            // the guess's Japanese score, for the readings it scores
 };
 
@@ -1095,6 +1119,13 @@ struct Plausibility {
     // one of three or more letters ("ATMｼﾊﾗｲ"; not "ﾃｲ" of "Niccolﾃｲ",
     // "Niccolò" of UTF-8 read as Shift JIS).
     bool word = false;
+    // Every run of Japanese letters makes a word so, and no kanji stands in
+    // none: what a reading of another encoding's bytes seldom is.
+    bool allWords = false;
+    // What its ASCII characters cost weighed against a reading in UTF-16,
+    // where two bytes are one character whatever they are: two of them
+    // what one other letter or sign does.
+    long asciiCost = 0;
 };
 
 Plausibility plausibility(const std::vector<UChar32>& chars) {
@@ -1104,10 +1135,12 @@ Plausibility plausibility(const std::vector<UChar32>& chars) {
         return cls == kJapanese || cls == kHalfWidthKana;
     };
     Plausibility p;
+    bool runs = false, everyRunWord = true;
     const size_t n = chars.size();
     for (size_t i = 0; i < n;) {
         const UChar32 c = chars[i];
         if (c < 0x80) {
+            p.asciiCost += kSignCost / 2;
             ++i;
             continue;
         }
@@ -1130,8 +1163,12 @@ Plausibility plausibility(const std::vector<UChar32>& chars) {
         const bool byItself = broken.letters == 1 && !kanaOnly && !alone && !glued;
         p.cost += broken.cost + kLooseKanjiCost * (broken.looseKanji + (byItself ? 1 : 0));
         const bool kanaWord = broken.letters >= 3 || (!glued && broken.letters == 2 && broken.wordLetters > 0);
-        p.word = p.word || alone || (kanaOnly ? kanaWord : broken.wordLetters > 0);
+        const bool runWord = alone || (kanaOnly ? kanaWord : broken.wordLetters > 0);
+        p.word = p.word || runWord;
+        runs = true;
+        everyRunWord = everyRunWord && runWord && broken.looseKanji == 0 && !byItself;
     }
+    p.allWords = runs && everyRunWord;
     return p;
 }
 
@@ -1153,9 +1190,14 @@ Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLev
     chars.reserve(size_t(w.text.length()));
     for (int32_t i = 0; i < w.text.length(); i = w.text.moveIndex32(i, 1)) chars.push_back(w.text.char32At(i));
     w.written = judgeWritten(chars);
-    const Plausibility p = plausibility(chars);
-    w.cost = p.cost;
-    w.word = p.word;
+    // What a reading costs is weighed between texts only.
+    if (w.written != Written::No) {
+        const Plausibility p = plausibility(chars);
+        w.cost = p.cost;
+        w.word = p.word;
+        w.allWords = p.allWords;
+        w.asciiCost = p.asciiCost;
+    }
     if (enc == Enc::UTF8 || enc == Enc::ShiftJIS || enc == Enc::EUC)
         w.score = readStrictly(enc == Enc::UTF8 ? Source::UTF8 : enc == Enc::EUC ? Source::EUC : Source::ShiftJIS,
                                window, jis, cut)
@@ -1163,21 +1205,37 @@ Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLev
     return w;
 }
 
-int writtenRank(Written w) { return w == Written::Text ? 2 : w == Written::Foreign ? 1 : 0; }
+// What a reading costs weighed against another reading of the same bytes:
+// ASCII characters read alike in the eight-bit encodings and cost nothing
+// between them; against UTF-16 without a mark they cost what other letters
+// and signs do.
+long costAgainst(const Weighed& w, const Weighed& other) {
+    return w.cost + (w.utf16 || other.utf16 ? w.asciiCost : 0);
+}
 
 // Whether a reading fits and is a text: signs and words as languages write
 // them, a letter standing alone and words of other scripts among them.
 bool isText(const Weighed& w) { return w.clean && w.written != Written::No; }
 
+// Text someone writes first, then a single letter or other scripts' words,
+// then one UTF-16 character without a mark (two bytes: too little to tell
+// it from the others), then anything else. Against a reading in UTF-16
+// without a mark, whose other scripts' words count as none (below), a
+// letter standing alone ranks as a text and the cost decides.
+int writtenRank(const Weighed& w, const Weighed& other) {
+    if (w.written == Written::No) return 0;
+    if (w.oneCharacter) return 1;
+    return w.written == Written::Text || w.utf16 != other.utf16 ? 3 : 2;
+}
+
 // Whether one reading is more plausible than another: a clean one before
-// one that is not, text someone writes before a single letter or other
-// scripts' words before anything else; then, between texts, the cheaper
-// one; between readings that are no text, the guess's answer and the
-// higher Japanese score.
+// one that is not, then by how it is written (writtenRank); then, between
+// texts, the cheaper one; between readings that are no text, the guess's
+// answer and the higher Japanese score.
 bool morePlausible(const Weighed& a, const Weighed& b) {
     if (a.clean != b.clean) return a.clean;
-    if (writtenRank(a.written) != writtenRank(b.written)) return writtenRank(a.written) > writtenRank(b.written);
-    if (isText(a) && a.cost != b.cost) return a.cost < b.cost;
+    if (writtenRank(a, b) != writtenRank(b, a)) return writtenRank(a, b) > writtenRank(b, a);
+    if (isText(a) && costAgainst(a, b) != costAgainst(b, a)) return costAgainst(a, b) < costAgainst(b, a);
     if (a.guessed != b.guessed) return a.guessed;
     return a.score > b.score;
 }
@@ -1192,11 +1250,23 @@ bool morePlausible(const Weighed& a, const Weighed& b) {
 // is "ｲﾈﾄﾂ" in Shift JIS), nor a kanji standing by itself against a sign
 // ("促1000" against "¥1000"). Where the bytes beyond ASCII are two, every
 // reading is one letter or sign, and every other text is about as plausible.
+//
+// UTF-16 without a mark makes a character of any two bytes, and bytes of
+// another encoding seldom make words throughout in it: where the chosen is
+// such UTF-16 whose letters make words throughout, it is taken outright as
+// UTF-8 is, and another reading must make a word too ("u0N-", "田中" read as
+// ASCII, does not); beside a chosen eight-bit text, a UTF-16 reading is
+// about as plausible only where its letters make words throughout, and
+// never as one character of two bytes (the chosen's one letter or sign is
+// as likely). Through the UTF-16 row, two bytes are one character and every
+// other text is about as plausible.
 constexpr long kAboutAsPlausible = 100;
 
 bool aboutAsPlausible(const Weighed& other, const Weighed& chosen, bool chosenOutright, bool fewBytes) {
+    if (other.utf16 && !chosen.utf16 && (other.oneCharacter || !other.allWords)) return false;
     if (chosenOutright && !other.word) return false;
-    return fewBytes || other.cost <= chosen.cost + kAboutAsPlausible;
+    const bool tooShort = other.utf16 || chosen.utf16 ? chosen.oneCharacter : fewBytes;
+    return tooShort || costAgainst(other, chosen) <= costAgainst(chosen, other) + kAboutAsPlausible;
 }
 
 // A question offers three readings at most.
@@ -1218,27 +1288,49 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     Weighed mine = weigh(window, cut, chosen, jis);
     mine.clean = !doubt.chosenUnclean;
     const std::string guessed = NameOfGuess(GuessJapaneseEncoding(bytes));
-    // The other readings: the other encodings the guess weighs, and the
-    // guess's own. One that reads the text as the chosen encoding does is
-    // none; the guess's is kept even where it does not read cleanly
-    // (damaged text).
+    // Bytes without a byte-order mark may also be UTF-16, big-endian as the
+    // UTF-16 row reads them, where they are pairs.
+    const bool markless = !startsWith(bytes, "\xFE\xFF") && !startsWith(bytes, "\xFF\xFE");
+    const auto markless16 = [&](const std::string& name) {
+        return markless && (lookup(name) == Enc::UTF16 || lookup(name) == Enc::UTF16LE);
+    };
+    mine.utf16 = markless16(chosen);
+    mine.oneCharacter = mine.utf16 && window.size() <= 2;
+    // The other readings: the other encodings the guess weighs, UTF-16
+    // without a mark, and the guess's own. One that reads the text as the
+    // chosen encoding does is none; the guess's is kept even where it does
+    // not read cleanly (damaged text).
     std::vector<Weighed> others;
-    for (const std::string& name : {std::string("UTF-8"), std::string("Shift-JIS"), std::string("EUC"), guessed}) {
+    for (const std::string& name : {std::string("UTF-8"), std::string("Shift-JIS"), std::string("EUC"),
+                                    std::string(markless && bytes.size() % 2 == 0 ? "UTF-16" : ""), guessed}) {
         if (name.empty() || gInternetName(name) == gInternetName(chosen)) continue;
         if (std::any_of(others.begin(), others.end(), [&](const Weighed& o) { return o.name == name; })) continue;
         Weighed w = weigh(window, cut, name, jis);
         w.guessed = name == guessed;
+        w.utf16 = markless16(name);
+        w.oneCharacter = w.utf16 && window.size() <= 2;
         if (w.text == mine.text || !(w.clean || w.guessed)) continue;
         others.push_back(std::move(w));
     }
+    // In UTF-16 without a mark every two bytes of an eight-bit text are one
+    // character, and the kanji, kana and signs of the Japanese encodings
+    // land wholesale on syllables of other scripts (EUC-JP's kanji on
+    // Hangul, its signs on Yi, its katakana on Vai), two-byte UTF-8 on
+    // Hangul: where another encoding reads the bytes cleanly and into no
+    // control character, a UTF-16 reading that holds words of other scripts
+    // or is one letter of an alphabet standing alone counts as no text.
+    const auto eightBitClean = [](const Weighed& w) {
+        return !w.utf16 && w.clean &&
+               std::none_of(w.text.getBuffer(), w.text.getBuffer() + w.text.length(), [](UChar c) {
+                   return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || (c >= 0x7F && c <= 0x9F);
+               });
+    };
+    if (eightBitClean(mine) || std::any_of(others.begin(), others.end(), eightBitClean)) {
+        if (mine.utf16 && mine.written == Written::Foreign) mine.written = Written::No;
+        for (Weighed& o : others)
+            if (o.utf16 && o.written == Written::Foreign) o.written = Written::No;
+    }
     std::stable_sort(others.begin(), others.end(), morePlausible);
-    const bool markless16 = (lookup(chosen) == Enc::UTF16 || lookup(chosen) == Enc::UTF16LE) &&
-                            !startsWith(bytes, "\xFE\xFF") && !startsWith(bytes, "\xFF\xFE");
-    // Bytes of an eight-bit encoding often read as letters in UTF-16, and
-    // UTF-16 without a byte-order mark is rare: where another encoding
-    // reads the text cleanly, the UTF-16 reading counts as no text.
-    if (markless16 && !others.empty() && others.front().clean && gInternetName(guessed) != gInternetName(chosen))
-        mine.written = Written::No;
     // The other readings that are texts, the more plausible first; two
     // that read alike are one.
     std::vector<const Weighed*> texts;
@@ -1249,9 +1341,12 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     // The chosen reading is a text: it is the default, and every other
     // text about as plausible is offered beside it.
     if (isText(mine)) {
-        const bool outright = lookup(chosen) == Enc::UTF8 && guessed == "UTF-8" && mine.written == Written::Text;
-        // Two bytes beyond ASCII are one letter or sign in every reading:
-        // too little to tell them apart by their letters ("λ" and "了").
+        const bool outright =
+            mine.written == Written::Text && ((lookup(chosen) == Enc::UTF8 && guessed == "UTF-8") ||
+                                              (mine.utf16 && !mine.oneCharacter && mine.allWords));
+        // Two bytes beyond ASCII are one letter or sign in every eight-bit
+        // reading: too little to tell them apart by their letters ("λ" and
+        // "了").
         const bool fewBytes = std::count_if(window.begin(), window.end(), [](char b) { return b & 0x80; }) <= 2;
         for (const Weighed* t : texts)
             if (aboutAsPlausible(*t, mine, outright, fewBytes)) doubt.offered.push_back(t->name);

@@ -85,7 +85,8 @@ struct EncodingDoubt {
 // data (a Japanese word mixing kanji and kana of either width, ASCII letters
 // against such a word, a letter of an alphabet standing alone; see the guess
 // for the alphabets' words); kanji that make no word of ICU's Japanese
-// dictionary, three or more together or in two or more words, are none.
+// dictionary, three or more together or in two or more words, are none, and
+// so is a sign of a script's own (a radical of Yi) away from its letters.
 //
 // Where the chosen reading is a text it is the default: nothing is asked
 // when no other reading is a text about as plausible, else the question
@@ -102,9 +103,19 @@ struct EncodingDoubt {
 // Japanese guess's and the Japanese score) and every other that is a text
 // is offered after it, then the chosen where it fits and there is room;
 // nothing is asked where the chosen fits, the guess agrees with it and no
-// other reading is a text. UTF-16 without a byte-order mark counts as no
-// text where another encoding reads the bytes cleanly and the guess does not
-// say UTF-16.
+// other reading is a text.
+//
+// Bytes without a byte-order mark are also read as UTF-16, big-endian as the
+// UTF-16 row reads them, and judged alike. There two bytes are one
+// character whatever they are: against it ASCII characters cost as other
+// signs do; one character of two bytes is too little to tell (through the
+// UTF-16 row every other text is offered; beside a chosen eight-bit text it
+// is not); a UTF-16 reading whose letters make words throughout is taken
+// outright where chosen (another reading must make a word to be offered),
+// and only such a reading is offered beside a chosen eight-bit text; a
+// UTF-16 reading of other scripts' words (where the Japanese encodings'
+// kanji, kana and signs land: Hangul, Yi, Vai) or of one letter standing
+// alone counts as no text where another encoding reads the bytes cleanly.
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen);
 
 } // namespace TextEnco

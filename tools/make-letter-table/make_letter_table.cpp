@@ -20,6 +20,7 @@
 #include <unicode/umutablecptrie.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 #include <unicode/usetiter.h>
 #include <unicode/uversion.h>
 
@@ -57,6 +58,27 @@ void addJisKanji(icu::UnicodeSet& letters, int first, int last) {
     ucnv_close(euc);
 }
 
+// The kanji of code page 932 beyond JIS X 0208: its vendors' extensions
+// (NEC's selection of IBM's, lead bytes ED..EE, and IBM's own, FA..FC), the
+// program's Shift JIS, in which family names write "髙" and "﨑".
+void addVendorKanji(icu::UnicodeSet& letters) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* cp932 = ucnv_open("windows-31j", &err);
+    if (U_FAILURE(err) || !cp932) return;
+    for (const int lead : {0xED, 0xEE, 0xFA, 0xFB, 0xFC}) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const char pair[2] = {char(lead), char(trail)};
+            const char* src = pair;
+            err = U_ZERO_ERROR;
+            ucnv_resetToUnicode(cp932);
+            const UChar32 c = ucnv_getNextUChar(cp932, &src, pair + 2, &err);
+            UErrorCode scriptErr = U_ZERO_ERROR;
+            if (U_SUCCESS(err) && src == pair + 2 && uscript_getScript(c, &scriptErr) == USCRIPT_HAN) letters.add(c);
+        }
+    }
+    ucnv_close(cp932);
+}
+
 struct Table {
     UCPTrie* trie = nullptr;
     std::vector<uint64_t> masks;  // words sets of languages; the first one empty
@@ -87,8 +109,9 @@ bool build(Table& table) {
         }
         ulocdata_close(data);
         // Japanese writes JIS X 0208's kanji (place and family names, "苺",
-        // "凛" among them) beside the sets' ones. Those of the second level
-        // that the sets do not hold are marked: the guess scores them low.
+        // "凛" among them) and code page 932's ("髙") beside the sets' ones.
+        // Those of the second level or the vendors' that the sets do not
+        // hold are marked: the guess scores them low.
         const bool ja = std::string_view(locale) == "ja";
         if (ja) {
             icu::UnicodeSet jis;
@@ -96,6 +119,7 @@ bool build(Table& table) {
             letters.addAll(jis);
             jis.clear();
             addJisKanji(jis, 0xD0, 0xF4);
+            addVendorKanji(jis);
             secondLevelOnly.addAll(jis).removeAll(letters);
             letters.addAll(jis);
         }
