@@ -118,7 +118,8 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
     const auto euc = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "EUC"); };
     const auto sjis = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "Shift-JIS"); };
     const auto as = [](const std::string& bytes, const char* enc) { return TextEnco::gEncText(bytes, enc, "UTF-8"); };
-    const std::string u8 = "UTF-8", sj = "Shift-JIS", eu = "EUC";
+    const auto markless = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "UTF-16"); };
+    const std::string u8 = "UTF-8", u16 = "UTF-16", sj = "Shift-JIS", eu = "EUC";
     const std::vector<ReturnCase> more = {
         // A word of ICU's dictionary against half-width katakana that make
         // none ("ｲﾈﾄﾂ"): opened at once.
@@ -210,6 +211,24 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"EUC-JP ﾝ read as Shift JIS", euc("ﾝ\n"), 2, true, sj, {eu}, "爵\n"},
         // A consonant standing among words of ASCII letters.
         {"Split ž read as UTF-8", "Split \xC5\xBE\n", 0, true, u8, {sj, eu}, "Split ž\n"},
+        // UTF-16 without a mark and without ASCII, whose zero bytes would
+        // tell it: "健太" is the bytes of "PeY*". Words throughout open at once
+        // through the UTF-16 row, and are offered through a row whose
+        // reading is a text too; where the row's reading is none ("O却"),
+        // they are the default.
+        {"UTF-16 健太 without a mark read as UTF-16", markless("健太"), 1, false, u16, {}, "健太"},
+        {"UTF-16 健太 without a mark read as UTF-8", markless("健太"), 0, true, u8, {u16}, "PeY*"},
+        {"UTF-16 ひなた without a mark read as UTF-16", markless("ひなた"), 1, false, u16, {}, "ひなた"},
+        {"UTF-16 髙橋 without a mark read as UTF-16", markless("髙橋"), 1, false, u16, {}, "髙橋"},
+        {"UTF-16 会議 without a mark read as Shift JIS", markless("会議"), 2, true, u16, {sj}, "会議"},
+        // One character of two bytes is too short to tell: through the
+        // UTF-16 row every other reading that is a text is offered.
+        {"UTF-16 楓 without a mark read as UTF-16", markless("楓"), 1, true, u16, {u8}, "楓"},
+        // Through the UTF-16 row EUC-JP's kanji read as Hangul, its kana as
+        // radicals of Yi, ASCII as kanji that make no word: none is a text.
+        {"EUC-JP 田中 read as UTF-16", euc("田中"), 1, true, eu, {u16}, "田中"},
+        {"EUC-JP しくあ read as UTF-16", euc("しくあ"), 1, true, eu, {u16}, "しくあ"},
+        {"ASCII Notes read as UTF-16", "Notes\n", 1, true, u8, {u16}, "Notes\n"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     return cases;
