@@ -39,44 +39,39 @@ bool isVowelLetter(UChar32 c) {
     return vowels.indexOf(u_tolower(c)) >= 0;
 }
 
-// The kanji of JIS X 0208 whose EUC-JP lead bytes are first to last (the
-// first level B0..CF, the second D0..F4), read through ICU's converter.
-void addJisKanji(icu::UnicodeSet& letters, int first, int last) {
+// The kanji a converter reads pairs of bytes as: each lead byte of leads
+// with each trail byte from first to last, where the pair is one character.
+void addKanji(icu::UnicodeSet& letters, const char* converter, const std::vector<int>& leads, int first, int last) {
     UErrorCode err = U_ZERO_ERROR;
-    UConverter* euc = ucnv_open("EUC-JP", &err);
-    if (U_FAILURE(err) || !euc) return;
-    for (int lead = first; lead <= last; ++lead) {
-        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+    UConverter* cnv = ucnv_open(converter, &err);
+    if (U_FAILURE(err) || !cnv) return;
+    for (const int lead : leads) {
+        for (int trail = first; trail <= last; ++trail) {
             const char pair[2] = {char(lead), char(trail)};
             const char* src = pair;
             err = U_ZERO_ERROR;
-            ucnv_resetToUnicode(euc);
-            const UChar32 c = ucnv_getNextUChar(euc, &src, pair + 2, &err);
-            if (U_SUCCESS(err) && c > 0xFF && c != 0xFFFD) letters.add(c);
+            ucnv_resetToUnicode(cnv);
+            const UChar32 c = ucnv_getNextUChar(cnv, &src, pair + 2, &err);
+            UErrorCode scriptErr = U_ZERO_ERROR;
+            if (U_SUCCESS(err) && src == pair + 2 && uscript_getScript(c, &scriptErr) == USCRIPT_HAN) letters.add(c);
         }
     }
-    ucnv_close(euc);
+    ucnv_close(cnv);
+}
+
+// The kanji of JIS X 0208 whose EUC-JP lead bytes are first to last (the
+// first level B0..CF, the second D0..F4).
+void addJisKanji(icu::UnicodeSet& letters, int first, int last) {
+    std::vector<int> leads;
+    for (int lead = first; lead <= last; ++lead) leads.push_back(lead);
+    addKanji(letters, "EUC-JP", leads, 0xA1, 0xFE);
 }
 
 // The kanji of code page 932 beyond JIS X 0208: its vendors' extensions
 // (NEC's selection of IBM's, lead bytes ED..EE, and IBM's own, FA..FC), the
 // program's Shift JIS, in which family names write "髙" and "﨑".
 void addVendorKanji(icu::UnicodeSet& letters) {
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter* cp932 = ucnv_open("windows-31j", &err);
-    if (U_FAILURE(err) || !cp932) return;
-    for (const int lead : {0xED, 0xEE, 0xFA, 0xFB, 0xFC}) {
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            const char pair[2] = {char(lead), char(trail)};
-            const char* src = pair;
-            err = U_ZERO_ERROR;
-            ucnv_resetToUnicode(cp932);
-            const UChar32 c = ucnv_getNextUChar(cp932, &src, pair + 2, &err);
-            UErrorCode scriptErr = U_ZERO_ERROR;
-            if (U_SUCCESS(err) && src == pair + 2 && uscript_getScript(c, &scriptErr) == USCRIPT_HAN) letters.add(c);
-        }
-    }
-    ucnv_close(cp932);
+    addKanji(letters, "windows-31j", {0xED, 0xEE, 0xFA, 0xFB, 0xFC}, 0x40, 0xFC);
 }
 
 struct Table {
