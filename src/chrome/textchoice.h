@@ -20,11 +20,11 @@ std::optional<std::string> ReadChosenText(QWidget* window, const platform::Folde
 
 // The encoding (TextEnco's names) to read bytes in, chosen in the panel as
 // `chosen`. A text whose reading in it is a text opens in it without a
-// question where no other reading is a text too; otherwise a question over
-// the window names the encoding its default button opens the text in (the
-// chosen one where its reading is a text, else the most plausible other
-// reading) and offers every other reading that is a text on a button of
-// its own (TextEnco::DoubtAboutEncoding). Without another reading the
+// question where no other reading is a text about as plausible; otherwise a
+// question over the window names the encoding its default button opens the
+// text in (the chosen one where its reading is a text, else the most
+// plausible other reading) and offers the other readings on buttons of
+// their own (TextEnco::DoubtAboutEncoding). Without another reading the
 // question only tells of the bytes that do not read. "キャンセル" gives
 // nothing: nothing is opened.
 std::optional<std::string> ConfirmTextEncoding(QWidget* window, std::string_view bytes, const std::string& chosen);

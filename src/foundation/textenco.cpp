@@ -1,15 +1,13 @@
 #include "foundation/textenco.h"
 
+#include "foundation/japanesewords.h"
 #include "foundation/writtenletters.h"
 #include "platform/text.h"
 
-#include <unicode/brkiter.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/normalizer2.h>
-#include <unicode/ucharstrie.h>
 #include <unicode/ucptrie.h>
-#include <unicode/udata.h>
 #include <unicode/ucsdet.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -309,9 +307,10 @@ bool isAsciiLetter(UChar32 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c 
 // Half-width katakana follow the spelling rules of katakana words: small
 // vowels and small ya, yu, yo only after the letters that take them, the long
 // vowel mark and the small tsu inside a word, the voiced marks only after
-// letters that can be voiced, no word starting with ﾝ. Byte strings of other
-// encodings read as half-width katakana break these rules often; a mark or
-// small letter in its place counts a little more than a plain letter.
+// letters that can be voiced, no word starting with ﾝ or with ｦ (a
+// particle). Byte strings of other encodings read as half-width katakana
+// break these rules often; a mark or small letter in its place counts a
+// little more than a plain letter.
 bool isHalfWidthKana(UChar32 c) { return c >= 0xFF66 && c <= 0xFF9F; }
 bool isHalfWidthLetter(UChar32 c) { return c >= 0xFF71 && c <= 0xFF9D; }
 
@@ -320,7 +319,7 @@ int halfWidthScore(UChar32 c, UChar32 prev, UChar32 next) {
         return std::find(set.begin(), set.end(), x) != set.end();
     };
     switch (c) {
-    case 0xFF66: return 1;  // ｦ
+    case 0xFF66: return isHalfWidthKana(prev) ? 1 : -2;  // ｦ
     case 0xFF67: case 0xFF68: case 0xFF69: case 0xFF6A: case 0xFF6B:  // ｧｨｩｪｫ
         return in(prev, {0xFF72, 0xFF73, 0xFF78, 0xFF7C, 0xFF81, 0xFF82, 0xFF83, 0xFF84, 0xFF86,
                          0xFF8B, 0xFF8C, 0xFF90, 0xFF98, 0xFF9E, 0xFF9F})
@@ -346,7 +345,7 @@ int halfWidthScore(UChar32 c, UChar32 prev, UChar32 next) {
 
 // How plausible a kanji is in Japanese by ICU's locale data and JIS X
 // 0208 (below): 3 for one of Japanese's letters, 1 for one that only the
-// second level of JIS X 0208 adds, 0 for none.
+// second level of JIS X 0208 or code page 932's extensions add, 0 for none.
 int japaneseKanjiScore(UChar32 c);
 
 // How plausible one character of a reading is in Japanese text. ASCII counts
@@ -452,33 +451,64 @@ enum class Written {
     No,       // anything else: letters no language writes, controls, ...
 };
 
+// Whether a letter is one of kana, of either width, or a mark of kana (the
+// long vowel mark, the voiced marks).
+bool isKana(UChar32 c) { return (c >= 0x3041 && c <= 0x30FF && c != 0x30FB) || (c >= 0xFF66 && c <= 0xFF9F); }
+
+bool isBlank(UChar32 c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x3000; }
+
+// Whether Japanese letters [b, e) are kanji only, two or more of them, among
+// which ICU's dictionary finds no word ("縞弉", "捨借室社": half-width
+// katakana of one Japanese encoding read in the other).
+bool kanjiWithoutWord(const std::vector<UChar32>& chars, size_t b, size_t e) {
+    if (e - b < 2) return false;
+    icu::UnicodeString letters;
+    for (size_t k = b; k < e; ++k) {
+        if (isKana(chars[k])) return false;
+        letters.append(chars[k]);
+    }
+    return JapaneseWords::breakLetters(letters).wordLetters == 0;
+}
+
 // A reading is text someone writes where every character is a sign
 // (punctuation, symbols, digits, spaces, a letter of no script such as "µ";
 // not a modifier symbol or spacing accent, "˻", "¸") or stands in a word
 // whose letters one language writes. A word may mix kanji, hiragana and
-// katakana as Japanese does, and ASCII letters may stand against such a
-// word ("CD返却", "Tシャツ"); half-width katakana make words of their own and
-// follow their spelling rules; Latin, Greek and Cyrillic letters may meet
+// katakana of either width as Japanese does (half-width katakana following
+// their spelling rules), and ASCII letters may stand against such a word
+// ("CD返却", "Tシャツ", "ATMｼﾊﾗｲ"); Latin, Greek and Cyrillic letters may meet
 // in a formula ("Δt") beside ASCII ones. Words of
 // those alphabets beyond ASCII, and a letter of them standing alone, hold a
 // vowel among them unless the text's other such words do ("нн" is how the
 // half-width "ﾐｽﾐｽ" reads as UTF-8; a Greek letter standing alone needs none),
 // and a word of Latin letters holds an ASCII one ("ĮĹ" is the EUC-JP "町長").
+// Kanji with no word of the dictionary among them, in two or more words or
+// three or more together, and no other Japanese word beside them, are no
+// text ("屡識偲軸 捨借室社" is how a statement of half-width katakana in
+// EUC-JP reads as Shift JIS); two kanji standing alone may be a name.
 // Letters are looked up in the table above; a word with marks is judged in
 // its composed form.
 Written judgeWritten(const std::vector<UChar32>& text) {
     const WrittenLetters& table = WrittenLetters::get();
     const size_t n = text.size(), words = table.words();
     bool vowel = false, vowelless = false, longWord = false, lone = false, foreign = false;
+    bool loneConsonant = false, asciiWord = false;
+    // Words of two or more kanji with no word of the dictionary among them,
+    // and the other Japanese words but a kanji standing alone.
+    size_t kanjiWithoutWords = 0, longestWithoutWord = 0, japaneseWords = 0;
     std::vector<UChar32> composed;
+    // The run classes of letters that signs of a script's own need beside
+    // them.
+    std::vector<uint32_t> signScripts;
     auto isMark = [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0; };
+    auto japaneseClass = [](uint32_t cls) { return cls == kJapanese || cls == kHalfWidthKana; };
     // Whether a word's letters [b, e) are ASCII ones against a Japanese word:
-    // one run of each, the Japanese one holding kana or two or more letters
-    // or standing after two or more ASCII capitals ("CD返却", "Tシャツ",
-    // "JR線"). One kanji glued to a Latin word is not: "Caf" and the kanji
-    // that "é" is in EUC-JP.
+    // one run of each, the Japanese one holding kana, or a word of the
+    // dictionary, or one kanji ("CD返却", "Tシャツ", "ATMｼﾊﾗｲ", "JR線",
+    // "Excel表"); not kanji that make no word ("ATM縞弉", the Shift JIS
+    // "ATMｼﾊﾗｲ" read as EUC-JP).
     auto asciiAgainstJapanese = [&](const std::vector<UChar32>& chars, size_t b, size_t e) {
-        size_t ascii = 0, capitals = 0, japanese = 0, kana = 0, runs = 0;
+        size_t ascii = 0, capitals = 0, japanese = 0, kana = 0, halfWidth = 0, runs = 0, start = e;
         for (size_t k = b; k < e; ++k) {
             const UChar32 c = chars[k];
             if (k == b || (c < 0x80) != (chars[k - 1] < 0x80)) ++runs;
@@ -488,11 +518,20 @@ Written judgeWritten(const std::vector<UChar32>& text) {
                 continue;
             }
             const uint32_t cls = WrittenLetters::runClass(table.of(c));
-            if (cls != kJapanese && cls != kJoins) return false;
+            if (!japaneseClass(cls) && cls != kJoins) return false;
+            start = std::min(start, k);
             ++japanese;
-            kana += c >= 0x3041 && c <= 0x30FF;
+            kana += isKana(c);
+            halfWidth += cls == kHalfWidthKana;
         }
-        return runs == 2 && (kana > 0 || japanese > 1 || (ascii > 1 && capitals == ascii));
+        if (runs != 2) return false;
+        // Statements print capitals beside half-width katakana; lower-case
+        // letters glued to them are how words of UTF-8 with an accented
+        // letter read as Shift JIS ("Cafﾃｩ" is "Café").
+        if (halfWidth > 0 && capitals < ascii) return false;
+        if (kana > 0) return true;
+        if (japanese == 1) return capitals == ascii;
+        return !kanjiWithoutWord(chars, start, start + japanese);
     };
     // One word's letters [b, e) of `chars`; false when no writer writes it.
     auto word = [&](const std::vector<UChar32>& chars, size_t b, size_t e) {
@@ -500,7 +539,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         size_t letters = 0, runs = 0, runLetters = 0;
         uint32_t cls = kJoins, firstClass = kJoins;
         bool asciiRun = false, mixedAlphabets = true, runAscii = false, runBeyond = false;
-        bool wordBeyond = false, wordVowel = false, restricted = false;
+        bool wordBeyond = false, wordVowel = false, restricted = false, japaneseLetters = false, halfWidth = false;
         auto endRun = [&]() {
             if (runLetters == 0) return true;
             if (restricted) {
@@ -521,6 +560,10 @@ Written judgeWritten(const std::vector<UChar32>& text) {
                 if (runLetters == 0) return false;  // a mark or sign of kana after no letter
                 vc = cls;
             }
+            // Half-width katakana spell Japanese words as full-width ones do.
+            halfWidth = halfWidth || vc == kHalfWidthKana;
+            if (vc == kHalfWidthKana) vc = kJapanese;
+            japaneseLetters = japaneseLetters || vc == kJapanese;
             if (vc != cls) {
                 if (!endRun()) return false;
                 ++runs;
@@ -530,7 +573,9 @@ Written judgeWritten(const std::vector<UChar32>& text) {
                 runLetters = 0;
                 runAscii = runBeyond = restricted = false;
             }
-            if (cls == kHalfWidthKana &&
+            // A letter standing alone is spelt whatever it is ("ﾝ").
+            const bool alone = e - b == 1 && (c == 0xFF66 || isHalfWidthLetter(c));
+            if (WrittenLetters::runClass(v) == kHalfWidthKana && !alone &&
                 halfWidthScore(c, k > b ? chars[k - 1] : 0, k + 1 < e ? chars[k + 1] : 0) <= 0)
                 return false;
             ++runLetters;
@@ -550,20 +595,52 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             }
         }
         if (!endRun()) return false;
+        // Half-width katakana beside kanji or kana stand two or more
+        // together ("ﾀﾅｶ様"): one alone between kanji is how UTF-8 Japanese
+        // reads as Shift JIS ("髮ｻ隧ｱ" is "電話").
+        for (size_t k = b; halfWidth && k < e;) {
+            if (WrittenLetters::runClass(table.of(chars[k])) != kHalfWidthKana) {
+                ++k;
+                continue;
+            }
+            const size_t from = k;
+            while (k < e && WrittenLetters::runClass(table.of(chars[k])) == kHalfWidthKana) ++k;
+            const auto fullWidth = [&](size_t at) { return WrittenLetters::runClass(table.of(chars[at])) == kJapanese; };
+            if (k - from < 2 && ((from > b && fullWidth(from - 1)) || (k < e && fullWidth(k)))) return false;
+        }
         // Runs of several alphabets meet beside an ASCII one ("Δt"); ASCII
         // letters stand against a Japanese word.
         if (runs > 1 && !(mixedAlphabets && asciiRun) && !asciiAgainstJapanese(chars, b, e)) return false;
         if (wordBeyond && isAlphabet(firstClass) && runs == 1) {
             // A Greek letter standing alone is a sign of formulas ("λ"); a
             // consonant of another alphabet standing alone is no word ("Ź" of
-            // "¾Ź", the EUC-JP "他店" read as UTF-8).
-            if (letters > 1 || firstClass != kGreek) (wordVowel ? vowel : vowelless) = true;
+            // "¾Ź", the EUC-JP "他店" read as UTF-8) unless it stands among
+            // words of ASCII letters ("Split ž").
+            if (letters > 1) (wordVowel ? vowel : vowelless) = true;
+            else if (firstClass != kGreek) (wordVowel ? vowel : loneConsonant) = true;
             (letters < 2 ? lone : longWord) = true;
+        } else if (!wordBeyond && firstClass == kLatin) {
+            asciiWord = asciiWord || wordVowel;
         } else if (wordBeyond && runs > 1) {
             longWord = true;
         } else if (!isAlphabet(firstClass) && firstClass != kJoins) {
             longWord = true;
             foreign = foreign || firstClass >= kOtherScript;
+        }
+        // The word's Japanese letters, one run of them at most by now.
+        size_t jb = b, je = b;
+        for (size_t k = b; japaneseLetters && k < e; ++k) {
+            if (chars[k] < 0x80) continue;
+            if (je == b) jb = k;
+            je = k + 1;
+        }
+        if (je > jb && japaneseClass(WrittenLetters::runClass(table.of(chars[jb])))) {
+            if (kanjiWithoutWord(chars, jb, je)) {
+                ++kanjiWithoutWords;
+                longestWithoutWord = std::max(longestWithoutWord, je - jb);
+            } else if (je - jb > 1 || isKana(chars[jb])) {
+                ++japaneseWords;
+            }
         }
         return true;
     };
@@ -590,14 +667,29 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             // ("忙", "存") read as UTF-8.
             const bool spacingAccent = (gc & U_GC_SK_MASK) != 0 && c < 0x300;
             if (c == 0xFFFD || spacingAccent || !(sign || scriptless)) return Written::No;
+            // A sign of a script's own (a radical of Yi, a Braille pattern,
+            // a digit of Gurmukhi) stands beside letters of its script:
+            // alone or among kanji it is how bytes of another encoding read
+            // as UTF-16 ("꒷꒯꒢" is the EUC-JP "しくあ").
+            UErrorCode scriptErr = U_ZERO_ERROR;
+            const UScriptCode script = uscript_getScript(c, &scriptErr);
+            const bool ownScript = U_SUCCESS(scriptErr) && script != USCRIPT_COMMON &&
+                                   script != USCRIPT_INHERITED && script != USCRIPT_UNKNOWN;
+            if (ownScript && std::find(signScripts.begin(), signScripts.end(), scriptClass(c)) == signScripts.end())
+                signScripts.push_back(scriptClass(c));
             // Half-width punctuation goes with half-width katakana: against
             // a kanji or kana it is how UTF-8 Japanese reads as Shift JIS
-            // ("繝｡繝｢" is "メモ").
+            // ("繝｡繝｢" is "メモ"). A full stop, a comma or a closing
+            // bracket follows what it ends, an opening bracket comes before
+            // what it opens: "｡ｺ" and "ﾉ｢" are how the EUC-JP "〆" and "柊"
+            // read as Shift JIS.
             if (c >= 0xFF61 && c <= 0xFF65) {
                 const auto fullWidthJapanese = [&](size_t k) {
                     return k < n && WrittenLetters::runClass(table.of(text[k])) == kJapanese;
                 };
                 if ((i > 0 && fullWidthJapanese(i - 1)) || fullWidthJapanese(i + 1)) return Written::No;
+                const auto blank = [&](size_t k) { return k >= n || isBlank(text[k]); };
+                if (c == 0xFF62 ? blank(i + 1) : c != 0xFF65 && (i == 0 || blank(i - 1))) return Written::No;
             }
             ++i;
             continue;
@@ -628,7 +720,15 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         if (!ok) return Written::No;
         i = e;
     }
-    if (vowelless && !vowel) return Written::No;
+    if ((vowelless || (loneConsonant && !asciiWord)) && !vowel) return Written::No;
+    for (const uint32_t script : signScripts) {
+        const auto ofScript = [&](UChar32 c) {
+            const uint32_t cls = WrittenLetters::runClass(table.of(c));
+            return cls == script || (script == kJapanese && cls == kHalfWidthKana);
+        };
+        if (std::none_of(text.begin(), text.end(), ofScript)) return Written::No;
+    }
+    if (japaneseWords == 0 && (kanjiWithoutWords >= 2 || longestWithoutWord >= 3)) return Written::No;
     return foreign || (lone && !longWord) ? Written::Foreign : Written::Text;
 }
 
@@ -985,102 +1085,91 @@ struct Weighed {
     bool clean = false;        // no sequence the encoding does not define
     Written written = Written::No;
     bool guessed = false;      // the guess names it
-    bool word = false;         // a word of Japanese's dictionary (japaneseWord)
+    long cost = 0;             // how implausible its letters are (Plausibility)
+    bool word = false;         // its Japanese letters make a word (Plausibility)
+    bool allWords = false;     // and every run of them does (Plausibility)
+    long asciiCost = 0;        // what its ASCII characters cost against UTF-16 (Plausibility)
+    bool utf16 = false;        // read as UTF-16 without a byte-order mark
+    bool oneCharacter = false; // so, and two bytes: one character, too little to tell
     long score = 0;            // the guess's Japanese score, for the readings it scores
 };
 
-// ICU's Japanese dictionary, the one its word breaking reads: a trie of
-// words in the break iterator data ("cjdict"). Null where ICU has none.
-UBool acceptDictionary(void*, const char*, const char*, const UDataInfo* info) {
-    return info->size >= 20 && info->isBigEndian == U_IS_BIG_ENDIAN && info->charsetFamily == U_CHARSET_FAMILY &&
-           info->dataFormat[0] == 'D' && info->dataFormat[1] == 'i' && info->dataFormat[2] == 'c' &&
-           info->dataFormat[3] == 't' && info->formatVersion[0] == 1;
-}
+// What a character beyond ASCII costs a reading where it is no Japanese
+// letter (a letter of an alphabet, a sign), and what a kanji in no word
+// costs beside its own cost; on the scale of ICU's dictionary, where a
+// common kanji standing alone costs about 60, a rare one 100 and a two-kanji
+// word about 90.
+constexpr long kLetterCost = 40;
+constexpr long kSignCost = 40;
+constexpr long kLooseKanjiCost = 50;
 
-// The dictionary's data stays open for the program's life and is closed
-// with it.
-class JapaneseDictionary {
-public:
-    JapaneseDictionary() {
-        UErrorCode err = U_ZERO_ERROR;
-        data_ = udata_openChoice(U_ICUDATA_NAME U_TREE_SEPARATOR_STRING "brkitr", "dict", "cjdict", acceptDictionary,
-                                 nullptr, &err);
-        if (U_FAILURE(err) || !data_) {
-            data_ = nullptr;
-            return;
-        }
-        // The header: the trie's offset, two reserved offsets, the total
-        // size and the trie's kind (1: of UTF-16 units).
-        const auto* indexes = static_cast<const int32_t*>(udata_getMemory(data_));
-        if ((indexes[4] & 7) != 1 || indexes[0] < 8 * 4 || indexes[0] >= indexes[3]) return;
-        trie_ = reinterpret_cast<const UChar*>(reinterpret_cast<const char*>(indexes) + indexes[0]);
-    }
-    ~JapaneseDictionary() {
-        if (data_) udata_close(data_);
-    }
-    JapaneseDictionary(const JapaneseDictionary&) = delete;
-    JapaneseDictionary& operator=(const JapaneseDictionary&) = delete;
-
-    const UChar* trie() const { return trie_; }
-
-private:
-    UDataMemory* data_ = nullptr;
-    const UChar* trie_ = nullptr;
+// How plausible a reading's letters are, as a cost. Its runs of Japanese
+// letters (kanji, kana of either width) are broken into words as ICU's
+// Japanese word breaking does it (JapaneseWords), and a kanji in no word of
+// two or more letters among other letters, or standing by itself beside
+// other things ("促" of "促1000", "¥1000" of UTF-8 read as EUC-JP), costs
+// more; every other character beyond ASCII costs a fixed amount. ASCII reads
+// alike in every encoding weighed and costs nothing. Readings of the same
+// bytes compare by their costs.
+struct Plausibility {
+    long cost = 0;
+    // Some run of Japanese letters makes a word: one of the dictionary of
+    // two or more letters, a run of three or more katakana, or a run
+    // standing alone in the reading ("了"); kana glued to ASCII letters make
+    // one of three or more letters ("ATMｼﾊﾗｲ"; not "ﾃｲ" of "Niccolﾃｲ",
+    // "Niccolò" of UTF-8 read as Shift JIS).
+    bool word = false;
+    // Every run of Japanese letters makes a word so, and no kanji stands in
+    // none: what a reading of another encoding's bytes seldom is.
+    bool allWords = false;
+    // What its ASCII characters cost weighed against a reading in UTF-16,
+    // where two bytes are one character whatever they are: two of them
+    // what one other letter or sign does.
+    long asciiCost = 0;
 };
 
-const UChar* japaneseDictionary() {
-    static const JapaneseDictionary dictionary;
-    return dictionary.trie();
-}
-
-bool inJapaneseDictionary(const icu::UnicodeString& word) {
-    const UChar* dictionary = japaneseDictionary();
-    if (!dictionary || word.isEmpty()) return false;
-    icu::UCharsTrie trie(dictionary);
-    UStringTrieResult found = trie.first(word[0]);
-    if (word.length() > 1 && USTRINGTRIE_HAS_NEXT(found)) found = trie.next(word.getBuffer() + 1, word.length() - 1);
-    else if (word.length() > 1) return false;
-    return USTRINGTRIE_HAS_VALUE(found);
-}
-
-// Whether a short reading is one word of Japanese as ICU knows it: two or
-// more kanji or kana that ICU's Japanese word breaking finds in its
-// dictionary ("缶詰", "休暇"), or half-width katakana whose full-width form
-// is a word of the dictionary ("ﾀｸｼｰ"). Byte strings of the other Japanese
-// encoding seldom make one: the half-width "ﾀｶﾊｼ" read as EUC-JP is "清兵",
-// two words, and the EUC-JP "缶詰" read as Shift JIS is "ｴﾌｵﾍ".
-bool japaneseWord(const icu::UnicodeString& reading) {
-    icu::UnicodeString text(reading);
-    text.trim();
+Plausibility plausibility(const std::vector<UChar32>& chars) {
     const WrittenLetters& table = WrittenLetters::get();
-    if (text.length() < 2 || text.length() > 16) return false;
-    bool repeated = true, fullWidth = false, halfWidth = false;
-    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-        const UChar32 c = text.char32At(i);
+    auto japanese = [&](UChar32 c) {
         const uint32_t cls = WrittenLetters::runClass(table.of(c));
-        fullWidth = fullWidth || cls == kJapanese;
-        halfWidth = halfWidth || cls == kHalfWidthKana;
-        if ((cls != kJapanese && cls != kHalfWidthKana) || (fullWidth && halfWidth)) return false;
-        repeated = repeated && c == text.char32At(0);
+        return cls == kJapanese || cls == kHalfWidthKana;
+    };
+    Plausibility p;
+    bool runs = false, everyRunWord = true;
+    const size_t n = chars.size();
+    for (size_t i = 0; i < n;) {
+        const UChar32 c = chars[i];
+        if (c < 0x80) {
+            p.asciiCost += kSignCost / 2;
+            ++i;
+            continue;
+        }
+        if (!japanese(c)) {
+            p.cost += table.of(c) != 0 ? kLetterCost : kSignCost;
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        icu::UnicodeString run;
+        bool kanaOnly = true;
+        for (; i < n && chars[i] >= 0x80 && japanese(chars[i]); ++i) {
+            run.append(chars[i]);
+            kanaOnly = kanaOnly && isKana(chars[i]);
+        }
+        const JapaneseWords::Broken broken = JapaneseWords::breakLetters(run);
+        const bool alone = std::all_of(chars.begin(), chars.begin() + long(start), isBlank) &&
+                           std::all_of(chars.begin() + long(i), chars.end(), isBlank);
+        const bool glued = (start > 0 && isAsciiLetter(chars[start - 1])) || (i < n && isAsciiLetter(chars[i]));
+        const bool byItself = broken.letters == 1 && !kanaOnly && !alone && !glued;
+        p.cost += broken.cost + kLooseKanjiCost * (broken.looseKanji + (byItself ? 1 : 0));
+        const bool kanaWord = broken.letters >= 3 || (!glued && broken.letters == 2 && broken.wordLetters > 0);
+        const bool runWord = alone || (kanaOnly ? kanaWord : broken.wordLetters > 0);
+        p.word = p.word || runWord;
+        runs = true;
+        everyRunWord = everyRunWord && runWord && broken.looseKanji == 0 && !byItself;
     }
-    if (halfWidth) {
-        UErrorCode err = U_ZERO_ERROR;
-        const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(err);
-        return U_SUCCESS(err) && inJapaneseDictionary(nfkc->normalize(text, err)) && U_SUCCESS(err);
-    }
-    if (repeated) return false;
-    static const std::unique_ptr<icu::BreakIterator> prototype = [] {
-        UErrorCode err = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getJapanese(), err));
-        if (U_FAILURE(err)) words.reset();
-        return words;
-    }();
-    if (!prototype) return false;
-    // Each caller breaks with a copy of its own.
-    const std::unique_ptr<icu::BreakIterator> words(prototype->clone());
-    if (!words) return false;
-    words->setText(text);
-    return words->first() == 0 && words->next() == text.length();
+    p.allWords = runs && everyRunWord;
+    return p;
 }
 
 // The window read in an encoding and judged. A character the window's end
@@ -1101,7 +1190,14 @@ Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLev
     chars.reserve(size_t(w.text.length()));
     for (int32_t i = 0; i < w.text.length(); i = w.text.moveIndex32(i, 1)) chars.push_back(w.text.char32At(i));
     w.written = judgeWritten(chars);
-    w.word = (enc == Enc::ShiftJIS || enc == Enc::EUC) && w.written == Written::Text && japaneseWord(w.text);
+    // What a reading costs is weighed between texts only.
+    if (w.written != Written::No) {
+        const Plausibility p = plausibility(chars);
+        w.cost = p.cost;
+        w.word = p.word;
+        w.allWords = p.allWords;
+        w.asciiCost = p.asciiCost;
+    }
     if (enc == Enc::UTF8 || enc == Enc::ShiftJIS || enc == Enc::EUC)
         w.score = readStrictly(enc == Enc::UTF8 ? Source::UTF8 : enc == Enc::EUC ? Source::EUC : Source::ShiftJIS,
                                window, jis, cut)
@@ -1109,24 +1205,72 @@ Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLev
     return w;
 }
 
-int writtenRank(Written w) { return w == Written::Text ? 2 : w == Written::Foreign ? 1 : 0; }
+// What a reading costs weighed against another reading of the same bytes:
+// ASCII characters read alike in the eight-bit encodings and cost nothing
+// between them; against UTF-16 without a mark they cost what other letters
+// and signs do.
+long costAgainst(const Weighed& w, const Weighed& other) {
+    return w.cost + (w.utf16 || other.utf16 ? w.asciiCost : 0);
+}
 
 // Whether a reading fits and is a text: signs and words as languages write
 // them, a letter standing alone and words of other scripts among them.
 bool isText(const Weighed& w) { return w.clean && w.written != Written::No; }
 
+// Text someone writes first, then a single letter or other scripts' words,
+// then one UTF-16 character without a mark (two bytes: too little to tell
+// it from the others), then anything else. Against a reading in UTF-16
+// without a mark, whose other scripts' words count as none (below), a
+// letter standing alone ranks as a text and the cost decides.
+int writtenRank(const Weighed& w, const Weighed& other) {
+    if (w.written == Written::No) return 0;
+    if (w.oneCharacter) return 1;
+    return w.written == Written::Text || w.utf16 != other.utf16 ? 3 : 2;
+}
+
 // Whether one reading is more plausible than another: a clean one before
-// one that is not, text someone writes before a single letter or other
-// scripts' words before anything else, a word of the Japanese dictionary
-// first among those, then the guess's answer, then the higher Japanese
-// score.
+// one that is not, then by how it is written (writtenRank); then, between
+// texts, the cheaper one; between readings that are no text, the guess's
+// answer and the higher Japanese score.
 bool morePlausible(const Weighed& a, const Weighed& b) {
     if (a.clean != b.clean) return a.clean;
-    if (writtenRank(a.written) != writtenRank(b.written)) return writtenRank(a.written) > writtenRank(b.written);
-    if (a.word != b.word) return a.word;
+    if (writtenRank(a, b) != writtenRank(b, a)) return writtenRank(a, b) > writtenRank(b, a);
+    if (isText(a) && costAgainst(a, b) != costAgainst(b, a)) return costAgainst(a, b) < costAgainst(b, a);
     if (a.guessed != b.guessed) return a.guessed;
     return a.score > b.score;
 }
+
+// Whether another reading that is a text is about as plausible as the
+// chosen one, which is a text too: it costs at most a little more, about
+// what a kanji standing alone costs, and where the chosen is UTF-8 that the
+// guess takes for UTF-8 outright (multi-byte sequences that do not happen by
+// chance, or words of alphabets), its Japanese letters make a word. Rare
+// kanji that make no word are not ("證匁袷" is "暖房" of UTF-8 read as Shift
+// JIS), nor katakana that make none against kanji that do (the EUC-JP "家賃"
+// is "ｲﾈﾄﾂ" in Shift JIS), nor a kanji standing by itself against a sign
+// ("促1000" against "¥1000"). Where the bytes beyond ASCII are two, every
+// reading is one letter or sign, and every other text is about as plausible.
+//
+// UTF-16 without a mark makes a character of any two bytes, and bytes of
+// another encoding seldom make words throughout in it: where the chosen is
+// such UTF-16 whose letters make words throughout, it is taken outright as
+// UTF-8 is, and another reading must make a word too ("u0N-", "田中" read as
+// ASCII, does not); beside a chosen eight-bit text, a UTF-16 reading is
+// about as plausible only where its letters make words throughout, and
+// never as one character of two bytes (the chosen's one letter or sign is
+// as likely). Through the UTF-16 row, two bytes are one character and every
+// other text is about as plausible.
+constexpr long kAboutAsPlausible = 100;
+
+bool aboutAsPlausible(const Weighed& other, const Weighed& chosen, bool chosenOutright, bool fewBytes) {
+    if (other.utf16 && !chosen.utf16 && (other.oneCharacter || !other.allWords)) return false;
+    if (chosenOutright && !other.word) return false;
+    const bool tooShort = other.utf16 || chosen.utf16 ? chosen.oneCharacter : fewBytes;
+    return tooShort || costAgainst(other, chosen) <= costAgainst(chosen, other) + kAboutAsPlausible;
+}
+
+// A question offers three readings at most.
+constexpr size_t kButtons = 3;
 
 } // namespace
 
@@ -1144,27 +1288,49 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     Weighed mine = weigh(window, cut, chosen, jis);
     mine.clean = !doubt.chosenUnclean;
     const std::string guessed = NameOfGuess(GuessJapaneseEncoding(bytes));
-    // The other readings: the other encodings the guess weighs, and the
-    // guess's own. One that reads the text as the chosen encoding does is
-    // none; the guess's is kept even where it does not read cleanly
-    // (damaged text).
+    // Bytes without a byte-order mark may also be UTF-16, big-endian as the
+    // UTF-16 row reads them, where they are pairs.
+    const bool markless = !startsWith(bytes, "\xFE\xFF") && !startsWith(bytes, "\xFF\xFE");
+    const auto markless16 = [&](const std::string& name) {
+        return markless && (lookup(name) == Enc::UTF16 || lookup(name) == Enc::UTF16LE);
+    };
+    mine.utf16 = markless16(chosen);
+    mine.oneCharacter = mine.utf16 && window.size() <= 2;
+    // The other readings: the other encodings the guess weighs, UTF-16
+    // without a mark, and the guess's own. One that reads the text as the
+    // chosen encoding does is none; the guess's is kept even where it does
+    // not read cleanly (damaged text).
     std::vector<Weighed> others;
-    for (const std::string& name : {std::string("UTF-8"), std::string("Shift-JIS"), std::string("EUC"), guessed}) {
+    for (const std::string& name : {std::string("UTF-8"), std::string("Shift-JIS"), std::string("EUC"),
+                                    std::string(markless && bytes.size() % 2 == 0 ? "UTF-16" : ""), guessed}) {
         if (name.empty() || gInternetName(name) == gInternetName(chosen)) continue;
         if (std::any_of(others.begin(), others.end(), [&](const Weighed& o) { return o.name == name; })) continue;
         Weighed w = weigh(window, cut, name, jis);
         w.guessed = name == guessed;
+        w.utf16 = markless16(name);
+        w.oneCharacter = w.utf16 && window.size() <= 2;
         if (w.text == mine.text || !(w.clean || w.guessed)) continue;
         others.push_back(std::move(w));
     }
+    // In UTF-16 without a mark every two bytes of an eight-bit text are one
+    // character, and the kanji, kana and signs of the Japanese encodings
+    // land wholesale on syllables of other scripts (EUC-JP's kanji on
+    // Hangul, its signs on Yi, its katakana on Vai), two-byte UTF-8 on
+    // Hangul: where another encoding reads the bytes cleanly and into no
+    // control character, a UTF-16 reading that holds words of other scripts
+    // or is one letter of an alphabet standing alone counts as no text.
+    const auto eightBitClean = [](const Weighed& w) {
+        return !w.utf16 && w.clean &&
+               std::none_of(w.text.getBuffer(), w.text.getBuffer() + w.text.length(), [](UChar c) {
+                   return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || (c >= 0x7F && c <= 0x9F);
+               });
+    };
+    if (eightBitClean(mine) || std::any_of(others.begin(), others.end(), eightBitClean)) {
+        if (mine.utf16 && mine.written == Written::Foreign) mine.written = Written::No;
+        for (Weighed& o : others)
+            if (o.utf16 && o.written == Written::Foreign) o.written = Written::No;
+    }
     std::stable_sort(others.begin(), others.end(), morePlausible);
-    const bool markless16 = (lookup(chosen) == Enc::UTF16 || lookup(chosen) == Enc::UTF16LE) &&
-                            !startsWith(bytes, "\xFE\xFF") && !startsWith(bytes, "\xFF\xFE");
-    // Bytes of an eight-bit encoding often read as letters in UTF-16, and
-    // UTF-16 without a byte-order mark is rare: where another encoding
-    // reads the text cleanly, the UTF-16 reading counts as no text.
-    if (markless16 && !others.empty() && others.front().clean && gInternetName(guessed) != gInternetName(chosen))
-        mine.written = Written::No;
     // The other readings that are texts, the more plausible first; two
     // that read alike are one.
     std::vector<const Weighed*> texts;
@@ -1173,11 +1339,19 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
             texts.push_back(&o);
     if (!others.empty()) doubt.likely = others.front().name;
     // The chosen reading is a text: it is the default, and every other
-    // text is offered beside it.
+    // text about as plausible is offered beside it.
     if (isText(mine)) {
-        if (texts.empty()) return std::nullopt;
-        doubt.offered.push_back(chosen);
-        for (const Weighed* t : texts) doubt.offered.push_back(t->name);
+        const bool outright =
+            mine.written == Written::Text && ((lookup(chosen) == Enc::UTF8 && guessed == "UTF-8") ||
+                                              (mine.utf16 && !mine.oneCharacter && mine.allWords));
+        // Two bytes beyond ASCII are one letter or sign in every eight-bit
+        // reading: too little to tell them apart by their letters ("λ" and
+        // "了").
+        const bool fewBytes = std::count_if(window.begin(), window.end(), [](char b) { return b & 0x80; }) <= 2;
+        for (const Weighed* t : texts)
+            if (aboutAsPlausible(*t, mine, outright, fewBytes)) doubt.offered.push_back(t->name);
+        if (doubt.offered.empty()) return std::nullopt;
+        doubt.offered.insert(doubt.offered.begin(), chosen);
         return doubt;
     }
     // Otherwise the most plausible other reading is the default. Where the
@@ -1199,7 +1373,9 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     doubt.offered.push_back(best.name);
     for (const Weighed* t : texts)
         if (t != &best) doubt.offered.push_back(t->name);
-    if (doubt.offered.size() == 1) doubt.offered.push_back(chosen);
+    // The chosen reading keeps a button where it reads the bytes, or where
+    // nothing else is offered.
+    if (doubt.offered.size() == 1 || (mine.clean && doubt.offered.size() < kButtons)) doubt.offered.push_back(chosen);
     return doubt;
 }
 

@@ -6,7 +6,8 @@
 //   bits 11..31  the set of languages writing it (an index into the masks)
 //   bits 2..10   its run class (RunClass)
 //   bit 1        whether it is a kanji Japanese writes only as one of JIS
-//                X 0208's second level (not in its exemplar sets)
+//                X 0208's second level or of code page 932's extensions
+//                (not in its exemplar sets)
 //   bit 0        whether it is a vowel of an alphabet
 // and 0 for a character no language writes as a letter.
 #include <cstdint>

@@ -127,6 +127,11 @@ TEST(TextChoiceMemos, ReturnOpensEveryShortMemoAsWrittenThroughEveryRow) {
     for (const ts::Memo& m : memos) ASSERT_EQ(TextEnco::gEncText(m.bytes, m.encoding, "UTF-8"), m.text) << m.text;
     const ts::MemoTally tally = openEach(memos, home.path(), &scripted);
     std::cout << tally.table();
+    // A memo is asked about through its own row only where another reading
+    // is about as plausible: seldom, and never a UTF-8 memo through the
+    // UTF-8 row, where more than one letter or sign tells the readings apart.
+    EXPECT_LE(tally.ownLongerAsked() * 40, tally.ownLonger());
+    EXPECT_EQ(tally.utf8LongerAsked(), 0);
     platform::setPrompts(nullptr);
 }
 

@@ -5,6 +5,7 @@
 // windows that read chosen text files, and of the check beneath them.
 #include "foundation/textenco.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <map>
@@ -82,6 +83,9 @@ struct ReturnCase {
 // two or three encodings: the row's reading is the default where it is a
 // text, and every other reading that is a text is offered.
 inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
+    static const std::string kStatement =
+        "04/01 ﾌﾘｺﾐ ﾀﾅｶ ﾀﾛｳ 30,000\n04/05 ATMﾋｷﾀﾞｼ 10,000\n04/10 ﾃﾞﾝｷﾘｮｳｷﾝ 5,432\n"
+        "04/12 ｶﾞｽﾀﾞｲ 3,210\n04/25 ｷｭｳﾖ 250,000\n04/30 ﾘｿｸ 12\n";
     std::vector<ReturnCase> cases;
     struct Text {
         std::string label, bytes, encoding;
@@ -114,30 +118,37 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
     const auto euc = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "EUC"); };
     const auto sjis = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "Shift-JIS"); };
     const auto as = [](const std::string& bytes, const char* enc) { return TextEnco::gEncText(bytes, enc, "UTF-8"); };
-    const std::string u8 = "UTF-8", sj = "Shift-JIS", eu = "EUC";
+    const auto markless = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "UTF-16"); };
+    const std::string u8 = "UTF-8", u16 = "UTF-16", sj = "Shift-JIS", eu = "EUC";
     const std::vector<ReturnCase> more = {
-        {"EUC-JP kanji 家賃 read as EUC (ﾊﾄﾂﾀ in Shift JIS)", euc("家賃\n"), 3, true, eu, {sj}, "家賃\n"},
-        {"EUC-JP kanji 缶詰 read as EUC", euc("缶詰\n"), 3, true, eu, {sj}, "缶詰\n"},
+        // A word of ICU's dictionary against half-width katakana that make
+        // none ("ｲﾈﾄﾂ"): opened at once.
+        {"EUC-JP kanji 家賃 read as EUC (ｲﾈﾄﾂ in Shift JIS)", euc("家賃\n"), 3, false, eu, {}, "家賃\n"},
+        {"EUC-JP kanji 家賃 read as Shift JIS", euc("家賃\n"), 2, true, sj, {eu}, "ｲﾈﾄﾂ\n"},
+        {"EUC-JP kanji 缶詰 read as EUC", euc("缶詰\n"), 3, false, eu, {}, "缶詰\n"},
         {"EUC-JP kanji 休暇 read as UTF-8", euc("休暇\n"), 0, true, eu, {sj}, "休暇\n"},
         {"Shift JIS katakana ﾀｶﾊｼ read as Shift JIS", sjis("ﾀｶﾊｼ\n"), 2, true, sj, {eu}, "ﾀｶﾊｼ\n"},
         // Through another row whose reading is a text, that reading is the
         // default and the one written is offered: "ﾀｸｼｰ" is "生式" in EUC-JP.
         {"Shift JIS katakana ﾀｸｼｰ read as EUC", sjis("ﾀｸｼｰ\n"), 3, true, eu, {sj}, as(sjis("ﾀｸｼｰ\n"), "EUC")},
-        {"Shift JIS katakana ﾐｽﾐｽ read as Shift JIS (仆仆 in EUC-JP)", sjis("ﾐｽﾐｽ\n"), 2, true, sj, {eu}, "ﾐｽﾐｽ\n"},
+        // "仆仆" in EUC-JP: two rare kanji that make no word.
+        {"Shift JIS katakana ﾐｽﾐｽ read as Shift JIS", sjis("ﾐｽﾐｽ\n"), 2, false, sj, {}, "ﾐｽﾐｽ\n"},
         {"Shift JIS katakana ﾐｽﾐｽ read as EUC", sjis("ﾐｽﾐｽ\n"), 3, true, eu, {sj}, as(sjis("ﾐｽﾐｽ\n"), "EUC")},
         // Read as UTF-8, "нн" and "н" are no text (consonants without a
-        // vowel): the Japanese readings are offered.
-        {"Shift JIS katakana ﾐｽﾐｽ read as UTF-8", sjis("ﾐｽﾐｽ\n"), 0, true, sj, {eu}, "ﾐｽﾐｽ\n"},
-        {"Shift JIS katakana ﾐｽ read as UTF-8", sjis("ﾐｽ\n"), 0, true, sj, {eu}, "ﾐｽ\n"},
+        // vowel): the Japanese readings are offered, and the row's.
+        {"Shift JIS katakana ﾐｽﾐｽ read as UTF-8", sjis("ﾐｽﾐｽ\n"), 0, true, sj, {eu, u8}, "ﾐｽﾐｽ\n"},
+        {"Shift JIS katakana ﾐｽ read as UTF-8", sjis("ﾐｽ\n"), 0, true, sj, {eu, u8}, "ﾐｽ\n"},
         {"EUC-JP kanji 柿 read as EUC", euc("柿\n"), 3, true, eu, {sj}, "柿\n"},
-        // "¾Ź": a consonant standing alone is no text.
-        {"EUC-JP kanji 他店 read as UTF-8", euc("他店\n"), 0, true, eu, {sj}, "他店\n"},
+        // "¾Ź": a consonant standing alone is no text. "他店" is no word of
+        // the dictionary, and "ﾂｾﾅｹ" in Shift JIS about as plausible: the
+        // cheaper the default, each on a button.
+        {"EUC-JP kanji 他店 read as UTF-8", euc("他店\n"), 0, true, sj, {eu, u8}, "ﾂｾﾅｹ\n"},
         // Kanji of EUC-JP whose bytes are two-byte UTF-8 of modifier
         // symbols or a spacing accent ("¿˻", "¸˴"): no text in UTF-8.
-        {"EUC-JP kanji 多忙 read as EUC", euc("多忙\n"), 3, true, eu, {sj}, "多忙\n"},
-        {"EUC-JP kanji 存亡 read as UTF-8", euc("存亡\n"), 0, true, eu, {sj}, "存亡\n"},
+        {"EUC-JP kanji 多忙 read as EUC", euc("多忙\n"), 3, false, eu, {}, "多忙\n"},
+        {"EUC-JP kanji 存亡 read as UTF-8", euc("存亡\n"), 0, true, eu, {sj, u8}, "存亡\n"},
         {"EUC-JP kanji 帽 read as EUC", euc("帽\n"), 3, true, eu, {sj}, "帽\n"},
-        {"EUC-JP list 帽 存亡 多忙 read as EUC", euc("帽\n存亡\n多忙\n"), 3, true, eu, {sj}, "帽\n存亡\n多忙\n"},
+        {"EUC-JP list 帽 存亡 多忙 read as EUC", euc("帽\n存亡\n多忙\n"), 3, false, eu, {}, "帽\n存亡\n多忙\n"},
         // Shift JIS kanji whose bytes are one half-width katakana of EUC-JP.
         {"Shift JIS kanji 柴 read as Shift JIS", sjis("柴\n"), 2, true, sj, {eu}, "柴\n"},
         {"Shift JIS kanji 篠 read as Shift JIS", sjis("篠\n"), 2, true, sj, {eu}, "篠\n"},
@@ -145,9 +156,10 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         // are offered, the row's the default.
         {"EUC-JP kanji 林 read as Shift JIS", euc("林\n"), 2, true, sj, {eu}, "ﾎﾓ\n"},
         // ASCII letters against a Japanese word: a text through its own
-        // row; through the UTF-8 row, which does not read it, EUC-JP.
+        // row; through the UTF-8 row, which does not read it, EUC-JP, and
+        // Shift JIS's capitals beside half-width katakana.
         {"EUC-JP CD返却 read as EUC", euc("CD返却\n"), 3, false, eu, {}, "CD返却\n"},
-        {"EUC-JP CD返却 read as UTF-8", euc("CD返却\n"), 0, true, eu, {u8}, "CD返却\n"},
+        {"EUC-JP CD返却 read as UTF-8", euc("CD返却\n"), 0, true, eu, {sj}, "CD返却\n"},
         {"EUC-JP iPhone充電 read as EUC", euc("iPhone充電\n"), 3, false, eu, {}, "iPhone充電\n"},
         {"Shift JIS Tシャツ read as Shift JIS", sjis("Tシャツ\n"), 2, false, sj, {}, "Tシャツ\n"},
         // Vietnamese ư, a letter of a living alphabet, in two-byte UTF-8.
@@ -159,10 +171,64 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"a unit with µ read as Shift JIS", "25 \xC2\xB5m \xC2\xB1 0,5\n", 2, true, u8, {sj}, "25 µm ± 0,5\n"},
         // A letter standing alone is also two half-width katakana ("ﾃｨ") and
         // a kanji: each row's reading the default, the others offered.
-        {"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, u8, {sj, eu}, "è\n"},
-        {"a Greek letter read as UTF-8", "\xCE\xBB\n", 0, true, u8, {sj, eu}, "λ\n"},
+        {"half-width katakana read as UTF-8", "\xC3\xA8\n", 0, true, u8, {eu, sj}, "è\n"},
+        {"a Greek letter read as UTF-8", "\xCE\xBB\n", 0, true, u8, {eu, sj}, "λ\n"},
         {"Ω read as UTF-8", "\xCE\xA9\n", 0, true, u8, {eu}, "Ω\n"},
         {"half-width katakana read as Shift JIS", "\xC3\xA8\n", 2, true, sj, {eu, u8}, "ﾃｨ\n"},
+        // Half-width katakana beside capitals, as statements print them:
+        // through their own row at once; through the other Japanese row,
+        // whose kanji make no word beside the capitals ("ATM縞弉",
+        // "CD尺爵実勺"), the memo as written is the default.
+        {"Shift JIS ATMｼﾊﾗｲ read as Shift JIS", sjis("ATMｼﾊﾗｲ\n"), 2, false, sj, {}, "ATMｼﾊﾗｲ\n"},
+        {"Shift JIS ATMｼﾊﾗｲ read as EUC", sjis("ATMｼﾊﾗｲ\n"), 3, true, sj, {eu}, "ATMｼﾊﾗｲ\n"},
+        {"Shift JIS ATMｼﾊﾗｲ read as UTF-8", sjis("ATMｼﾊﾗｲ\n"), 0, true, sj, {u8}, "ATMｼﾊﾗｲ\n"},
+        {"EUC-JP CDﾚﾝﾀﾙ read as EUC", euc("CDﾚﾝﾀﾙ\n"), 3, false, eu, {}, "CDﾚﾝﾀﾙ\n"},
+        {"EUC-JP CDﾚﾝﾀﾙ read as Shift JIS", euc("CDﾚﾝﾀﾙ\n"), 2, true, eu, {sj}, "CDﾚﾝﾀﾙ\n"},
+        {"EUC-JP NTTﾋｶﾞｼ read as Shift JIS", euc("NTTﾋｶﾞｼ\n"), 2, true, eu, {sj}, "NTTﾋｶﾞｼ\n"},
+        {"Shift JIS ﾀﾅｶ様 read as Shift JIS", sjis("ﾀﾅｶ様\n"), 2, false, sj, {}, "ﾀﾅｶ様\n"},
+        // A statement of half-width katakana in EUC-JP: through the Shift
+        // JIS row, kanji that make no word ("捨借室社 実芝叱") are no text.
+        {"EUC-JP statement read as EUC", euc(kStatement), 3, false, eu, {}, kStatement},
+        {"EUC-JP statement read as Shift JIS", euc(kStatement), 2, true, eu, {sj}, kStatement},
+        // UTF-8 whose Shift JIS or EUC-JP reading is rare kanji that make no
+        // word ("證匁袷"), or one kanji standing by itself beside digits
+        // ("促1000"): opened at once through the UTF-8 row. Through the Shift
+        // JIS row, the UTF-8 "電話" is "髮ｻ隧ｱ": one half-width letter
+        // between kanji is no text.
+        {"UTF-8 暖房 read as UTF-8", "暖房\n", 0, false, u8, {}, "暖房\n"},
+        {"UTF-8 ¥1000 read as UTF-8", "¥1000\n", 0, false, u8, {}, "¥1000\n"},
+        {"UTF-8 ©2024 read as UTF-8", "©2024\n", 0, false, u8, {}, "©2024\n"},
+        {"UTF-8 電話 read as Shift JIS", "電話\n", 2, true, u8, {sj}, "電話\n"},
+        {"Café read as Shift JIS", "Caf\xC3\xA9\n", 2, true, u8, {sj}, "Café\n"},
+        // Marks that stand for letters or words are Japanese letters; one
+        // letter or kanji is too short to tell readings apart, and each is
+        // offered.
+        {"EUC-JP 〆 read as EUC", euc("〆\n"), 3, false, eu, {}, "〆\n"},
+        {"EUC-JP 〆 read as Shift JIS", euc("〆\n"), 2, true, eu, {sj}, "〆\n"},
+        {"EUC-JP 佐々木 read as EUC", euc("佐々木\n"), 3, false, eu, {}, "佐々木\n"},
+        {"EUC-JP 了 read as UTF-8", euc("了\n"), 0, true, u8, {eu, sj}, "λ\n"},
+        {"EUC-JP ﾝ read as UTF-8", euc("ﾝ\n"), 0, true, eu, {sj}, "ﾝ\n"},
+        {"EUC-JP ﾝ read as Shift JIS", euc("ﾝ\n"), 2, true, sj, {eu}, "爵\n"},
+        // A consonant standing among words of ASCII letters.
+        {"Split ž read as UTF-8", "Split \xC5\xBE\n", 0, true, u8, {sj, eu}, "Split ž\n"},
+        // UTF-16 without a mark and without ASCII, whose zero bytes would
+        // tell it: "健太" is the bytes of "PeY*". Words throughout open at once
+        // through the UTF-16 row, and are offered through a row whose
+        // reading is a text too; where the row's reading is none ("O却"),
+        // they are the default.
+        {"UTF-16 健太 without a mark read as UTF-16", markless("健太"), 1, false, u16, {}, "健太"},
+        {"UTF-16 健太 without a mark read as UTF-8", markless("健太"), 0, true, u8, {u16}, "PeY*"},
+        {"UTF-16 ひなた without a mark read as UTF-16", markless("ひなた"), 1, false, u16, {}, "ひなた"},
+        {"UTF-16 髙橋 without a mark read as UTF-16", markless("髙橋"), 1, false, u16, {}, "髙橋"},
+        {"UTF-16 会議 without a mark read as Shift JIS", markless("会議"), 2, true, u16, {sj}, "会議"},
+        // One character of two bytes is too short to tell: through the
+        // UTF-16 row every other reading that is a text is offered.
+        {"UTF-16 楓 without a mark read as UTF-16", markless("楓"), 1, true, u16, {u8}, "楓"},
+        // Through the UTF-16 row EUC-JP's kanji read as Hangul, its kana as
+        // radicals of Yi, ASCII as kanji that make no word: none is a text.
+        {"EUC-JP 田中 read as UTF-16", euc("田中"), 1, true, eu, {u16}, "田中"},
+        {"EUC-JP しくあ read as UTF-16", euc("しくあ"), 1, true, eu, {u16}, "しくあ"},
+        {"ASCII Notes read as UTF-16", "Notes\n", 1, true, u8, {u16}, "Notes\n"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     return cases;
@@ -186,14 +252,15 @@ struct Memo {
 };
 
 // Every memo of the fixture in each of its kind's encodings: two-kanji
-// words and Japanese words of every kind in EUC-JP and Shift JIS,
-// half-width katakana in Shift JIS and EUC-JP, the rest in UTF-8. The
-// sections [kanji], [words] and [kana] hold words parted by spaces; the
-// others one memo a line.
+// words, Japanese words of every kind and names in EUC-JP and Shift JIS,
+// half-width katakana and statement lines in Shift JIS and EUC-JP, the rest
+// in UTF-8. The sections [kanji], [words], [names] and [kana] hold words
+// parted by spaces; the others one memo a line.
 inline std::vector<Memo> Memos() {
     const std::map<std::string, std::vector<std::string>> encodings = {
         {"kanji", {"EUC", "Shift-JIS"}}, {"words", {"EUC", "Shift-JIS"}}, {"names", {"EUC", "Shift-JIS"}},
-        {"kana", {"Shift-JIS", "EUC"}}};
+        {"kana", {"Shift-JIS", "EUC"}}, {"statements", {"Shift-JIS", "EUC"}}};
+    const std::vector<std::string> parted = {"kanji", "words", "names", "kana"};
     std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/encoding/memos.txt");
     std::vector<Memo> memos;
     std::string kind;
@@ -204,7 +271,7 @@ inline std::vector<Memo> Memos() {
             continue;
         }
         std::vector<std::string> texts;
-        if (encodings.count(kind)) {
+        if (std::find(parted.begin(), parted.end(), kind) != parted.end()) {
             std::istringstream words(line);
             for (std::string w; words >> w;) texts.push_back(w);
         } else {
@@ -230,7 +297,20 @@ enum class MemoOutcome {
 // Counts of the outcomes by the memo's kind and encoding and the row.
 class MemoTally {
 public:
-    void add(const Memo& m, int row, MemoOutcome o) { ++counts_[m.kind + " in " + m.encoding][size_t(row)][size_t(o)]; }
+    void add(const Memo& m, int row, MemoOutcome o) {
+        ++counts_[m.kind + " in " + m.encoding][size_t(row)][size_t(o)];
+        if (kPanelRowEncodings[size_t(row)] != m.encoding || !longer(m)) return;
+        ++ownLonger_;
+        const bool asked = o != MemoOutcome::RightAtOnce && o != MemoOutcome::WrongAtOnce;
+        ownLongerAsked_ += asked;
+        utf8LongerAsked_ += asked && m.encoding == "UTF-8";
+    }
+    // Memos of more than two bytes beyond ASCII (two are one letter or
+    // sign in every reading) opened through their own row: how many, how
+    // many of them asked about, and how many of the UTF-8 ones.
+    int ownLonger() const { return ownLonger_; }
+    int ownLongerAsked() const { return ownLongerAsked_; }
+    int utf8LongerAsked() const { return utf8LongerAsked_; }
     // One line a group and row: right at once / asked, right default /
     // asked, wrong default (a button right) / asked, no button right /
     // opened wrong.
@@ -246,11 +326,17 @@ public:
             }
             out << "\n";
         }
+        out << "through their own row, memos of more than two bytes beyond ASCII: " << ownLongerAsked_ << " of "
+            << ownLonger_ << " asked about, " << utf8LongerAsked_ << " of them UTF-8\n";
         return out.str();
     }
 
 private:
+    static bool longer(const Memo& m) {
+        return std::count_if(m.bytes.begin(), m.bytes.end(), [](char b) { return b & 0x80; }) > 2;
+    }
     std::map<std::string, std::array<std::array<int, 5>, 4>> counts_;
+    int ownLonger_ = 0, ownLongerAsked_ = 0, utf8LongerAsked_ = 0;
 };
 
 } // namespace testsupport

@@ -125,7 +125,8 @@ TEST_F(OpenTextTest, ReturnOpensEachTextAsWrittenThroughEveryRow) {
             EXPECT_EQ(met.buttons.size(), qsizetype(c.otherButtons.size() + 2));  // with the default and キャンセル
         }
         ASSERT_EQ(windowCount(), before + 1);
-        EXPECT_EQ(last().text(), c.opened);
+        // The window ends the last line with a line feed as every other.
+        EXPECT_EQ(last().text(), c.opened.ends_with('\n') ? c.opened : c.opened + "\n");
     }
     platform::setPrompts(&prompts_);
 }

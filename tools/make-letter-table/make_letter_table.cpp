@@ -20,6 +20,7 @@
 #include <unicode/umutablecptrie.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 #include <unicode/usetiter.h>
 #include <unicode/uversion.h>
 
@@ -38,23 +39,39 @@ bool isVowelLetter(UChar32 c) {
     return vowels.indexOf(u_tolower(c)) >= 0;
 }
 
-// The kanji of JIS X 0208 whose EUC-JP lead bytes are first to last (the
-// first level B0..CF, the second D0..F4), read through ICU's converter.
-void addJisKanji(icu::UnicodeSet& letters, int first, int last) {
+// The kanji a converter reads pairs of bytes as: each lead byte of leads
+// with each trail byte from first to last, where the pair is one character.
+void addKanji(icu::UnicodeSet& letters, const char* converter, const std::vector<int>& leads, int first, int last) {
     UErrorCode err = U_ZERO_ERROR;
-    UConverter* euc = ucnv_open("EUC-JP", &err);
-    if (U_FAILURE(err) || !euc) return;
-    for (int lead = first; lead <= last; ++lead) {
-        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+    UConverter* cnv = ucnv_open(converter, &err);
+    if (U_FAILURE(err) || !cnv) return;
+    for (const int lead : leads) {
+        for (int trail = first; trail <= last; ++trail) {
             const char pair[2] = {char(lead), char(trail)};
             const char* src = pair;
             err = U_ZERO_ERROR;
-            ucnv_resetToUnicode(euc);
-            const UChar32 c = ucnv_getNextUChar(euc, &src, pair + 2, &err);
-            if (U_SUCCESS(err) && c > 0xFF && c != 0xFFFD) letters.add(c);
+            ucnv_resetToUnicode(cnv);
+            const UChar32 c = ucnv_getNextUChar(cnv, &src, pair + 2, &err);
+            UErrorCode scriptErr = U_ZERO_ERROR;
+            if (U_SUCCESS(err) && src == pair + 2 && uscript_getScript(c, &scriptErr) == USCRIPT_HAN) letters.add(c);
         }
     }
-    ucnv_close(euc);
+    ucnv_close(cnv);
+}
+
+// The kanji of JIS X 0208 whose EUC-JP lead bytes are first to last (the
+// first level B0..CF, the second D0..F4).
+void addJisKanji(icu::UnicodeSet& letters, int first, int last) {
+    std::vector<int> leads;
+    for (int lead = first; lead <= last; ++lead) leads.push_back(lead);
+    addKanji(letters, "EUC-JP", leads, 0xA1, 0xFE);
+}
+
+// The kanji of code page 932 beyond JIS X 0208: its vendors' extensions
+// (NEC's selection of IBM's, lead bytes ED..EE, and IBM's own, FA..FC), the
+// program's Shift JIS, in which family names write "髙" and "﨑".
+void addVendorKanji(icu::UnicodeSet& letters) {
+    addKanji(letters, "windows-31j", {0xED, 0xEE, 0xFA, 0xFB, 0xFC}, 0x40, 0xFC);
 }
 
 struct Table {
@@ -87,8 +104,9 @@ bool build(Table& table) {
         }
         ulocdata_close(data);
         // Japanese writes JIS X 0208's kanji (place and family names, "苺",
-        // "凛" among them) beside the sets' ones. Those of the second level
-        // that the sets do not hold are marked: the guess scores them low.
+        // "凛" among them) and code page 932's ("髙") beside the sets' ones.
+        // Those of the second level or the vendors' that the sets do not
+        // hold are marked: the guess scores them low.
         const bool ja = std::string_view(locale) == "ja";
         if (ja) {
             icu::UnicodeSet jis;
@@ -96,6 +114,7 @@ bool build(Table& table) {
             letters.addAll(jis);
             jis.clear();
             addJisKanji(jis, 0xD0, 0xF4);
+            addVendorKanji(jis);
             secondLevelOnly.addAll(jis).removeAll(letters);
             letters.addAll(jis);
         }
@@ -112,6 +131,10 @@ bool build(Table& table) {
         }
         // Only letters and marks: punctuation counts for every language.
         chars.retainAll(icu::UnicodeSet(UNICODE_STRING_SIMPLE("[[:L:][:M:]]"), err));
+        // Japanese writes its marks that stand for a word or a letter as
+        // letters: the closing mark "〆" (shime) and the ditto mark "〃"
+        // beside the iteration marks the sets hold.
+        if (ja) chars.add(0x3006).add(0x3003);
         if (chars.isEmpty()) continue;
         chars.freeze();
         bool known = false;
