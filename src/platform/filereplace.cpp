@@ -1394,8 +1394,16 @@ struct SweepFor {
     }
 };
 
-// The names of the notes in the notes folder open as notesFd, in order.
-std::vector<std::string> noteNames(int notesFd) {
+// Hands each note of the notes folder, open to read, in the order of
+// their names, to visit, with the notes folder open and its device; none
+// where the notes folder cannot be opened.
+void forEachNote(const std::function<void(int notesFd, dev_t notesDevice, const std::string& name, int fd)>& visit) {
+    int cause = 0;
+    const int notesFd = openNotesFolder(false, cause);
+    if (notesFd < 0) return;
+    FdCloser notesCloser(notesFd);
+    struct stat notesFolder {};
+    if (::fstat(notesFd, &notesFolder) != 0) return;
     std::vector<std::string> names;
     if (DIR* dir = ::fdopendir(::dup(notesFd))) {
         while (const dirent* e = ::readdir(dir)) {
@@ -1405,7 +1413,12 @@ std::vector<std::string> noteNames(int notesFd) {
         ::closedir(dir);
     }
     std::sort(names.begin(), names.end());
-    return names;
+    for (const std::string& name : names) {
+        const int fd = ::openat(notesFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        FdCloser closer(fd);
+        visit(notesFd, notesFolder.st_dev, name, fd);
+    }
 }
 
 // The note in the open file of status st, where it is a whole note of a
@@ -1435,49 +1448,40 @@ FolderItem answered(const Note& note) {
 std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
     std::vector<UnfinishedSave> found;
     std::map<std::string, std::vector<LeftFile>> left;  // by document
-    int cause = 0;
-    const int notesFd = openNotesFolder(false, cause);
-    if (notesFd < 0) return found;
-    FdCloser notesCloser(notesFd);
-    struct stat notesFolder {};
-    if (::fstat(notesFd, &notesFolder) != 0) return found;
-    for (const std::string& name : noteNames(notesFd)) {
-        const int fd = ::openat(notesFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        FdCloser closer(fd);
+    forEachNote([&](int notesFd, dev_t notesDevice, const std::string& name, int fd) {
         // Held: its save is running.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
         struct stat st {};
         // Gone since the listing: its save ended.
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) continue;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) return;
         const std::optional<Note> note = readNote(fd, st);
         if (!note) {
             if (st.st_size > 0 || std::time(nullptr) - st.st_mtime > kNoteMakingSeconds)
                 ::unlinkat(notesFd, name.c_str(), 0);
-            continue;
+            return;
         }
-        if (!which.matches(*note)) continue;
+        if (!which.matches(*note)) return;
         // What a note names is trusted only as far as the save that wrote
         // it could have made it: any other note goes, naming nothing. A
         // note whose folder cannot be looked into stays, naming nothing,
         // until it can.
         int folderFd = -1;
-        const Found file = lookForNotedFile(*note, notesFolder.st_dev, folderFd);
+        const Found file = lookForNotedFile(*note, notesDevice, folderFd);
         FdCloser folderCloser(folderFd);
-        if (file == Found::Away) continue;
+        if (file == Found::Away) return;
         if (note->copy && (file == Found::There || file == Found::MayBe)) {
             found.push_back({FolderItem(note->document), answered(*note), file == Found::MayBe, {}});
-            continue;
+            return;
         }
         // A temporary file that may be another's stays, named to the user,
         // and so does one that holds the save's whole new contents.
         if (file == Found::MayBe || (file == Found::There && note->whole)) {
             left[note->document].push_back({answered(*note), note->copyInMaking, file == Found::There});
-            continue;
+            return;
         }
         if (file == Found::There) ::unlinkat(folderFd, fs::path(note->file).filename().c_str(), 0);
         ::unlinkat(notesFd, name.c_str(), 0);
-    }
+    });
     const auto inOrder = [](const UnfinishedSave& a, const UnfinishedSave& b) {
         return std::make_pair(a.document.path(), a.copy.path()) < std::make_pair(b.document.path(), b.copy.path());
     };
@@ -1520,27 +1524,19 @@ SweepFor sweepFor(const FolderItem& document) {
 // Nothing is changed.
 std::vector<std::pair<dev_t, ino_t>> copiesNotedForOthers(const SweepFor& which) {
     std::vector<std::pair<dev_t, ino_t>> copies;
-    int cause = 0;
-    const int notesFd = openNotesFolder(false, cause);
-    if (notesFd < 0) return copies;
-    FdCloser notesCloser(notesFd);
-    struct stat notesFolder {};
-    if (::fstat(notesFd, &notesFolder) != 0) return copies;
-    for (const std::string& name : noteNames(notesFd)) {
-        const int fd = ::openat(notesFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        FdCloser closer(fd);
+    forEachNote([&](int, dev_t notesDevice, const std::string&, int fd) {
         struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0) continue;
+        if (::fstat(fd, &st) != 0) return;
         const std::optional<Note> note = readNote(fd, st);
-        if (!note || !note->copy || which.matches(*note)) continue;
+        if (!note || !note->copy || which.matches(*note)) return;
         int folderFd = -1;
-        const Found file = lookForNotedFile(*note, notesFolder.st_dev, folderFd);
+        const Found file = lookForNotedFile(*note, notesDevice, folderFd);
         FdCloser folderCloser(folderFd);
         struct stat copy {};
         if ((file == Found::There || file == Found::MayBe) &&
             ::fstatat(folderFd, fs::path(note->file).filename().c_str(), &copy, AT_SYMLINK_NOFOLLOW) == 0)
             copies.emplace_back(copy.st_dev, copy.st_ino);
-    }
+    });
     return copies;
 }
 

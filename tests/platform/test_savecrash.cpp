@@ -1728,8 +1728,8 @@ TEST(SaveKilled, ACopiesFolderNoteHoldsHoweverHomeIsSpelled) {
 
 // The copies folder a disk of its own (an ext4 disk on a loop device,
 // mounted on it): while the disk is away, its empty mount point is no
-// copies folder, and the note stays, nothing told; once the disk is back,
-// as another device, the copy is told for sure.
+// copies folder, and the note stays, nothing told; once the disk is
+// mounted again, the copy is told for sure.
 TEST(SaveKilled, ACopiesFolderWhoseDiskIsAwayKeepsItsNotes) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs the superuser";
     testsupport::TempHome home;
