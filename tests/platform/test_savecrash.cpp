@@ -998,7 +998,47 @@ void plantShareNote(const std::string& name, const std::string& kind, const fs::
     testsupport::writeTestFile(FolderItem(saveNotesFolder().path() / (name + ".note")), note);
 }
 
+// Puts a note of the latest form into the notes folder for a file of the
+// kind given ("temporary", "whole temporary", ...) that it knows by its
+// device and inode alone.
+void plantLatestNote(const std::string& name, const std::string& kind, const fs::path& document,
+                     const fs::path& file) {
+    const auto [device, inode] = identityOf(file);
+    const std::vector<std::string> fields = {"save-note 5", kind, document.string(), file.string(),
+                                             std::to_string(device), std::to_string(inode), "", "", "inode", "", "",
+                                             "end"};
+    std::string note;
+    for (const std::string& field : fields) note += field + '\0';
+    testsupport::writeTestFile(FolderItem(saveNotesFolder().path() / (name + ".note")), note);
+}
+
 } // namespace
+
+// A start removes a temporary file whose note does not say it holds the
+// whole new contents (a save cut short), with its note; one whose note says
+// so stays, named with its document, and so does its note.
+TEST(SaveKilled, AStartRemovesATemporaryFileCutShortAndNamesAWholeOne) {
+    testsupport::TempHome home;
+    const fs::path docs = fs::path(home.path()) / "docs";
+    const fs::path cut = docs / "cut.txt", whole = docs / "whole.txt";
+    const fs::path cutShort = docs / ".0123456789", wholeNew = docs / ".abcdefghij";
+    for (const fs::path& p : {cut, whole}) testsupport::writeTestFile(FolderItem(p), kOld);
+    testsupport::writeTestFile(FolderItem(cutShort), "part");
+    testsupport::writeTestFile(FolderItem(wholeNew), kNew);
+    plantLatestNote("cut", "temporary", cut, cutShort);
+    plantLatestNote("whole", "whole temporary", whole, wholeNew);
+
+    const std::vector<UnfinishedSave> found = unfinishedSaves();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].document.path(), whole);
+    EXPECT_TRUE(found[0].copy.isNull());
+    ASSERT_EQ(found[0].left.size(), 1u);
+    EXPECT_EQ(found[0].left[0].file.path(), wholeNew);
+    EXPECT_TRUE(found[0].left[0].whole);
+    EXPECT_FALSE(fs::exists(cutShort));
+    EXPECT_EQ(text(wholeNew), kNew);
+    EXPECT_EQ(namesIn(saveNotesFolder().path()), std::vector<std::string>{"whole.note"});
+}
 
 // A note is trusted only as far as the save that wrote it: it removes a
 // temporary file only in the noted document's own folder, reached without
