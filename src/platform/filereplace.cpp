@@ -97,6 +97,26 @@ fs::path programFolderPath(const char* name) {
     return SpecialFolder::ApplicationSupport().path() / kProgramName / name;
 }
 
+// The folder a save writes in, by its own path (links on the way
+// followed), as notes and messages name it.
+fs::path folderPath(const fs::path& dir) {
+    std::error_code ec;
+    fs::path real = fs::canonical(dir, ec);
+    if (ec) real = fs::absolute(dir, ec);
+    return ec ? dir : real;
+}
+
+// Whether the noted folder is the program's copies folder: by the path
+// each resolves to (the folders on the way that are there, links
+// followed), whichever way HOME was spelled at the save and now.
+bool isCopiesFolder(const fs::path& noted) {
+    const fs::path copies = programFolderPath(kCopiesFolderName).lexically_normal();
+    if (noted == copies) return true;
+    std::error_code ec, ec2;
+    const fs::path resolved = fs::weakly_canonical(noted, ec), ours = fs::weakly_canonical(copies, ec2);
+    return !ec && !ec2 && resolved == ours;
+}
+
 // Opens the program's folder `name` under the user's data folder, made
 // (with the folders on its way) when asked. -1 with cause set.
 int openProgramFolder(const char* name, bool make, int& cause) {
@@ -167,11 +187,13 @@ int openNotesFolder(bool make, int& cause) {
 
 // ---- Notes ---------------------------------------------------------------------
 
-// Notes of this form; those of the form before it do not tell a copy's
-// temporary file from the new file's, those of the two forms before that
-// know the noted file by its device and inode only, and those of the first
-// name no file system.
-constexpr const char* kNoteMark = "save-note 4";
+// Notes of this form; those of the form before it neither tell a new file
+// whose whole contents are synced nor where the copies folder lay, that of
+// the form before that do not tell a copy's temporary file from the new
+// file's, those of the two forms before that know the noted file by its
+// device and inode only, and those of the first name no file system.
+constexpr const char* kNoteMark = "save-note 5";
+constexpr const char* kFourthNoteMark = "save-note 4";
 constexpr const char* kThirdNoteMark = "save-note 3";
 constexpr const char* kSecondNoteMark = "save-note 2";
 constexpr const char* kFirstNoteMark = "save-note 1";
@@ -283,6 +305,12 @@ bool identityOf(int fd, int dirFd, const std::string& name, std::uint64_t& devic
 struct Note {
     bool copy = false;
     bool copyInMaking = false;  // a temporary file of the copy of the old contents
+    // A temporary file on its way to the document's name that holds the
+    // save's whole new contents, synced to disk.
+    bool whole = false;
+    // For a file in the copies folder: whether that folder was on the disk
+    // of the notes folder at the save (not known for the forms before).
+    std::optional<bool> copiesWithNotes;
     std::string document;  // absolute paths
     std::string file;
     std::uint64_t device = 0, inode = 0;  // the noted file's; 0 while not known
@@ -308,7 +336,10 @@ struct Note {
 // Fields end in NUL, which no path holds; the last one marks a whole note.
 std::string noteText(const Note& n) {
     const std::string fields[] = {kNoteMark,
-                                  n.copy ? "copy" : n.copyInMaking ? "copy in making" : "temporary",
+                                  n.copy           ? "copy"
+                                  : n.copyInMaking ? "copy in making"
+                                  : n.whole        ? "whole temporary"
+                                                   : "temporary",
                                   n.document,
                                   n.file,
                                   std::to_string(n.device),
@@ -317,6 +348,7 @@ std::string noteText(const Note& n) {
                                   n.fileSystem.fsid,
                                   kMarkNames[static_cast<int>(n.mark.kind)],
                                   n.mark.value,
+                                  !n.copiesWithNotes ? "" : *n.copiesWithNotes ? "with notes" : "apart",
                                   "end"};
     std::string text;
     for (const std::string& field : fields) {
@@ -342,13 +374,18 @@ std::optional<Note> parseNote(const std::string& text) {
     }
     const bool first = fields.size() == 7 && fields[0] == kFirstNoteMark;
     const bool second = fields.size() == 9 && fields[0] == kSecondNoteMark;
-    const bool latest = fields.size() == 11 && fields[0] == kNoteMark;
-    if (!first && !second && !latest && (fields.size() != 11 || fields[0] != kThirdNoteMark)) return std::nullopt;
-    const bool inMaking = latest && fields[1] == "copy in making";
-    if (fields.back() != "end" || (fields[1] != "copy" && fields[1] != "temporary" && !inMaking)) return std::nullopt;
+    const bool latest = fields.size() == 12 && fields[0] == kNoteMark;
+    const bool fourth = fields.size() == 11 && fields[0] == kFourthNoteMark;
+    if (!first && !second && !latest && !fourth && (fields.size() != 11 || fields[0] != kThirdNoteMark))
+        return std::nullopt;
+    const bool inMaking = (latest || fourth) && fields[1] == "copy in making";
+    const bool whole = latest && fields[1] == "whole temporary";
+    if (fields.back() != "end" || (fields[1] != "copy" && fields[1] != "temporary" && !inMaking && !whole))
+        return std::nullopt;
     Note n;
     n.copy = fields[1] == "copy";
     n.copyInMaking = inMaking;
+    n.whole = whole;
     n.document = fields[2];
     n.file = fields[3];
     if (n.document.empty() || n.document.front() != '/' || n.file.empty() || n.file.front() != '/') return std::nullopt;
@@ -360,6 +397,10 @@ std::optional<Note> parseNote(const std::string& text) {
     n.mark = {static_cast<FileMark::Kind>(kind - std::begin(kMarkNames)), fields[9]};
     const bool valued = n.mark.kind == FileMark::Kind::BirthTime || n.mark.kind == FileMark::Kind::Generation;
     if (valued == n.mark.value.empty()) return std::nullopt;
+    if (!latest) return n;
+    const std::string& lay = fields[10];
+    if (lay == "with notes" || lay == "apart") n.copiesWithNotes = lay == "with notes";
+    else if (!lay.empty()) return std::nullopt;
     return n;
 }
 
@@ -566,11 +607,18 @@ public:
 
     // Makes the file in the folder open as dirFd (`folder`, absolute) for a
     // save of `document`: the new contents, or, with oldContents, the copy
-    // of the old ones. False with cause set.
+    // of the old ones; copiesWithNotes tells, for a file in the copies
+    // folder, whether that folder is on the notes' disk. False with cause
+    // set.
     bool make(int dirFd, const fs::path& folder, const std::string& document, mode_t mode, int& cause,
-              bool oldContents = false);
+              bool oldContents = false, std::optional<bool> copiesWithNotes = std::nullopt);
     int fd() const { return fd_; }
     const std::string& temporaryName() const { return name_; }
+    // The file holds the whole new contents, synced: its note says so from
+    // now on (synced itself), so that a process ended before the rename
+    // leaves them to be named, not removed. With false, no longer: its
+    // contents go into the document, whose old ones a copy keeps.
+    void markWhole(bool whole = true);
     // Gives the file a temporary name, noted first, where it has none.
     bool nameTemporarily(int& cause);
     // Gives the file `name`, never in the place of an entry there (EEXIST);
@@ -593,6 +641,8 @@ private:
     fs::path folder_;
     std::string document_;
     bool oldContents_ = false;
+    bool whole_ = false;
+    std::optional<bool> copiesWithNotes_;
     int fd_ = -1;
     std::string name_;
     HeldNote note_;
@@ -603,22 +653,41 @@ private:
 void NewFile::note(const std::string& name, bool named) {
     Note n;
     n.copyInMaking = oldContents_;
+    n.whole = whole_;
+    n.copiesWithNotes = copiesWithNotes_;
     n.document = document_;
     n.file = (folder_ / name).string();
-    if (fd_ >= 0) n.identify(fd_, dirFd_, named ? name : std::string());
+    if (fd_ >= 0) {
+        n.identify(fd_, dirFd_, named ? name : std::string());
+    } else if (named && n.file == noted_.file) {
+        // Closed: the file as it was noted under that name.
+        n.device = noted_.device;
+        n.inode = noted_.inode;
+        n.mark = noted_.mark;
+        n.fileSystem = noted_.fileSystem;
+    }
     // Noted so already.
-    if (named && n.file == noted_.file && n.sameFileAs(noted_)) return;
+    if (named && n.file == noted_.file && n.whole == noted_.whole && n.sameFileAs(noted_)) return;
+    // A note that names whole contents, or named them, lasts as they do.
+    const bool durable = whole_ || noted_.whole;
     noted_ = n;
-    if (!note_.write(n, false) && n.inode != 0) watch_.start(dirFd_, name, n.device, n.inode);
+    if (!note_.write(n, durable) && n.inode != 0) watch_.start(dirFd_, name, n.device, n.inode);
+}
+
+void NewFile::markWhole(bool whole) {
+    whole_ = whole;
+    if (!name_.empty()) note(name_, true);
 }
 
 bool NewFile::make(int dirFd, const fs::path& folder, const std::string& document, mode_t mode, int& cause,
-                   bool oldContents) {
+                   bool oldContents, std::optional<bool> copiesWithNotes) {
     discard();
     dirFd_ = dirFd;
     folder_ = folder;
     document_ = document;
     oldContents_ = oldContents;
+    whole_ = false;
+    copiesWithNotes_ = copiesWithNotes;
     noted_ = Note();
     if (const int refused = simulatedNewFileRefusal(folder)) {
         cause = refused;
@@ -812,7 +881,7 @@ public:
 
 private:
     bool makeIn(int folderFd, const fs::path& folder, const std::string& name, const std::string& document, int docFd,
-                int& cause);
+                int& cause, std::optional<bool> copiesWithNotes = std::nullopt);
 
     int privateFd_ = -1;
     int folderFd_ = -1;  // where the copy is; not owned unless privateFd_
@@ -827,7 +896,16 @@ bool OldCopy::make(int dirFd, const fs::path& folder, const std::string& name, c
     // The private folder's copy would go unnoted too.
     if (cause & kNoteNotWritten) return false;
     privateFd_ = openProgramFolder(kCopiesFolderName, true, cause);
-    return privateFd_ >= 0 && makeIn(privateFd_, privateCopiesFolder().path(), name, document, docFd, cause);
+    if (privateFd_ < 0) return false;
+    // The notes know the copies folder by its own path, and whether it
+    // lies on their disk, or on a disk of its own that may be away later.
+    int notesCause = 0;
+    const int notesFd = openNotesFolder(true, notesCause);
+    FdCloser notesCloser(notesFd);
+    struct stat notes {}, copies {};
+    const bool withNotes = notesFd >= 0 && ::fstat(notesFd, &notes) == 0 && ::fstat(privateFd_, &copies) == 0 &&
+                           notes.st_dev == copies.st_dev;
+    return makeIn(privateFd_, folderPath(privateCopiesFolder().path()), name, document, docFd, cause, withNotes);
 }
 
 // ---- Who may read the copy -----------------------------------------------------
@@ -982,8 +1060,9 @@ void shareAsTheDocument(int copyFd, int docFd, const fs::path& document) {
 }
 
 bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& name, const std::string& document,
-                     int docFd, int& cause) {
-    if (!file_.make(folderFd, folder, document, 0600, cause, true) || !fillFile(file_.fd(), Contents{docFd}, cause)) {
+                     int docFd, int& cause, std::optional<bool> copiesWithNotes) {
+    if (!file_.make(folderFd, folder, document, 0600, cause, true, copiesWithNotes) ||
+        !fillFile(file_.fd(), Contents{docFd}, cause)) {
         if (cause == 0) cause = errno;
         file_.discard();
         return false;
@@ -998,6 +1077,7 @@ bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& na
         // Noted, and the note on disk, before the copy has its name.
         Note note;
         note.copy = true;
+        note.copiesWithNotes = copiesWithNotes;
         note.document = document;
         note.file = (folder / candidate).string();
         // A copy nobody would be told of is no copy: the save stops here.
@@ -1271,7 +1351,7 @@ Found lookForNotedFile(const Note& note, dev_t notesDevice, int& folderFd) {
     const bool beside = file.parent_path() == document.parent_path();
     if (beside) {
         folderFd = openFolderWithoutLinks(file.parent_path());
-    } else if (file.parent_path() == privateCopiesFolder().path().lexically_normal()) {
+    } else if (isCopiesFolder(file.parent_path())) {
         int cause = 0;
         folderFd = openProgramFolder(kCopiesFolderName, false, cause);
         if (folderFd < 0 && cause == ENOENT) return Found::Gone;
@@ -1282,12 +1362,18 @@ Found lookForNotedFile(const Note& note, dev_t notesDevice, int& folderFd) {
     if (folderFd < 0 || ::fstat(folderFd, &folder) != 0) return Found::Away;
     // The copies folder is judged as the document's is, by what names its
     // file system, else by its device number, which a disk mounted anew (a
-    // share after a restart, a disk plugged in again) need not keep. Yet it
-    // lies beside the notes: on the disk the note was read from, it is
-    // here, not the mount point of a disk that is away, whatever names
-    // that disk now.
+    // share after a restart, a disk plugged in again) need not keep. Where
+    // it lay beside the notes at the save, on the disk the note was read
+    // from it is here, not the mount point of a disk that is away,
+    // whatever names that disk now. Where it was a disk of its own, on the
+    // notes' disk it is that disk's mount point, the disk away. A note of
+    // the forms before, which does not tell, takes it as here on the
+    // notes' disk unless its file system is told as another.
     const SameFileSystem same = onNotedFileSystem(note, folderFd, folder);
-    const bool here = same == SameFileSystem::Yes || (!beside && folder.st_dev == notesDevice);
+    const bool onNotesDisk = !beside && folder.st_dev == notesDevice;
+    if (onNotesDisk && note.copiesWithNotes == false && same != SameFileSystem::Yes) return Found::Away;
+    const bool here = same == SameFileSystem::Yes ||
+                      (onNotesDisk && (note.copiesWithNotes.has_value() ? *note.copiesWithNotes : same != SameFileSystem::No));
     if (!here && same == SameFileSystem::No) return Found::Away;
     const bool known = same == SameFileSystem::Yes;
     struct stat st {};
@@ -1308,20 +1394,16 @@ struct SweepFor {
     }
 };
 
-// Goes through the notes that no running save holds: temporary files of the
-// document are removed, with their notes; notes of copies that are gone go;
-// the copies still there are answered, and so are the temporary files that
-// cannot be known as the notes' own, each with the copy of its document,
-// where one is answered.
-std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
-    std::vector<UnfinishedSave> found;
-    std::map<std::string, std::vector<LeftFile>> left;  // by document
+// Hands each note of the notes folder, open to read, in the order of
+// their names, to visit, with the notes folder open and its device; none
+// where the notes folder cannot be opened.
+void forEachNote(const std::function<void(int notesFd, dev_t notesDevice, const std::string& name, int fd)>& visit) {
     int cause = 0;
     const int notesFd = openNotesFolder(false, cause);
-    if (notesFd < 0) return found;
+    if (notesFd < 0) return;
     FdCloser notesCloser(notesFd);
     struct stat notesFolder {};
-    if (::fstat(notesFd, &notesFolder) != 0) return found;
+    if (::fstat(notesFd, &notesFolder) != 0) return;
     std::vector<std::string> names;
     if (DIR* dir = ::fdopendir(::dup(notesFd))) {
         while (const dirent* e = ::readdir(dir)) {
@@ -1335,44 +1417,71 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
         const int fd = ::openat(notesFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         FdCloser closer(fd);
+        visit(notesFd, notesFolder.st_dev, name, fd);
+    }
+}
+
+// The note in the open file of status st, where it is a whole note of a
+// plain file that is still there.
+std::optional<Note> readNote(int fd, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_nlink == 0 || st.st_size > kNoteMaxBytes) return std::nullopt;
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return parseNote(text);
+}
+
+// The path a sweep answers for a file a note names: a file in the copies
+// folder under the copies folder's path as HOME spells it now.
+FolderItem answered(const Note& note) {
+    const fs::path file = fs::path(note.file).lexically_normal();
+    if (file.parent_path() == fs::path(note.document).lexically_normal().parent_path()) return FolderItem(note.file);
+    return FolderItem(programFolderPath(kCopiesFolderName) / file.filename());
+}
+
+// Goes through the notes that no running save holds: temporary files of the
+// document are removed, with their notes, but for those that hold the
+// save's whole new contents; notes of copies that are gone go; the copies
+// still there are answered, and so are the temporary files that hold the
+// whole new contents or cannot be known as the notes' own, each with the
+// copy of its document, where one is answered.
+std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
+    std::vector<UnfinishedSave> found;
+    std::map<std::string, std::vector<LeftFile>> left;  // by document
+    forEachNote([&](int notesFd, dev_t notesDevice, const std::string& name, int fd) {
         // Held: its save is running.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
         struct stat st {};
         // Gone since the listing: its save ended.
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) continue;
-        std::string text;
-        if (st.st_size <= kNoteMaxBytes) {
-            text.resize(static_cast<size_t>(st.st_size));
-            const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
-            text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        }
-        const std::optional<Note> note = parseNote(text);
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) return;
+        const std::optional<Note> note = readNote(fd, st);
         if (!note) {
             if (st.st_size > 0 || std::time(nullptr) - st.st_mtime > kNoteMakingSeconds)
                 ::unlinkat(notesFd, name.c_str(), 0);
-            continue;
+            return;
         }
-        if (!which.matches(*note)) continue;
+        if (!which.matches(*note)) return;
         // What a note names is trusted only as far as the save that wrote
         // it could have made it: any other note goes, naming nothing. A
         // note whose folder cannot be looked into stays, naming nothing,
         // until it can.
         int folderFd = -1;
-        const Found file = lookForNotedFile(*note, notesFolder.st_dev, folderFd);
+        const Found file = lookForNotedFile(*note, notesDevice, folderFd);
         FdCloser folderCloser(folderFd);
-        if (file == Found::Away) continue;
+        if (file == Found::Away) return;
         if (note->copy && (file == Found::There || file == Found::MayBe)) {
-            found.push_back({FolderItem(note->document), FolderItem(note->file), file == Found::MayBe, {}});
-            continue;
+            found.push_back({FolderItem(note->document), answered(*note), file == Found::MayBe, {}});
+            return;
         }
-        // A temporary file that may be another's stays, named to the user.
-        if (file == Found::MayBe) {
-            left[note->document].push_back({FolderItem(note->file), note->copyInMaking});
-            continue;
+        // A temporary file that may be another's stays, named to the user,
+        // and so does one that holds the save's whole new contents.
+        if (file == Found::MayBe || (file == Found::There && note->whole)) {
+            left[note->document].push_back({answered(*note), note->copyInMaking, file == Found::There});
+            return;
         }
         if (file == Found::There) ::unlinkat(folderFd, fs::path(note->file).filename().c_str(), 0);
         ::unlinkat(notesFd, name.c_str(), 0);
-    }
+    });
     const auto inOrder = [](const UnfinishedSave& a, const UnfinishedSave& b) {
         return std::make_pair(a.document.path(), a.copy.path()) < std::make_pair(b.document.path(), b.copy.path());
     };
@@ -1392,17 +1501,43 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
     return found;
 }
 
-// The folder a save writes in, by its own path (links on the way
-// followed), as notes and messages name it.
-fs::path folderPath(const fs::path& dir) {
-    std::error_code ec;
-    fs::path real = fs::canonical(dir, ec);
-    if (ec) real = fs::absolute(dir, ec);
-    return ec ? dir : real;
-}
-
 fs::path folderOf(const fs::path& target) {
     return target.parent_path().empty() ? fs::path(".") : target.parent_path();
+}
+
+// The document given, any spelling of its path, links followed; every
+// document without one.
+SweepFor sweepFor(const FolderItem& document) {
+    SweepFor which;
+    if (!document.isNull()) {
+        int cause = 0;
+        const std::optional<fs::path> target = detail::saveTarget(document.path(), cause);
+        const fs::path file = target ? *target : document.path();
+        which.path = (folderPath(folderOf(file)) / file.filename()).string();
+        which.identity = plainFileIdentity(document);
+    }
+    return which;
+}
+
+// The copies that notes of the user's own name for documents other than
+// `which` (running saves' too), where they are, by device and inode.
+// Nothing is changed.
+std::vector<std::pair<dev_t, ino_t>> copiesNotedForOthers(const SweepFor& which) {
+    std::vector<std::pair<dev_t, ino_t>> copies;
+    forEachNote([&](int, dev_t notesDevice, const std::string&, int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return;
+        const std::optional<Note> note = readNote(fd, st);
+        if (!note || !note->copy || which.matches(*note)) return;
+        int folderFd = -1;
+        const Found file = lookForNotedFile(*note, notesDevice, folderFd);
+        FdCloser folderCloser(folderFd);
+        struct stat copy {};
+        if ((file == Found::There || file == Found::MayBe) &&
+            ::fstatat(folderFd, fs::path(note->file).filename().c_str(), &copy, AT_SYMLINK_NOFOLLOW) == 0)
+            copies.emplace_back(copy.st_dev, copy.st_ino);
+    });
+    return copies;
 }
 
 } // namespace
@@ -1421,12 +1556,16 @@ std::vector<FolderItem> copiesUnderItsNames(const FolderItem& document) {
     // A document in the copies folder: its copies are listed once.
     const bool same = ::fstat(folders[0].first, &beside) == 0 && ::fstat(folders[1].first, &copiesFolder) == 0 &&
                       beside.st_dev == copiesFolder.st_dev && beside.st_ino == copiesFolder.st_ino;
+    // Another document's copy, as its note names it, is never this one's.
+    std::optional<std::vector<std::pair<dev_t, ino_t>>> others;
     for (const auto& [dirFd, folder] : folders) {
         if (dirFd < 0 || (same && dirFd == folders[1].first)) continue;
         for (int n = 1; n <= kMaxCopyNumber; ++n) {
             const std::string candidate = copyName(name, n);
             struct stat st {};
-            if (::fstatat(dirFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            if (::fstatat(dirFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (!others) others = copiesNotedForOthers(sweepFor(document));
+            if (std::find(others->begin(), others->end(), std::pair(st.st_dev, st.st_ino)) == others->end())
                 copies.push_back(FolderItem(folder / candidate));
         }
     }
@@ -1441,17 +1580,7 @@ void setSaveStepHook(std::function<void()> hook) {
     stepHook() = std::move(hook);
 }
 
-std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document) {
-    SweepFor which;
-    if (!document.isNull()) {
-        int cause = 0;
-        const std::optional<fs::path> target = detail::saveTarget(document.path(), cause);
-        const fs::path file = target ? *target : document.path();
-        which.path = (folderPath(folderOf(file)) / file.filename()).string();
-        which.identity = plainFileIdentity(document);
-    }
-    return sweepNotes(which);
-}
+std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document) { return sweepNotes(sweepFor(document)); }
 
 bool writeFileAtomic(const FolderItem& f, const std::string& data, int* error) {
     return writeFileAtomic(f, [&data](const WritePiece& write) { return write(data.data(), data.size()); }, error);
@@ -1528,6 +1657,9 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     // bits.
     if (ok && replacing) ::fchmod(fresh.fd(), old.st_mode & 07777);
     if (ok && ::fsync(fresh.fd()) != 0) ok = fail(errno);
+    // From here a process ended before the rename leaves the whole new
+    // contents, to be named to the user, not removed.
+    if (ok) fresh.markWhole();
     // Only a complete file gets a name.
     if (ok && !fresh.nameTemporarily(cause)) ok = fail(cause);
     if (const int closeError = fresh.close(); closeError != 0 && ok) ok = fail(closeError);
@@ -1543,6 +1675,9 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
                               ? ::openat(dirFd, tmpName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)
                               : -1;
         FdCloser againCloser(again);
+        // Once the document is written into, it may hold the new contents:
+        // the new file is no longer what alone holds them.
+        if (again >= 0) fresh.markWhole(false);
         return finish(again >= 0 ? writeInPlace(doc, Contents{again}, failure) : fail(renameCause));
     }
     fresh.renamed();

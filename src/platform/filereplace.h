@@ -20,7 +20,9 @@ namespace platform {
 // short temporary one), and the temporary name it gets for the rename is
 // noted in the program's own data folder while the save runs, so that the
 // next save of the file, or the next start, removes what a process ended
-// midway left; every name the file system takes can be saved. A new file
+// midway left, or, where the file held the whole new contents, synced
+// (a process ended just before the rename), names it to the user; every
+// name the file system takes can be saved. A new file
 // gets the mode the umask gives (0666 & ~umask, or what the folder's default
 // access list gives). A replaced file's owner, group, mode, user attributes
 // and POSIX access list carry over.
@@ -66,14 +68,18 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
 // save reaches the write through layers that only answer true or false.
 int lastWriteFailure();
 
-// A file a save that did not finish was writing, left where the program
-// may not remove it: nothing tells it from another file of that name (as
-// for UnfinishedSave::mayBe). It may hold the new contents the save was
+// A file a save that did not finish was writing, left for the user: with
+// whole, the very file the save wrote, holding its whole new contents,
+// synced, under its temporary name (the save ended before the rename, the
+// document has its earlier contents); else a file where the program may
+// not remove it, that nothing tells from another file of that name (as
+// for UnfinishedSave::mayBe): it may hold the new contents the save was
 // writing, or, with oldContents, a part of the copy of the old ones it was
 // making.
 struct LeftFile {
     FolderItem file;
     bool oldContents = false;
+    bool whole = false;
 };
 
 // A save that did not finish: the document, the copy that holds its whole
@@ -102,17 +108,22 @@ struct UnfinishedSave {
 // number the file had under that name, and its birth time, or else its
 // generation, where its file system gives one, so that a file given a
 // removed one's number again is not taken for it. Such a temporary file is
-// removed; a copy stays, and is answered, for as long as it is where its
-// note says. Any other note goes, as does a note whose file is gone from
-// its folder. A note whose folder cannot be looked into, for whatever
+// removed, unless its note says it holds the save's whole new contents,
+// synced: then it stays, and is answered among the files left, as a copy
+// stays, and is answered, for as long as it is where its note says. Any
+// other note goes, as does a note whose file is gone from its folder. The
+// copies folder is known by the path it resolves to, however HOME was
+// spelled at the save or is now. A note whose folder cannot be looked into, for whatever
 // cause (not there, not the user's to enter, a share not answering, a link
 // now on its way, which is never followed), or is on another file system
 // than the noted file (a disk not mounted: the file system is told by its
 // UUID or its own identifier where it has one, else by its device number)
 // stays, naming and removing nothing, until it can be looked into again.
-// The copies folder is judged alike, except that it is never away while it
-// is on the disk the notes are read from (it lies beside them), whatever
-// device number that disk has now. Where a disk mounted anew has another
+// The copies folder is judged alike, except that, where it lay on the
+// disk of the notes at the save, it is never away while it is on the disk
+// the notes are read from, whatever device number that disk has now; where
+// it was a disk of its own, a copies folder on the notes' disk is that
+// disk's empty mount point, and away. Where a disk mounted anew has another
 // device number and nothing else tells it, on a file system whose inode
 // numbers are not its files' own (FUSE, network shares, file systems
 // without a disk that give neither birth time nor generation), and where
@@ -126,10 +137,11 @@ std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderI
 
 // The plain files (links not followed) under the names a save gives the
 // copy of a document's old contents ("name~", "name~2", ...), in that
-// order, beside the document, then in the program's copies folder: where
-// no note of the user's own names a copy, one of them may still hold the
-// contents from before a save that did not finish (another user's, or one
-// whose note was lost).
+// order, beside the document, then in the program's copies folder, but
+// for those a note of the user's own names as another document's copy:
+// where no note of the user's own names a copy, one of them may still hold
+// the contents from before a save that did not finish (another user's, or
+// one whose note was lost).
 std::vector<FolderItem> copiesUnderItsNames(const FolderItem& document);
 
 // The program's own folder under the user's data folder that takes the

@@ -3,6 +3,8 @@
 #include "platform/prompts.h"
 #include "platformui/desktop.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -34,12 +36,20 @@ std::string mayBeTheOldContents(const std::vector<FolderItem>& copies, bool same
            "保存が最後まで終わらなかったときに残った、保存する前の内容かもしれません。";
 }
 
-// The files the save was writing that it left where nothing tells them as
-// its own: the new contents, or the copy of the old ones it was making.
+// A file under a name that begins with a dot, which file managers hide.
+std::string quotedShown(const FolderItem& f) {
+    return quoted(f) + (f.name().starts_with(".") ? "（隠しファイル）" : "");
+}
+
+// The files the save was writing that it left: the whole new contents
+// under the save's temporary name, or, where nothing tells them as its
+// own, what may be the new contents, or the copy of the old ones it was
+// making.
 std::string whatWasLeft(const std::vector<LeftFile>& left) {
-    std::vector<FolderItem> fresh, copying;
-    for (const LeftFile& f : left) (f.oldContents ? copying : fresh).push_back(f.file);
+    std::vector<FolderItem> whole, fresh, copying;
+    for (const LeftFile& f : left) (f.whole ? whole : f.oldContents ? copying : fresh).push_back(f.file);
     std::string text;
+    for (const FolderItem& f : whole) text += "保存していた新しい内容は、すべて" + quotedShown(f) + "に残っています。";
     if (!fresh.empty())
         text += quotedList(fresh) + "に、保存の途中で書いていたファイルが残っています。"
                                     "保存していた新しい内容が入っているかもしれません。";
@@ -48,10 +58,18 @@ std::string whatWasLeft(const std::vector<LeftFile>& left) {
     return text;
 }
 
+// Whether the save ended before it changed the document: it left the
+// whole new contents under its temporary name, and nothing else.
+bool endedBeforeTheDocument(const UnfinishedSave& save) {
+    return save.copy.isNull() && !save.left.empty() &&
+           std::all_of(save.left.begin(), save.left.end(), [](const LeftFile& f) { return f.whole; });
+}
+
 std::string whereTheOldContentsAre(const UnfinishedSave& save, bool sameKind = false) {
     const std::string torn = "保存の途中でプログラムが終了したため、書類の一部だけが新しい内容になっているおそれがあります。";
     std::string text;
-    if (save.copy.isNull()) text = whatWasLeft(save.left);
+    if (endedBeforeTheDocument(save)) text = "書類は保存する前の内容のままです。" + whatWasLeft(save.left);
+    else if (save.copy.isNull()) text = whatWasLeft(save.left);
     else if (save.mayBe) text = torn + mayBeTheOldContents({save.copy}, sameKind) + whatWasLeft(save.left);
     else text = torn + "保存する前の内容は、そのまま" + quoted(save.copy) + "に残っています。" + whatWasLeft(save.left);
     return text + toldUntilRemoved(save.left.size() + (save.copy.isNull() ? 0 : 1));

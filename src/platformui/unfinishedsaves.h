@@ -15,7 +15,9 @@ namespace platform {
 // by a save that kept no copy: of the document given, or of all of them
 // without one, over the window given (free-standing without one); a copy
 // answered as mayBe is told as what may be the old contents, a file left
-// as what may hold the new contents (or a part of the copy being made),
+// as what may hold the new contents (or a part of the copy being made), a
+// file left whole as the one that holds the whole new contents (the
+// document keeping its earlier ones where the save left nothing else),
 // each where it is. Its "Finderで表示" button shows the copy's folder (or
 // the first file left's) in the desktop's file manager. Nothing is
 // changed: the files stay until the user removes them, and are told of

@@ -3,7 +3,8 @@
 // contents whole, or the old ones are whole in the noted copy, beside it or
 // in the program's private folder; nothing under a copy's name is ever a
 // part of the old contents; the next start, or the next save of the
-// document, removes what the save left and tells of the copy; a save still
+// document, removes what the save left but for a new file that holds the
+// whole new contents, and tells of the copy and of that file; a save still
 // running is left alone.
 #include "platform/files.h"
 #include "support/killedsave.h"
@@ -242,7 +243,7 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
         const fs::path privateFolder = privateFolderIn(dataHome);
         const fs::path copyFolder = c.copy == Place::Private ? privateFolder : folder;
 
-        bool torn = false, leftover = false;
+        bool torn = false, leftover = false, leftWhole = false;
         for (int step = 1;; ++step) {
             SCOPED_TRACE("killed at step " + std::to_string(step));
             ASSERT_LT(step, 500);
@@ -274,13 +275,20 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
             }
             leftover = leftover || anyHidden(folder);
 
-            // The next start: what the save left goes, the copy is told of.
+            // The next start: what the save left goes, but for a new file
+            // that holds the whole new contents; the copy is told of, and
+            // so is that file.
             const auto found = unfinishedIn(c.asNobody, dataHome);
-            EXPECT_FALSE(anyHidden(folder));
-            EXPECT_EQ(found.size(), copies.size());
+            std::vector<fs::path> whole;
+            for (const std::string& name : namesIn(folder))
+                if (hidden(name)) whole.push_back(folder / name);
+            for (const fs::path& p : whole) EXPECT_EQ(text(p), kNew) << p << " is not the whole new contents";
+            if (!whole.empty() && copies.empty()) EXPECT_EQ(now, kOld);
+            leftWhole = leftWhole || !whole.empty();
+            EXPECT_EQ(found.size(), std::max(copies.size(), whole.empty() ? size_t(0) : size_t(1)));
             for (const auto& [document, copy] : found) {
                 EXPECT_EQ(document, file);
-                EXPECT_NE(std::find(copies.begin(), copies.end(), copy), copies.end()) << copy;
+                if (!copies.empty()) EXPECT_NE(std::find(copies.begin(), copies.end(), copy), copies.end()) << copy;
             }
             if (now != kOld && now != kNew) {
                 torn = true;
@@ -290,6 +298,7 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
             // As it was for the next step: the old contents, no copy, no note.
             rewrite(file, kOld);
             for (const fs::path& copy : copies) fs::remove(copy);
+            for (const fs::path& p : whole) fs::remove(p);
             EXPECT_TRUE(unfinishedIn(c.asNobody, dataHome).empty());
             EXPECT_EQ(namesIn(folder), names);
         }
@@ -297,6 +306,7 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
         // new file under its temporary name.
         EXPECT_EQ(torn, c.copy != Place::None);
         EXPECT_EQ(leftover, c.named);
+        EXPECT_EQ(leftWhole, c.named);
         if (c.copy == Place::Private) {
             EXPECT_EQ(modeOf(dataHome / kProgramName), 0700u);
             EXPECT_EQ(modeOf(privateFolder), 0700u);
@@ -344,7 +354,10 @@ TEST(SaveKilled, TheCopyTakesAVisibleNameBesideTheUsersOwn) {
     }
 }
 
-TEST(SaveKilled, TheNextSaveOfTheDocumentRemovesWhatTheLastOneLeft) {
+// A new file that holds the whole new contents of a save killed before its
+// rename stays for the user through the next saves, of other documents and
+// of its own.
+TEST(SaveKilled, TheNextSaveOfTheDocumentKeepsTheWholeNewContentsTheLastOneLeft) {
     testsupport::TempHome home;
     const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
     const fs::path folder = fs::path(home.path()) / "docs";
@@ -359,19 +372,24 @@ TEST(SaveKilled, TheNextSaveOfTheDocumentRemovesWhatTheLastOneLeft) {
     EXPECT_EQ(text(folder / left[0]), kNew);
     EXPECT_EQ(text(file), kOld);
 
-    // Another document's save leaves it; this document's removes it.
     ASSERT_TRUE(writeFileAtomic(FolderItem(other), "other"));
     EXPECT_EQ(namesIn(folder), left);
     ASSERT_TRUE(writeFileAtomic(FolderItem(file), "again"));
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"note.txt", "other.txt"}));
+    EXPECT_EQ(namesIn(folder), left);
+    EXPECT_EQ(text(folder / left[0]), kNew);
     EXPECT_EQ(text(file), "again");
+    const std::vector<UnfinishedSave> found = unfinishedSaves(FolderItem(file));
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found[0].left.size(), 1u);
+    EXPECT_EQ(found[0].left[0].file.path(), folder / left[0]);
+    EXPECT_TRUE(found[0].left[0].whole);
 }
 
 namespace {
 
 // The killed save of a document, with the copy of its old contents beside
-// it, and a replacement of plain.txt killed while its new file had its
-// temporary name.
+// it, and a replacement of plain.txt killed while its new file, whole, had
+// its temporary name.
 // The saves are the user nobody's when asked (the folder must be theirs).
 void leaveTwoUnfinishedSaves(const fs::path& dataHome, const fs::path& file, const fs::path& plain,
                              bool asNobody = false) {
@@ -411,8 +429,8 @@ std::optional<std::pair<size_t, size_t>> unfinishedWithFolderCovered(const fs::p
 
 // A note whose document's folder is away at a start (a folder renamed for a
 // while, a disk not mounted) stays, naming and removing nothing; once the
-// folder is back, its copy is told and its temporary file removed, and it
-// goes as ever once the copy is.
+// folder is back, its copy is told, and so is the whole new file, and each
+// note goes as ever once its file is.
 TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderIsAway) {
     testsupport::TempHome home;
     const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
@@ -435,13 +453,18 @@ TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderIsAway) {
     }
 
     const std::vector<UnfinishedSave> found = unfinishedSaves();
-    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].document.path(), file);
     EXPECT_EQ(found[0].copy.path(), copy);
     EXPECT_EQ(text(copy), kOld);
-    EXPECT_FALSE(anyHidden(folder));
-    EXPECT_EQ(namesIn(notes).size(), 1u);
+    EXPECT_EQ(found[1].document.path(), folder / "plain.txt");
+    ASSERT_EQ(found[1].left.size(), 1u);
+    EXPECT_TRUE(found[1].left[0].whole);
+    EXPECT_EQ(text(found[1].left[0].file.path()), kNew);
+    EXPECT_EQ(namesIn(folder), left);
+    EXPECT_EQ(namesIn(notes).size(), 2u);
     fs::remove(copy);
+    fs::remove(found[1].left[0].file.path());
     EXPECT_TRUE(unfinishedSaves().empty());
     EXPECT_TRUE(namesIn(notes).empty());
 }
@@ -451,7 +474,7 @@ TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderIsAway) {
 // real as another user where the tests run as the superuser, and
 // simulated), a share that does not answer (simulated), a link now on its
 // way (never followed). At the first start the folder can be looked into
-// again, its copy is told and its temporary file removed.
+// again, its copy is told, and so is the whole new file.
 TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderCannotBeLookedInto) {
     const struct {
         const char* label;
@@ -495,11 +518,12 @@ TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderCannotBeLookedInto) {
         }
         if (c.denied) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
         const auto found = unfinishedIn(c.denied, dataHome);
-        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(found.size(), 2u);
         EXPECT_EQ(found[0], std::make_pair(file, copy));
+        EXPECT_EQ(found[1], std::make_pair(folder / "plain.txt", fs::path()));
         EXPECT_EQ(text(copy), kOld);
-        EXPECT_FALSE(anyHidden(folder));
-        EXPECT_EQ(namesIn(notes).size(), 1u);
+        EXPECT_EQ(namesIn(folder), left);
+        EXPECT_EQ(namesIn(notes).size(), 2u);
     }
 }
 
@@ -801,10 +825,13 @@ TEST(SaveKilled, ANotesFolderMovedAwayIsMadeAgainWhereTheNextStartLooks) {
     ASSERT_TRUE(fs::is_directory(notes));
     EXPECT_EQ(namesIn(notes).size(), 1u);
     EXPECT_TRUE(namesIn(programFolder / "moved").empty());
-    // The next save finds the note there and removes what the killed one left.
-    ASSERT_TRUE(writeFileAtomic(FolderItem(file), "again"));
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"note.txt"});
-    EXPECT_TRUE(namesIn(notes).empty());
+    // The next start finds the note there, and names what the killed
+    // save left.
+    const std::vector<UnfinishedSave> found = unfinishedSaves();
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found[0].left.size(), 1u);
+    EXPECT_TRUE(found[0].left[0].whole);
+    EXPECT_EQ(text(found[0].left[0].file.path()), kNew);
 }
 
 TEST(SaveKilled, ASaveStillRunningIsLeftAlone) {
@@ -971,7 +998,47 @@ void plantShareNote(const std::string& name, const std::string& kind, const fs::
     testsupport::writeTestFile(FolderItem(saveNotesFolder().path() / (name + ".note")), note);
 }
 
+// Puts a note of the latest form into the notes folder for a file of the
+// kind given ("temporary", "whole temporary", ...) that it knows by its
+// device and inode alone.
+void plantLatestNote(const std::string& name, const std::string& kind, const fs::path& document,
+                     const fs::path& file) {
+    const auto [device, inode] = identityOf(file);
+    const std::vector<std::string> fields = {"save-note 5", kind, document.string(), file.string(),
+                                             std::to_string(device), std::to_string(inode), "", "", "inode", "", "",
+                                             "end"};
+    std::string note;
+    for (const std::string& field : fields) note += field + '\0';
+    testsupport::writeTestFile(FolderItem(saveNotesFolder().path() / (name + ".note")), note);
+}
+
 } // namespace
+
+// A start removes a temporary file whose note does not say it holds the
+// whole new contents (a save cut short), with its note; one whose note says
+// so stays, named with its document, and so does its note.
+TEST(SaveKilled, AStartRemovesATemporaryFileCutShortAndNamesAWholeOne) {
+    testsupport::TempHome home;
+    const fs::path docs = fs::path(home.path()) / "docs";
+    const fs::path cut = docs / "cut.txt", whole = docs / "whole.txt";
+    const fs::path cutShort = docs / ".0123456789", wholeNew = docs / ".abcdefghij";
+    for (const fs::path& p : {cut, whole}) testsupport::writeTestFile(FolderItem(p), kOld);
+    testsupport::writeTestFile(FolderItem(cutShort), "part");
+    testsupport::writeTestFile(FolderItem(wholeNew), kNew);
+    plantLatestNote("cut", "temporary", cut, cutShort);
+    plantLatestNote("whole", "whole temporary", whole, wholeNew);
+
+    const std::vector<UnfinishedSave> found = unfinishedSaves();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].document.path(), whole);
+    EXPECT_TRUE(found[0].copy.isNull());
+    ASSERT_EQ(found[0].left.size(), 1u);
+    EXPECT_EQ(found[0].left[0].file.path(), wholeNew);
+    EXPECT_TRUE(found[0].left[0].whole);
+    EXPECT_FALSE(fs::exists(cutShort));
+    EXPECT_EQ(text(wholeNew), kNew);
+    EXPECT_EQ(namesIn(saveNotesFolder().path()), std::vector<std::string>{"whole.note"});
+}
 
 // A note is trusted only as far as the save that wrote it: it removes a
 // temporary file only in the noted document's own folder, reached without
@@ -1123,7 +1190,7 @@ std::optional<std::pair<fs::path, fs::path>> ext4Image(const testsupport::TempHo
 // A disk mounted again as another device (the loop device 7:n, then 7:m):
 // while it is away, its mount point is another file system, and the notes
 // stay; once it is back, the file system is told by its own identifier, the
-// copy is named for sure and the temporary file removed. In a mount
+// copy is named for sure, and so is the whole new file. In a mount
 // namespace of the test's own, where the tests may mount (the superuser).
 TEST(SaveKilled, ANoteOfADiskMountedAgainAsAnotherDeviceIsTold) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs the superuser";
@@ -1147,8 +1214,11 @@ TEST(SaveKilled, ANoteOfADiskMountedAgainAsAnotherDeviceIsTold) {
             ::mount(second.path().c_str(), disk.c_str(), "ext4", 0, nullptr) != 0)
             return 77;
         put(out, std::string("another device: ") + (identityOf(disk).first != before ? "yes" : "no") + "\n");
-        for (const UnfinishedSave& s : unfinishedSaves())
-            put(out, s.document.nativePath() + " " + s.copy.nativePath() + (s.mayBe ? " may be" : "") + "\n");
+        for (const UnfinishedSave& s : unfinishedSaves()) {
+            put(out, s.document.nativePath() + " " + s.copy.nativePath() + (s.mayBe ? " may be" : ""));
+            for (const LeftFile& f : s.left) put(out, f.whole && text(f.file.path()) == kNew ? "the whole new file" : "another file");
+            put(out, "\n");
+        }
         put(out, "left: " + std::string(anyHidden(disk) ? "a temporary file" : "nothing") + ", " +
                      std::to_string(namesIn(saveNotesFolder().path()).size()) + " notes, the copy " +
                      (text(copy) == kOld ? "whole" : "not whole") + "\n");
@@ -1159,8 +1229,9 @@ TEST(SaveKilled, ANoteOfADiskMountedAgainAsAnotherDeviceIsTold) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "away: 0 told, 2 notes\n"
                           "another device: yes\n" +
-                              file.string() + " " + copy.string() + "\n"
-                              "left: nothing, 1 notes, the copy whole\n");
+                              file.string() + " " + copy.string() + "\n" + (disk / "plain.txt").string() +
+                              " the whole new file\n"
+                              "left: a temporary file, 2 notes, the copy whole\n");
 }
 
 // Where a disk mounted again has another device number and nothing tells
@@ -1313,8 +1384,10 @@ std::string aStartTells(const fs::path& dataHome) {
             if (!s.copy.isNull()) line += ", " + s.copy.name() + (s.mayBe ? " may be" : " for sure");
             std::vector<std::string> left;
             for (const LeftFile& f : s.left)
-                left.push_back(f.oldContents ? "a part of the copy" : text(f.file.path()) == kNew ? "the new contents whole"
-                                                                                                : "other contents");
+                left.push_back(f.oldContents                  ? "a part of the copy"
+                               : text(f.file.path()) != kNew  ? "other contents"
+                               : f.whole                      ? "the whole new contents for sure"
+                                                              : "the new contents whole");
             std::sort(left.begin(), left.end());
             for (const std::string& l : left) line += ", left: " + l;
             put(out, line + "\n");
@@ -1624,4 +1697,108 @@ TEST(SaveKilled, AFileASaveLeftOnAShareIsNamedUntilTheUserRemovesIt) {
                               "told: note.txt, left: the new contents whole\n"
                               "told: plain.txt, left: the new contents whole\n4 notes\n"
                               "0 notes\n");
+}
+
+// A replacement killed at its rename on the user's own disk: the document
+// keeps its earlier contents, and its whole new contents are under the
+// save's temporary name. Every start names that file, for sure, where it
+// is, and removes nothing; once the user removes it, nothing is named and
+// no note is left.
+TEST(SaveKilled, TheWholeNewContentsOfASaveKilledAtItsRenameAreNamedUntilTheUserRemovesThem) {
+    testsupport::TempHome home;
+    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+    const fs::path folder = fs::path(home.path()) / "docs", file = folder / "plain.txt";
+    fs::create_directories(folder);
+    ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
+    ASSERT_TRUE(replacementKilledAtTheRename(dataHome, file));
+    fs::path fresh;
+    for (const std::string& name : namesIn(folder))
+        if (hidden(name)) fresh = folder / name;
+    ASSERT_FALSE(fresh.empty());
+    const std::vector<std::string> left = namesIn(folder);
+    EXPECT_EQ(left.size(), 2u);
+
+    const std::string told = "told: plain.txt, left: the whole new contents for sure\n1 notes\n";
+    EXPECT_EQ(aStartTells(dataHome) + aStartTells(dataHome), told + told);
+    EXPECT_EQ(namesIn(folder), left);
+    EXPECT_EQ(text(fresh), kNew);
+    EXPECT_EQ(text(file), kOld);
+    {
+        ScopedScriptedPrompts prompts;
+        TellUnfinishedSaves(nullptr);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, "「" + file.string() + "」の保存が最後まで終わっていません。");
+        EXPECT_EQ(prompts.shown[0].explanation,
+                  "書類は保存する前の内容のままです。保存していた新しい内容は、すべて「" + fresh.string() +
+                      "」（隠しファイル）に残っています。このファイルは、必要がなくなったら削除してください"
+                      "（それまでは、起動したときとこの書類を開いたときにお知らせします）。");
+    }
+
+    fs::remove(fresh);
+    EXPECT_EQ(aStartTells(dataHome), "0 notes\n");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"plain.txt"});
+}
+
+// A save whose copy went to the program's copies folder, made with HOME
+// spelled one way (through a symbolic link, or directly), and starts with
+// HOME spelled the other: the copies folder is the same folder, and every
+// start tells the copy, for sure, its note kept.
+TEST(SaveKilled, ACopiesFolderNoteHoldsHoweverHomeIsSpelled) {
+    for (const bool savedThroughTheLink : {true, false}) {
+        SCOPED_TRACE(savedThroughTheLink ? "saved through the link" : "started through the link");
+        testsupport::TempHome home;
+        const fs::path base(home.path());
+        fs::create_directories(base / "real home");
+        fs::create_directory_symlink(base / "real home", base / "home link");
+        const fs::path direct = base / "real home" / ".local" / "share", linked = base / "home link" / ".local" / "share";
+        fs::create_directories(direct);
+        const fs::path file = base / "docs" / "note.txt";
+        testsupport::writeTestFile(FolderItem(file), kOld);
+        const fs::path savedWith = savedThroughTheLink ? linked : direct;
+        ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, true, [&] {
+            return ::setenv("XDG_DATA_HOME", savedWith.c_str(), 1) == 0;
+        }));
+        ASSERT_EQ(text(privateFolderIn(direct) / "note.txt~"), kOld);
+        const fs::path startedWith = savedThroughTheLink ? direct : linked;
+        const std::string told = "told: note.txt, note.txt~ for sure\n1 notes\n";
+        EXPECT_EQ(aStartTells(startedWith) + aStartTells(startedWith), told + told);
+        EXPECT_EQ(text(privateFolderIn(direct) / "note.txt~"), kOld);
+    }
+}
+
+// The copies folder a disk of its own (an ext4 disk on a loop device,
+// mounted on it): while the disk is away, its empty mount point is no
+// copies folder, and the note stays, nothing told; once the disk is
+// mounted again, the copy is told for sure.
+TEST(SaveKilled, ACopiesFolderWhoseDiskIsAwayKeepsItsNotes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs the superuser";
+    testsupport::TempHome home;
+    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+    const auto made = ext4Image(home);
+    if (!made) GTEST_SKIP() << "no mkfs.ext4";
+    const fs::path image = made->first, copies = privateFolderIn(dataHome);
+    const fs::path file = fs::path(home.path()) / "docs" / "note.txt";
+    fs::create_directories(copies);
+    ASSERT_EQ(::chmod(copies.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(copies.parent_path().c_str(), 0700), 0);
+    testsupport::writeTestFile(FolderItem(file), kOld);
+    const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
+        std::optional<LoopDevice> first(std::in_place, image);
+        if (!first->attached() || ::mount(first->path().c_str(), copies.c_str(), "ext4", 0, nullptr) != 0) return 77;
+        if (!testsupport::SaveKilledMidway(FolderItem(file), kNew, true)) return 3;
+        put(out, std::string("the copy on its disk: ") + (text(copies / "note.txt~") == kOld ? "whole" : "not whole") + "\n");
+        if (::umount(copies.c_str()) != 0) return 4;
+        first.reset();
+        put(out, "away: " + aStartTells(dataHome) + aStartTells(dataHome));
+        LoopDevice second(image);
+        if (!second.attached() || ::mount(second.path().c_str(), copies.c_str(), "ext4", 0, nullptr) != 0) return 77;
+        put(out, "back: " + aStartTells(dataHome));
+        ::umount(copies.c_str());
+        return 0;
+    });
+    if (run.status == 77) GTEST_SKIP() << "no loop device can be mounted here";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "the copy on its disk: whole\n"
+                          "away: 1 notes\n1 notes\n"
+                          "back: told: note.txt, note.txt~ for sure\n1 notes\n");
 }

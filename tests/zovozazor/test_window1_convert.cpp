@@ -1048,3 +1048,36 @@ TEST_F(ConvertTest, SelectingATornDocumentWithoutItsNoteNamesTheCopyInTheCopiesF
     EXPECT_EQ(told.explanation.find("~2"), std::string::npos) << told.explanation;
     EXPECT_EQ(told.buttons, (std::vector<std::string>{"Finderで表示", "閉じる"}));
 }
+
+// Two documents of one name in two folders: the save of the one in
+// 古い書類 is killed while it writes into it, the copy of its old contents
+// in the program's copies folder, noted as its own. The other, torn by a
+// save whose note was lost, does not read: its message never offers the
+// copy the note names for the first; the first's names it.
+TEST_F(ConvertTest, AnUnreadableDocumentsMessageDoesNotOfferAnotherDocumentsNotedCopy) {
+    const fs::path older = root_ / "古い書類";
+    fs::create_directories(older);
+    const fs::path noted = older / "card.qmc", unreadable = root_ / "card.qmc";
+    fs::copy_file(unreadable, noted);
+    ASSERT_TRUE(testsupport::SaveKilledMidway(platform::FolderItem(noted), std::string(300 * 1024, 'b'), true));
+    const fs::path copy = platform::privateCopiesFolder().path() / "card.qmc~";
+    ASSERT_TRUE(fs::exists(copy));
+    w1test::writeFile(unreadable, std::string(300 * 1024, 'b'));
+    EXPECT_TRUE(platform::unfinishedSaves(platform::FolderItem(unreadable)).empty());
+
+    RecordingWindow1& w = open();
+    prompts_.shown.clear();
+    clickRow(w, "card.qmc");
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].text, "この書類は読み込めません。");
+    EXPECT_EQ(prompts_.shown[0].explanation.find("card.qmc~"), std::string::npos) << prompts_.shown[0].explanation;
+
+    closeWindow();
+    listFolder(older);
+    RecordingWindow1& again = open();
+    prompts_.shown.clear();
+    clickRow(again, "card.qmc");
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_NE(prompts_.shown[0].explanation.find("「" + copy.string() + "」に残っています。"), std::string::npos)
+        << prompts_.shown[0].explanation;
+}
