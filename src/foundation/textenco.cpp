@@ -451,6 +451,34 @@ enum class Written {
     No,       // anything else: letters no language writes, controls, ...
 };
 
+// The signs of the Japanese code tables: what JIS X 0208 holds beside its
+// kana, kanji and alphabets (its punctuation, marks, symbols, full-width
+// digits and letters, box drawing) and what code page 932 adds in row 13
+// (circled numbers, Roman numerals, unit signs "㍉" "㌔", "㈱"), where no
+// language writes them as letters. Japanese writes each of them anywhere:
+// beside kanji, beside ASCII, standing alone ("3㌔", "ＰＣ", "仝", "〇",
+// "¨").
+bool japaneseSign(UChar32 c) {
+    static const std::set<UChar32> signs = [] {
+        std::set<UChar32> s;
+        const WrittenLetters& table = WrittenLetters::get();
+        for (const int row : {1, 2, 3, 8, 13}) {
+            for (int cell = 1; cell <= 94; ++cell) {
+                const char bytes[] = {char(0xA0 + row), char(0xA0 + cell)};
+                icu::UnicodeString u;
+                size_t errors = 0;
+                if (!decodeWith(kIcuEUC, std::string_view(bytes, 2), u, &errors) || errors != 0 || u.countChar32() != 1)
+                    continue;
+                const UChar32 c = u.char32At(0);
+                const bool fullWidthLetter = (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+                if (c >= 0x80 && (table.of(c) == 0 || fullWidthLetter)) s.insert(c);
+            }
+        }
+        return s;
+    }();
+    return signs.count(c) != 0;
+}
+
 // Whether a letter is one of kana, of either width, or a mark of kana (the
 // long vowel mark, the voiced marks).
 bool isKana(UChar32 c) { return (c >= 0x3041 && c <= 0x30FF && c != 0x30FB) || (c >= 0xFF66 && c <= 0xFF9F); }
@@ -612,12 +640,18 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         // letters stand against a Japanese word.
         if (runs > 1 && !(mixedAlphabets && asciiRun) && !asciiAgainstJapanese(chars, b, e)) return false;
         if (wordBeyond && isAlphabet(firstClass) && runs == 1) {
-            // A Greek letter standing alone is a sign of formulas ("λ"); a
-            // consonant of another alphabet standing alone is no word ("Ź" of
-            // "¾Ź", the EUC-JP "他店" read as UTF-8) unless it stands among
-            // words of ASCII letters ("Split ž").
-            if (letters > 1) (wordVowel ? vowel : vowelless) = true;
-            else if (firstClass != kGreek) (wordVowel ? vowel : loneConsonant) = true;
+            // Greek letters are signs of formulas, alone or side by side
+            // ("λ", "α-βγ", "βγ"), vowel or none. A consonant of another
+            // alphabet standing alone is no word ("Ź" of "¾Ź", the EUC-JP
+            // "他店" read as UTF-8) unless it stands among words of ASCII
+            // letters ("Split ž") or is the text's one letter beyond ASCII
+            // ("3Т").
+            if (firstClass == kGreek) {
+            } else if (letters > 1) {
+                (wordVowel ? vowel : vowelless) = true;
+            } else {
+                (wordVowel ? vowel : loneConsonant) = true;
+            }
             (letters < 2 ? lone : longWord) = true;
         } else if (!wordBeyond && firstClass == kLatin) {
             asciiWord = asciiWord || wordVowel;
@@ -645,8 +679,15 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         return true;
     };
     if (table.words() > 16) return Written::No;
+    // The characters beyond ASCII; one letter of an alphabet standing
+    // among ASCII, as a letter standing alone, is a text of its own ("3Т").
+    const size_t beyondAscii = size_t(std::count_if(text.begin(), text.end(), [](UChar32 c) { return c >= 0x80; }));
     for (size_t i = 0; i < n;) {
         const UChar32 c = text[i];
+        if (c >= 0x80 && japaneseSign(c)) {
+            ++i;
+            continue;
+        }
         const uint32_t value = table.of(c);
         if (value == 0 && c < 0x80) {
             // ASCII beside the letters: signs, spaces and line ends, or
@@ -697,6 +738,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         size_t e = i;
         bool marks = false;
         for (; e < n; ++e) {
+            if (text[e] >= 0x80 && japaneseSign(text[e])) break;
             const uint32_t v = table.of(text[e]);
             const bool mark = (v == 0 || WrittenLetters::runClass(v) == kJoins) && isMark(text[e]);
             if (v == 0 && !mark) break;
@@ -720,7 +762,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         if (!ok) return Written::No;
         i = e;
     }
-    if ((vowelless || (loneConsonant && !asciiWord)) && !vowel) return Written::No;
+    if ((vowelless || (loneConsonant && !asciiWord && beyondAscii > 1)) && !vowel) return Written::No;
     for (const uint32_t script : signScripts) {
         const auto ofScript = [&](UChar32 c) {
             const uint32_t cls = WrittenLetters::runClass(table.of(c));
@@ -729,6 +771,11 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         if (std::none_of(text.begin(), text.end(), ofScript)) return Written::No;
     }
     if (japaneseWords == 0 && (kanjiWithoutWords >= 2 || longestWithoutWord >= 3)) return Written::No;
+    // One letter of an alphabet beside ASCII signs and letters, the text's
+    // only one beyond ASCII, is written so ("3Т", "No. Ж").
+    const bool asciiBeside =
+        std::any_of(text.begin(), text.end(), [](UChar32 c) { return c > ' ' && c < 0x7F; });
+    if (lone && !longWord && beyondAscii == 1 && asciiBeside && !foreign) return Written::Text;
     return foreign || (lone && !longWord) ? Written::Foreign : Written::Text;
 }
 
@@ -1091,6 +1138,8 @@ struct Weighed {
     long asciiCost = 0;        // what its ASCII characters cost against UTF-16 (Plausibility)
     bool utf16 = false;        // read as UTF-16 without a byte-order mark
     bool oneCharacter = false; // so, and two bytes: one character, too little to tell
+    bool control = false;      // holds a control character (tab, line ends and form feed aside)
+    size_t beyondAscii = 0;    // its characters beyond ASCII
     long score = 0;            // the guess's Japanese score, for the readings it scores
 };
 
@@ -1190,6 +1239,10 @@ Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLev
     chars.reserve(size_t(w.text.length()));
     for (int32_t i = 0; i < w.text.length(); i = w.text.moveIndex32(i, 1)) chars.push_back(w.text.char32At(i));
     w.written = judgeWritten(chars);
+    w.control = std::any_of(chars.begin(), chars.end(), [](UChar32 c) {
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || (c >= 0x7F && c <= 0x9F);
+    });
+    w.beyondAscii = size_t(std::count_if(chars.begin(), chars.end(), [](UChar32 c) { return c >= 0x80; }));
     // What a reading costs is weighed between texts only.
     if (w.written != Written::No) {
         const Plausibility p = plausibility(chars);
@@ -1234,6 +1287,7 @@ int writtenRank(const Weighed& w, const Weighed& other) {
 // answer and the higher Japanese score.
 bool morePlausible(const Weighed& a, const Weighed& b) {
     if (a.clean != b.clean) return a.clean;
+    if (a.control != b.control) return !a.control;
     if (writtenRank(a, b) != writtenRank(b, a)) return writtenRank(a, b) > writtenRank(b, a);
     if (isText(a) && costAgainst(a, b) != costAgainst(b, a)) return costAgainst(a, b) < costAgainst(b, a);
     if (a.guessed != b.guessed) return a.guessed;
@@ -1241,32 +1295,48 @@ bool morePlausible(const Weighed& a, const Weighed& b) {
 }
 
 // Whether another reading that is a text is about as plausible as the
-// chosen one, which is a text too: it costs at most a little more, about
-// what a kanji standing alone costs, and where the chosen is UTF-8 that the
-// guess takes for UTF-8 outright (multi-byte sequences that do not happen by
-// chance, or words of alphabets), its Japanese letters make a word. Rare
-// kanji that make no word are not ("證匁袷" is "暖房" of UTF-8 read as Shift
-// JIS), nor katakana that make none against kanji that do (the EUC-JP "家賃"
-// is "ｲﾈﾄﾂ" in Shift JIS), nor a kanji standing by itself against a sign
-// ("促1000" against "¥1000"). Where the bytes beyond ASCII are two, every
-// reading is one letter or sign, and every other text is about as plausible.
+// chosen one, which is a text too. Where the chosen reading's characters
+// beyond ASCII are one letter or sign, or the bytes beyond ASCII two (one
+// letter or sign in every eight-bit reading: "CD¾" and "CD他", "λ" and
+// "了"), nothing tells the readings apart and every other text is; that
+// rule comes first, whatever the guess says and whatever the rows. Beyond
+// it another text is about as plausible where it costs at most a little
+// more, about what a kanji standing alone costs, and where the chosen is
+// UTF-8 that the guess takes for UTF-8 outright (multi-byte sequences that
+// do not happen by chance, or words of alphabets), its Japanese letters
+// make a word. Rare kanji that make no word are not ("證匁袷" is "暖房" of
+// UTF-8 read as Shift JIS), nor katakana that make none against kanji that
+// do (the EUC-JP "家賃" is "ｲﾈﾄﾂ" in Shift JIS), nor a kanji standing by
+// itself against a sign ("促1000" against "¥1000").
 //
 // UTF-16 without a mark makes a character of any two bytes, and bytes of
 // another encoding seldom make words throughout in it: where the chosen is
 // such UTF-16 whose letters make words throughout, it is taken outright as
 // UTF-8 is, and another reading must make a word too ("u0N-", "田中" read as
-// ASCII, does not); beside a chosen eight-bit text, a UTF-16 reading is
-// about as plausible only where its letters make words throughout, and
-// never as one character of two bytes (the chosen's one letter or sign is
-// as likely). Through the UTF-16 row, two bytes are one character and every
-// other text is about as plausible.
+// ASCII, does not); beside a chosen eight-bit text of more than one letter
+// or sign, a UTF-16 reading is about as plausible only where its letters
+// make words throughout, and never as one character of two bytes. Through
+// the UTF-16 row, two bytes are one character and every other text is about
+// as plausible.
 constexpr long kAboutAsPlausible = 100;
 
+bool oneLetterOrSign(const Weighed& chosen, bool fewBytes) {
+    return chosen.beyondAscii <= 1 || chosen.oneCharacter || (!chosen.utf16 && fewBytes);
+}
+
 bool aboutAsPlausible(const Weighed& other, const Weighed& chosen, bool chosenOutright, bool fewBytes) {
+    // Any two bytes are a UTF-16 character: beside an eight-bit text a
+    // UTF-16 reading counts as a text only where its letters make words
+    // throughout ("3他" of UTF-8 is "㏤뮖"), never as one character.
     if (other.utf16 && !chosen.utf16 && (other.oneCharacter || !other.allWords)) return false;
+    if (oneLetterOrSign(chosen, fewBytes)) return true;
+    // The same the other way round: a chosen UTF-16 reading that is no
+    // word throughout ("㎤꜊" is the EUC-JP "3ぇ" and a line end), or that
+    // stands against one letter or sign of an eight-bit text ("偃臥" is the
+    // Shift JIS "PC∝"), tells nothing against it.
+    if (chosen.utf16 && !other.utf16 && (!chosen.allWords || other.beyondAscii == 1)) return true;
     if (chosenOutright && !other.word) return false;
-    const bool tooShort = other.utf16 || chosen.utf16 ? chosen.oneCharacter : fewBytes;
-    return tooShort || costAgainst(other, chosen) <= costAgainst(chosen, other) + kAboutAsPlausible;
+    return costAgainst(other, chosen) <= costAgainst(chosen, other) + kAboutAsPlausible;
 }
 
 // A question offers three readings at most.
@@ -1288,8 +1358,8 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     Weighed mine = weigh(window, cut, chosen, jis);
     mine.clean = !doubt.chosenUnclean;
     const std::string guessed = NameOfGuess(GuessJapaneseEncoding(bytes));
-    // Bytes without a byte-order mark may also be UTF-16, big-endian as the
-    // UTF-16 row reads them, where they are pairs.
+    // Bytes without a byte-order mark may also be UTF-16 of either byte
+    // order, where they are pairs.
     const bool markless = !startsWith(bytes, "\xFE\xFF") && !startsWith(bytes, "\xFF\xFE");
     const auto markless16 = [&](const std::string& name) {
         return markless && (lookup(name) == Enc::UTF16 || lookup(name) == Enc::UTF16LE);
@@ -1302,7 +1372,8 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     // not read cleanly (damaged text).
     std::vector<Weighed> others;
     for (const std::string& name : {std::string("UTF-8"), std::string("Shift-JIS"), std::string("EUC"),
-                                    std::string(markless && bytes.size() % 2 == 0 ? "UTF-16" : ""), guessed}) {
+                                    std::string(markless && bytes.size() % 2 == 0 ? "UTF-16" : ""),
+                                    std::string(markless && bytes.size() % 2 == 0 ? "UTF-16LE" : ""), guessed}) {
         if (name.empty() || gInternetName(name) == gInternetName(chosen)) continue;
         if (std::any_of(others.begin(), others.end(), [&](const Weighed& o) { return o.name == name; })) continue;
         Weighed w = weigh(window, cut, name, jis);
@@ -1338,8 +1409,22 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
         if (isText(o) && std::none_of(texts.begin(), texts.end(), [&](const Weighed* t) { return t->text == o.text; }))
             texts.push_back(&o);
     if (!others.empty()) doubt.likely = others.front().name;
+    // UTF-16 without a mark through the UTF-16 row is read in both byte
+    // orders: little-endian is the default where it is a text more
+    // plausible than the big-endian reading, which is offered beside it.
+    if (mine.utf16 && lookup(chosen) == Enc::UTF16) {
+        const auto little = std::find_if(others.begin(), others.end(), [](const Weighed& o) { return o.utf16; });
+        if (little != others.end() && isText(*little) && (!isText(mine) || morePlausible(*little, mine))) {
+            doubt.offered.push_back(little->name);
+            if (isText(mine) || mine.clean) doubt.offered.push_back(chosen);
+            for (const Weighed* t : texts)
+                if (t != &*little) doubt.offered.push_back(t->name);
+            return doubt;
+        }
+    }
     // The chosen reading is a text: it is the default, and every other
-    // text about as plausible is offered beside it.
+    // text about as plausible is offered beside it. Nothing is asked only
+    // where no other reading is a text about as plausible.
     if (isText(mine)) {
         const bool outright =
             mine.written == Written::Text && ((lookup(chosen) == Enc::UTF8 && guessed == "UTF-8") ||
@@ -1359,9 +1444,11 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     // is a text, nothing is asked.
     const bool guessAgrees = guessed.empty() || gInternetName(guessed) == gInternetName(chosen) ||
                              std::none_of(others.begin(), others.end(), [](const Weighed& o) { return o.guessed; });
-    if (mine.clean && guessAgrees && texts.empty()) return std::nullopt;
+    // A reading that holds a control character is never opened so
+    // without a question, nor the question's default.
+    if (mine.clean && !mine.control && guessAgrees && texts.empty()) return std::nullopt;
     if (others.empty()) {
-        if (!mine.clean) return doubt;
+        if (!mine.clean || mine.control) return doubt;
         return std::nullopt;
     }
     const Weighed& best = others.front();

@@ -134,10 +134,12 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         // "仆仆" in EUC-JP: two rare kanji that make no word.
         {"Shift JIS katakana ﾐｽﾐｽ read as Shift JIS", sjis("ﾐｽﾐｽ\n"), 2, false, sj, {}, "ﾐｽﾐｽ\n"},
         {"Shift JIS katakana ﾐｽﾐｽ read as EUC", sjis("ﾐｽﾐｽ\n"), 3, true, eu, {sj}, as(sjis("ﾐｽﾐｽ\n"), "EUC")},
-        // Read as UTF-8, "нн" and "н" are no text (consonants without a
+        // Read as UTF-8, "нн" is no text (Cyrillic consonants without a
         // vowel): the Japanese readings are offered, and the row's.
         {"Shift JIS katakana ﾐｽﾐｽ read as UTF-8", sjis("ﾐｽﾐｽ\n"), 0, true, sj, {eu, u8}, "ﾐｽﾐｽ\n"},
-        {"Shift JIS katakana ﾐｽ read as UTF-8", sjis("ﾐｽ\n"), 0, true, sj, {eu, u8}, "ﾐｽ\n"},
+        // One letter standing alone ("н") is a text, too short to tell: the
+        // row's reading the default, the Japanese ones offered.
+        {"Shift JIS katakana ﾐｽ read as UTF-8", sjis("ﾐｽ\n"), 0, true, u8, {sj, eu}, "н\n"},
         {"EUC-JP kanji 柿 read as EUC", euc("柿\n"), 3, true, eu, {sj}, "柿\n"},
         // "¾Ź": a consonant standing alone is no text. "他店" is no word of
         // the dictionary, and "ﾂｾﾅｹ" in Shift JIS about as plausible: the
@@ -191,13 +193,15 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"EUC-JP statement read as EUC", euc(kStatement), 3, false, eu, {}, kStatement},
         {"EUC-JP statement read as Shift JIS", euc(kStatement), 2, true, eu, {sj}, kStatement},
         // UTF-8 whose Shift JIS or EUC-JP reading is rare kanji that make no
-        // word ("證匁袷"), or one kanji standing by itself beside digits
-        // ("促1000"): opened at once through the UTF-8 row. Through the Shift
+        // word ("證匁袷"): opened at once through the UTF-8 row. Through the Shift
         // JIS row, the UTF-8 "電話" is "髮ｻ隧ｱ": one half-width letter
         // between kanji is no text.
         {"UTF-8 暖房 read as UTF-8", "暖房\n", 0, false, u8, {}, "暖房\n"},
-        {"UTF-8 ¥1000 read as UTF-8", "¥1000\n", 0, false, u8, {}, "¥1000\n"},
-        {"UTF-8 ©2024 read as UTF-8", "©2024\n", 0, false, u8, {}, "©2024\n"},
+        // One sign beyond ASCII tells nothing against the kanji the same
+        // bytes are in EUC-JP ("促1000", "卵2024"): asked, the row's reading
+        // the default.
+        {"UTF-8 ¥1000 read as UTF-8", "¥1000\n", 0, true, u8, {eu, sj}, "¥1000\n"},
+        {"UTF-8 ©2024 read as UTF-8", "©2024\n", 0, true, u8, {eu, sj}, "©2024\n"},
         {"UTF-8 電話 read as Shift JIS", "電話\n", 2, true, u8, {sj}, "電話\n"},
         {"Café read as Shift JIS", "Caf\xC3\xA9\n", 2, true, u8, {sj}, "Café\n"},
         // Marks that stand for letters or words are Japanese letters; one
@@ -223,7 +227,8 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"UTF-16 会議 without a mark read as Shift JIS", markless("会議"), 2, true, u16, {sj}, "会議"},
         // One character of two bytes is too short to tell: through the
         // UTF-16 row every other reading that is a text is offered.
-        {"UTF-16 楓 without a mark read as UTF-16", markless("楓"), 1, true, u16, {u8}, "楓"},
+        // The other byte order ("卪") is read through the row as well.
+        {"UTF-16 楓 without a mark read as UTF-16", markless("楓"), 1, true, u16, {u8, "UTF-16LE"}, "楓"},
         // Through the UTF-16 row EUC-JP's kanji read as Hangul, its kana as
         // radicals of Yi, ASCII as kanji that make no word: none is a text.
         {"EUC-JP 田中 read as UTF-16", euc("田中"), 1, true, eu, {u16}, "田中"},
