@@ -524,6 +524,9 @@ Written judgeWritten(const std::vector<UChar32>& text) {
     // Words of two or more kanji with no word of the dictionary among them,
     // and the other Japanese words but a kanji standing alone.
     size_t kanjiWithoutWords = 0, longestWithoutWord = 0, japaneseWords = 0;
+    // The reading's Japanese letters, words joined, and whether any is kana.
+    icu::UnicodeString kanji;
+    bool kana = false;
     std::vector<UChar32> composed;
     // The run classes of letters that signs of a script's own need beside
     // them.
@@ -669,6 +672,10 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             je = k + 1;
         }
         if (je > jb && japaneseClass(WrittenLetters::runClass(table.of(chars[jb])))) {
+            for (size_t k = jb; k < je; ++k) {
+                kana = kana || isKana(chars[k]);
+                kanji.append(chars[k]);
+            }
             if (kanjiWithoutWord(chars, jb, je)) {
                 ++kanjiWithoutWords;
                 longestWithoutWord = std::max(longestWithoutWord, je - jb);
@@ -771,6 +778,14 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         if (std::none_of(text.begin(), text.end(), ofScript)) return Written::No;
     }
     if (japaneseWords == 0 && (kanjiWithoutWords >= 2 || longestWithoutWord >= 3)) return Written::No;
+    // Kanji alone, three or more, most of which make no word taken
+    // together, whatever stands between them (spaces, digits, brackets,
+    // signs), are no text either: "叱)車煮実酌湿式宍偲爵" is how the EUC-JP
+    // "ｶ)ﾔﾏﾀﾞｼｮｳﾃﾝ" of a statement reads as Shift JIS.
+    if (!kana && kanji.countChar32() >= 3) {
+        const JapaneseWords::Broken broken = JapaneseWords::breakLetters(kanji);
+        if (broken.looseKanji > broken.wordLetters) return Written::No;
+    }
     // One letter of an alphabet beside ASCII signs and letters, the text's
     // only one beyond ASCII, is written so ("3Т", "No. Ж").
     const bool asciiBeside =
@@ -1452,8 +1467,10 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
         return std::nullopt;
     }
     const Weighed& best = others.front();
-    if (!morePlausible(best, mine)) {
-        // A clean chosen reading against others that are no text either.
+    if (!morePlausible(best, mine) || (texts.empty() && mine.clean && !mine.control)) {
+        // A clean chosen reading against others that are no text either
+        // ("한국어" of UTF-16 through its row, whose Hangul are no text
+        // beside a clean eight-bit reading): the user's choice leads.
         doubt.offered = {chosen, best.name};
         return doubt;
     }
