@@ -712,8 +712,9 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             const bool scriptless = (gc & U_GC_L_MASK) != 0 && (gc & U_GC_LM_MASK) == 0 && scriptClass(c) == kJoins;
             // Modifier symbols and the spacing accents of Latin-1 do not
             // stand alone in a text: "˻" and "¸" are how kanji of EUC-JP
-            // ("忙", "存") read as UTF-8.
-            const bool spacingAccent = (gc & U_GC_SK_MASK) != 0 && c < 0x300;
+            // ("忙", "存") read as UTF-8, "꜊" how a kanji's last byte and a
+            // line end read as UTF-16.
+            const bool spacingAccent = (gc & U_GC_SK_MASK) != 0;
             if (c == 0xFFFD || spacingAccent || !(sign || scriptless)) return Written::No;
             // A sign of a script's own (a radical of Yi, a Braille pattern,
             // a digit of Gurmukhi) stands beside letters of its script:
@@ -1310,11 +1311,13 @@ bool morePlausible(const Weighed& a, const Weighed& b) {
 }
 
 // Whether another reading that is a text is about as plausible as the
-// chosen one, which is a text too. Where the chosen reading's characters
-// beyond ASCII are one letter or sign, or the bytes beyond ASCII two (one
-// letter or sign in every eight-bit reading: "CD¾" and "CD他", "λ" and
-// "了"), nothing tells the readings apart and every other text is; that
-// rule comes first, whatever the guess says and whatever the rows. Beyond
+// chosen one, which is a text too. Where the chosen reading is one letter
+// or sign beyond ASCII (two bytes beyond ASCII in an eight-bit encoding:
+// "CD¾" and "CD他", "λ" and "了"; one character of UTF-16), nothing tells
+// the readings apart and every other text is, UTF-16 of either byte order
+// among them; that rule comes first, whatever the guess says and whatever
+// the rows. (A character of three or four bytes of UTF-8 is no such
+// letter: its bytes tell it.) Beyond
 // it another text is about as plausible where it costs at most a little
 // more, about what a kanji standing alone costs, and where the chosen is
 // UTF-8 that the guess takes for UTF-8 outright (multi-byte sequences that
@@ -1336,15 +1339,15 @@ bool morePlausible(const Weighed& a, const Weighed& b) {
 constexpr long kAboutAsPlausible = 100;
 
 bool oneLetterOrSign(const Weighed& chosen, bool fewBytes) {
-    return chosen.beyondAscii <= 1 || chosen.oneCharacter || (!chosen.utf16 && fewBytes);
+    return chosen.oneCharacter || (chosen.utf16 ? chosen.beyondAscii <= 1 : fewBytes);
 }
 
 bool aboutAsPlausible(const Weighed& other, const Weighed& chosen, bool chosenOutright, bool fewBytes) {
-    // Any two bytes are a UTF-16 character: beside an eight-bit text a
-    // UTF-16 reading counts as a text only where its letters make words
-    // throughout ("3他" of UTF-8 is "㏤뮖"), never as one character.
-    if (other.utf16 && !chosen.utf16 && (other.oneCharacter || !other.allWords)) return false;
     if (oneLetterOrSign(chosen, fewBytes)) return true;
+    // Any two bytes are a UTF-16 character: beside an eight-bit text of
+    // more than one letter or sign a UTF-16 reading counts only where its
+    // letters make words throughout, never as one character.
+    if (other.utf16 && !chosen.utf16 && (other.oneCharacter || !other.allWords)) return false;
     // The same the other way round: a chosen UTF-16 reading that is no
     // word throughout ("㎤꜊" is the EUC-JP "3ぇ" and a line end), or that
     // stands against one letter or sign of an eight-bit text ("偃臥" is the
@@ -1426,10 +1429,13 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     if (!others.empty()) doubt.likely = others.front().name;
     // UTF-16 without a mark through the UTF-16 row is read in both byte
     // orders: little-endian is the default where it is a text more
-    // plausible than the big-endian reading, which is offered beside it.
+    // plausible than the big-endian reading, which is offered beside it
+    // (one character of two bytes is too little to tell: big-endian stays
+    // the default where it is a text).
     if (mine.utf16 && lookup(chosen) == Enc::UTF16) {
         const auto little = std::find_if(others.begin(), others.end(), [](const Weighed& o) { return o.utf16; });
-        if (little != others.end() && isText(*little) && (!isText(mine) || morePlausible(*little, mine))) {
+        if (little != others.end() && isText(*little) &&
+            (!isText(mine) || (!mine.oneCharacter && morePlausible(*little, mine)))) {
             doubt.offered.push_back(little->name);
             if (isText(mine) || mine.clean) doubt.offered.push_back(chosen);
             for (const Weighed* t : texts)
