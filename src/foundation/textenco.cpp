@@ -1156,6 +1156,7 @@ struct Weighed {
     bool oneCharacter = false; // so, and two bytes: one character, too little to tell
     bool control = false;      // holds a control character (tab, line ends and form feed aside)
     size_t beyondAscii = 0;    // its characters beyond ASCII
+    bool onePerLine = false;   // one of them at most on each line
     long score = 0;            // the guess's Japanese score, for the readings it scores
 };
 
@@ -1259,6 +1260,11 @@ Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLev
         return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || (c >= 0x7F && c <= 0x9F);
     });
     w.beyondAscii = size_t(std::count_if(chars.begin(), chars.end(), [](UChar32 c) { return c >= 0x80; }));
+    w.onePerLine = true;
+    for (size_t i = 0, onLine = 0; i < chars.size() && w.onePerLine; ++i) {
+        onLine = chars[i] == '\n' || chars[i] == '\r' ? 0 : onLine + (chars[i] >= 0x80);
+        w.onePerLine = onLine <= 1;
+    }
     // What a reading costs is weighed between texts only.
     if (w.written != Written::No) {
         const Plausibility p = plausibility(chars);
@@ -1313,7 +1319,8 @@ bool morePlausible(const Weighed& a, const Weighed& b) {
 // Whether another reading that is a text is about as plausible as the
 // chosen one, which is a text too. Where the chosen reading is one letter
 // or sign beyond ASCII (two bytes beyond ASCII in an eight-bit encoding:
-// "CD¾" and "CD他", "λ" and "了"; one character of UTF-16), nothing tells
+// "CD¾" and "CD他", "λ" and "了"; or lines each of one such; one character
+// of UTF-16), nothing tells
 // the readings apart and every other text is, UTF-16 of either byte order
 // among them; that rule comes first, whatever the guess says and whatever
 // the rows. (A character of three or four bytes of UTF-8 is no such
@@ -1337,6 +1344,16 @@ bool morePlausible(const Weighed& a, const Weighed& b) {
 // the UTF-16 row, two bytes are one character and every other text is about
 // as plausible.
 constexpr long kAboutAsPlausible = 100;
+
+// Whether every run of bytes beyond ASCII is two bytes long at most.
+bool shortRunsBeyondAscii(std::string_view bytes) {
+    size_t run = 0;
+    for (const char b : bytes) {
+        run = (b & 0x80) != 0 ? run + 1 : 0;
+        if (run > 2) return false;
+    }
+    return true;
+}
 
 bool oneLetterOrSign(const Weighed& chosen, bool fewBytes) {
     return chosen.oneCharacter || (chosen.utf16 ? chosen.beyondAscii <= 1 : fewBytes);
@@ -1452,8 +1469,11 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
                                               (mine.utf16 && !mine.oneCharacter && mine.allWords));
         // Two bytes beyond ASCII are one letter or sign in every eight-bit
         // reading: too little to tell them apart by their letters ("λ" and
-        // "了").
-        const bool fewBytes = std::count_if(window.begin(), window.end(), [](char b) { return b & 0x80; }) <= 2;
+        // "了"); so are lines of a list each holding one such letter or
+        // sign of two bytes ("CD¾" and "PC¦" are "CD他" and "PC側" of
+        // EUC-JP).
+        const bool fewBytes = std::count_if(window.begin(), window.end(), [](char b) { return b & 0x80; }) <= 2 ||
+                              (mine.onePerLine && shortRunsBeyondAscii(window));
         for (const Weighed* t : texts)
             if (aboutAsPlausible(*t, mine, outright, fewBytes)) doubt.offered.push_back(t->name);
         if (doubt.offered.empty()) return std::nullopt;
