@@ -237,6 +237,10 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"EUC-JP CD他 read as UTF-8", euc("CD他\n"), 0, true, u8, {eu, sj}, "CD¾\n"},
         {"EUC-JP PC側 read as UTF-8", euc("PC側\n"), 0, true, u8, {eu, sj}, "PC¦\n"},
         {"EUC-JP DIY棚 read as UTF-8", euc("DIY棚\n"), 0, true, u8, {eu, sj}, "DIYê\n"},
+        // So is a list of such lines, an item list as the data editor
+        // imports it.
+        {"EUC-JP list CD他 PC側 read as UTF-8", euc("CD他\nPC側\n"), 0, true, u8, {eu, sj}, "CD¾\nPC¦\n"},
+        {"EUC-JP list CD他 PC側 read as EUC", euc("CD他\nPC側\n"), 3, true, eu, {u8, sj}, "CD他\nPC側\n"},
         // Code page 932's row 13 (unit signs, circled numbers, Roman
         // numerals, "㈱") are Japanese signs in both Japanese encodings.
         {"EUC-JP 3㌔ read as EUC", euc("3㌔\n"), 3, false, eu, {}, "3㌔\n"},
