@@ -649,12 +649,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             // "他店" read as UTF-8) unless it stands among words of ASCII
             // letters ("Split ž") or is the text's one letter beyond ASCII
             // ("3Т").
-            if (firstClass == kGreek) {
-            } else if (letters > 1) {
-                (wordVowel ? vowel : vowelless) = true;
-            } else {
-                (wordVowel ? vowel : loneConsonant) = true;
-            }
+            if (firstClass != kGreek) (wordVowel ? vowel : letters > 1 ? vowelless : loneConsonant) = true;
             (letters < 2 ? lone : longWord) = true;
         } else if (!wordBeyond && firstClass == kLatin) {
             asciiWord = asciiWord || wordVowel;
@@ -1320,12 +1315,11 @@ bool morePlausible(const Weighed& a, const Weighed& b) {
 // chosen one, which is a text too. Where the chosen reading is one letter
 // or sign beyond ASCII (two bytes beyond ASCII in an eight-bit encoding:
 // "CD¾" and "CD他", "λ" and "了"; or lines each of one such; one character
-// of UTF-16), nothing tells
-// the readings apart and every other text is, UTF-16 of either byte order
-// among them; that rule comes first, whatever the guess says and whatever
-// the rows. (A character of three or four bytes of UTF-8 is no such
-// letter: its bytes tell it.) Beyond
-// it another text is about as plausible where it costs at most a little
+// of UTF-16), nothing tells the readings apart and every other text is,
+// UTF-16 of either byte order among them; that rule comes first, whatever
+// the guess says and whatever the rows. (A character of three or four
+// bytes of UTF-8 is no such letter: its bytes tell it.) Beyond it another
+// text is about as plausible where it costs at most a little
 // more, about what a kanji standing alone costs, and where the chosen is
 // UTF-8 that the guess takes for UTF-8 outright (multi-byte sequences that
 // do not happen by chance, or words of alphabets), its Japanese letters
@@ -1454,7 +1448,7 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
         if (little != others.end() && isText(*little) &&
             (!isText(mine) || (!mine.oneCharacter && morePlausible(*little, mine)))) {
             doubt.offered.push_back(little->name);
-            if (isText(mine) || mine.clean) doubt.offered.push_back(chosen);
+            if (mine.clean) doubt.offered.push_back(chosen);
             for (const Weighed* t : texts)
                 if (t != &*little) doubt.offered.push_back(t->name);
             return doubt;
