@@ -451,6 +451,34 @@ enum class Written {
     No,       // anything else: letters no language writes, controls, ...
 };
 
+// The signs of the Japanese code tables: what JIS X 0208 holds beside its
+// kana, kanji and alphabets (its punctuation, marks, symbols, full-width
+// digits and letters, box drawing) and what code page 932 adds in row 13
+// (circled numbers, Roman numerals, unit signs "㍉" "㌔", "㈱"), where no
+// language writes them as letters. Japanese writes each of them anywhere:
+// beside kanji, beside ASCII, standing alone ("3㌔", "ＰＣ", "仝", "〇",
+// "¨").
+bool japaneseSign(UChar32 c) {
+    static const std::set<UChar32> signs = [] {
+        std::set<UChar32> s;
+        const WrittenLetters& table = WrittenLetters::get();
+        for (const int row : {1, 2, 3, 8, 13}) {
+            for (int cell = 1; cell <= 94; ++cell) {
+                const char bytes[] = {char(0xA0 + row), char(0xA0 + cell)};
+                icu::UnicodeString u;
+                size_t errors = 0;
+                if (!decodeWith(kIcuEUC, std::string_view(bytes, 2), u, &errors) || errors != 0 || u.countChar32() != 1)
+                    continue;
+                const UChar32 c = u.char32At(0);
+                const bool fullWidthLetter = (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+                if (c >= 0x80 && (table.of(c) == 0 || fullWidthLetter)) s.insert(c);
+            }
+        }
+        return s;
+    }();
+    return signs.count(c) != 0;
+}
+
 // Whether a letter is one of kana, of either width, or a mark of kana (the
 // long vowel mark, the voiced marks).
 bool isKana(UChar32 c) { return (c >= 0x3041 && c <= 0x30FF && c != 0x30FB) || (c >= 0xFF66 && c <= 0xFF9F); }
@@ -496,6 +524,9 @@ Written judgeWritten(const std::vector<UChar32>& text) {
     // Words of two or more kanji with no word of the dictionary among them,
     // and the other Japanese words but a kanji standing alone.
     size_t kanjiWithoutWords = 0, longestWithoutWord = 0, japaneseWords = 0;
+    // The reading's Japanese letters, words joined, and whether any is kana.
+    icu::UnicodeString kanji;
+    bool kana = false;
     std::vector<UChar32> composed;
     // The run classes of letters that signs of a script's own need beside
     // them.
@@ -612,12 +643,13 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         // letters stand against a Japanese word.
         if (runs > 1 && !(mixedAlphabets && asciiRun) && !asciiAgainstJapanese(chars, b, e)) return false;
         if (wordBeyond && isAlphabet(firstClass) && runs == 1) {
-            // A Greek letter standing alone is a sign of formulas ("λ"); a
-            // consonant of another alphabet standing alone is no word ("Ź" of
-            // "¾Ź", the EUC-JP "他店" read as UTF-8) unless it stands among
-            // words of ASCII letters ("Split ž").
-            if (letters > 1) (wordVowel ? vowel : vowelless) = true;
-            else if (firstClass != kGreek) (wordVowel ? vowel : loneConsonant) = true;
+            // Greek letters are signs of formulas, alone or side by side
+            // ("λ", "α-βγ", "βγ"), vowel or none. A consonant of another
+            // alphabet standing alone is no word ("Ź" of "¾Ź", the EUC-JP
+            // "他店" read as UTF-8) unless it stands among words of ASCII
+            // letters ("Split ž") or is the text's one letter beyond ASCII
+            // ("3Т").
+            if (firstClass != kGreek) (wordVowel ? vowel : letters > 1 ? vowelless : loneConsonant) = true;
             (letters < 2 ? lone : longWord) = true;
         } else if (!wordBeyond && firstClass == kLatin) {
             asciiWord = asciiWord || wordVowel;
@@ -635,6 +667,10 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             je = k + 1;
         }
         if (je > jb && japaneseClass(WrittenLetters::runClass(table.of(chars[jb])))) {
+            for (size_t k = jb; k < je; ++k) {
+                kana = kana || isKana(chars[k]);
+                kanji.append(chars[k]);
+            }
             if (kanjiWithoutWord(chars, jb, je)) {
                 ++kanjiWithoutWords;
                 longestWithoutWord = std::max(longestWithoutWord, je - jb);
@@ -645,8 +681,15 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         return true;
     };
     if (table.words() > 16) return Written::No;
+    // The characters beyond ASCII; one letter of an alphabet standing
+    // among ASCII, as a letter standing alone, is a text of its own ("3Т").
+    const size_t beyondAscii = size_t(std::count_if(text.begin(), text.end(), [](UChar32 c) { return c >= 0x80; }));
     for (size_t i = 0; i < n;) {
         const UChar32 c = text[i];
+        if (c >= 0x80 && japaneseSign(c)) {
+            ++i;
+            continue;
+        }
         const uint32_t value = table.of(c);
         if (value == 0 && c < 0x80) {
             // ASCII beside the letters: signs, spaces and line ends, or
@@ -664,8 +707,9 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             const bool scriptless = (gc & U_GC_L_MASK) != 0 && (gc & U_GC_LM_MASK) == 0 && scriptClass(c) == kJoins;
             // Modifier symbols and the spacing accents of Latin-1 do not
             // stand alone in a text: "˻" and "¸" are how kanji of EUC-JP
-            // ("忙", "存") read as UTF-8.
-            const bool spacingAccent = (gc & U_GC_SK_MASK) != 0 && c < 0x300;
+            // ("忙", "存") read as UTF-8, "꜊" how a kanji's last byte and a
+            // line end read as UTF-16.
+            const bool spacingAccent = (gc & U_GC_SK_MASK) != 0;
             if (c == 0xFFFD || spacingAccent || !(sign || scriptless)) return Written::No;
             // A sign of a script's own (a radical of Yi, a Braille pattern,
             // a digit of Gurmukhi) stands beside letters of its script:
@@ -697,6 +741,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         size_t e = i;
         bool marks = false;
         for (; e < n; ++e) {
+            if (text[e] >= 0x80 && japaneseSign(text[e])) break;
             const uint32_t v = table.of(text[e]);
             const bool mark = (v == 0 || WrittenLetters::runClass(v) == kJoins) && isMark(text[e]);
             if (v == 0 && !mark) break;
@@ -720,7 +765,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         if (!ok) return Written::No;
         i = e;
     }
-    if ((vowelless || (loneConsonant && !asciiWord)) && !vowel) return Written::No;
+    if ((vowelless || (loneConsonant && !asciiWord && beyondAscii > 1)) && !vowel) return Written::No;
     for (const uint32_t script : signScripts) {
         const auto ofScript = [&](UChar32 c) {
             const uint32_t cls = WrittenLetters::runClass(table.of(c));
@@ -729,6 +774,19 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         if (std::none_of(text.begin(), text.end(), ofScript)) return Written::No;
     }
     if (japaneseWords == 0 && (kanjiWithoutWords >= 2 || longestWithoutWord >= 3)) return Written::No;
+    // Kanji alone, three or more, most of which make no word taken
+    // together, whatever stands between them (spaces, digits, brackets,
+    // signs), are no text either: "叱)車煮実酌湿式宍偲爵" is how the EUC-JP
+    // "ｶ)ﾔﾏﾀﾞｼｮｳﾃﾝ" of a statement reads as Shift JIS.
+    if (!kana && kanji.countChar32() >= 3) {
+        const JapaneseWords::Broken broken = JapaneseWords::breakLetters(kanji);
+        if (broken.looseKanji > broken.wordLetters) return Written::No;
+    }
+    // One letter of an alphabet beside ASCII signs and letters, the text's
+    // only one beyond ASCII, is written so ("3Т", "No. Ж").
+    const bool asciiBeside =
+        std::any_of(text.begin(), text.end(), [](UChar32 c) { return c > ' ' && c < 0x7F; });
+    if (lone && !longWord && beyondAscii == 1 && asciiBeside && !foreign) return Written::Text;
     return foreign || (lone && !longWord) ? Written::Foreign : Written::Text;
 }
 
@@ -1091,6 +1149,9 @@ struct Weighed {
     long asciiCost = 0;        // what its ASCII characters cost against UTF-16 (Plausibility)
     bool utf16 = false;        // read as UTF-16 without a byte-order mark
     bool oneCharacter = false; // so, and two bytes: one character, too little to tell
+    bool control = false;      // holds a control character (tab, line ends and form feed aside)
+    size_t beyondAscii = 0;    // its characters beyond ASCII
+    bool onePerLine = false;   // one of them at most on each line
     long score = 0;            // the guess's Japanese score, for the readings it scores
 };
 
@@ -1190,6 +1251,15 @@ Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLev
     chars.reserve(size_t(w.text.length()));
     for (int32_t i = 0; i < w.text.length(); i = w.text.moveIndex32(i, 1)) chars.push_back(w.text.char32At(i));
     w.written = judgeWritten(chars);
+    w.control = std::any_of(chars.begin(), chars.end(), [](UChar32 c) {
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || (c >= 0x7F && c <= 0x9F);
+    });
+    w.beyondAscii = size_t(std::count_if(chars.begin(), chars.end(), [](UChar32 c) { return c >= 0x80; }));
+    w.onePerLine = true;
+    for (size_t i = 0, onLine = 0; i < chars.size() && w.onePerLine; ++i) {
+        onLine = chars[i] == '\n' || chars[i] == '\r' ? 0 : onLine + (chars[i] >= 0x80);
+        w.onePerLine = onLine <= 1;
+    }
     // What a reading costs is weighed between texts only.
     if (w.written != Written::No) {
         const Plausibility p = plausibility(chars);
@@ -1234,6 +1304,7 @@ int writtenRank(const Weighed& w, const Weighed& other) {
 // answer and the higher Japanese score.
 bool morePlausible(const Weighed& a, const Weighed& b) {
     if (a.clean != b.clean) return a.clean;
+    if (a.control != b.control) return !a.control;
     if (writtenRank(a, b) != writtenRank(b, a)) return writtenRank(a, b) > writtenRank(b, a);
     if (isText(a) && costAgainst(a, b) != costAgainst(b, a)) return costAgainst(a, b) < costAgainst(b, a);
     if (a.guessed != b.guessed) return a.guessed;
@@ -1241,32 +1312,60 @@ bool morePlausible(const Weighed& a, const Weighed& b) {
 }
 
 // Whether another reading that is a text is about as plausible as the
-// chosen one, which is a text too: it costs at most a little more, about
-// what a kanji standing alone costs, and where the chosen is UTF-8 that the
-// guess takes for UTF-8 outright (multi-byte sequences that do not happen by
-// chance, or words of alphabets), its Japanese letters make a word. Rare
-// kanji that make no word are not ("證匁袷" is "暖房" of UTF-8 read as Shift
-// JIS), nor katakana that make none against kanji that do (the EUC-JP "家賃"
-// is "ｲﾈﾄﾂ" in Shift JIS), nor a kanji standing by itself against a sign
-// ("促1000" against "¥1000"). Where the bytes beyond ASCII are two, every
-// reading is one letter or sign, and every other text is about as plausible.
+// chosen one, which is a text too. Where the chosen reading is one letter
+// or sign beyond ASCII (two bytes beyond ASCII in an eight-bit encoding:
+// "CD¾" and "CD他", "λ" and "了"; or lines each of one such; one character
+// of UTF-16), nothing tells the readings apart and every other text is,
+// UTF-16 of either byte order among them; that rule comes first, whatever
+// the guess says and whatever the rows. (A character of three or four
+// bytes of UTF-8 is no such letter: its bytes tell it.) Beyond it another
+// text is about as plausible where it costs at most a little
+// more, about what a kanji standing alone costs, and where the chosen is
+// UTF-8 that the guess takes for UTF-8 outright (multi-byte sequences that
+// do not happen by chance, or words of alphabets), its Japanese letters
+// make a word. Rare kanji that make no word are not ("證匁袷" is "暖房" of
+// UTF-8 read as Shift JIS), nor katakana that make none against kanji that
+// do (the EUC-JP "家賃" is "ｲﾈﾄﾂ" in Shift JIS), nor a kanji standing by
+// itself against a sign ("促1000" against "¥1000").
 //
 // UTF-16 without a mark makes a character of any two bytes, and bytes of
 // another encoding seldom make words throughout in it: where the chosen is
 // such UTF-16 whose letters make words throughout, it is taken outright as
 // UTF-8 is, and another reading must make a word too ("u0N-", "田中" read as
-// ASCII, does not); beside a chosen eight-bit text, a UTF-16 reading is
-// about as plausible only where its letters make words throughout, and
-// never as one character of two bytes (the chosen's one letter or sign is
-// as likely). Through the UTF-16 row, two bytes are one character and every
-// other text is about as plausible.
+// ASCII, does not); beside a chosen eight-bit text of more than one letter
+// or sign, a UTF-16 reading is about as plausible only where its letters
+// make words throughout, and never as one character of two bytes. Through
+// the UTF-16 row, two bytes are one character and every other text is about
+// as plausible.
 constexpr long kAboutAsPlausible = 100;
 
+// Whether every run of bytes beyond ASCII is two bytes long at most.
+bool shortRunsBeyondAscii(std::string_view bytes) {
+    size_t run = 0;
+    for (const char b : bytes) {
+        run = (b & 0x80) != 0 ? run + 1 : 0;
+        if (run > 2) return false;
+    }
+    return true;
+}
+
+bool oneLetterOrSign(const Weighed& chosen, bool fewBytes) {
+    return chosen.oneCharacter || (chosen.utf16 ? chosen.beyondAscii <= 1 : fewBytes);
+}
+
 bool aboutAsPlausible(const Weighed& other, const Weighed& chosen, bool chosenOutright, bool fewBytes) {
+    if (oneLetterOrSign(chosen, fewBytes)) return true;
+    // Any two bytes are a UTF-16 character: beside an eight-bit text of
+    // more than one letter or sign a UTF-16 reading counts only where its
+    // letters make words throughout, never as one character.
     if (other.utf16 && !chosen.utf16 && (other.oneCharacter || !other.allWords)) return false;
+    // The same the other way round: a chosen UTF-16 reading that is no
+    // word throughout ("㎤꜊" is the EUC-JP "3ぇ" and a line end), or that
+    // stands against one letter or sign of an eight-bit text ("偃臥" is the
+    // Shift JIS "PC∝"), tells nothing against it.
+    if (chosen.utf16 && !other.utf16 && (!chosen.allWords || other.beyondAscii == 1)) return true;
     if (chosenOutright && !other.word) return false;
-    const bool tooShort = other.utf16 || chosen.utf16 ? chosen.oneCharacter : fewBytes;
-    return tooShort || costAgainst(other, chosen) <= costAgainst(chosen, other) + kAboutAsPlausible;
+    return costAgainst(other, chosen) <= costAgainst(chosen, other) + kAboutAsPlausible;
 }
 
 // A question offers three readings at most.
@@ -1288,8 +1387,8 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     Weighed mine = weigh(window, cut, chosen, jis);
     mine.clean = !doubt.chosenUnclean;
     const std::string guessed = NameOfGuess(GuessJapaneseEncoding(bytes));
-    // Bytes without a byte-order mark may also be UTF-16, big-endian as the
-    // UTF-16 row reads them, where they are pairs.
+    // Bytes without a byte-order mark may also be UTF-16 of either byte
+    // order, where they are pairs.
     const bool markless = !startsWith(bytes, "\xFE\xFF") && !startsWith(bytes, "\xFF\xFE");
     const auto markless16 = [&](const std::string& name) {
         return markless && (lookup(name) == Enc::UTF16 || lookup(name) == Enc::UTF16LE);
@@ -1302,7 +1401,8 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     // not read cleanly (damaged text).
     std::vector<Weighed> others;
     for (const std::string& name : {std::string("UTF-8"), std::string("Shift-JIS"), std::string("EUC"),
-                                    std::string(markless && bytes.size() % 2 == 0 ? "UTF-16" : ""), guessed}) {
+                                    std::string(markless && bytes.size() % 2 == 0 ? "UTF-16" : ""),
+                                    std::string(markless && bytes.size() % 2 == 0 ? "UTF-16LE" : ""), guessed}) {
         if (name.empty() || gInternetName(name) == gInternetName(chosen)) continue;
         if (std::any_of(others.begin(), others.end(), [&](const Weighed& o) { return o.name == name; })) continue;
         Weighed w = weigh(window, cut, name, jis);
@@ -1338,16 +1438,36 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
         if (isText(o) && std::none_of(texts.begin(), texts.end(), [&](const Weighed* t) { return t->text == o.text; }))
             texts.push_back(&o);
     if (!others.empty()) doubt.likely = others.front().name;
+    // UTF-16 without a mark through the UTF-16 row is read in both byte
+    // orders: little-endian is the default where it is a text more
+    // plausible than the big-endian reading, which is offered beside it
+    // (one character of two bytes is too little to tell: big-endian stays
+    // the default where it is a text).
+    if (mine.utf16 && lookup(chosen) == Enc::UTF16) {
+        const auto little = std::find_if(others.begin(), others.end(), [](const Weighed& o) { return o.utf16; });
+        if (little != others.end() && isText(*little) &&
+            (!isText(mine) || (!mine.oneCharacter && morePlausible(*little, mine)))) {
+            doubt.offered.push_back(little->name);
+            if (mine.clean) doubt.offered.push_back(chosen);
+            for (const Weighed* t : texts)
+                if (t != &*little) doubt.offered.push_back(t->name);
+            return doubt;
+        }
+    }
     // The chosen reading is a text: it is the default, and every other
-    // text about as plausible is offered beside it.
+    // text about as plausible is offered beside it. Nothing is asked only
+    // where no other reading is a text about as plausible.
     if (isText(mine)) {
         const bool outright =
             mine.written == Written::Text && ((lookup(chosen) == Enc::UTF8 && guessed == "UTF-8") ||
                                               (mine.utf16 && !mine.oneCharacter && mine.allWords));
         // Two bytes beyond ASCII are one letter or sign in every eight-bit
         // reading: too little to tell them apart by their letters ("λ" and
-        // "了").
-        const bool fewBytes = std::count_if(window.begin(), window.end(), [](char b) { return b & 0x80; }) <= 2;
+        // "了"); so are lines of a list each holding one such letter or
+        // sign of two bytes ("CD¾" and "PC¦" are "CD他" and "PC側" of
+        // EUC-JP).
+        const bool fewBytes = std::count_if(window.begin(), window.end(), [](char b) { return b & 0x80; }) <= 2 ||
+                              (mine.onePerLine && shortRunsBeyondAscii(window));
         for (const Weighed* t : texts)
             if (aboutAsPlausible(*t, mine, outright, fewBytes)) doubt.offered.push_back(t->name);
         if (doubt.offered.empty()) return std::nullopt;
@@ -1359,14 +1479,18 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     // is a text, nothing is asked.
     const bool guessAgrees = guessed.empty() || gInternetName(guessed) == gInternetName(chosen) ||
                              std::none_of(others.begin(), others.end(), [](const Weighed& o) { return o.guessed; });
-    if (mine.clean && guessAgrees && texts.empty()) return std::nullopt;
+    // A reading that holds a control character is never opened so
+    // without a question, nor the question's default.
+    if (mine.clean && !mine.control && guessAgrees && texts.empty()) return std::nullopt;
     if (others.empty()) {
-        if (!mine.clean) return doubt;
+        if (!mine.clean || mine.control) return doubt;
         return std::nullopt;
     }
     const Weighed& best = others.front();
-    if (!morePlausible(best, mine)) {
-        // A clean chosen reading against others that are no text either.
+    if (!morePlausible(best, mine) || (texts.empty() && mine.clean && !mine.control)) {
+        // A clean chosen reading against others that are no text either
+        // ("한국어" of UTF-16 through its row, whose Hangul are no text
+        // beside a clean eight-bit reading): the user's choice leads.
         doubt.offered = {chosen, best.name};
         return doubt;
     }

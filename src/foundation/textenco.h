@@ -83,39 +83,53 @@ struct EncodingDoubt {
 // Whether a reading is a text: it fits (every byte sequence read) and is
 // signs and words each of letters that one language writes by ICU's locale
 // data (a Japanese word mixing kanji and kana of either width, ASCII letters
-// against such a word, a letter of an alphabet standing alone; see the guess
-// for the alphabets' words); kanji that make no word of ICU's Japanese
-// dictionary, three or more together or in two or more words, are none, and
-// so is a sign of a script's own (a radical of Yi) away from its letters.
+// against such a word, letters of one alphabet side by side, a letter of an
+// alphabet standing alone); the signs of the Japanese code tables (JIS X
+// 0208's punctuation, symbols, full-width digits and letters, code page
+// 932's row 13: "①", "㌔", "Ⅲ", "㈱") stand anywhere. Kanji that make no word
+// of ICU's Japanese dictionary, three or more together or in two or more
+// words, or three or more alone whatever stands between them, most making
+// no word, are none; so is a sign of a script's own (a radical of Yi) away
+// from its letters, a modifier symbol, and any control character but tab,
+// line ends and form feed.
 //
-// Where the chosen reading is a text it is the default: nothing is asked
-// when no other reading is a text about as plausible, else the question
-// offers the chosen first and every other reading that is a text about as
-// plausible after it, the more plausible first. How plausible a reading is
-// comes from ICU's Japanese dictionary: what its Japanese letters cost
-// broken into words as ICU's word breaking breaks them (half-width katakana
-// as their full-width forms), kanji in no word costing more. Another text
-// is about as plausible where it costs at most a little more than the
-// chosen, and, where the guess takes the chosen UTF-8 for UTF-8 outright,
-// its Japanese letters make a word. Where the chosen reading does not fit
-// or is no text, the most plausible other reading is the default (weighed:
-// fits, is a text, costs less; between readings that are no text the
-// Japanese guess's and the Japanese score) and every other that is a text
-// is offered after it, then the chosen where it fits and there is room;
-// nothing is asked where the chosen fits, the guess agrees with it and no
-// other reading is a text.
+// Dropping the question is one rule, weighed before every other: nothing
+// is asked only where the chosen reading is a text, free of control
+// characters, and no other reading (UTF-8, Shift JIS, EUC-JP, UTF-16 of
+// either byte order without a mark) is a text about as plausible; where
+// the chosen reading is one letter or sign beyond ASCII (two bytes beyond
+// ASCII of an eight-bit encoding, one character of UTF-16) every other
+// reading that is a text is about as plausible, whatever the guess says.
+// Otherwise the question offers the chosen first and every other reading
+// that is a text about as plausible after it, the more plausible first. How
+// plausible a reading is comes from ICU's Japanese dictionary: what its
+// Japanese letters cost broken into words as ICU's word breaking breaks
+// them (half-width katakana as their full-width forms), kanji in no word
+// costing more. Another text is about as plausible where it costs at most a
+// little more than the chosen, and, where the guess takes the chosen UTF-8
+// for UTF-8 outright, its Japanese letters make a word. Where the chosen
+// reading does not fit or is no text, the most plausible other reading is
+// the default (weighed: fits, holds no control character, is a text, costs
+// less; between readings that are no text the Japanese guess's and the
+// Japanese score) and every other that is a text is offered after it, then
+// the chosen where it fits and there is room; where no other reading is a
+// text the chosen, fitting and free of control characters, leads; nothing
+// is asked where it so fits, the guess agrees with it and no other reading
+// is a text.
 //
-// Bytes without a byte-order mark are also read as UTF-16, big-endian as the
-// UTF-16 row reads them, and judged alike. There two bytes are one
-// character whatever they are: against it ASCII characters cost as other
-// signs do; one character of two bytes is too little to tell (through the
-// UTF-16 row every other text is offered; beside a chosen eight-bit text it
-// is not); a UTF-16 reading whose letters make words throughout is taken
-// outright where chosen (another reading must make a word to be offered),
-// and only such a reading is offered beside a chosen eight-bit text; a
-// UTF-16 reading of other scripts' words (where the Japanese encodings'
-// kanji, kana and signs land: Hangul, Yi, Vai) or of one letter standing
-// alone counts as no text where another encoding reads the bytes cleanly.
+// Bytes without a byte-order mark are also read as UTF-16 of both byte
+// orders and judged alike. There two bytes are one character whatever they
+// are: against it ASCII characters cost as other signs do; a UTF-16
+// reading whose letters make words throughout is taken outright where
+// chosen (another reading must make a word to be offered, unless it is one
+// letter or sign beyond ASCII), and only such a reading is offered beside a
+// chosen eight-bit text of more than one letter or sign; a UTF-16 reading
+// of other scripts' words (where the Japanese encodings' kanji, kana and
+// signs land: Hangul, Yi, Vai) or of one letter standing alone counts as no
+// text where another encoding reads the bytes cleanly. Through the UTF-16
+// row the little-endian reading is the default where it is a text more
+// plausible than the big-endian one (which stays the default for one
+// character of two bytes).
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen);
 
 } // namespace TextEnco

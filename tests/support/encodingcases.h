@@ -119,7 +119,8 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
     const auto sjis = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "Shift-JIS"); };
     const auto as = [](const std::string& bytes, const char* enc) { return TextEnco::gEncText(bytes, enc, "UTF-8"); };
     const auto markless = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "UTF-16"); };
-    const std::string u8 = "UTF-8", u16 = "UTF-16", sj = "Shift-JIS", eu = "EUC";
+    const auto little = [](const std::string& t) { return TextEnco::gEncText(t, "UTF-8", "UTF-16LE"); };
+    const std::string u8 = "UTF-8", u16 = "UTF-16", u16le = "UTF-16LE", sj = "Shift-JIS", eu = "EUC";
     const std::vector<ReturnCase> more = {
         // A word of ICU's dictionary against half-width katakana that make
         // none ("ｲﾈﾄﾂ"): opened at once.
@@ -134,10 +135,12 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         // "仆仆" in EUC-JP: two rare kanji that make no word.
         {"Shift JIS katakana ﾐｽﾐｽ read as Shift JIS", sjis("ﾐｽﾐｽ\n"), 2, false, sj, {}, "ﾐｽﾐｽ\n"},
         {"Shift JIS katakana ﾐｽﾐｽ read as EUC", sjis("ﾐｽﾐｽ\n"), 3, true, eu, {sj}, as(sjis("ﾐｽﾐｽ\n"), "EUC")},
-        // Read as UTF-8, "нн" and "н" are no text (consonants without a
+        // Read as UTF-8, "нн" is no text (Cyrillic consonants without a
         // vowel): the Japanese readings are offered, and the row's.
         {"Shift JIS katakana ﾐｽﾐｽ read as UTF-8", sjis("ﾐｽﾐｽ\n"), 0, true, sj, {eu, u8}, "ﾐｽﾐｽ\n"},
-        {"Shift JIS katakana ﾐｽ read as UTF-8", sjis("ﾐｽ\n"), 0, true, sj, {eu, u8}, "ﾐｽ\n"},
+        // One letter standing alone ("н") is a text, too short to tell: the
+        // row's reading the default, the Japanese ones offered.
+        {"Shift JIS katakana ﾐｽ read as UTF-8", sjis("ﾐｽ\n"), 0, true, u8, {sj, eu}, "н\n"},
         {"EUC-JP kanji 柿 read as EUC", euc("柿\n"), 3, true, eu, {sj}, "柿\n"},
         // "¾Ź": a consonant standing alone is no text. "他店" is no word of
         // the dictionary, and "ﾂｾﾅｹ" in Shift JIS about as plausible: the
@@ -191,13 +194,15 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"EUC-JP statement read as EUC", euc(kStatement), 3, false, eu, {}, kStatement},
         {"EUC-JP statement read as Shift JIS", euc(kStatement), 2, true, eu, {sj}, kStatement},
         // UTF-8 whose Shift JIS or EUC-JP reading is rare kanji that make no
-        // word ("證匁袷"), or one kanji standing by itself beside digits
-        // ("促1000"): opened at once through the UTF-8 row. Through the Shift
+        // word ("證匁袷"): opened at once through the UTF-8 row. Through the Shift
         // JIS row, the UTF-8 "電話" is "髮ｻ隧ｱ": one half-width letter
         // between kanji is no text.
         {"UTF-8 暖房 read as UTF-8", "暖房\n", 0, false, u8, {}, "暖房\n"},
-        {"UTF-8 ¥1000 read as UTF-8", "¥1000\n", 0, false, u8, {}, "¥1000\n"},
-        {"UTF-8 ©2024 read as UTF-8", "©2024\n", 0, false, u8, {}, "©2024\n"},
+        // One sign beyond ASCII tells nothing against the kanji the same
+        // bytes are in EUC-JP ("促1000", "卵2024"): asked, the row's reading
+        // the default.
+        {"UTF-8 ¥1000 read as UTF-8", "¥1000\n", 0, true, u8, {eu, sj}, "¥1000\n"},
+        {"UTF-8 ©2024 read as UTF-8", "©2024\n", 0, true, u8, {eu, sj}, "©2024\n"},
         {"UTF-8 電話 read as Shift JIS", "電話\n", 2, true, u8, {sj}, "電話\n"},
         {"Café read as Shift JIS", "Caf\xC3\xA9\n", 2, true, u8, {sj}, "Café\n"},
         // Marks that stand for letters or words are Japanese letters; one
@@ -223,7 +228,57 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"UTF-16 会議 without a mark read as Shift JIS", markless("会議"), 2, true, u16, {sj}, "会議"},
         // One character of two bytes is too short to tell: through the
         // UTF-16 row every other reading that is a text is offered.
-        {"UTF-16 楓 without a mark read as UTF-16", markless("楓"), 1, true, u16, {u8}, "楓"},
+        // The other byte order ("卪") is read through the row as well.
+        {"UTF-16 楓 without a mark read as UTF-16", markless("楓"), 1, true, u16, {u8, "UTF-16LE"}, "楓"},
+        // One kanji after ASCII letters, in EUC-JP, whose bytes are one sign
+        // of UTF-8 ("CD¾", "PC¦", "DIYê"): through the UTF-8 row the
+        // question comes whatever the guess says, the EUC-JP reading on a
+        // button.
+        {"EUC-JP CD他 read as UTF-8", euc("CD他\n"), 0, true, u8, {eu, sj}, "CD¾\n"},
+        {"EUC-JP PC側 read as UTF-8", euc("PC側\n"), 0, true, u8, {eu, sj}, "PC¦\n"},
+        {"EUC-JP DIY棚 read as UTF-8", euc("DIY棚\n"), 0, true, u8, {eu, sj}, "DIYê\n"},
+        // So is a list of such lines, an item list as the data editor
+        // imports it.
+        {"EUC-JP list CD他 PC側 read as UTF-8", euc("CD他\nPC側\n"), 0, true, u8, {eu, sj}, "CD¾\nPC¦\n"},
+        {"EUC-JP list CD他 PC側 read as EUC", euc("CD他\nPC側\n"), 3, true, eu, {u8, sj}, "CD他\nPC側\n"},
+        // Code page 932's row 13 (unit signs, circled numbers, Roman
+        // numerals, "㈱") are Japanese signs in both Japanese encodings.
+        {"EUC-JP 3㌔ read as EUC", euc("3㌔\n"), 3, false, eu, {}, "3㌔\n"},
+        {"EUC-JP ㌔ read as EUC", euc("㌔"), 3, false, eu, {}, "㌔"},
+        {"EUC-JP 3㌔ read as Shift JIS", euc("3㌔\n"), 2, true, eu, {sj}, "3㌔\n"},
+        {"Shift JIS 3㌔ read as Shift JIS", sjis("3㌔\n"), 2, false, sj, {}, "3㌔\n"},
+        {"EUC-JP Ⅲ read as EUC", euc("Ⅲ\n"), 3, false, eu, {}, "Ⅲ\n"},
+        // Shift JIS "㈱" is a control character and "`" in EUC-JP: no
+        // default.
+        {"Shift JIS ㈱ read as EUC", sjis("㈱\n"), 3, true, sj, {eu}, "㈱\n"},
+        // Letters of one alphabet side by side are a text in it, a word or
+        // none.
+        {"UTF-8 α-βγ read as UTF-8", "α-βγ\n", 0, false, u8, {}, "α-βγ\n"},
+        {"UTF-8 βγ read as UTF-8", "βγ\n", 0, false, u8, {}, "βγ\n"},
+        {"UTF-8 Жук read as UTF-8", "Жук\n", 0, false, u8, {}, "Жук\n"},
+        {"UTF-8 γγ read as UTF-8", "γγ\n", 0, true, u8, {eu}, "γγ\n"},
+        {"UTF-8 α-βγ read as Shift JIS", "α-βγ\n", 2, true, sj, {u8}, "ﾎｱ-ﾎｲﾎｳ\n"},
+        {"EUC-JP α-βγ read as EUC", euc("α-βγ\n"), 3, false, eu, {}, "α-βγ\n"},
+        {"EUC-JP α-βγ read as Shift JIS", euc("α-βγ\n"), 2, true, eu, {sj}, "α-βγ\n"},
+        // A statement line in EUC-JP read as Shift JIS: kanji that make no
+        // word are no text with a bracket between them either.
+        {"EUC-JP statement with a bracket read as Shift JIS", euc("2026/12/01 ｶ)ﾔﾏﾀﾞｼｮｳﾃﾝ 3,240\n"), 2, true, eu,
+         {sj}, "2026/12/01 ｶ)ﾔﾏﾀﾞｼｮｳﾃﾝ 3,240\n"},
+        // UTF-16 without a mark: one letter ("Ж" is two control characters
+        // in every eight-bit reading) and Hangul through the UTF-16 row.
+        {"UTF-16 Ж without a mark read as UTF-16", markless("Ж"), 1, false, u16, {}, "Ж"},
+        {"UTF-16 한국어 without a mark read as UTF-16", markless("한국어"), 1, true, u16, {sj}, "한국어"},
+        // Little-endian UTF-16 without a mark and without ASCII: through
+        // the UTF-16 row the more plausible byte order is the default;
+        // through another row it is offered.
+        {"little-endian UTF-16 田中　太郎　様 read as UTF-16", little("田中　太郎　様"), 1, true, u16le, {},
+         "田中　太郎　様"},
+        {"little-endian UTF-16 ＰＣ修理の見積もり　一式 read as UTF-16", little("ＰＣ修理の見積もり　一式"), 1, true, u16le,
+         {u16}, "ＰＣ修理の見積もり　一式"},
+        {"little-endian UTF-16 田中 read as UTF-16", little("田中"), 1, true, u16le, {u16, u8}, "田中"},
+        {"little-endian UTF-16 田中 read as UTF-8", little("田中"), 0, true, u8, {u16le}, "0u-N"},
+        {"little-endian UTF-16 田中　太郎　様 read as Shift JIS", little("田中　太郎　様"), 2, true, u16le, {sj},
+         "田中　太郎　様"},
         // Through the UTF-16 row EUC-JP's kanji read as Hangul, its kana as
         // radicals of Yi, ASCII as kanji that make no word: none is a text.
         {"EUC-JP 田中 read as UTF-16", euc("田中"), 1, true, eu, {u16}, "田中"},
