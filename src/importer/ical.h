@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -100,6 +101,27 @@ private:
     std::string joined_;    // the unfolded line, when folded_
 };
 
+// The dates an event leaves out, as its start's clock writes them: whole
+// days (a date alone, or any value of an all-day event) and instants (date
+// key, second after midnight).
+struct LeftOutDates {
+    std::set<int64_t> days;
+    std::set<std::pair<int64_t, int64_t>> times;
+    // Reading them took a zone nobody knows (the run's utcGuessed and
+    // zoneGuessed then).
+    bool utcGuessed = false, zoneGuessed = false;
+};
+
+// The changed instances (RECURRENCE-ID) of one UID, cancelled or moved,
+// shared by the events of that UID; their dates are read once for each
+// kind of start that asks (its zone, a date or a time, UTC or not).
+struct ChangedInstances {
+    std::vector<std::string> values, zones;
+    std::vector<char> cancelled;
+    bool anyMoved = false;  // one of them is not cancelled
+    mutable std::map<std::string, std::shared_ptr<const LeftOutDates>> read;
+};
+
 struct IcsEvent;
 // The changed instances of one UID that are not cancelled: each a meeting
 // moved to its own start (DTSTART, its zone and its end), shared by the
@@ -113,6 +135,9 @@ struct MovedMeetings {
 // The fields the reader collects for one VEVENT.
 struct IcsEvent {
     std::string dtstart, rrule, tzid, summary, description, dtstamp;
+    // The event's other RRULE values, after the first (rrule): its dates
+    // are those of every rule together.
+    std::vector<std::string> moreRules;
     std::string uid, recurrenceId;
     std::string recurrenceIdZone;            // the TZID of RECURRENCE-ID ("" for none)
     std::string status;                      // STATUS, as written
@@ -122,9 +147,8 @@ struct IcsEvent {
     std::vector<std::string> exdateZones;    // the TZID of each EXDATE value ("" for none)
     std::vector<std::string> rdates;         // every RDATE value, in order
     std::vector<std::string> rdateZones;     // the TZID of each RDATE value ("" for none)
-    std::vector<std::string> recurrenceIds;  // RECURRENCE-ID values of other events with this UID
-    std::vector<std::string> recurrenceIdZones;  // and the TZID of each
-    std::vector<char> recurrenceIdCancelled;     // and whether that instance is cancelled
+    // The changed instances of other events with this UID, when it has any.
+    std::shared_ptr<const ChangedInstances> changed;
     // The moved meetings of this event's UID, when it has any.
     std::shared_ptr<MovedMeetings> moved;
 };
@@ -359,7 +383,17 @@ private:
     // them: to its DTEND (read in its own zone and turned into the start's)
     // or by its DURATION; 0 for an end no later than the start or one that
     // is no time.
-    int64_t timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // A DURATION's days keep the wall clock and its hours, minutes and
+    // seconds elapse (at: the date it runs from, as the start's clock
+    // writes it; the start when none), so across a change of the zone's
+    // offset the clock counts an hour more or less.
+    int64_t timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone, const ics::Stamp* at = nullptr);
+    // Whether timedLength differs from date to date: a DURATION with
+    // hours, minutes or seconds from a start in a zone.
+    static bool lengthVaries(const IcsEvent& event, const ics::Stamp& start);
+    // The seconds as the start's clock counts them from at (as that clock
+    // writes it) to the end of duration.
+    int64_t clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, std::string_view duration);
     // The seconds from a time of the event (from, as its start's clock
     // writes it) to an end value of zone endZone; 0 as timedLength says.
     int64_t lengthTo(const IcsEvent& event, const ics::Stamp& from, size_t zone, std::string_view end,
@@ -589,6 +623,21 @@ private:
     bool ruleUnread_ = false;
     // Board items the event in hand has been given.
     int64_t itemsPlaced_ = 0;
+    // While the rules of an event of several RRULEs are placed one by
+    // one: nameUnzoned keeps what it would name here, to name it once.
+    bool holdUnzoned_ = false;
+    bool heldUtc_ = false, heldZone_ = false;
+    // An event of several RRULEs: on a board the dates of every rule; on
+    // a card its pages from the rule whose dates come first.
+    void setBoardRules(const IcsEvent& event, const std::string& text);
+    void setCardRules(const IcsEvent& event, CardDB& doc);
+    // The dates the changed instances of the event's UID leave out, read
+    // once for each kind of start.
+    std::shared_ptr<const LeftOutDates> changedDates(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // The event with one of its rules, its extra dates kept (with extra).
+    static IcsEvent withRule(const IcsEvent& event, const std::string& rrule, bool extra);
+    // The first rule of the event's rules that cannot be read, if any.
+    std::optional<std::string> unreadableOf(const IcsEvent& event, const ics::Stamp& start) const;
 };
 
 } // namespace importer
