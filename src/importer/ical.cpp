@@ -202,6 +202,9 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
             instances.changed->values.push_back(e.recurrenceId);
             instances.changed->zones.push_back(e.recurrenceIdZone);
             instances.changed->cancelled.push_back(isCancelled(e.status));
+            const ics::Stamp at = ics::Stamp::Parse(e.recurrenceId);
+            if (at.hasTime && at.utc) instances.changed->anyUtc = true;
+            else if (at.hasTime && !e.recurrenceIdZone.empty()) instances.changed->timeZones.insert(e.recurrenceIdZone);
             if (!isCancelled(e.status)) {
                 instances.changed->anyMoved = true;
                 // Where the meeting went: its start and its end.
@@ -309,7 +312,8 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         if (doc.pMxPage <= 0) {
             control_.enter(RunPhase::Ended);
             // Events that were read but left out are named as such.
-            if (!tellAllLeftOut()) platform::prompts().messageBox(kNoCardEvents);
+            const bool unread = tellUnreadRules();
+            if (!tellAllLeftOut() && !unread) platform::prompts().messageBox(kNoCardEvents);
             return Outcome::NoEvents;
         }
         doc.pDoc = target;
@@ -331,7 +335,8 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     if (const ReadResult read = GetPutBoard(*text, doc); read != ReadResult::Read) return outcomeOf(read);
     if (doc.pRIcnt <= 1) {
         control_.enter(RunPhase::Ended);
-        if (!tellAllLeftOut()) platform::prompts().messageBox(kNoBoardEvents);
+        const bool unread = tellUnreadRules();
+        if (!tellAllLeftOut() && !unread) platform::prompts().messageBox(kNoBoardEvents);
         return Outcome::NoEvents;
     }
     doc.pDoc = target;

@@ -119,6 +119,8 @@ struct ChangedInstances {
     std::vector<std::string> values, zones;
     std::vector<char> cancelled;
     bool anyMoved = false;  // one of them is not cancelled
+    bool anyUtc = false;    // one of them is a UTC time
+    std::set<std::string> timeZones;  // the zones of those that are times of a zone
     mutable std::map<std::string, std::shared_ptr<const LeftOutDates>> read;
 };
 
@@ -186,10 +188,12 @@ struct IcsRun {
     // Events whose rule cannot be read, or no stepper reads exactly: placed
     // without it, by what was done: on their start alone, on their start
     // and extra dates (RDATE), on their extra dates alone (their start left
-    // out), or on none (no date read could be placed).
+    // out, or not placed: outside the years, a day that does not exist), or
+    // on none (no date read could be placed).
     NamedEvents unstepped;
     NamedEvents unsteppedWithExtra;
     NamedEvents unsteppedExtraOnly;
+    NamedEvents unsteppedExtraOnlyUnplaced;
     NamedEvents unsteppedNowhere;
     // Events whose rule has parts of a name beginning with "X-" (no reading
     // of which is known): read without them.
@@ -512,9 +516,25 @@ private:
     // Names the event in hand in the notice of zones nobody knows, by the
     // values read so (the run's utcGuessed and zoneGuessed).
     void nameUnzoned(const IcsEvent& event);
+    // Sets the run's utcGuessed and zoneGuessed for the values of the event
+    // that a zone nobody knows makes guessed, whether or not the document's
+    // dates needed them: each event is named as its values are.
+    void noteUnknownZones(const IcsEvent& event);
+    // Whether the table, the calendar or the system's zone data knows a zone.
+    bool zoneKnown(std::string_view tzid);
     // Names an event whose rule cannot be read (or no stepper reads),
     // placed without it: by what it got (placed: it got an item or page).
-    void nameUnstepped(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, bool placed);
+    // What an event placed without its rule got: an item or page on its
+    // start, on one of its extra dates (RDATE).
+    struct Placed {
+        bool start = false, extra = false;
+    };
+    void nameUnstepped(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, Placed placed);
+    // What the board items of the event placed last went on.
+    Placed boardPlaced() const { return {startItems_ > 0, extraItems_ > 0}; }
+    // What the card page of an event placed without its rule went on, when
+    // pages were added (the page stands on its first date).
+    Placed cardPlaced(const IcsEvent& event, const ics::Stamp& start, bool added);
     // Names an event that got no page or item: its start names no date,
     // or none of its dates lies in the years a document holds (allYears)
     // or in those the options choose.
@@ -572,8 +592,10 @@ private:
     void tellUncarried();
     // Tells, once after a document is saved, the events whose rule no
     // stepper reads exactly, and those whose rule was read without its
-    // extension parts.
-    void tellUnstepped();
+    // extension parts. True when any was told.
+    bool tellUnstepped();
+    // The first of those alone: true when told.
+    bool tellUnreadRules();
     // A notice naming events: each explanation followed by the first few
     // of its events; nothing (false) when no list holds any event.
     bool tellNamed(const std::string& message,
@@ -621,8 +643,11 @@ private:
     // The last series placed had a rule that could not be stepped (placed
     // on its first date only).
     bool ruleUnread_ = false;
-    // Board items the event in hand has been given.
+    // Board items the event in hand has been given, and of them those on
+    // its own dates and those on its extra dates (a day an earlier date
+    // lasts into counts as its own).
     int64_t itemsPlaced_ = 0;
+    int64_t startItems_ = 0, extraItems_ = 0;
     // While the rules of an event of several RRULEs are placed one by
     // one: nameUnzoned keeps what it would name here, to name it once.
     bool holdUnzoned_ = false;

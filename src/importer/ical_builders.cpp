@@ -634,6 +634,7 @@ struct iCal::When {
     // How long this date lasts, in seconds (an extra date's period); -1
     // for the event's own length.
     int64_t length = -1;
+    bool extra = false;  // an extra date (RDATE)
 };
 
 struct iCal::ExtraDate {
@@ -770,7 +771,7 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         // Its start and its extra dates, and named by what it got.
         const int64_t pages = doc.pMxPage;
         addCardPages(withoutRule(event), readRule(start, {}), start, doc, false);
-        nameUnstepped(event, rule, start, doc.pMxPage > pages);
+        nameUnstepped(event, rule, start, cardPlaced(event, start, doc.pMxPage > pages));
         return;
     }
     addCardPages(event, rule, start, doc, true);
@@ -936,7 +937,42 @@ std::optional<IcsEvent> iCal::withoutExtensions(const IcsEvent& event) {
     return read;
 }
 
+bool iCal::zoneKnown(std::string_view tzid) {
+    return findZone(tzid) != std::string::npos || zoneBook().find(tzid) != nullptr;
+}
+
+void iCal::noteUnknownZones(const IcsEvent& event) {
+    const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
+    // UTC values are read in the start's zone; values of another zone
+    // through UTC.
+    const bool startUnknown = !event.tzid.empty() && !start.utc && !zoneKnown(event.tzid);
+    auto value = [&](std::string_view v, std::string_view valueZone) {
+        const ics::Stamp at = ics::Stamp::Parse(v);
+        if (!at.hasTime) return;
+        if (at.utc) run_.utcGuessed |= startUnknown;
+        else if (!valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid) && !zoneKnown(valueZone))
+            run_.zoneGuessed = true;
+    };
+    auto zoneOf = [](const std::vector<std::string>& zones, size_t i) {
+        return i < zones.size() ? std::string_view(zones[i]) : std::string_view();
+    };
+    if (!event.dtend.empty()) value(event.dtend, event.dtendZone);
+    for (size_t i = 0; i < event.exdates.size(); ++i) value(event.exdates[i], zoneOf(event.exdateZones, i));
+    for (size_t i = 0; i < event.rdates.size(); ++i)
+        value(std::string_view(event.rdates[i]).substr(0, event.rdates[i].find('/')), zoneOf(event.rdateZones, i));
+    for (size_t i = 0; i <= event.moreRules.size(); ++i) {
+        const std::string& rule = i == 0 ? event.rrule : event.moreRules[i - 1];
+        if (!rule.empty()) value(readRule(start, rule).until, {});
+    }
+    if (event.changed) {
+        run_.utcGuessed |= startUnknown && event.changed->anyUtc;
+        for (const std::string& zone : event.changed->timeZones)
+            if (!ics::EqualsNoCase(zone, event.tzid) && !zoneKnown(zone)) run_.zoneGuessed = true;
+    }
+}
+
 void iCal::nameUnzoned(const IcsEvent& event) {
+    noteUnknownZones(event);
     if (holdUnzoned_) {
         heldUtc_ |= run_.utcGuessed;
         heldZone_ |= run_.zoneGuessed;
@@ -947,11 +983,24 @@ void iCal::nameUnzoned(const IcsEvent& event) {
     if (run_.utcGuessed || run_.zoneGuessed) ++run_.unzonedEvents;
 }
 
-void iCal::nameUnstepped(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, bool placed) {
-    if (!placed) run_.unsteppedNowhere.add(event.summary);
+void iCal::nameUnstepped(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, Placed placed) {
+    if (!placed.start && !placed.extra) run_.unsteppedNowhere.add(event.summary);
+    else if (placed.start && placed.extra) run_.unsteppedWithExtra.add(event.summary);
+    else if (placed.start) run_.unstepped.add(event.summary);
     else if (ownDateLeftOut(event, rule, start, findZone(event.tzid))) run_.unsteppedExtraOnly.add(event.summary);
-    else if (!event.rdates.empty()) run_.unsteppedWithExtra.add(event.summary);
-    else run_.unstepped.add(event.summary);
+    else run_.unsteppedExtraOnlyUnplaced.add(event.summary);
+}
+
+iCal::Placed iCal::cardPlaced(const IcsEvent& event, const ics::Stamp& start, bool added) {
+    if (!added) return {};
+    // The page's date: the first of the event's dates without its rule.
+    const bool utc = run_.utcGuessed, guessed = run_.zoneGuessed, unread = ruleUnread_;
+    const std::vector<Collected> first =
+        datesInCardYears(withoutRule(event), readRule(start, {}), start, findZone(event.tzid), 1);
+    run_.utcGuessed = utc, run_.zoneGuessed = guessed, ruleUnread_ = unread;
+    const bool onStart = first.empty() || (first.front().year == start.year && first.front().month == start.month &&
+                                           first.front().day == start.day);
+    return {onStart, !onStart};
 }
 
 ics::Stamp iCal::stampOf(const ics::Stamp& start, const Collected& date) {
@@ -1190,6 +1239,7 @@ iCal::When iCal::extraWhen(const IcsEvent& event, const ics::Stamp& start, size_
     const std::string_view at = value.substr(0, slash);
     const ics::Stamp written = ics::Stamp::Parse(at);
     When when{written, event.tzid, zone};
+    when.extra = true;
     if (written.hasTime) {
         when.stamp = asStartWrites(event, start, zone, at, valueZone);
         if (!start.utc) when.stamp.utc = false;
@@ -1374,6 +1424,7 @@ void iCal::placeDay(Placement& item, const Pending& date) {
     if (date.lastedInto) {
         if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
         ++itemsPlaced_;
+        ++startItems_;
         boardDays_->add(year, month, day, item.area.alone(*boardDays_));
         return;
     }
@@ -1381,6 +1432,7 @@ void iCal::placeDay(Placement& item, const Pending& date) {
         const int64_t hour = timeLineHour(at.stamp, at.tzid, at.zone, year, month, day);
         if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
         ++itemsPlaced_;
+        ++(at.extra ? extraItems_ : startItems_);
         // Past the ceiling the reading stops (stopped() tells).
         boardDays_->add(year, month, day, item.area.timed(hour, at.stamp.minute, at.stamp.second, *boardDays_));
         return;
@@ -1388,6 +1440,7 @@ void iCal::placeDay(Placement& item, const Pending& date) {
     if (run_.options.timeInBody) cautionNoTime();
     if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
     ++itemsPlaced_;
+    ++(at.extra ? extraItems_ : startItems_);
     boardDays_->add(year, month, day, item.area.alone(*boardDays_));
 }
 
@@ -1676,7 +1729,7 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
     if (rule.unreadable) {
         // Its start and its extra dates, and named by what it got.
         const int64_t items = placeOnBoard(withoutRule(event), readRule(start, {}), start, text, false);
-        nameUnstepped(event, rule, start, items > 0);
+        nameUnstepped(event, rule, start, boardPlaced());
         return;
     }
     placeOnBoard(event, rule, start, text, true);
@@ -1708,18 +1761,20 @@ void iCal::setBoardRules(const IcsEvent& event, const std::string& text) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     if (const std::optional<std::string> unreadable = unreadableOf(event, start)) {
         // Its start and its extra dates, and named by what it got.
-        const int64_t items = placeOnBoard(withoutRule(event), readRule(start, {}), start, text, false);
-        nameUnstepped(withRule(event, *unreadable, true), readRule(start, *unreadable), start, items > 0);
+        placeOnBoard(withoutRule(event), readRule(start, {}), start, text, false);
+        nameUnstepped(withRule(event, *unreadable, true), readRule(start, *unreadable), start, boardPlaced());
         return;
     }
     holdUnzoned_ = true;
     heldUtc_ = heldZone_ = false;
     int64_t items = 0;
     bool unread = false;
+    Placed placed;
     try {
         for (const std::string& rule : event.moreRules) {
             items += placeOnBoard(withRule(event, rule, false), readRule(start, rule), start, text, false);
             unread |= ruleUnread_;
+            placed.start |= boardPlaced().start;
             if (stopped()) break;
         }
         const IcsEvent first = withRule(event, event.rrule, true);
@@ -1730,7 +1785,8 @@ void iCal::setBoardRules(const IcsEvent& event, const std::string& text) {
             const int64_t own = placeOnBoard(first, rule, start, text, alone);
             // A rule no stepper reads is placed on the start alone, and
             // named so.
-            if (!alone && (unread || ruleUnread_)) nameUnstepped(first, rule, start, own + items > 0);
+            if (!alone && (unread || ruleUnread_))
+                nameUnstepped(first, rule, start, {placed.start || boardPlaced().start, boardPlaced().extra});
         }
     } catch (...) {
         holdUnzoned_ = false;
@@ -1750,7 +1806,8 @@ void iCal::setCardRules(const IcsEvent& event, CardDB& doc) {
     if (const std::optional<std::string> unreadable = unreadableOf(event, start)) {
         const int64_t pages = doc.pMxPage;
         addCardPages(withoutRule(event), readRule(start, {}), start, doc, false);
-        nameUnstepped(withRule(event, *unreadable, true), readRule(start, *unreadable), start, doc.pMxPage > pages);
+        nameUnstepped(withRule(event, *unreadable, true), readRule(start, *unreadable), start,
+                      cardPlaced(event, start, doc.pMxPage > pages));
         return;
     }
     const size_t zone = findZone(event.tzid);
@@ -1807,13 +1864,13 @@ int64_t iCal::placeOnBoard(const IcsEvent& event, const Rule& rule, const ics::S
         steppedFrom = std::min(firstYear, year + 1);
     }
     const Series series = seriesOf(event, rule, start, zone, steppedFrom, lastYear);
-    itemsPlaced_ = 0;
+    itemsPlaced_ = startItems_ = extraItems_ = 0;
     placeSeries(series, event, text, zone, firstDay, lastDay);
     const int64_t items = itemsPlaced_;
     // A rule placed without its rule (on its start and extra dates) is
     // named as such, unless no date got an item either (a start on a day
     // that does not exist).
-    if (name && ruleUnread_ && items > 0) nameUnstepped(event, rule, start, true);
+    if (name && ruleUnread_ && items > 0) nameUnstepped(event, rule, start, boardPlaced());
     // An event the board holds no date of is told after the save.
     if (name && items == 0 && !stopped())
         noDateLeft(event, rule, start, zone, single || run_.options.years == 0, firstDay, lastDay);
@@ -2056,21 +2113,28 @@ void iCal::tellUncarried() {
                 &run_.onePageOnly}});
 }
 
-void iCal::tellUnstepped() {
+bool iCal::tellUnstepped() {
+    bool told = tellUnreadRules();
+    told |= tellNamed("繰り返しの規則に、このプログラムが知らない「X-」で始まる部分があるイベントが" +
+                          std::to_string(run_.extensionsLeftOut.count) + "件あります。",
+                      {{"これらは、その部分を除いた規則で置きました。", &run_.extensionsLeftOut}});
+    return told;
+}
+
+bool iCal::tellUnreadRules() {
     const int64_t count = run_.unstepped.count + run_.unsteppedWithExtra.count + run_.unsteppedExtraOnly.count +
-                          run_.unsteppedNowhere.count;
-    tellNamed("繰り返しの規則を読み取れないイベントが" + std::to_string(count) + "件あります。",
+                          run_.unsteppedExtraOnlyUnplaced.count + run_.unsteppedNowhere.count;
+    return tellNamed("繰り返しの規則を読み取れないイベントが" + std::to_string(count) + "件あります。",
               {{"次のイベントは、規則を使わずに開始日にだけ置きました。", &run_.unstepped},
                {"次のイベントは、規則を使わずに開始日と追加の日付（RDATE）にだけ置きました。", &run_.unsteppedWithExtra},
                {"次のイベントは開始日の回が除外・変更・中止されているため、規則を使わずに追加の日付（RDATE）にだけ"
                 "置きました。",
                 &run_.unsteppedExtraOnly},
+               {"次のイベントは開始日を書類に置けないため、規則を使わずに追加の日付（RDATE）にだけ置きました。",
+                &run_.unsteppedExtraOnlyUnplaced},
                {"次のイベントは、規則のほかに読み取れた日付（開始日と追加の日付）がどれも書類に置けないため、"
                 "書類に入れませんでした。",
                 &run_.unsteppedNowhere}});
-    tellNamed("繰り返しの規則に、このプログラムが知らない「X-」で始まる部分があるイベントが" +
-                  std::to_string(run_.extensionsLeftOut.count) + "件あります。",
-              {{"これらは、その部分を除いた規則で置きました。", &run_.extensionsLeftOut}});
 }
 
 } // namespace importer
