@@ -652,10 +652,10 @@ private:
     // one: nameUnzoned keeps what it would name here, to name it once.
     bool holdUnzoned_ = false;
     bool heldUtc_ = false, heldZone_ = false;
-    // An event of several RRULEs: on a board the dates of every rule; on
-    // a card its pages from the rule whose dates come first.
-    void setBoardRules(const IcsEvent& event, const std::string& text);
-    void setCardRules(const IcsEvent& event, CardDB& doc);
+    // An event of several RRULEs, each readable: on a board the dates of
+    // every rule; on a card its pages from the rule whose dates come first.
+    void setBoardRules(const IcsEvent& event, const ics::Stamp& start, const std::string& text);
+    void setCardRules(const IcsEvent& event, const ics::Stamp& start, CardDB& doc);
     // The dates the changed instances of the event's UID leave out, read
     // once for each kind of start.
     std::shared_ptr<const LeftOutDates> changedDates(const IcsEvent& event, const ics::Stamp& start, size_t zone);

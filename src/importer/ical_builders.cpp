@@ -761,20 +761,17 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         SetCardDB(*read, doc);
         return;
     }
-    if (!event.moreRules.empty()) {
-        setCardRules(event, doc);
-        return;
-    }
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
-    const Rule rule = readRule(start, event.rrule);
-    if (rule.unreadable) {
+    if (const std::optional<std::string> unreadable = unreadableOf(event, start)) {
         // Its start and its extra dates, and named by what it got.
         const int64_t pages = doc.pMxPage;
         addCardPages(withoutRule(event), readRule(start, {}), start, doc, false);
-        nameUnstepped(event, rule, start, cardPlaced(event, start, doc.pMxPage > pages));
+        nameUnstepped(withRule(event, *unreadable, true), readRule(start, *unreadable), start,
+                      cardPlaced(event, start, doc.pMxPage > pages));
         return;
     }
-    addCardPages(event, rule, start, doc, true);
+    if (!event.moreRules.empty()) setCardRules(event, start, doc);
+    else addCardPages(event, readRule(start, event.rrule), start, doc, true);
 }
 
 void iCal::addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, CardDB& doc, bool name) {
@@ -945,11 +942,15 @@ void iCal::noteUnknownZones(const IcsEvent& event) {
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
     // UTC values are read in the start's zone; values of another zone
     // through UTC.
-    const bool startUnknown = !event.tzid.empty() && !start.utc && !zoneKnown(event.tzid);
+    std::optional<bool> unknown;  // looked up at the first UTC value
+    auto startUnknown = [&] {
+        if (!unknown) unknown = !event.tzid.empty() && !start.utc && !zoneKnown(event.tzid);
+        return *unknown;
+    };
     auto value = [&](std::string_view v, std::string_view valueZone) {
         const ics::Stamp at = ics::Stamp::Parse(v);
         if (!at.hasTime) return;
-        if (at.utc) run_.utcGuessed |= startUnknown;
+        if (at.utc) run_.utcGuessed |= startUnknown();
         else if (!valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid) && !zoneKnown(valueZone))
             run_.zoneGuessed = true;
     };
@@ -965,7 +966,7 @@ void iCal::noteUnknownZones(const IcsEvent& event) {
         if (!rule.empty()) value(readRule(start, rule).until, {});
     }
     if (event.changed) {
-        run_.utcGuessed |= startUnknown && event.changed->anyUtc;
+        run_.utcGuessed |= event.changed->anyUtc && startUnknown();
         for (const std::string& zone : event.changed->timeZones)
             if (!ics::EqualsNoCase(zone, event.tzid) && !zoneKnown(zone)) run_.zoneGuessed = true;
     }
@@ -1720,19 +1721,15 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
         SetBoardDB(*read, text);
         return;
     }
-    if (!event.moreRules.empty()) {
-        setBoardRules(event, text);
-        return;
-    }
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
-    const Rule rule = readRule(start, event.rrule);
-    if (rule.unreadable) {
+    if (const std::optional<std::string> unreadable = unreadableOf(event, start)) {
         // Its start and its extra dates, and named by what it got.
-        const int64_t items = placeOnBoard(withoutRule(event), readRule(start, {}), start, text, false);
-        nameUnstepped(event, rule, start, boardPlaced());
+        placeOnBoard(withoutRule(event), readRule(start, {}), start, text, false);
+        nameUnstepped(withRule(event, *unreadable, true), readRule(start, *unreadable), start, boardPlaced());
         return;
     }
-    placeOnBoard(event, rule, start, text, true);
+    if (!event.moreRules.empty()) setBoardRules(event, start, text);
+    else placeOnBoard(event, readRule(start, event.rrule), start, text, true);
 }
 
 IcsEvent iCal::withRule(const IcsEvent& event, const std::string& rrule, bool extra) {
@@ -1757,14 +1754,7 @@ std::optional<std::string> iCal::unreadableOf(const IcsEvent& event, const ics::
 // changed instances of the event): a day that two rules give holds the
 // event once. The extra dates go with the first rule. The event is named
 // once, by what all its rules got.
-void iCal::setBoardRules(const IcsEvent& event, const std::string& text) {
-    const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
-    if (const std::optional<std::string> unreadable = unreadableOf(event, start)) {
-        // Its start and its extra dates, and named by what it got.
-        placeOnBoard(withoutRule(event), readRule(start, {}), start, text, false);
-        nameUnstepped(withRule(event, *unreadable, true), readRule(start, *unreadable), start, boardPlaced());
-        return;
-    }
+void iCal::setBoardRules(const IcsEvent& event, const ics::Stamp& start, const std::string& text) {
     holdUnzoned_ = true;
     heldUtc_ = heldZone_ = false;
     int64_t items = 0;
@@ -1801,15 +1791,7 @@ void iCal::setBoardRules(const IcsEvent& event, const std::string& text) {
 // A card page repeats by one code: the event's pages come from the rule
 // whose first date in the years comes first (with the extra dates), and
 // name the event, since they cannot give the other rules' dates.
-void iCal::setCardRules(const IcsEvent& event, CardDB& doc) {
-    const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
-    if (const std::optional<std::string> unreadable = unreadableOf(event, start)) {
-        const int64_t pages = doc.pMxPage;
-        addCardPages(withoutRule(event), readRule(start, {}), start, doc, false);
-        nameUnstepped(withRule(event, *unreadable, true), readRule(start, *unreadable), start,
-                      cardPlaced(event, start, doc.pMxPage > pages));
-        return;
-    }
+void iCal::setCardRules(const IcsEvent& event, const ics::Stamp& start, CardDB& doc) {
     const size_t zone = findZone(event.tzid);
     const std::string* chosen = &event.rrule;
     std::optional<int64_t> firstKey;

@@ -1318,3 +1318,31 @@ TEST_F(IcalReaderTest, NoticesNameWhatEachEventGot) {
         EXPECT_NE(std::find(got.begin(), got.end(), zones), got.end()) << isCard << ::testing::PrintToString(got);
     }
 }
+
+// A card page for an event that starts before the years and lasts into
+// them: a DURATION's minutes elapse across the zone's change of offset on
+// the years' first midnight (its clocks go from 00:00 to 01:00), so 23:30
+// with PT30M ends at 01:00 on 1 January 1995; the days of P1D keep the
+// clock. An event of several RRULEs gets its page from the rule whose
+// first date comes first, and is named: its pages cannot give the others'.
+TEST_F(IcalReaderTest, CardPagesReadDurationsAsElapsedAndTakeTheFirstRule) {
+    const std::string zone =
+        "BEGIN:VTIMEZONE\r\nTZID:Edge/Zone\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19700701T000000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=1\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    const std::string start = "DTSTART;TZID=Edge/Zone:19941231T233000\r\n";
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(zone + eventOf("30分", start + "DURATION:PT30M\r\n")),
+              (std::vector<Page>{{1995, 1, 1, 0, "30分", ""}}));
+    EXPECT_EQ(pages(zone + eventOf("1日", start + "DURATION:P1D\r\n")), (std::vector<Page>{{1995, 1, 1, 0, "1日", ""}}));
+    // Floating, one offset: ends at midnight, no day of the years.
+    EXPECT_EQ(pages(eventOf("浮動", "DTSTART:19941231T233000\r\nDURATION:PT30M\r\n")), std::vector<Page>{});
+
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(eventOf("二つ", "DTSTART:20260105T090000\r\nRRULE:FREQ=MONTHLY;COUNT=3\r\n"
+                                    "RRULE:FREQ=WEEKLY;COUNT=3\r\n")),
+              (std::vector<Page>{{2026, 1, 5, 3, "二つ", ""}}));
+    EXPECT_EQ(ical.run().repeatsOtherwise.count, 1);
+}
