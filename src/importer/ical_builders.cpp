@@ -672,11 +672,15 @@ struct iCal::Series {
     bool isLeftOut(int64_t year, int64_t month, int64_t day) const {
         return isLeftOut(year, month, day, ics::SecondOfDay(start));
     }
+    // Whether the whole day (a date key) is left out.
+    bool dayLeftOut(int64_t key) const {
+        return leftOutDays.count(key) != 0 || (changed && changed->days.count(key) != 0);
+    }
     bool isLeftOut(int64_t year, int64_t month, int64_t day, int64_t second) const {
         const int64_t key = dateKey(year, month, day);
-        if (leftOutDays.count(key) != 0 || (start.hasTime && leftOutTimes.count({key, second}) != 0)) return true;
-        return changed &&
-               (changed->days.count(key) != 0 || (start.hasTime && changed->times.count({key, second}) != 0));
+        if (dayLeftOut(key)) return true;
+        return start.hasTime &&
+               (leftOutTimes.count({key, second}) != 0 || (changed && changed->times.count({key, second}) != 0));
     }
     // Whether a date (at the start's time, or at second) lies after UNTIL.
     bool afterUntil(int64_t year, int64_t month, int64_t day) const {
@@ -963,7 +967,7 @@ void iCal::noteUnknownZones(const IcsEvent& event) {
         value(std::string_view(event.rdates[i]).substr(0, event.rdates[i].find('/')), zoneOf(event.rdateZones, i));
     for (size_t i = 0; i <= event.moreRules.size(); ++i) {
         const std::string& rule = i == 0 ? event.rrule : event.moreRules[i - 1];
-        if (!rule.empty()) value(readRule(start, rule).until, {});
+        if (ics::FindNoCase(rule, "UNTIL") != std::string_view::npos) value(readRule(start, rule).until, {});
     }
     if (event.changed) {
         run_.utcGuessed |= event.changed->anyUtc && startUnknown();
@@ -1687,7 +1691,7 @@ bool iCal::expandFull(const Series& s, Placement& item) {
 // passed over one by one; a day left out whole places nothing.
 void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, const ics::Stamp& date, int64_t last,
                          When& when) {
-    if (s.leftOutDays.count(dateKey(date)) != 0) return;
+    if (s.dayLeftOut(dateKey(date))) return;
     // The days a timed event covers run to the end of the day's last date
     // that is not left out.
     int64_t lastSecond = -1;
@@ -2030,12 +2034,17 @@ bool iCal::leftOutOnPages(const IcsEvent& event, const Rule& rule, const ics::St
         const int64_t key = moves ? dayOf(left) : written;
         return onPage(key) && alone(left, key);
     };
-    for (const int64_t key : s.leftOutDays)
-        if (decides(key)) return true;
     const int64_t second = ics::SecondOfDay(start);
-    for (const auto& [key, at] : s.leftOutTimes)
-        if (at == second && decides(key)) return true;
-    return false;
+    auto anyDecides = [&](const std::set<int64_t>& days, const std::set<std::pair<int64_t, int64_t>>& times) {
+        // No date comes before the start.
+        const int64_t from = dateKey(start);
+        for (auto it = days.lower_bound(from); it != days.end(); ++it)
+            if (decides(*it)) return true;
+        for (auto it = times.lower_bound({from, INT64_MIN}); it != times.end(); ++it)
+            if (it->second == second && decides(it->first)) return true;
+        return false;
+    };
+    return anyDecides(s.leftOutDays, s.leftOutTimes) || (s.changed && anyDecides(s.changed->days, s.changed->times));
 }
 
 bool iCal::stepBeside(PageComparison& comparison, const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
