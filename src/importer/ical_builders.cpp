@@ -2035,12 +2035,23 @@ bool iCal::leftOutOnPages(const IcsEvent& event, const Rule& rule, const ics::St
         return onPage(key) && alone(left, key);
     };
     const int64_t second = ics::SecondOfDay(start);
+    // No date comes before the start, nor after its end (COUNT's last
+    // date lies at most COUNT periods on, UNTIL): left-out dates beyond
+    // them (of other events of the UID) are not looked at.
+    const int64_t firstKey = dateKey(start);
+    int64_t lastKey = INT64_MAX;
+    if (rule.count >= 0) {
+        const int64_t days = rule.repeat <= 2 ? period : rule.repeat <= 4 ? 62 : 366;
+        const int64_t most = ics::DayNumber(kLastYear + 1, 12, 31);
+        int64_t y = 0, m = 0, d = 0;
+        ics::FromDayNumber(from + std::min(rule.count, most / days + 1) * days, y, m, d);
+        lastKey = dateKey(y, m, d);
+    }
+    if (s.until) lastKey = std::min(lastKey, dateKey(*s.until) + 1);
     auto anyDecides = [&](const std::set<int64_t>& days, const std::set<std::pair<int64_t, int64_t>>& times) {
-        // No date comes before the start.
-        const int64_t from = dateKey(start);
-        for (auto it = days.lower_bound(from); it != days.end(); ++it)
+        for (auto it = days.lower_bound(firstKey); it != days.end() && *it <= lastKey; ++it)
             if (decides(*it)) return true;
-        for (auto it = times.lower_bound({from, INT64_MIN}); it != times.end(); ++it)
+        for (auto it = times.lower_bound({firstKey, INT64_MIN}); it != times.end() && it->first <= lastKey; ++it)
             if (it->second == second && decides(it->first)) return true;
         return false;
     };
