@@ -30,6 +30,7 @@
 #include "boarddoc/boarddb.h"
 #include "foundation/globals.h"
 #include "importer/ical.h"
+#include "importer/icaltext.h"
 #include "platform/files.h"
 #include "peakmemory.h"
 #include "../tools/make-sample-notebook/samplenotebook.h"
@@ -284,6 +285,56 @@ void BM_SeriesToCardLocal(benchmark::State& state) { convertSeries(state, true, 
 void BM_SeriesToBoardLocal(benchmark::State& state) { convertSeries(state, false, true); }
 BENCHMARK(BM_SeriesToCardLocal)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SeriesToBoardLocal)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Masters that share one UID (as some exports write a series split in
+// parts), each weekly from its own start with COUNT, and as many changed
+// instances of that UID, each moving the second meeting of one master to
+// the next day: the changed instances must be looked up once each, not
+// once for every master. Args: the masters (and changed instances), card.
+std::string sharedUidCalendar(int masters) {
+    namespace ics = importer::ics;
+    std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
+    for (int i = 0; i < masters; ++i) {
+        // Each master on its own day and hour of 2025 or 2026.
+        const int64_t first = ics::DayNumber(2025, 1, 1) + i % 700;
+        int64_t year = 0, month = 0, day = 0;
+        ics::FromDayNumber(first, year, month, day);
+        const std::string date = std::to_string(year) + two(int(month)) + two(int(day));
+        const std::string hour = two(8 + i % 10) + two(i / 700 % 60) + "00";
+        s += "BEGIN:VEVENT\r\nUID:shared@bench.example\r\nDTSTART;TZID=Europe/Berlin:" + date + "T" + hour +
+             "\r\nRRULE:FREQ=WEEKLY;COUNT=6\r\nSUMMARY:分割 " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+        ics::FromDayNumber(first + 7, year, month, day);
+        const std::string second = std::to_string(year) + two(int(month)) + two(int(day));
+        ics::FromDayNumber(first + 8, year, month, day);
+        const std::string moved = std::to_string(year) + two(int(month)) + two(int(day));
+        s += "BEGIN:VEVENT\r\nUID:shared@bench.example\r\nRECURRENCE-ID;TZID=Europe/Berlin:" + second + "T" + hour +
+             "\r\nDTSTART;TZID=Europe/Berlin:" + moved + "T" + hour + "\r\nSUMMARY:分割 " + std::to_string(i) +
+             " 変更\r\nEND:VEVENT\r\n";
+    }
+    return s + "END:VCALENDAR\r\n";
+}
+
+void BM_SharedUid(benchmark::State& state) {
+    const int masters = int(state.range(0));
+    const bool isCard = state.range(1) != 0;
+    QTemporaryDir dir;
+    SampleTable table;
+    const platform::FolderItem source(dir.path().toStdString() + "/shared.ics");
+    platform::writeFileAtomic(source, sharedUidCalendar(masters));
+    Globals::gCR = "\n";
+    Globals::gYY = 2025;
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
+    setTimeLine(false);
+    for (auto _ : state) {
+        const platform::FolderItem target(dir.path().toStdString() + (isCard ? "/shared.qmcs" : "/shared.qmbs"));
+        importer::iCal ical;
+        if (ical.Execute(source, target, isCard) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
+    }
+}
+BENCHMARK(BM_SharedUid)
+    ->ArgsProduct({{1500, 6000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // 20 events that repeat daily and last 45 years each (1995 to the end of
 // 2039), into a board over all years with the time line: every day of the

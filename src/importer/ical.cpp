@@ -85,6 +85,11 @@ void readProperty(const IcsContentLine& line, IcsEvent& event) {
     const ics::Property p = ics::Property::Parse(line.text());
     if (p.valueAt == std::string_view::npos) return;
     if (ics::EqualsNoCase(p.name, "DTEND")) event.dtendZone = std::string(p.tzid);
+    // Every RRULE counts: the first is the event's rule, the others follow it.
+    if (ics::EqualsNoCase(p.name, "RRULE") && !event.rrule.empty()) {
+        event.moreRules.emplace_back(p.value);
+        return;
+    }
     for (const Field& f : kFields) {
         if (ics::EqualsNoCase(p.name, f.name)) {
             event.*f.member = f.unescaped ? iCal::GetContLine(line, p.valueAt) : std::string(p.value);
@@ -185,8 +190,7 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
     // for the series' own occurrence on that date, which is left out as if
     // an EXDATE named it; overrides may come before or after their series.
     struct Instances {
-        std::vector<std::string> values, zones;
-        std::vector<char> cancelled;
+        std::shared_ptr<ChangedInstances> changed = std::make_shared<ChangedInstances>();
         std::shared_ptr<MovedMeetings> moved;
     };
     std::map<std::string, Instances> overridden;
@@ -195,10 +199,14 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
         scanEvents(text, [&](IcsEvent& e) {
             if (e.recurrenceId.empty() || e.uid.empty()) return;
             Instances& instances = overridden[e.uid];
-            instances.values.push_back(e.recurrenceId);
-            instances.zones.push_back(e.recurrenceIdZone);
-            instances.cancelled.push_back(isCancelled(e.status));
+            instances.changed->values.push_back(e.recurrenceId);
+            instances.changed->zones.push_back(e.recurrenceIdZone);
+            instances.changed->cancelled.push_back(isCancelled(e.status));
+            const ics::Stamp at = ics::Stamp::Parse(e.recurrenceId);
+            if (at.hasTime && at.utc) instances.changed->anyUtc = true;
+            else if (at.hasTime && !e.recurrenceIdZone.empty()) instances.changed->timeZones.insert(e.recurrenceIdZone);
             if (!isCancelled(e.status)) {
+                instances.changed->anyMoved = true;
                 // Where the meeting went: its start and its end.
                 IcsEvent moved;
                 moved.dtstart = std::move(e.dtstart);
@@ -217,9 +225,7 @@ iCal::ReadResult iCal::readEvents(std::string_view text, const std::function<voi
             if (e.recurrenceId.empty() && !e.uid.empty()) {
                 const auto it = overridden.find(e.uid);
                 if (it != overridden.end()) {
-                    e.recurrenceIds = it->second.values;
-                    e.recurrenceIdZones = it->second.zones;
-                    e.recurrenceIdCancelled = it->second.cancelled;
+                    e.changed = it->second.changed;
                     e.moved = it->second.moved;
                 }
             }
@@ -306,7 +312,8 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
         if (doc.pMxPage <= 0) {
             control_.enter(RunPhase::Ended);
             // Events that were read but left out are named as such.
-            if (!tellAllLeftOut()) platform::prompts().messageBox(kNoCardEvents);
+            const bool unread = tellUnreadRules();
+            if (!tellAllLeftOut() && !unread) platform::prompts().messageBox(kNoCardEvents);
             return Outcome::NoEvents;
         }
         doc.pDoc = target;
@@ -328,7 +335,8 @@ iCal::Outcome iCal::Execute(const platform::FolderItem& source, const platform::
     if (const ReadResult read = GetPutBoard(*text, doc); read != ReadResult::Read) return outcomeOf(read);
     if (doc.pRIcnt <= 1) {
         control_.enter(RunPhase::Ended);
-        if (!tellAllLeftOut()) platform::prompts().messageBox(kNoBoardEvents);
+        const bool unread = tellUnreadRules();
+        if (!tellAllLeftOut() && !unread) platform::prompts().messageBox(kNoBoardEvents);
         return Outcome::NoEvents;
     }
     doc.pDoc = target;

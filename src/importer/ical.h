@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -100,6 +101,29 @@ private:
     std::string joined_;    // the unfolded line, when folded_
 };
 
+// The dates an event leaves out, as its start's clock writes them: whole
+// days (a date alone, or any value of an all-day event) and instants (date
+// key, second after midnight).
+struct LeftOutDates {
+    std::set<int64_t> days;
+    std::set<std::pair<int64_t, int64_t>> times;
+    // Reading them took a zone nobody knows (the run's utcGuessed and
+    // zoneGuessed then).
+    bool utcGuessed = false, zoneGuessed = false;
+};
+
+// The changed instances (RECURRENCE-ID) of one UID, cancelled or moved,
+// shared by the events of that UID; their dates are read once for each
+// kind of start that asks (its zone, a date or a time, UTC or not).
+struct ChangedInstances {
+    std::vector<std::string> values, zones;
+    std::vector<char> cancelled;
+    bool anyMoved = false;  // one of them is not cancelled
+    bool anyUtc = false;    // one of them is a UTC time
+    std::set<std::string> timeZones;  // the zones of those that are times of a zone
+    mutable std::map<std::string, std::shared_ptr<const LeftOutDates>> read;
+};
+
 struct IcsEvent;
 // The changed instances of one UID that are not cancelled: each a meeting
 // moved to its own start (DTSTART, its zone and its end), shared by the
@@ -113,6 +137,9 @@ struct MovedMeetings {
 // The fields the reader collects for one VEVENT.
 struct IcsEvent {
     std::string dtstart, rrule, tzid, summary, description, dtstamp;
+    // The event's other RRULE values, after the first (rrule): its dates
+    // are those of every rule together.
+    std::vector<std::string> moreRules;
     std::string uid, recurrenceId;
     std::string recurrenceIdZone;            // the TZID of RECURRENCE-ID ("" for none)
     std::string status;                      // STATUS, as written
@@ -122,9 +149,8 @@ struct IcsEvent {
     std::vector<std::string> exdateZones;    // the TZID of each EXDATE value ("" for none)
     std::vector<std::string> rdates;         // every RDATE value, in order
     std::vector<std::string> rdateZones;     // the TZID of each RDATE value ("" for none)
-    std::vector<std::string> recurrenceIds;  // RECURRENCE-ID values of other events with this UID
-    std::vector<std::string> recurrenceIdZones;  // and the TZID of each
-    std::vector<char> recurrenceIdCancelled;     // and whether that instance is cancelled
+    // The changed instances of other events with this UID, when it has any.
+    std::shared_ptr<const ChangedInstances> changed;
     // The moved meetings of this event's UID, when it has any.
     std::shared_ptr<MovedMeetings> moved;
 };
@@ -162,10 +188,12 @@ struct IcsRun {
     // Events whose rule cannot be read, or no stepper reads exactly: placed
     // without it, by what was done: on their start alone, on their start
     // and extra dates (RDATE), on their extra dates alone (their start left
-    // out), or on none (no date read could be placed).
+    // out, or not placed: outside the years, a day that does not exist), or
+    // on none (no date read could be placed).
     NamedEvents unstepped;
     NamedEvents unsteppedWithExtra;
     NamedEvents unsteppedExtraOnly;
+    NamedEvents unsteppedExtraOnlyUnplaced;
     NamedEvents unsteppedNowhere;
     // Events whose rule has parts of a name beginning with "X-" (no reading
     // of which is known): read without them.
@@ -359,7 +387,17 @@ private:
     // them: to its DTEND (read in its own zone and turned into the start's)
     // or by its DURATION; 0 for an end no later than the start or one that
     // is no time.
-    int64_t timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // A DURATION's days keep the wall clock and its hours, minutes and
+    // seconds elapse (at: the date it runs from, as the start's clock
+    // writes it; the start when none), so across a change of the zone's
+    // offset the clock counts an hour more or less.
+    int64_t timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone, const ics::Stamp* at = nullptr);
+    // Whether timedLength differs from date to date: a DURATION with
+    // hours, minutes or seconds from a start in a zone.
+    static bool lengthVaries(const IcsEvent& event, const ics::Stamp& start);
+    // The seconds as the start's clock counts them from at (as that clock
+    // writes it) to the end of duration.
+    int64_t clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, std::string_view duration);
     // The seconds from a time of the event (from, as its start's clock
     // writes it) to an end value of zone endZone; 0 as timedLength says.
     int64_t lengthTo(const IcsEvent& event, const ics::Stamp& from, size_t zone, std::string_view end,
@@ -478,9 +516,25 @@ private:
     // Names the event in hand in the notice of zones nobody knows, by the
     // values read so (the run's utcGuessed and zoneGuessed).
     void nameUnzoned(const IcsEvent& event);
+    // Sets the run's utcGuessed and zoneGuessed for the values of the event
+    // that a zone nobody knows makes guessed, whether or not the document's
+    // dates needed them: each event is named as its values are.
+    void noteUnknownZones(const IcsEvent& event);
+    // Whether the table, the calendar or the system's zone data knows a zone.
+    bool zoneKnown(std::string_view tzid);
     // Names an event whose rule cannot be read (or no stepper reads),
     // placed without it: by what it got (placed: it got an item or page).
-    void nameUnstepped(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, bool placed);
+    // What an event placed without its rule got: an item or page on its
+    // start, on one of its extra dates (RDATE).
+    struct Placed {
+        bool start = false, extra = false;
+    };
+    void nameUnstepped(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, Placed placed);
+    // What the board items of the event placed last went on.
+    Placed boardPlaced() const { return {startItems_ > 0, extraItems_ > 0}; }
+    // What the card page of an event placed without its rule went on, when
+    // pages were added (the page stands on its first date).
+    Placed cardPlaced(const IcsEvent& event, const ics::Stamp& start, bool added);
     // Names an event that got no page or item: its start names no date,
     // or none of its dates lies in the years a document holds (allYears)
     // or in those the options choose.
@@ -538,8 +592,10 @@ private:
     void tellUncarried();
     // Tells, once after a document is saved, the events whose rule no
     // stepper reads exactly, and those whose rule was read without its
-    // extension parts.
-    void tellUnstepped();
+    // extension parts. True when any was told.
+    bool tellUnstepped();
+    // The first of those alone: true when told.
+    bool tellUnreadRules();
     // A notice naming events: each explanation followed by the first few
     // of its events; nothing (false) when no list holds any event.
     bool tellNamed(const std::string& message,
@@ -587,8 +643,26 @@ private:
     // The last series placed had a rule that could not be stepped (placed
     // on its first date only).
     bool ruleUnread_ = false;
-    // Board items the event in hand has been given.
+    // Board items the event in hand has been given, and of them those on
+    // its own dates and those on its extra dates (a day an earlier date
+    // lasts into counts as its own).
     int64_t itemsPlaced_ = 0;
+    int64_t startItems_ = 0, extraItems_ = 0;
+    // While the rules of an event of several RRULEs are placed one by
+    // one: nameUnzoned keeps what it would name here, to name it once.
+    bool holdUnzoned_ = false;
+    bool heldUtc_ = false, heldZone_ = false;
+    // An event of several RRULEs, each readable: on a board the dates of
+    // every rule; on a card its pages from the rule whose dates come first.
+    void setBoardRules(const IcsEvent& event, const ics::Stamp& start, const std::string& text);
+    void setCardRules(const IcsEvent& event, const ics::Stamp& start, CardDB& doc);
+    // The dates the changed instances of the event's UID leave out, read
+    // once for each kind of start.
+    std::shared_ptr<const LeftOutDates> changedDates(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // The event with one of its rules, its extra dates kept (with extra).
+    static IcsEvent withRule(const IcsEvent& event, const std::string& rrule, bool extra);
+    // The first rule of the event's rules that cannot be read, if any.
+    std::optional<std::string> unreadableOf(const IcsEvent& event, const ics::Stamp& start) const;
 };
 
 } // namespace importer

@@ -14,6 +14,7 @@
 #include "foundation/globals.h"
 #include "importer/boarddays.h"
 #include "importer/ical_fullrule.h"
+#include "importer/ical_zones.h"
 #include "importer/icaltext.h"
 #include "importer/textreaders.h"
 
@@ -229,15 +230,30 @@ bool unreadableRule(std::string_view rrule) {
     });
 }
 
-// The rule without its parts whose name begins with "X-" (extensions, no
-// reading of which is known); none when it has no such part, or nothing
-// else.
-std::optional<std::string> ruleWithoutExtensions(std::string_view rrule) {
-    if (ics::FindNoCase(rrule, "X-") == std::string_view::npos) return std::nullopt;
+// The rule without the parts that change nothing of its dates: those whose
+// name begins with "X-" (no reading of them is known; extensions set when
+// any), and RSCALE=GREGORIAN, with SKIP=OMIT beside it (RFC 7529: the
+// calendar this rule is read in, whose days that do not exist are passed
+// over, as RFC 5545 does). Any other RSCALE or SKIP stays and makes the
+// rule unreadable. None when nothing is left out, or nothing else is left.
+std::optional<std::string> ruleWithoutExtensions(std::string_view rrule, bool& extensions) {
+    extensions = false;
+    const bool extension = ics::FindNoCase(rrule, "X-") != std::string_view::npos;
+    const bool rscale = ics::FindNoCase(rrule, "RSCALE") != std::string_view::npos;
+    if (!extension && !rscale) return std::nullopt;
+    bool gregorian = false, otherScale = false;
+    ics::ForEachRulePart(rrule, [&](std::string_view, std::string_view name, std::string_view value) {
+        if (!ics::EqualsNoCase(name, "RSCALE")) return;
+        (ics::EqualsNoCase(value, "GREGORIAN") ? gregorian : otherScale) = true;
+    });
+    const bool scaleDropped = gregorian && !otherScale;
     std::string rest;
     bool any = false;
-    ics::ForEachRulePart(rrule, [&](std::string_view part, std::string_view name, std::string_view) {
+    ics::ForEachRulePart(rrule, [&](std::string_view part, std::string_view name, std::string_view value) {
         if (ics::StartsWithNoCase(name, "X-")) {
+            any = extensions = true;
+        } else if (scaleDropped && (ics::EqualsNoCase(name, "RSCALE") ||
+                                    (ics::EqualsNoCase(name, "SKIP") && ics::EqualsNoCase(value, "OMIT")))) {
             any = true;
         } else if (!part.empty()) {
             if (!rest.empty()) rest += ';';
@@ -290,6 +306,7 @@ constexpr int64_t kMostYearsBack = 100;
 IcsEvent withoutRule(const IcsEvent& event) {
     IcsEvent read = event;
     read.rrule.clear();
+    read.moreRules.clear();
     return read;
 }
 
@@ -301,7 +318,7 @@ bool repeats(const IcsEvent& event) { return !event.rrule.empty() || !event.rdat
 // Whether an event's dates are those of its repeat code from its start:
 // none left out or added, no rule beyond the code, no n-th weekday.
 bool plainRepeat(const IcsEvent& event, const iCal::Rule& rule) {
-    return event.rdates.empty() && event.exdates.empty() && event.recurrenceIds.empty() && !rule.full &&
+    return event.rdates.empty() && event.exdates.empty() && !event.changed && !rule.full &&
            rule.nth == 0;
 }
 
@@ -338,13 +355,20 @@ private:
 constexpr int64_t kMostDays = 366 * 10000;
 constexpr int64_t kMostSeconds = kMostDays * ics::kDaySeconds;
 
-// The seconds of a duration ("P3D", "P1W", "PT1H30M", "P2DT12H"), each
-// number read in full, the sum at most kMostSeconds; 0 for a text that is
-// no duration and for a negative one.
-int64_t durationSeconds(std::string_view duration) {
+// A duration's parts as RFC 5545 reads them: weeks and days nominal (the
+// wall clock keeps its time of day across them), hours, minutes and
+// seconds exact (time elapsed).
+struct DurationParts {
+    int64_t nominal = 0, exact = 0;  // seconds
+};
+
+// The parts of a duration ("P3D", "P1W", "PT1H30M", "P2DT12H"), each number
+// read in full, their sum at most kMostSeconds; none for a text that is no
+// duration and for a negative one.
+DurationParts durationParts(std::string_view duration) {
     if (!duration.empty() && duration.front() == '+') duration.remove_prefix(1);
-    if (duration.empty() || (duration.front() != 'P' && duration.front() != 'p')) return 0;
-    int64_t seconds = 0;
+    if (duration.empty() || (duration.front() != 'P' && duration.front() != 'p')) return {};
+    DurationParts parts;
     bool inTime = false;
     for (size_t at = 1; at < duration.size();) {
         if (duration[at] == 'T' || duration[at] == 't') {
@@ -354,22 +378,29 @@ int64_t durationSeconds(std::string_view duration) {
         }
         size_t end = at;
         while (end < duration.size() && duration[end] >= '0' && duration[end] <= '9') ++end;
-        if (end == at || end == duration.size()) return 0;
+        if (end == at || end == duration.size()) return {};
         // A part past the most the sum may hold counts as that most, so its product stays in range.
         const int64_t n = std::min(ics::Count(duration.substr(at, end - at)), kMostSeconds);
         const char unit = char(duration[end] & ~0x20);
         if (inTime && (unit == 'H' || unit == 'M' || unit == 'S')) {
-            seconds += n * (unit == 'H' ? 3600 : unit == 'M' ? 60 : 1);
+            parts.exact += n * (unit == 'H' ? 3600 : unit == 'M' ? 60 : 1);
         } else if (!inTime && (unit == 'W' || unit == 'D')) {
-            seconds += n * (unit == 'W' ? 7 : 1) * ics::kDaySeconds;
+            parts.nominal += n * (unit == 'W' ? 7 : 1) * ics::kDaySeconds;
         } else {
-            return 0;
+            return {};
         }
         // However many parts a damaged value holds, the sum stays bounded.
-        seconds = std::min(seconds, kMostSeconds);
+        parts.nominal = std::min(parts.nominal, kMostSeconds);
+        parts.exact = std::min(parts.exact, kMostSeconds - parts.nominal);
         at = end + 1;
     }
-    return seconds;
+    return parts;
+}
+
+// The seconds of a duration, its parts added as if no clock changed.
+int64_t durationSeconds(std::string_view duration) {
+    const DurationParts parts = durationParts(duration);
+    return parts.nominal + parts.exact;
 }
 
 // The whole days of a duration ("P3D", "P1W", "P2DT0H0M0S"); 0 for any
@@ -603,6 +634,7 @@ struct iCal::When {
     // How long this date lasts, in seconds (an extra date's period); -1
     // for the event's own length.
     int64_t length = -1;
+    bool extra = false;  // an extra date (RDATE)
 };
 
 struct iCal::ExtraDate {
@@ -625,6 +657,9 @@ struct iCal::Series {
     // or any value of an all-day event), and instants (date key, second).
     std::set<int64_t> leftOutDays;
     std::set<std::pair<int64_t, int64_t>> leftOutTimes;
+    // Those of the changed instances of its UID, read once for all its
+    // events.
+    std::shared_ptr<const LeftOutDates> changed;
     // The extra dates (RDATE) in the window and not left out, in order, each
     // at its own time.
     std::vector<ExtraDate> extra;
@@ -637,9 +672,15 @@ struct iCal::Series {
     bool isLeftOut(int64_t year, int64_t month, int64_t day) const {
         return isLeftOut(year, month, day, ics::SecondOfDay(start));
     }
+    // Whether the whole day (a date key) is left out.
+    bool dayLeftOut(int64_t key) const {
+        return leftOutDays.count(key) != 0 || (changed && changed->days.count(key) != 0);
+    }
     bool isLeftOut(int64_t year, int64_t month, int64_t day, int64_t second) const {
         const int64_t key = dateKey(year, month, day);
-        return leftOutDays.count(key) != 0 || (start.hasTime && leftOutTimes.count({key, second}) != 0);
+        if (dayLeftOut(key)) return true;
+        return start.hasTime &&
+               (leftOutTimes.count({key, second}) != 0 || (changed && changed->times.count({key, second}) != 0));
     }
     // Whether a date (at the start's time, or at second) lies after UNTIL.
     bool afterUntil(int64_t year, int64_t month, int64_t day) const {
@@ -701,6 +742,9 @@ struct iCal::Placement {
     // dates cover a day, it is in them once.
     std::vector<std::pair<int64_t, int64_t>> lasted;
     int64_t placedKey = 0;        // the last day given an item
+    // A duration with hours, minutes or seconds in a zone: each date's end
+    // is its own (the zone's offset may change on the way).
+    bool lengthVaries = false;
 };
 
 iCal::Rule iCal::i_SetDays(std::string_view dtstart, std::string_view rrule) {
@@ -722,15 +766,16 @@ void iCal::SetCardDB(const IcsEvent& event, CardDB& doc) {
         return;
     }
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
-    const Rule rule = readRule(start, event.rrule);
-    if (rule.unreadable) {
+    if (const std::optional<std::string> unreadable = unreadableOf(event, start)) {
         // Its start and its extra dates, and named by what it got.
         const int64_t pages = doc.pMxPage;
         addCardPages(withoutRule(event), readRule(start, {}), start, doc, false);
-        nameUnstepped(event, rule, start, doc.pMxPage > pages);
+        nameUnstepped(withRule(event, *unreadable, true), readRule(start, *unreadable), start,
+                      cardPlaced(event, start, doc.pMxPage > pages));
         return;
     }
-    addCardPages(event, rule, start, doc, true);
+    if (!event.moreRules.empty()) setCardRules(event, start, doc);
+    else addCardPages(event, readRule(start, event.rrule), start, doc, true);
 }
 
 void iCal::addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, CardDB& doc, bool name) {
@@ -787,7 +832,7 @@ void iCal::addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stam
         // extra date on a weekday the rule does not list, before them, gets
         // a page of its own that does not repeat.
         const size_t listed = weekdayOffsets(rule).size();
-        const size_t leftOut = event.exdates.size() + event.recurrenceIds.size();
+        const size_t leftOut = event.exdates.size() + (event.changed ? event.changed->values.size() : 0);
         unsigned found = 0;
         size_t weekly = 0;
         for (const Collected& date :
@@ -875,25 +920,92 @@ void iCal::addCardPages(const IcsEvent& event, const Rule& rule, const ics::Stam
 }
 
 std::optional<IcsEvent> iCal::withoutExtensions(const IcsEvent& event) {
-    const std::optional<std::string> rest = ruleWithoutExtensions(event.rrule);
-    if (!rest) return std::nullopt;
-    IcsEvent read = event;
-    read.rrule = *rest;
-    if (!unreadableRule(*rest)) run_.extensionsLeftOut.add(event.summary);
+    std::optional<IcsEvent> read;
+    bool named = false;
+    // Each of its rules.
+    for (size_t i = 0; i <= event.moreRules.size(); ++i) {
+        const std::string& rule = i == 0 ? event.rrule : event.moreRules[i - 1];
+        bool extensions = false;
+        const std::optional<std::string> rest = ruleWithoutExtensions(rule, extensions);
+        if (!rest) continue;
+        if (!read) read = event;
+        (i == 0 ? read->rrule : read->moreRules[i - 1]) = *rest;
+        if (extensions && !named && !unreadableRule(*rest)) {
+            run_.extensionsLeftOut.add(event.summary);
+            named = true;
+        }
+    }
     return read;
 }
 
+bool iCal::zoneKnown(std::string_view tzid) {
+    return findZone(tzid) != std::string::npos || zoneBook().find(tzid) != nullptr;
+}
+
+void iCal::noteUnknownZones(const IcsEvent& event) {
+    const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
+    // UTC values are read in the start's zone; values of another zone
+    // through UTC.
+    std::optional<bool> unknown;  // looked up at the first UTC value
+    auto startUnknown = [&] {
+        if (!unknown) unknown = !event.tzid.empty() && !start.utc && !zoneKnown(event.tzid);
+        return *unknown;
+    };
+    auto value = [&](std::string_view v, std::string_view valueZone) {
+        const ics::Stamp at = ics::Stamp::Parse(v);
+        if (!at.hasTime) return;
+        if (at.utc) run_.utcGuessed |= startUnknown();
+        else if (!valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid) && !zoneKnown(valueZone))
+            run_.zoneGuessed = true;
+    };
+    auto zoneOf = [](const std::vector<std::string>& zones, size_t i) {
+        return i < zones.size() ? std::string_view(zones[i]) : std::string_view();
+    };
+    if (!event.dtend.empty()) value(event.dtend, event.dtendZone);
+    for (size_t i = 0; i < event.exdates.size(); ++i) value(event.exdates[i], zoneOf(event.exdateZones, i));
+    for (size_t i = 0; i < event.rdates.size(); ++i)
+        value(std::string_view(event.rdates[i]).substr(0, event.rdates[i].find('/')), zoneOf(event.rdateZones, i));
+    for (size_t i = 0; i <= event.moreRules.size(); ++i) {
+        const std::string& rule = i == 0 ? event.rrule : event.moreRules[i - 1];
+        if (ics::FindNoCase(rule, "UNTIL") != std::string_view::npos) value(readRule(start, rule).until, {});
+    }
+    if (event.changed) {
+        run_.utcGuessed |= event.changed->anyUtc && startUnknown();
+        for (const std::string& zone : event.changed->timeZones)
+            if (!ics::EqualsNoCase(zone, event.tzid) && !zoneKnown(zone)) run_.zoneGuessed = true;
+    }
+}
+
 void iCal::nameUnzoned(const IcsEvent& event) {
+    noteUnknownZones(event);
+    if (holdUnzoned_) {
+        heldUtc_ |= run_.utcGuessed;
+        heldZone_ |= run_.zoneGuessed;
+        return;
+    }
     if (run_.utcGuessed) run_.unzoned.add(event.summary);
     if (run_.zoneGuessed) run_.zonedAsStart.add(event.summary);
     if (run_.utcGuessed || run_.zoneGuessed) ++run_.unzonedEvents;
 }
 
-void iCal::nameUnstepped(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, bool placed) {
-    if (!placed) run_.unsteppedNowhere.add(event.summary);
+void iCal::nameUnstepped(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, Placed placed) {
+    if (!placed.start && !placed.extra) run_.unsteppedNowhere.add(event.summary);
+    else if (placed.start && placed.extra) run_.unsteppedWithExtra.add(event.summary);
+    else if (placed.start) run_.unstepped.add(event.summary);
     else if (ownDateLeftOut(event, rule, start, findZone(event.tzid))) run_.unsteppedExtraOnly.add(event.summary);
-    else if (!event.rdates.empty()) run_.unsteppedWithExtra.add(event.summary);
-    else run_.unstepped.add(event.summary);
+    else run_.unsteppedExtraOnlyUnplaced.add(event.summary);
+}
+
+iCal::Placed iCal::cardPlaced(const IcsEvent& event, const ics::Stamp& start, bool added) {
+    if (!added) return {};
+    // The page's date: the first of the event's dates without its rule.
+    const bool utc = run_.utcGuessed, guessed = run_.zoneGuessed, unread = ruleUnread_;
+    const std::vector<Collected> first =
+        datesInCardYears(withoutRule(event), readRule(start, {}), start, findZone(event.tzid), 1);
+    run_.utcGuessed = utc, run_.zoneGuessed = guessed, ruleUnread_ = unread;
+    const bool onStart = first.empty() || (first.front().year == start.year && first.front().month == start.month &&
+                                           first.front().day == start.day);
+    return {onStart, !onStart};
 }
 
 ics::Stamp iCal::stampOf(const ics::Stamp& start, const Collected& date) {
@@ -939,16 +1051,39 @@ std::pair<int64_t, int64_t> iCal::daysCovered(const IcsEvent& event, const ics::
     const int64_t first = ics::DayNumber(at.year, at.month, at.day);
     if (!at.hasTime) return {first, first + coveredDays(event, start) - 1};
     const int64_t startSecond = ics::SecondOfDay(at);
-    const int64_t end = startSecond + (length >= 0 ? length : timedLength(event, start, zone));
+    const int64_t end = startSecond + (length >= 0 ? length : timedLength(event, start, zone, &at));
     const IcsOptions& o = run_.options;
     const When when{at, event.tzid, zone};
     return timedDays(when, first, at.year, at.month, at.day, startSecond, end,
                      o.timeInBody && o.localTime && run_.tzLoaded);
 }
 
-int64_t iCal::timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
-    if (event.dtend.empty()) return durationSeconds(event.duration);
+int64_t iCal::timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone, const ics::Stamp* at) {
+    if (event.dtend.empty()) return clockLength(event, at ? *at : start, zone, event.duration);
     return lengthTo(event, start, zone, event.dtend, event.dtendZone);
+}
+
+bool iCal::lengthVaries(const IcsEvent& event, const ics::Stamp& start) {
+    return event.dtend.empty() && start.hasTime && !start.utc && !event.tzid.empty() &&
+           durationParts(event.duration).exact > 0;
+}
+
+int64_t iCal::clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, std::string_view duration) {
+    const DurationParts parts = durationParts(duration);
+    // A UTC or floating time, and a zone nobody knows, keep one offset.
+    if (parts.exact == 0 || !at.hasTime || at.utc || event.tzid.empty() ||
+        (findZone(event.tzid) == std::string::npos && !zoneBook().find(event.tzid)))
+        return parts.nominal + parts.exact;
+    // The days on the wall clock, then the time elapsed from there, read
+    // back on the wall clock.
+    const int64_t from = ics::InstantOf(at);
+    ics::Stamp end = ics::StampOf(from + parts.nominal);
+    end.hasTime = true;
+    zoneTimeToUtc(event.tzid, end);
+    end = ics::StampOf(ics::InstantOf(end) + parts.exact);
+    end.hasTime = end.utc = true;
+    utcToZoneTime(event.tzid, zone, end);
+    return std::clamp<int64_t>(ics::InstantOf(end) - from, 0, kMostSeconds);
 }
 
 ics::Stamp iCal::asStartWrites(const IcsEvent& event, const ics::Stamp& start, size_t zone, std::string_view value,
@@ -1015,7 +1150,7 @@ std::vector<iCal::Collected> iCal::collect(const Series& series, const IcsEvent&
 }
 
 bool iCal::ownDateLeftOut(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone) {
-    if (event.exdates.empty() && event.recurrenceIds.empty()) return false;
+    if (event.exdates.empty() && !event.changed) return false;
     return seriesOf(event, rule, start, zone, kFirstYear, kLastYear).isLeftOut(start.year, start.month, start.day);
 }
 
@@ -1024,13 +1159,13 @@ void iCal::noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp&
     // A meeting moved into the years stands there on its own: the event is
     // not left out.
     if (movedIntoTheYears(event)) return;
-    if ((!event.exdates.empty() || !event.recurrenceIds.empty()) && hasCell(rule)) {
+    if ((!event.exdates.empty() || !!event.changed) && hasCell(rule)) {
         // Its dates without those left out: when it has some on these days,
         // each was moved, cancelled or left out. A one-off has them where
         // its days (from its start to its end) reach these.
         IcsEvent whole = event;
         whole.exdates.clear();
-        whole.recurrenceIds.clear();
+        whole.changed.reset();
         int64_t firstYear = 0, lastYear = 0, day = 0;
         ics::FromDayNumber(firstDay, firstYear, day, day);
         ics::FromDayNumber(lastDay, lastYear, day, day);
@@ -1047,9 +1182,7 @@ void iCal::noDateLeft(const IcsEvent& event, const Rule& rule, const ics::Stamp&
         if (hadDates) {
             // A moved meeting stands on its own date: nothing is missing.
             // Meetings all cancelled or left out are no appointment.
-            const bool moved = std::find(event.recurrenceIdCancelled.begin(), event.recurrenceIdCancelled.end(), 0) !=
-                               event.recurrenceIdCancelled.end();
-            if (!moved) run_.cancelled.add(event.summary);
+            if (!event.changed || !event.changed->anyMoved) run_.cancelled.add(event.summary);
             return;
         }
     }
@@ -1111,19 +1244,50 @@ iCal::When iCal::extraWhen(const IcsEvent& event, const ics::Stamp& start, size_
     const std::string_view at = value.substr(0, slash);
     const ics::Stamp written = ics::Stamp::Parse(at);
     When when{written, event.tzid, zone};
+    when.extra = true;
     if (written.hasTime) {
         when.stamp = asStartWrites(event, start, zone, at, valueZone);
         if (!start.utc) when.stamp.utc = false;
         if (slash != std::string_view::npos && start.hasTime) {
             const std::string_view end = value.substr(slash + 1);
             const bool duration = end.find_first_of("Pp") <= 1;
-            when.length = duration ? durationSeconds(end) : lengthTo(event, when.stamp, zone, end, valueZone);
+            when.length = duration ? clockLength(event, when.stamp, zone, end) : lengthTo(event, when.stamp, zone, end, valueZone);
         }
     } else if (start.hasTime) {
         when.stamp = start;
         when.stamp.year = written.year, when.stamp.month = written.month, when.stamp.day = written.day;
     }
     return when;
+}
+
+std::shared_ptr<const LeftOutDates> iCal::changedDates(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
+    const ChangedInstances& changed = *event.changed;
+    // What the reading depends on: the start's zone, whether it has a
+    // time, whether it is in UTC.
+    std::string kind = ics::LowerCase(event.tzid);
+    kind += start.hasTime ? "|T" : "|D";
+    kind += start.utc ? "Z" : "";
+    const auto known = changed.read.find(kind);
+    if (known != changed.read.end()) {
+        run_.utcGuessed |= known->second->utcGuessed;
+        run_.zoneGuessed |= known->second->zoneGuessed;
+        return known->second;
+    }
+    const bool utc = run_.utcGuessed, guessed = run_.zoneGuessed;
+    run_.utcGuessed = run_.zoneGuessed = false;
+    auto dates = std::make_shared<LeftOutDates>();
+    for (size_t i = 0; i < changed.values.size(); ++i) {
+        const std::string_view valueZone = i < changed.zones.size() ? std::string_view(changed.zones[i]) : "";
+        const ics::Stamp d = asStartWrites(event, start, zone, changed.values[i], valueZone);
+        if (!d.hasTime || !start.hasTime) dates->days.insert(dateKey(d));
+        else dates->times.insert({dateKey(d), ics::SecondOfDay(d)});
+    }
+    dates->utcGuessed = run_.utcGuessed;
+    dates->zoneGuessed = run_.zoneGuessed;
+    run_.utcGuessed |= utc;
+    run_.zoneGuessed |= guessed;
+    changed.read.emplace(std::move(kind), dates);
+    return dates;
 }
 
 iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, size_t zone,
@@ -1151,8 +1315,7 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
         else s.leftOutTimes.insert({dateKey(d), ics::SecondOfDay(d)});
     };
     for (size_t i = 0; i < event.exdates.size(); ++i) leaveOut(event.exdates[i], zoneOf(event.exdateZones, i));
-    for (size_t i = 0; i < event.recurrenceIds.size(); ++i)
-        leaveOut(event.recurrenceIds[i], zoneOf(event.recurrenceIdZones, i));
+    if (event.changed) s.changed = changedDates(event, start, zone);
     for (size_t i = 0; i < event.rdates.size(); ++i) {
         When when = extraWhen(event, start, zone, i);
         const ics::Stamp& d = when.stamp;
@@ -1266,6 +1429,7 @@ void iCal::placeDay(Placement& item, const Pending& date) {
     if (date.lastedInto) {
         if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
         ++itemsPlaced_;
+        ++startItems_;
         boardDays_->add(year, month, day, item.area.alone(*boardDays_));
         return;
     }
@@ -1273,6 +1437,7 @@ void iCal::placeDay(Placement& item, const Pending& date) {
         const int64_t hour = timeLineHour(at.stamp, at.tzid, at.zone, year, month, day);
         if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
         ++itemsPlaced_;
+        ++(at.extra ? extraItems_ : startItems_);
         // Past the ceiling the reading stops (stopped() tells).
         boardDays_->add(year, month, day, item.area.timed(hour, at.stamp.minute, at.stamp.second, *boardDays_));
         return;
@@ -1280,6 +1445,7 @@ void iCal::placeDay(Placement& item, const Pending& date) {
     if (run_.options.timeInBody) cautionNoTime();
     if (!BoardDay::InTable(year, month, day) || !boardDays_) return;
     ++itemsPlaced_;
+    ++(at.extra ? extraItems_ : startItems_);
     boardDays_->add(year, month, day, item.area.alone(*boardDays_));
 }
 
@@ -1318,8 +1484,15 @@ void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, 
         // conversion its own day's took, when converted).
         if (first > item.windowLast + item.margin) return;
         const int64_t startSecond = ics::SecondOfDay(when ? when->stamp : item.start);
-        const int64_t end = std::max(lastSecond, startSecond) +
-                            (when && when->length >= 0 ? when->length : item.spanSeconds);
+        const int64_t from = std::max(lastSecond, startSecond);
+        int64_t length = when && when->length >= 0 ? when->length : item.spanSeconds;
+        if (item.lengthVaries && !(when && when->length >= 0)) {
+            ics::Stamp at = item.start;
+            at.year = year, at.month = month, at.day = day;
+            ics::SetSecondOfDay(at, from);
+            length = timedLength(item.event, item.start, item.zone, &at);
+        }
+        const int64_t end = from + length;
         if (first < item.windowFirst - item.margin) {
             if (item.margin > 0 || end > ics::kDaySeconds) placeTimed(item, first, year, month, day, when, end);
             return;
@@ -1518,7 +1691,7 @@ bool iCal::expandFull(const Series& s, Placement& item) {
 // passed over one by one; a day left out whole places nothing.
 void iCal::placeDayDates(const Series& s, Placement& item, ics::FullRule& rule, const ics::Stamp& date, int64_t last,
                          When& when) {
-    if (s.leftOutDays.count(dateKey(date)) != 0) return;
+    if (s.dayLeftOut(dateKey(date))) return;
     // The days a timed event covers run to the end of the day's last date
     // that is not left out.
     int64_t lastSecond = -1;
@@ -1553,14 +1726,101 @@ void iCal::SetBoardDB(const IcsEvent& event, const std::string& text) {
         return;
     }
     const ics::Stamp start = ics::Stamp::Parse(event.dtstart);
-    const Rule rule = readRule(start, event.rrule);
-    if (rule.unreadable) {
+    if (const std::optional<std::string> unreadable = unreadableOf(event, start)) {
         // Its start and its extra dates, and named by what it got.
-        const int64_t items = placeOnBoard(withoutRule(event), readRule(start, {}), start, text, false);
-        nameUnstepped(event, rule, start, items > 0);
+        placeOnBoard(withoutRule(event), readRule(start, {}), start, text, false);
+        nameUnstepped(withRule(event, *unreadable, true), readRule(start, *unreadable), start, boardPlaced());
         return;
     }
-    placeOnBoard(event, rule, start, text, true);
+    if (!event.moreRules.empty()) setBoardRules(event, start, text);
+    else placeOnBoard(event, readRule(start, event.rrule), start, text, true);
+}
+
+IcsEvent iCal::withRule(const IcsEvent& event, const std::string& rrule, bool extra) {
+    IcsEvent one = event;
+    one.rrule = rrule;
+    one.moreRules.clear();
+    if (!extra) {
+        one.rdates.clear();
+        one.rdateZones.clear();
+    }
+    return one;
+}
+
+std::optional<std::string> iCal::unreadableOf(const IcsEvent& event, const ics::Stamp& start) const {
+    if (readRule(start, event.rrule).unreadable) return event.rrule;
+    for (const std::string& rule : event.moreRules)
+        if (readRule(start, rule).unreadable) return rule;
+    return std::nullopt;
+}
+
+// Each rule is placed as a series of its own (with the left-out dates and
+// changed instances of the event): a day that two rules give holds the
+// event once. The extra dates go with the first rule. The event is named
+// once, by what all its rules got.
+void iCal::setBoardRules(const IcsEvent& event, const ics::Stamp& start, const std::string& text) {
+    holdUnzoned_ = true;
+    heldUtc_ = heldZone_ = false;
+    int64_t items = 0;
+    bool unread = false;
+    Placed placed;
+    try {
+        for (const std::string& rule : event.moreRules) {
+            items += placeOnBoard(withRule(event, rule, false), readRule(start, rule), start, text, false);
+            unread |= ruleUnread_;
+            placed.start |= boardPlaced().start;
+            if (stopped()) break;
+        }
+        const IcsEvent first = withRule(event, event.rrule, true);
+        const Rule rule = readRule(start, event.rrule);
+        if (!stopped()) {
+            // Named here when no other rule placed anything.
+            const bool alone = items == 0 && !unread;
+            const int64_t own = placeOnBoard(first, rule, start, text, alone);
+            // A rule no stepper reads is placed on the start alone, and
+            // named so.
+            if (!alone && (unread || ruleUnread_))
+                nameUnstepped(first, rule, start, {placed.start || boardPlaced().start, boardPlaced().extra});
+        }
+    } catch (...) {
+        holdUnzoned_ = false;
+        throw;
+    }
+    holdUnzoned_ = false;
+    run_.utcGuessed = heldUtc_;
+    run_.zoneGuessed = heldZone_;
+    nameUnzoned(event);
+}
+
+// A card page repeats by one code: the event's pages come from the rule
+// whose first date in the years comes first (with the extra dates), and
+// name the event, since they cannot give the other rules' dates.
+void iCal::setCardRules(const IcsEvent& event, const ics::Stamp& start, CardDB& doc) {
+    const size_t zone = findZone(event.tzid);
+    const std::string* chosen = &event.rrule;
+    std::optional<int64_t> firstKey;
+    holdUnzoned_ = true;
+    heldUtc_ = heldZone_ = false;
+    for (size_t i = 0; i <= event.moreRules.size(); ++i) {
+        const std::string& rule = i == 0 ? event.rrule : event.moreRules[i - 1];
+        const IcsEvent one = withRule(event, rule, false);
+        const bool unread = ruleUnread_;
+        const std::vector<Collected> first = datesInCardYears(one, readRule(start, rule), start, zone, 1);
+        ruleUnread_ = unread;
+        if (!first.empty() && (!firstKey || first.front().key < *firstKey)) {
+            firstKey = first.front().key;
+            chosen = &rule;
+        }
+    }
+    holdUnzoned_ = false;
+    const int64_t pages = doc.pMxPage;
+    const int64_t otherwise = run_.repeatsOtherwise.count, onePage = run_.onePageOnly.count;
+    const IcsEvent one = withRule(event, *chosen, true);
+    const Rule rule = readRule(start, *chosen);
+    addCardPages(one, rule, start, doc, true);
+    // Pages that give the chosen rule's dates do not give the others'.
+    if (doc.pMxPage > pages && run_.repeatsOtherwise.count == otherwise && run_.onePageOnly.count == onePage)
+        (rule.repeat != 0 ? run_.repeatsOtherwise : run_.onePageOnly).add(event.summary);
 }
 
 int64_t iCal::placeOnBoard(const IcsEvent& event, const Rule& rule, const ics::Stamp& start, const std::string& text,
@@ -1590,13 +1850,13 @@ int64_t iCal::placeOnBoard(const IcsEvent& event, const Rule& rule, const ics::S
         steppedFrom = std::min(firstYear, year + 1);
     }
     const Series series = seriesOf(event, rule, start, zone, steppedFrom, lastYear);
-    itemsPlaced_ = 0;
+    itemsPlaced_ = startItems_ = extraItems_ = 0;
     placeSeries(series, event, text, zone, firstDay, lastDay);
     const int64_t items = itemsPlaced_;
     // A rule placed without its rule (on its start and extra dates) is
     // named as such, unless no date got an item either (a start on a day
     // that does not exist).
-    if (name && ruleUnread_ && items > 0) nameUnstepped(event, rule, start, true);
+    if (name && ruleUnread_ && items > 0) nameUnstepped(event, rule, start, boardPlaced());
     // An event the board holds no date of is told after the save.
     if (name && items == 0 && !stopped())
         noDateLeft(event, rule, start, zone, single || run_.options.years == 0, firstDay, lastDay);
@@ -1614,6 +1874,9 @@ int64_t iCal::daysReached(const IcsEvent& event, const ics::Stamp& start, size_t
         for (size_t i = 0; i < event.rdates.size(); ++i)
             if (event.rdates[i].find('/') != std::string::npos)
                 length = std::max(length, extraWhen(event, start, zone, i).length);
+        // A change of the zone's offset on the way moves an elapsed end by
+        // hours: a day more is looked at.
+        if (lengthVaries(event, start)) length += ics::kDaySeconds;
         if (length > 0) days = ics::FloorDiv(length + ics::kDaySeconds - 1, ics::kDaySeconds) + 1;
     }
     return std::min(days, kMostYearsBack * 366);
@@ -1631,7 +1894,10 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     // A card's repeat is judged by the days its dates start on.
     const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
     Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, {}, 0};
-    if (!collected_ && series.start.hasTime) item.spanSeconds = timedLength(event, series.start, zone);
+    if (!collected_ && series.start.hasTime) {
+        item.spanSeconds = timedLength(event, series.start, zone);
+        item.lengthVaries = lengthVaries(event, series.start);
+    }
     const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
     // A rule that cannot be stepped within bounds is placed without it, on
     // its start (as the start's clock writes it) and its extra dates, and
@@ -1699,7 +1965,7 @@ bool iCal::pagesCarry(const IcsEvent& event, const Rule& rule, const ics::Stamp&
 }
 
 bool iCal::leftOutJudgedAlone(const IcsEvent& event, const Rule& rule, const ics::Stamp&, size_t) const {
-    return event.rdates.empty() && (!event.exdates.empty() || !event.recurrenceIds.empty()) && !rule.full &&
+    return event.rdates.empty() && (!event.exdates.empty() || !!event.changed) && !rule.full &&
            rule.nth == 0 && rule.repeat != 0;
 }
 
@@ -1768,12 +2034,28 @@ bool iCal::leftOutOnPages(const IcsEvent& event, const Rule& rule, const ics::St
         const int64_t key = moves ? dayOf(left) : written;
         return onPage(key) && alone(left, key);
     };
-    for (const int64_t key : s.leftOutDays)
-        if (decides(key)) return true;
     const int64_t second = ics::SecondOfDay(start);
-    for (const auto& [key, at] : s.leftOutTimes)
-        if (at == second && decides(key)) return true;
-    return false;
+    // No date comes before the start, nor after its end (COUNT's last
+    // date lies at most COUNT periods on, UNTIL): left-out dates beyond
+    // them (of other events of the UID) are not looked at.
+    const int64_t firstKey = dateKey(start);
+    int64_t lastKey = INT64_MAX;
+    if (rule.count >= 0) {
+        const int64_t days = rule.repeat <= 2 ? period : rule.repeat <= 4 ? 62 : 366;
+        const int64_t most = ics::DayNumber(kLastYear + 1, 12, 31);
+        int64_t y = 0, m = 0, d = 0;
+        ics::FromDayNumber(from + std::min(rule.count, most / days + 1) * days, y, m, d);
+        lastKey = dateKey(y, m, d);
+    }
+    if (s.until) lastKey = std::min(lastKey, dateKey(*s.until) + 1);
+    auto anyDecides = [&](const std::set<int64_t>& days, const std::set<std::pair<int64_t, int64_t>>& times) {
+        for (auto it = days.lower_bound(firstKey); it != days.end() && *it <= lastKey; ++it)
+            if (decides(*it)) return true;
+        for (auto it = times.lower_bound({firstKey, INT64_MIN}); it != times.end() && it->first <= lastKey; ++it)
+            if (it->second == second && decides(it->first)) return true;
+        return false;
+    };
+    return anyDecides(s.leftOutDays, s.leftOutTimes) || (s.changed && anyDecides(s.changed->days, s.changed->times));
 }
 
 bool iCal::stepBeside(PageComparison& comparison, const IcsEvent& event, const Rule& rule, const ics::Stamp& start,
@@ -1833,21 +2115,28 @@ void iCal::tellUncarried() {
                 &run_.onePageOnly}});
 }
 
-void iCal::tellUnstepped() {
+bool iCal::tellUnstepped() {
+    bool told = tellUnreadRules();
+    told |= tellNamed("繰り返しの規則に、このプログラムが知らない「X-」で始まる部分があるイベントが" +
+                          std::to_string(run_.extensionsLeftOut.count) + "件あります。",
+                      {{"これらは、その部分を除いた規則で置きました。", &run_.extensionsLeftOut}});
+    return told;
+}
+
+bool iCal::tellUnreadRules() {
     const int64_t count = run_.unstepped.count + run_.unsteppedWithExtra.count + run_.unsteppedExtraOnly.count +
-                          run_.unsteppedNowhere.count;
-    tellNamed("繰り返しの規則を読み取れないイベントが" + std::to_string(count) + "件あります。",
+                          run_.unsteppedExtraOnlyUnplaced.count + run_.unsteppedNowhere.count;
+    return tellNamed("繰り返しの規則を読み取れないイベントが" + std::to_string(count) + "件あります。",
               {{"次のイベントは、規則を使わずに開始日にだけ置きました。", &run_.unstepped},
                {"次のイベントは、規則を使わずに開始日と追加の日付（RDATE）にだけ置きました。", &run_.unsteppedWithExtra},
                {"次のイベントは開始日の回が除外・変更・中止されているため、規則を使わずに追加の日付（RDATE）にだけ"
                 "置きました。",
                 &run_.unsteppedExtraOnly},
+               {"次のイベントは開始日を書類に置けないため、規則を使わずに追加の日付（RDATE）にだけ置きました。",
+                &run_.unsteppedExtraOnlyUnplaced},
                {"次のイベントは、規則のほかに読み取れた日付（開始日と追加の日付）がどれも書類に置けないため、"
                 "書類に入れませんでした。",
                 &run_.unsteppedNowhere}});
-    tellNamed("繰り返しの規則に、このプログラムが知らない「X-」で始まる部分があるイベントが" +
-                  std::to_string(run_.extensionsLeftOut.count) + "件あります。",
-              {{"これらは、その部分を除いた規則で置きました。", &run_.extensionsLeftOut}});
 }
 
 } // namespace importer

@@ -250,6 +250,10 @@ struct FullRule::Impl {
         const std::vector<int> h = valuesOf(r.by_hour, ICAL_BY_HOUR_SIZE, 0, 23);
         const std::vector<int> m = valuesOf(r.by_minute, ICAL_BY_MINUTE_SIZE, 0, 59);
         const std::vector<int> sec = valuesOf(r.by_second, ICAL_BY_SECOND_SIZE, 0, 59);
+        // A part whose values all lie outside its range (BYSECOND=60: a
+        // time no day has) admits nothing.
+        const bool outOfRange = (!none(r.by_hour) && h.empty()) || (!none(r.by_minute) && m.empty()) ||
+                                (!none(r.by_second) && sec.empty());
         DaySteps d;
         d.interval = interval;
         auto orStart = [](const std::vector<int>& v, int64_t own) {
@@ -284,7 +288,7 @@ struct FullRule::Impl {
         std::sort(d.offsets.begin(), d.offsets.end());
         d.offsets.erase(std::unique(d.offsets.begin(), d.offsets.end()), d.offsets.end());
         pickSetPositions(d.offsets);
-        d.nothing = d.offsets.empty();
+        d.nothing = d.offsets.empty() || outOfRange;
         d.admitAll(hoursLimit, minutesLimit, secondsLimit);
         d.nothing |= d.ranges.empty();
         d.startSecond = secondsOf(from);

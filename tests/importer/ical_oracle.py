@@ -76,6 +76,7 @@ reference for the importer's repeat expansion.
 """
 import datetime as dt
 import random
+import re
 import sys
 
 from dateutil import rrule as du
@@ -95,12 +96,15 @@ def as_naive(value, zone):
 
 
 def rule_text_and_until(vrecur, zone):
-    """The rule without UNTIL, and UNTIL in the start's wall clock."""
+    """The rule without UNTIL, and UNTIL in the start's wall clock. RFC 7529's
+    RSCALE=GREGORIAN (with SKIP=OMIT) is the rule as RFC 5545 reads it."""
     until = None
     parts = []
     for name, values in vrecur.items():
         if name == 'UNTIL':
             until = as_naive(values[0], zone)
+            continue
+        if name.upper() in ('RSCALE', 'SKIP'):
             continue
         vals = []
         for v in values:
@@ -120,7 +124,54 @@ def values_of(component, name):
     return out
 
 
-def event_days(ev, overridden, first, last):
+def duration_parts(text):
+    """A DURATION value's nominal days and exact seconds (RFC 5545 3.3.6:
+    weeks and days keep the wall clock, hours, minutes and seconds elapse).
+    python-icalendar reads PT24H as one day, so the value is read here."""
+    m = re.fullmatch(r'\+?P(?:(\d+)W)?(?:(\d+)D)?(?:T(?:(\d+)H)?(?:(\d+)M)?(?:(\d+)S)?)?', text.strip().upper())
+    if not m:
+        return 0, 0
+    w, d, h, mi, sec = (int(x) if x else 0 for x in m.groups())
+    return 7 * w + d, 3600 * h + 60 * mi + sec
+
+
+def end_after(when, zone, days, seconds):
+    """The wall-clock end of a duration from when (a wall-clock time of zone)."""
+    wall = when + dt.timedelta(days=days)
+    if zone is None or seconds == 0:
+        return wall + dt.timedelta(seconds=seconds)
+    aware = zone.localize(wall) if hasattr(zone, 'localize') else wall.replace(tzinfo=zone)
+    utc = aware.astimezone(dt.timezone.utc) + dt.timedelta(seconds=seconds)
+    return utc.astimezone(zone).replace(tzinfo=None)
+
+
+def raw_events(text):
+    """Each top-level VEVENT's DURATION and RDATE values as written (unfolded),
+    in the order of the file."""
+    lines = re.sub(r'\r?\n[ \t]', '', text.replace('\r\n', '\n')).split('\n')
+    events, depth, current = [], 0, None
+    for line in lines:
+        upper = line.upper()
+        if upper == 'BEGIN:VEVENT':
+            current, depth = {'DURATION': None, 'RDATE': []}, 1
+            events.append(current)
+        elif current is not None and upper.startswith('BEGIN:'):
+            depth += 1
+        elif current is not None and upper.startswith('END:'):
+            depth -= 1
+            if depth == 0:
+                current = None
+        elif current is not None and depth == 1:
+            name, _, value = line.partition(':')
+            prop = name.split(';')[0].upper()
+            if prop == 'DURATION':
+                current['DURATION'] = value
+            elif prop == 'RDATE':
+                current['RDATE'].extend(value.split(','))
+    return events
+
+
+def event_days(ev, overridden, first, last, raw=None):
     import zoneinfo
     start_value = ev.decoded('DTSTART')
     zone = None
@@ -130,11 +181,14 @@ def event_days(ev, overridden, first, last):
     start = as_naive(start_value, zone)
     span = 1
     length = None  # how long a timed event lasts
+    exact = None   # or its DURATION's nominal days and exact seconds
     if not all_day:
         if 'DTEND' in ev and isinstance(ev.decoded('DTEND'), dt.datetime):
             length = as_naive(ev.decoded('DTEND'), zone) - start
         elif 'DURATION' in ev:
             length = ev.decoded('DURATION')
+            if raw is not None and raw['DURATION'] is not None:
+                exact = duration_parts(raw['DURATION'])
     if all_day:
         if 'DTEND' in ev:
             end = ev.decoded('DTEND')
@@ -149,17 +203,33 @@ def event_days(ev, overridden, first, last):
     repeating = 'RRULE' in ev or 'RDATE' in ev
     dates = []
     if 'RRULE' in ev:
-        text, until = rule_text_and_until(ev['RRULE'], zone)
-        rule = du.rrulestr(text, dtstart=start, ignoretz=True)
-        if until is not None:
-            rule = rule.replace(until=until if not all_day else dt.datetime.combine(until.date(), dt.time(23, 59, 59)))
-        window_end = dt.datetime(last + 1, 1, 1)
-        for occurrence in rule:
-            if occurrence >= window_end:
-                break
-            dates.append(occurrence)
+        # Every RRULE of the event: its dates are their union.
+        rules = ev['RRULE'] if isinstance(ev['RRULE'], list) else [ev['RRULE']]
+        for vrecur in rules:
+            text, until = rule_text_and_until(vrecur, zone)
+            rule = du.rrulestr(text, dtstart=start, ignoretz=True)
+            if until is not None:
+                rule = rule.replace(until=until if not all_day else dt.datetime.combine(until.date(), dt.time(23, 59, 59)))
+            window_end = dt.datetime(last + 1, 1, 1)
+            for occurrence in rule:
+                if occurrence >= window_end:
+                    break
+                dates.append(occurrence)
     else:
         dates.append(start)
+    # An extra date's own period's end (start/end or start/duration, in the
+    # start's zone), by its start.
+    periods = {}
+    if raw is not None and not all_day:
+        for value in raw['RDATE']:
+            at, _, end = value.partition('/')
+            if not end or 'Z' in value.upper():
+                continue  # UTC periods are left as they were read before
+            key = dt.datetime.strptime(at, '%Y%m%dT%H%M%S')
+            if end.upper().lstrip('+').startswith('P'):
+                periods[key] = end_after(key, zone, *duration_parts(end))
+            else:
+                periods[key] = dt.datetime.strptime(end, '%Y%m%dT%H%M%S')
     for v in values_of(ev, 'RDATE'):
         dates.append(as_naive(v, zone))
     days = set()
@@ -169,7 +239,12 @@ def event_days(ev, overridden, first, last):
             continue
         if repeating and not (first <= d.year <= last):
             continue
-        if length is not None and length > dt.timedelta(0):
+        own = periods.get(when)
+        if own is not None:
+            span = ((max(own, when + dt.timedelta(seconds=1)) - dt.timedelta(seconds=1)).date() - d).days + 1
+        elif exact is not None and length > dt.timedelta(0):
+            span = ((end_after(when, zone, *exact) - dt.timedelta(seconds=1)).date() - d).days + 1
+        elif length is not None and length > dt.timedelta(0):
             span = ((when + length - dt.timedelta(seconds=1)).date() - d).days + 1
         for i in range(span):
             covered = d + dt.timedelta(days=i)
@@ -181,8 +256,11 @@ def event_days(ev, overridden, first, last):
 def days_mode(path, first, last):
     import icalendar
     with open(path, 'rb') as f:
-        cal = icalendar.Calendar.from_ical(f.read())
+        data = f.read()
+    cal = icalendar.Calendar.from_ical(data)
     events = [c for c in cal.walk('VEVENT')]
+    raws = raw_events(data.decode('utf-8'))
+    raw_of = {id(ev): raw for ev, raw in zip(events, raws)} if len(raws) == len(events) else {}
     overridden = {}
     for ev in events:
         if 'RECURRENCE-ID' in ev:
@@ -196,7 +274,7 @@ def days_mode(path, first, last):
             left = set()
         else:
             left = overridden.get(str(ev.get('UID')), set())
-        days = event_days(ev, left, first, last)
+        days = event_days(ev, left, first, last, raw_of.get(id(ev)))
         print('%s\t%s' % (str(ev.get('SUMMARY')), ','.join(day_text(d) for d in days)))
 
 

@@ -51,6 +51,15 @@ protected:
         for (const Item& i : items(text)) out.push_back({i.year, i.month, i.day});
         return out;
     }
+    // The days in calendar order (an event of several rules places each
+    // rule's dates in turn).
+    std::vector<Day> sortedDays(const std::string& text) {
+        std::vector<Day> out = days(text);
+        std::sort(out.begin(), out.end(), [](const Day& a, const Day& b) {
+            return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
+        });
+        return out;
+    }
     // A loaded table of New York alone, the machine at GMT+9.
     void newYorkTable(const std::string& period) {
         Globals::gTzName = {"America/New_York"};
@@ -894,4 +903,94 @@ TEST_F(IcalBoardTest, ManySecondlyEventsAreRefusedAtTheCeilingInBoundedWorkAndMe
     EXPECT_LT(meter.polls(), 4 * 100 * 5844);
     // Less than the text itself: no table of every text on every day.
     EXPECT_LT(meter.peakBytes(), size_t(8) << 20);
+}
+
+// RFC 5545 reads a duration's weeks and days on the wall clock and its
+// hours, minutes and seconds as time elapsed: across the change to summer
+// time PT24H from 23:30 ends at 00:30 two days on, for DURATION and for an
+// extra date's period alike, in every option of the time line.
+TEST_F(IcalBoardTest, ExactDurationsElapseAcrossSummerTime) {
+    const std::string berlin = "DTSTART;TZID=Europe/Berlin:20260328T233000";
+    const std::vector<Day> threeDays = {{2026, 3, 28}, {2026, 3, 29}, {2026, 3, 30}};
+    const std::vector<Day> twoDays = {{2026, 3, 28}, {2026, 3, 29}};
+    struct Case {
+        std::string start, more;
+        std::vector<Day> want;
+    };
+    const std::vector<Case> cases = {
+        {berlin, "DURATION:PT24H\r\n", threeDays},
+        {berlin, "DURATION:PT1440M\r\n", threeDays},
+        {berlin, "DURATION:PT86400S\r\n", threeDays},
+        // Days keep the wall clock: 23:30 the next day.
+        {berlin, "DURATION:P1D\r\n", twoDays},
+        {berlin, "DURATION:P1DT0H\r\n", twoDays},
+        // Back to winter time the clock counts an hour less: 23:30 to 22:30.
+        {"DTSTART;TZID=Europe/Berlin:20261024T233000", "DURATION:PT24H\r\n", {{2026, 10, 24}, {2026, 10, 25}}},
+        // The same end written as DTEND.
+        {berlin, "DTEND;TZID=Europe/Berlin:20260330T003000\r\n", threeDays},
+        // UTC and floating times keep one offset.
+        {"DTSTART:20260328T233000Z", "DURATION:PT24H\r\n", twoDays},
+        {"DTSTART:20260328T233000", "DURATION:PT24H\r\n", twoDays},
+        // A weekly rule: only the date across the change lasts into a third day.
+        {"DTSTART;TZID=Europe/Berlin:20260321T233000", "DURATION:PT24H\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n",
+         {{2026, 3, 21}, {2026, 3, 22}, {2026, 3, 28}, {2026, 3, 29}, {2026, 3, 30}, {2026, 4, 4}, {2026, 4, 5}}},
+        // An extra date's period in its duration form.
+        {"DTSTART;TZID=Europe/Berlin:20260301T100000",
+         "DURATION:PT1H\r\nRDATE;VALUE=PERIOD;TZID=Europe/Berlin:20260328T233000/PT24H\r\n",
+         {{2026, 3, 1}, {2026, 3, 28}, {2026, 3, 29}, {2026, 3, 30}}},
+    };
+    for (const IcsOptions& options : {IcsOptions{false, false, false, 0}, IcsOptions{true, false, false, 0}}) {
+        sampleTable(options);
+        for (const Case& c : cases)
+            EXPECT_EQ(days(event(c.start, c.more)), c.want) << c.start << " " << c.more << " " << options.timeInBody;
+    }
+    // In the machine's time (Tokyo, GMT+9): 07:30 to 07:30 the next day.
+    sampleTable(IcsOptions{true, true, true, 0});
+    EXPECT_EQ(days(event(berlin, "DURATION:PT24H\r\n")), (std::vector<Day>{{2026, 3, 29}, {2026, 3, 30}}));
+    EXPECT_EQ(days(event(berlin, "DURATION:P1D\r\n")), (std::vector<Day>{{2026, 3, 29}, {2026, 3, 30}}));
+    EXPECT_EQ(days(event("DTSTART;TZID=Europe/Berlin:20261024T233000", "DURATION:PT24H\r\n")),
+              (std::vector<Day>{{2026, 10, 25}, {2026, 10, 26}}));
+    EXPECT_EQ(days(event("DTSTART;TZID=Europe/Berlin:20261024T233000", "DURATION:PT25H\r\n")),
+              (std::vector<Day>{{2026, 10, 25}, {2026, 10, 26}}));
+}
+
+// Every RRULE of an event gives dates: its dates are those of all its rules
+// (RFC 2445 allowed several, and dateutil's rruleset takes their union),
+// EXDATE and changed instances leaving dates out of each. RSCALE=GREGORIAN
+// (SKIP=OMIT too) is the rule read as RFC 5545 reads it; another calendar
+// or SKIP cannot be read. A time that does not exist (second 60) is no
+// date.
+TEST_F(IcalBoardTest, EveryRuleOfAnEventGivesDatesAndGregorianScalesAreThePlainRule) {
+    const std::string start = "DTSTART:20260105T090000";
+    EXPECT_EQ(sortedDays(event(start, "RRULE:FREQ=WEEKLY;COUNT=2\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=5,20;COUNT=4\r\n"
+                                      "EXDATE:20260220T090000\r\n")),
+              (std::vector<Day>{{2026, 1, 5}, {2026, 1, 12}, {2026, 1, 20}, {2026, 2, 5}}));
+    // The rules' dates on one day hold the event once.
+    EXPECT_EQ(sortedDays(event(start, "RRULE:FREQ=DAILY;COUNT=3\r\nrrule:FREQ=WEEKLY;COUNT=2\r\n")),
+              (std::vector<Day>{{2026, 1, 5}, {2026, 1, 6}, {2026, 1, 7}, {2026, 1, 12}}));
+    const std::string yearly = "FREQ=YEARLY;COUNT=3";
+    const std::vector<Day> threeYears = {{2026, 1, 5}, {2027, 1, 5}, {2028, 1, 5}};
+    for (const char* scale : {"RSCALE=GREGORIAN;", "rscale=gregorian;", "RSCALE=GREGORIAN;SKIP=OMIT;",
+                              "RSCALE=Gregorian;skip=omit;"}) {
+        ical.run() = importer::IcsRun();
+        EXPECT_EQ(days(event(start, "RRULE:" + std::string(scale) + yearly + "\r\n")), threeYears) << scale;
+        EXPECT_EQ(ical.run().unstepped.count + ical.run().extensionsLeftOut.count, 0) << scale;
+    }
+    // Another calendar, another SKIP, or SKIP alone: the start alone, named.
+    for (const char* scale : {"RSCALE=HEBREW;", "RSCALE=GREGORIAN;SKIP=FORWARD;", "SKIP=OMIT;"}) {
+        ical.run() = importer::IcsRun();
+        EXPECT_EQ(days(event(start, "RRULE:" + std::string(scale) + yearly + "\r\n")),
+                  (std::vector<Day>{{2026, 1, 5}}))
+            << scale;
+        EXPECT_EQ(ical.run().unstepped.count, 1) << scale;
+    }
+    // Leap seconds: second 60 is no time of the rule, beside others or alone.
+    EXPECT_EQ(days(event(start, "RRULE:FREQ=MINUTELY;INTERVAL=1440;BYSECOND=0,60;COUNT=2\r\n")),
+              (std::vector<Day>{{2026, 1, 5}, {2026, 1, 6}}));
+    for (const char* rule : {"FREQ=DAILY;BYSECOND=60;COUNT=3", "FREQ=WEEKLY;BYSECOND=60;COUNT=3",
+                             "FREQ=MINUTELY;BYSECOND=60;COUNT=3", "FREQ=MONTHLY;BYSECOND=60;COUNT=3",
+                             "FREQ=HOURLY;BYSECOND=60", "FREQ=SECONDLY;BYSECOND=60"}) {
+        ical.run() = importer::IcsRun();
+        EXPECT_EQ(days(event(start, "RRULE:" + std::string(rule) + "\r\n")), std::vector<Day>{}) << rule;
+    }
 }

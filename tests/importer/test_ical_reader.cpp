@@ -1118,6 +1118,14 @@ TEST_F(IcalReaderTest, RulesThatCannotBeReadGoOnTheirStartAndExtraDatesAndAreNam
         "「除外」\n\n"
         "次のイベントは、規則のほかに読み取れた日付（開始日と追加の日付）がどれも書類に置けないため、書類に入れませんでした。"
         "\n「除外だけ」";
+    // A card page stands on the first date alone: the start's.
+    const std::string cardUnreadNames =
+        "次のイベントは、規則を使わずに開始日にだけ置きました。\n「数でない回数」\n「13月」\n"
+        "「第9火曜」\n「負の回数」\n「曜日XX」\nほか8件\n\n"
+        "次のイベントは開始日の回が除外・変更・中止されているため、規則を使わずに追加の日付（RDATE）にだけ置きました。\n"
+        "「除外」\n\n"
+        "次のイベントは、規則のほかに読み取れた日付（開始日と追加の日付）がどれも書類に置けないため、書類に入れませんでした。"
+        "\n「除外だけ」";
     const std::pair<std::string, std::string> extension = {
         "繰り返しの規則に、このプログラムが知らない「X-」で始まる部分があるイベントが1件あります。",
         "これらは、その部分を除いた規則で置きました。\n「拡張」"};
@@ -1130,7 +1138,7 @@ TEST_F(IcalReaderTest, RulesThatCannotBeReadGoOnTheirStartAndExtraDatesAndAreNam
               (Told{{"ページの日付がカレンダーと異なるイベントが14件あります。ページを確かめて下さい。",
                      kRepeatsOtherwise + "\n「拡張」\n「2月30日から」\n\n" + kOnePageOnly +
                          "\n「数でない回数」\n「13月」\n「第9火曜」\n「負の回数」\n「曜日XX」\nほか7件"},
-                    {unread, unreadNames},
+                    {unread, cardUnreadNames},
                     extension}));
     ical.BeginRun(IcsOptions{});
     std::vector<Page> got = pages(text);
@@ -1243,4 +1251,98 @@ TEST_F(IcalReaderTest, TheCardNoticeSettlesALeftOutMeetingInLocalTimeAsSteppingD
     }
     // Many are named: their pages hold the left-out date.
     EXPECT_GT(named, 200);
+}
+
+// Every notice says what the document got: a rule that cannot be read
+// names its event by the dates that were placed (the start, the extra
+// dates, both, or none: the start outside the years, the only extra date
+// left out, a card's one page), card and board alike; a calendar whose
+// events all placed nothing names each of them by why; an event is named
+// under every explanation of the zones that applies, on cards as on boards.
+TEST_F(IcalReaderTest, NoticesNameWhatEachEventGot) {
+    Globals::gYY = 2026;
+    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 0;
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"), samplenotebook::kTimeZoneTable);
+    const platform::FolderItem source = home.home().child("in.ics");
+    const std::string unreadable = "RRULE:FREQ=WEEKLY;COUNT=0\r\n";
+    const std::string text =
+        // Its start before the years: its extra date alone.
+        eventOf("昔から", "DTSTART:19900105T100000\r\n" + unreadable + "RDATE:20261224T100000\r\n") +
+        // Its only extra date left out: its start alone.
+        eventOf("追加を除外", "DTSTART:20261203T100000\r\n" + unreadable +
+                                 "RDATE:20261224T100000\r\nEXDATE:20261224T100000\r\n");
+    testsupport::writeTestFile(source, text);
+    const std::pair<std::string, std::string> unread = {
+        "繰り返しの規則を読み取れないイベントが2件あります。",
+        "次のイベントは、規則を使わずに開始日にだけ置きました。\n「追加を除外」\n\n"
+        "次のイベントは開始日を書類に置けないため、規則を使わずに追加の日付（RDATE）にだけ置きました。\n「昔から」"};
+    for (const bool isCard : {true, false}) {
+        prompts.shown.clear();
+        ASSERT_EQ(ical.Execute(source, home.home().child(isCard ? "out.qmcs" : "out.qmbs"), isCard),
+                  iCal::Outcome::Saved);
+        const Told got = told(prompts);
+        EXPECT_NE(std::find(got.begin(), got.end(), unread), got.end()) << isCard << ::testing::PrintToString(got);
+    }
+
+    // Nothing placed: each event named by why, no "no event" message.
+    testsupport::writeTestFile(
+        source, eventOf("無理", "DTSTART:19900105T100000\r\n" + unreadable) +
+                    eventOf("無理2", "DTSTART:19900105T100000\r\nRRULE:RSCALE=HEBREW;FREQ=YEARLY\r\n"));
+    for (const bool isCard : {true, false}) {
+        prompts.shown.clear();
+        EXPECT_EQ(ical.Execute(source, home.home().child(isCard ? "none.qmcs" : "none.qmbs"), isCard),
+                  iCal::Outcome::NoEvents);
+        EXPECT_EQ(told(prompts),
+                  (Told{{"繰り返しの規則を読み取れないイベントが2件あります。",
+                         "次のイベントは、規則のほかに読み取れた日付（開始日と追加の日付）がどれも書類に置けないため、"
+                         "書類に入れませんでした。\n「無理」\n「無理2」"}}))
+            << isCard;
+    }
+
+    // Start and end in zones nobody knows, a UTC extra date: both
+    // explanations, card and board.
+    testsupport::writeTestFile(source, eventOf("謎", "DTSTART;TZID=Nowhere/Unknown:20261203T100000\r\n"
+                                                     "DTEND;TZID=Elsewhere/Unknown:20261203T120000\r\n"
+                                                     "RDATE:20261210T010000Z\r\n"));
+    for (const bool isCard : {true, false}) {
+        prompts.shown.clear();
+        ASSERT_EQ(ical.Execute(source, home.home().child(isCard ? "z.qmcs" : "z.qmbs"), isCard),
+                  iCal::Outcome::Saved);
+        const Told got = told(prompts);
+        const std::pair<std::string, std::string> zones = {
+            "タイムゾーンが分からないイベントが1件あります。",
+            "次のイベントの終了日時・追加の日付・除外日などのうち、分からないタイムゾーンで書かれた日時は、"
+            "開始日時（DTSTART）のタイムゾーンの時刻として読みました。\n「謎」\n\n"
+            "次のイベントは開始日時（DTSTART）のタイムゾーンが分からないため、終了日・除外日などのUTCの日時を、"
+            "このコンピュータの時差で読みました。\n「謎」"};
+        EXPECT_NE(std::find(got.begin(), got.end(), zones), got.end()) << isCard << ::testing::PrintToString(got);
+    }
+}
+
+// A card page for an event that starts before the years and lasts into
+// them: a DURATION's minutes elapse across the zone's change of offset on
+// the years' first midnight (its clocks go from 00:00 to 01:00), so 23:30
+// with PT30M ends at 01:00 on 1 January 1995; the days of P1D keep the
+// clock. An event of several RRULEs gets its page from the rule whose
+// first date comes first, and is named: its pages cannot give the others'.
+TEST_F(IcalReaderTest, CardPagesReadDurationsAsElapsedAndTakeTheFirstRule) {
+    const std::string zone =
+        "BEGIN:VTIMEZONE\r\nTZID:Edge/Zone\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19700701T000000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=7;BYMONTHDAY=1\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    const std::string start = "DTSTART;TZID=Edge/Zone:19941231T233000\r\n";
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(zone + eventOf("30分", start + "DURATION:PT30M\r\n")),
+              (std::vector<Page>{{1995, 1, 1, 0, "30分", ""}}));
+    EXPECT_EQ(pages(zone + eventOf("1日", start + "DURATION:P1D\r\n")), (std::vector<Page>{{1995, 1, 1, 0, "1日", ""}}));
+    // Floating, one offset: ends at midnight, no day of the years.
+    EXPECT_EQ(pages(eventOf("浮動", "DTSTART:19941231T233000\r\nDURATION:PT30M\r\n")), std::vector<Page>{});
+
+    ical.BeginRun(IcsOptions{});
+    EXPECT_EQ(pages(eventOf("二つ", "DTSTART:20260105T090000\r\nRRULE:FREQ=MONTHLY;COUNT=3\r\n"
+                                    "RRULE:FREQ=WEEKLY;COUNT=3\r\n")),
+              (std::vector<Page>{{2026, 1, 5, 3, "二つ", ""}}));
+    EXPECT_EQ(ical.run().repeatsOtherwise.count, 1);
 }

@@ -201,6 +201,19 @@ TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
             vevent("course", "DTSTART;VALUE=DATE:20240910\r\nDURATION:P2D\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n") +
             vevent("week", "DTSTART;VALUE=DATE:20241021\r\nDURATION:P1W\r\n") +
             vevent("overnight", "DTSTART:20241101T220000\r\nDTEND:20241103T080000\r\n"),
+        // Hours of a duration elapse across summer time, its days keep the
+        // clock, for DURATION and an extra date's period alike.
+        vevent("berlinDay", "DTSTART;TZID=Europe/Berlin:20260328T233000\r\nDURATION:PT24H\r\n"),
+        vevent("berlinDays", "DTSTART;TZID=Europe/Berlin:20260328T233000\r\nDURATION:P1DT1H\r\n") +
+            vevent("berlinWeekly", "DTSTART;TZID=Europe/Berlin:20261010T223000\r\nDURATION:PT25H30M\r\n"
+                                   "RRULE:FREQ=WEEKLY;COUNT=3\r\n"),
+        vevent("berlinPeriod", "DTSTART;TZID=Europe/Berlin:20260301T100000\r\nDURATION:PT1H\r\n"
+                                   "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20260328T233000/PT24H,"
+                                   "20260401T100000/20260402T020000\r\n"),
+        // Every RRULE of an event; RFC 7529's Gregorian scale.
+        vevent("twoRules", "DTSTART:20260105T090000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+                           "RRULE:FREQ=MONTHLY;BYMONTHDAY=5,20;COUNT=4\r\nEXDATE:20260120T090000\r\n") +
+            vevent("gregorian", "DTSTART;VALUE=DATE:20240229\r\nRRULE:RSCALE=GREGORIAN;FREQ=YEARLY;SKIP=OMIT;COUNT=3\r\n"),
     };
     QTemporaryDir dir;
     for (const std::string& events : calendars) {
