@@ -992,5 +992,7 @@ TEST_F(IcalBoardTest, EveryRuleOfAnEventGivesDatesAndGregorianScalesAreThePlainR
                              "FREQ=HOURLY;BYSECOND=60", "FREQ=SECONDLY;BYSECOND=60"}) {
         ical.run() = importer::IcsRun();
         EXPECT_EQ(days(event(start, "RRULE:" + std::string(rule) + "\r\n")), std::vector<Day>{}) << rule;
+        // An event left with no date at all is named, not dropped unsaid.
+        EXPECT_EQ(ical.run().outsideYears.count, 1) << rule;
     }
 }
