@@ -615,10 +615,10 @@ public:
     int fd() const { return fd_; }
     const std::string& temporaryName() const { return name_; }
     // The file holds the whole new contents, synced: its note says so from
-    // now on (synced itself), so that a process ended before the rename
-    // leaves them to be named, not removed. With false, no longer: its
-    // contents go into the document, whose old ones a copy keeps.
-    void markWhole(bool whole = true);
+    // now on (synced itself), so that a process ended before the rename, or
+    // while they are written into the document, leaves them to be named,
+    // not removed.
+    void markWhole();
     // Gives the file a temporary name, noted first, where it has none.
     bool nameTemporarily(int& cause);
     // Gives the file `name`, never in the place of an entry there (EEXIST);
@@ -674,8 +674,8 @@ void NewFile::note(const std::string& name, bool named) {
     if (!note_.write(n, durable) && n.inode != 0) watch_.start(dirFd_, name, n.device, n.inode);
 }
 
-void NewFile::markWhole(bool whole) {
-    whole_ = whole;
+void NewFile::markWhole() {
+    whole_ = true;
     if (!name_.empty()) note(name_, true);
 }
 
@@ -1215,7 +1215,10 @@ struct Document {
 // contents (OldCopy), which goes once the new contents are synced. A write
 // that fails puts the old contents back from the copy; a copy that could
 // not be put back stays for the user, with its note.
-bool writeInPlace(const Document& doc, const Contents& fresh, int& cause) {
+// `carrier`, where given, is the temporary file the new contents come from:
+// it goes once they are in the document, before the copy of the old ones,
+// so that a process ended at any moment leaves a file with each whole.
+bool writeInPlace(const Document& doc, const Contents& fresh, int& cause, NewFile* carrier = nullptr) {
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
     bool readable = true;
     int fd = ::openat(doc.dirFd, doc.name.c_str(), O_RDWR | kFlags);
@@ -1245,6 +1248,7 @@ bool writeInPlace(const Document& doc, const Contents& fresh, int& cause) {
         else copy.keep();
         return false;
     }
+    if (carrier) carrier->discard();
     copy.remove();
     return true;
 }
@@ -1650,8 +1654,15 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     bool ok = produce(write);
     if (!ok) fail(0);
     if (ok && inPlace) {
-        // The new file only holds the contents on their way into the old one.
-        return finish(writeInPlace(doc, Contents{fresh.fd()}, failure));
+        // The new file holds the contents on their way into the old one:
+        // synced and named, it is what keeps them should the process end
+        // while the document is written.
+        if (::fsync(fresh.fd()) == 0) {
+            fresh.markWhole();
+            int unnamed = 0;
+            fresh.nameTemporarily(unnamed);
+        }
+        return finish(writeInPlace(doc, Contents{fresh.fd()}, failure, &fresh));
     }
     // The mode last, as a change of owner clears its set-user and set-group
     // bits.
@@ -1675,10 +1686,7 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
                               ? ::openat(dirFd, tmpName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)
                               : -1;
         FdCloser againCloser(again);
-        // Once the document is written into, it may hold the new contents:
-        // the new file is no longer what alone holds them.
-        if (again >= 0) fresh.markWhole(false);
-        return finish(again >= 0 ? writeInPlace(doc, Contents{again}, failure) : fail(renameCause));
+        return finish(again >= 0 ? writeInPlace(doc, Contents{again}, failure, &fresh) : fail(renameCause));
     }
     fresh.renamed();
     saveStep();

@@ -15,6 +15,7 @@
 #include "platformui/unfinishedsaves.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <fstream>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
@@ -129,29 +130,51 @@ void put(int out, const std::string& s) {
 // killed once its new file has its temporary name.
 bool replacementKilledWhileNamed(const fs::path& dataHome, const fs::path& file, bool asNobody = false) {
     const fs::path folder = file.parent_path();
+    const auto hiddenCount = [&] {
+        const std::vector<std::string> names = namesIn(folder);
+        return std::count_if(names.begin(), names.end(), hidden);
+    };
+    const auto before = hiddenCount();
     const ChildEnd save = inChild(asNobody, dataHome, [&](int) {
         setSaveStepHook([&] {
-            if (anyHidden(folder)) ::raise(SIGKILL);
+            if (hiddenCount() > before) ::raise(SIGKILL);
         });
         return writeFileAtomic(FolderItem(file), kNew) ? 0 : 1;
     });
     return save.status == 128 + SIGKILL;
 }
 
-// What unfinishedSaves answers in a child (the notes are the user's own):
-// document and copy, a line each.
-std::vector<std::pair<fs::path, fs::path>> unfinishedIn(bool asNobody, const fs::path& dataHome,
-                                                         const FolderItem& document = FolderItem()) {
+// An unfinished save as a start tells it: the document, the copy of its
+// old contents, the files left that hold the whole new ones, and how many
+// other files left it names.
+struct Told {
+    fs::path document, copy;
+    std::vector<fs::path> whole;
+    size_t others = 0;
+};
+
+// What unfinishedSaves answers in a child (the notes are the user's own).
+std::vector<Told> unfinishedIn(bool asNobody, const fs::path& dataHome, const FolderItem& document = FolderItem()) {
     const ChildEnd end = inChild(asNobody, dataHome, [&](int out) {
-        for (const UnfinishedSave& s : unfinishedSaves(document))
-            put(out, s.document.nativePath() + "\n" + s.copy.nativePath() + "\n");
+        for (const UnfinishedSave& s : unfinishedSaves(document)) {
+            put(out, s.document.nativePath() + "\n" + s.copy.nativePath() + "\n" + std::to_string(s.left.size()) + "\n");
+            for (const LeftFile& f : s.left) put(out, (f.whole ? "whole " : "other ") + f.file.nativePath() + "\n");
+        }
         return 0;
     });
     EXPECT_EQ(end.status, 0);
-    std::vector<std::pair<fs::path, fs::path>> found;
+    std::vector<Told> found;
     std::istringstream lines(end.output);
-    for (std::string document, copy; std::getline(lines, document) && std::getline(lines, copy);)
-        found.emplace_back(document, copy);
+    for (std::string document, copy, count; std::getline(lines, document) && std::getline(lines, copy) &&
+                                            std::getline(lines, count);) {
+        Told t{document, copy};
+        std::string file;
+        for (size_t n = std::stoul(count); n > 0 && std::getline(lines, file); --n) {
+            if (file.starts_with("whole ")) t.whole.emplace_back(file.substr(6));
+            else ++t.others;
+        }
+        found.push_back(t);
+    }
     return found;
 }
 
@@ -183,7 +206,7 @@ struct SaveCase {
     Place copy = Place::None;
     bool hardLink = false;
     // The new file is written whole under a temporary name before the
-    // rename (refused or not).
+    // rename (refused or not) or before the document is written into.
     bool named = false;
     // Set up in the child: the simulated refusals.
     std::function<void(const fs::path& folder, const fs::path& file)> hooks;
@@ -200,7 +223,7 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
     testsupport::TempHome home;
     std::vector<SaveCase> cases = {
         {"ordinary replacement", false, Place::None, false, true},
-        {"another name (hard link)", false, Place::Beside, true},
+        {"another name (hard link)", false, Place::Beside, true, true},
         {"a folder that takes no new file (simulated)", false, Place::Private, false, false,
          [](const fs::path& folder, const fs::path&) {
              setNewFileRefusalHook([folder](const fs::path& p) { return p == folder ? EACCES : 0; });
@@ -215,11 +238,11 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
         readOnly.folderOwner = readOnly.fileOwner = kNobody;
         readOnly.folderMode = 0555;
         cases.push_back(readOnly);
-        SaveCase sticky{"another user's file in a sticky folder", true, Place::Beside};
+        SaveCase sticky{"another user's file in a sticky folder", true, Place::Beside, false, true};
         sticky.folderMode = 01777;
         sticky.fileMode = 0666;
         cases.push_back(sticky);
-        SaveCase linked{"another name, saved by a user", true, Place::Beside, true};
+        SaveCase linked{"another name, saved by a user", true, Place::Beside, true, true};
         linked.folderOwner = linked.fileOwner = kNobody;
         cases.push_back(linked);
     }
@@ -243,7 +266,7 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
         const fs::path privateFolder = privateFolderIn(dataHome);
         const fs::path copyFolder = c.copy == Place::Private ? privateFolder : folder;
 
-        bool torn = false, leftover = false, leftWhole = false;
+        bool torn = false, leftover = false, leftWhole = false, tornBesideWhole = false;
         for (int step = 1;; ++step) {
             SCOPED_TRACE("killed at step " + std::to_string(step));
             ASSERT_LT(step, 500);
@@ -279,19 +302,26 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
             // that holds the whole new contents; the copy is told of, and
             // so is that file.
             const auto found = unfinishedIn(c.asNobody, dataHome);
-            std::vector<fs::path> whole;
+            std::vector<fs::path> whole, toldWhole;
             for (const std::string& name : namesIn(folder))
                 if (hidden(name)) whole.push_back(folder / name);
             for (const fs::path& p : whole) EXPECT_EQ(text(p), kNew) << p << " is not the whole new contents";
             if (!whole.empty() && copies.empty()) EXPECT_EQ(now, kOld);
             leftWhole = leftWhole || !whole.empty();
             EXPECT_EQ(found.size(), std::max(copies.size(), whole.empty() ? size_t(0) : size_t(1)));
-            for (const auto& [document, copy] : found) {
-                EXPECT_EQ(document, file);
-                if (!copies.empty()) EXPECT_NE(std::find(copies.begin(), copies.end(), copy), copies.end()) << copy;
+            for (const Told& t : found) {
+                EXPECT_EQ(t.document, file);
+                if (!copies.empty()) EXPECT_NE(std::find(copies.begin(), copies.end(), t.copy), copies.end()) << t.copy;
+                EXPECT_EQ(t.others, 0u);
+                toldWhole.insert(toldWhole.end(), t.whole.begin(), t.whole.end());
             }
+            // Each file left with the whole new contents is named.
+            std::sort(toldWhole.begin(), toldWhole.end());
+            std::sort(whole.begin(), whole.end());
+            EXPECT_EQ(toldWhole, whole);
             if (now != kOld && now != kNew) {
                 torn = true;
+                tornBesideWhole = tornBesideWhole || !whole.empty();
                 EXPECT_EQ(copies.size(), 1u) << "the old contents are nowhere whole";
             }
 
@@ -302,11 +332,13 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
             EXPECT_TRUE(unfinishedIn(c.asNobody, dataHome).empty());
             EXPECT_EQ(namesIn(folder), names);
         }
-        // The steps met what they are there for: a file half written, and a
-        // new file under its temporary name.
+        // The steps met what they are there for: a file half written, a new
+        // file under its temporary name, and both at once where the new
+        // file is written into the document.
         EXPECT_EQ(torn, c.copy != Place::None);
         EXPECT_EQ(leftover, c.named);
         EXPECT_EQ(leftWhole, c.named);
+        EXPECT_EQ(tornBesideWhole, c.named && c.copy != Place::None);
         if (c.copy == Place::Private) {
             EXPECT_EQ(modeOf(dataHome / kProgramName), 0700u);
             EXPECT_EQ(modeOf(privateFolder), 0700u);
@@ -344,12 +376,24 @@ TEST(SaveKilled, TheCopyTakesAVisibleNameBesideTheUsersOwn) {
         EXPECT_EQ(text(folder / c.copy), kOld);
         EXPECT_EQ(modeOf(folder / c.copy), modeOf(file));
         for (const std::string& name : c.taken) EXPECT_EQ(text(folder / name), "mine");
-        EXPECT_EQ(namesIn(folder).size(), 3 + c.taken.size());
+        // The document, its other name, the copy and the new contents whole
+        // under a temporary name.
+        EXPECT_EQ(namesIn(folder).size(), 4 + c.taken.size());
         const auto found = unfinishedIn(false, dataHome, FolderItem(file));
         ASSERT_EQ(found.size(), 1u);
-        EXPECT_EQ(found[0].second, folder / c.copy);
-        // Told of until the user removes it.
+        EXPECT_EQ(found[0].copy, folder / c.copy);
+        ASSERT_EQ(found[0].whole.size(), 1u);
+        const fs::path whole = found[0].whole[0];
+        EXPECT_EQ(whole.parent_path(), folder);
+        EXPECT_TRUE(hidden(whole.filename().string())) << whole;
+        EXPECT_EQ(text(whole), kNew);
+        // Each told of until the user removes it.
         fs::remove(folder / c.copy);
+        const auto rest = unfinishedIn(false, dataHome);
+        ASSERT_EQ(rest.size(), 1u);
+        EXPECT_EQ(rest[0].copy, fs::path());
+        EXPECT_EQ(rest[0].whole, std::vector<fs::path>{whole});
+        fs::remove(whole);
         EXPECT_TRUE(unfinishedIn(false, dataHome).empty());
     }
 }
@@ -387,9 +431,10 @@ TEST(SaveKilled, TheNextSaveOfTheDocumentKeepsTheWholeNewContentsTheLastOneLeft)
 
 namespace {
 
-// The killed save of a document, with the copy of its old contents beside
-// it, and a replacement of plain.txt killed while its new file, whole, had
-// its temporary name.
+// The killed save of a document written into, with the copy of its old
+// contents beside it and its new ones whole under a temporary name, and a
+// replacement of plain.txt killed while its new file, whole, had its
+// temporary name.
 // The saves are the user nobody's when asked (the folder must be theirs).
 void leaveTwoUnfinishedSaves(const fs::path& dataHome, const fs::path& file, const fs::path& plain,
                              bool asNobody = false) {
@@ -440,16 +485,16 @@ TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderIsAway) {
     leaveTwoUnfinishedSaves(dataHome, file, folder / "plain.txt");
     const fs::path notes = saveNotesFolder().path();
     const std::vector<std::string> left = namesIn(folder);
-    ASSERT_EQ(namesIn(notes).size(), 2u);
+    ASSERT_EQ(namesIn(notes).size(), 3u);
 
     fs::rename(folder, away);
     EXPECT_TRUE(unfinishedSaves().empty());
-    EXPECT_EQ(namesIn(notes).size(), 2u);
+    EXPECT_EQ(namesIn(notes).size(), 3u);
     EXPECT_EQ(namesIn(away), left);
     fs::rename(away, folder);
     if (const auto covered = unfinishedWithFolderCovered(folder)) {
         EXPECT_EQ(covered->first, 0u);
-        EXPECT_EQ(covered->second, 2u);
+        EXPECT_EQ(covered->second, 3u);
     }
 
     const std::vector<UnfinishedSave> found = unfinishedSaves();
@@ -458,13 +503,15 @@ TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderIsAway) {
     EXPECT_EQ(found[0].copy.path(), copy);
     EXPECT_EQ(text(copy), kOld);
     EXPECT_EQ(found[1].document.path(), folder / "plain.txt");
-    ASSERT_EQ(found[1].left.size(), 1u);
-    EXPECT_TRUE(found[1].left[0].whole);
-    EXPECT_EQ(text(found[1].left[0].file.path()), kNew);
+    for (const UnfinishedSave& s : found) {
+        ASSERT_EQ(s.left.size(), 1u);
+        EXPECT_TRUE(s.left[0].whole);
+        EXPECT_EQ(text(s.left[0].file.path()), kNew);
+    }
     EXPECT_EQ(namesIn(folder), left);
-    EXPECT_EQ(namesIn(notes).size(), 2u);
+    EXPECT_EQ(namesIn(notes).size(), 3u);
     fs::remove(copy);
-    fs::remove(found[1].left[0].file.path());
+    for (const UnfinishedSave& s : found) fs::remove(s.left[0].file.path());
     EXPECT_TRUE(unfinishedSaves().empty());
     EXPECT_TRUE(namesIn(notes).empty());
 }
@@ -499,7 +546,7 @@ TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderCannotBeLookedInto) {
         leaveTwoUnfinishedSaves(dataHome, file, folder / "plain.txt", c.denied);
         const fs::path notes = dataHome / kProgramName / "保存の記録";
         const std::vector<std::string> left = namesIn(folder);
-        ASSERT_EQ(namesIn(notes).size(), 2u);
+        ASSERT_EQ(namesIn(notes).size(), 3u);
 
         if (c.simulated) setReadErrorHook([&](const fs::path& p) { return p == folder ? c.simulated : 0; });
         if (c.link) {
@@ -509,7 +556,7 @@ TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderCannotBeLookedInto) {
         if (c.denied) ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
         for (int start = 0; start < 2; ++start) EXPECT_TRUE(unfinishedIn(c.denied, dataHome).empty());
         setReadErrorHook(nullptr);
-        EXPECT_EQ(namesIn(notes).size(), 2u);
+        EXPECT_EQ(namesIn(notes).size(), 3u);
         EXPECT_EQ(namesIn(c.link ? moved : folder), left);
 
         if (c.link) {
@@ -519,11 +566,18 @@ TEST(SaveKilled, ANoteStaysWhileItsDocumentsFolderCannotBeLookedInto) {
         if (c.denied) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
         const auto found = unfinishedIn(c.denied, dataHome);
         ASSERT_EQ(found.size(), 2u);
-        EXPECT_EQ(found[0], std::make_pair(file, copy));
-        EXPECT_EQ(found[1], std::make_pair(folder / "plain.txt", fs::path()));
+        EXPECT_EQ(found[0].document, file);
+        EXPECT_EQ(found[0].copy, copy);
+        EXPECT_EQ(found[1].document, folder / "plain.txt");
+        EXPECT_EQ(found[1].copy, fs::path());
+        for (const Told& t : found) {
+            ASSERT_EQ(t.whole.size(), 1u);
+            EXPECT_EQ(t.others, 0u);
+            EXPECT_EQ(text(t.whole[0]), kNew);
+        }
         EXPECT_EQ(text(copy), kOld);
         EXPECT_EQ(namesIn(folder), left);
-        EXPECT_EQ(namesIn(notes).size(), 2u);
+        EXPECT_EQ(namesIn(notes).size(), 3u);
     }
 }
 
@@ -645,7 +699,7 @@ TEST(SaveKilled, InAFolderAGroupSharesTheDocumentsOwnerReadsTheCopy) {
     EXPECT_TRUE(owner.output == "0\n" + kOld) << owner.output.substr(0, 40);
     const auto found = unfinishedIn(true, saverData);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].second, copy);
+    EXPECT_EQ(found[0].copy, copy);
 }
 
 // Documents shared by access list, the second account's save of the
@@ -1215,11 +1269,14 @@ TEST(SaveKilled, ANoteOfADiskMountedAgainAsAnotherDeviceIsTold) {
             return 77;
         put(out, std::string("another device: ") + (identityOf(disk).first != before ? "yes" : "no") + "\n");
         for (const UnfinishedSave& s : unfinishedSaves()) {
-            put(out, s.document.nativePath() + " " + s.copy.nativePath() + (s.mayBe ? " may be" : ""));
-            for (const LeftFile& f : s.left) put(out, f.whole && text(f.file.path()) == kNew ? "the whole new file" : "another file");
+            put(out, s.document.nativePath() + (s.copy.isNull() ? "" : " " + s.copy.nativePath()) +
+                         (s.mayBe ? " may be" : ""));
+            for (const LeftFile& f : s.left)
+                put(out, f.whole && text(f.file.path()) == kNew ? ", the whole new file" : ", another file");
             put(out, "\n");
         }
-        put(out, "left: " + std::string(anyHidden(disk) ? "a temporary file" : "nothing") + ", " +
+        const std::vector<std::string> names = namesIn(disk);
+        put(out, "left: " + std::to_string(std::count_if(names.begin(), names.end(), hidden)) + " temporary files, " +
                      std::to_string(namesIn(saveNotesFolder().path()).size()) + " notes, the copy " +
                      (text(copy) == kOld ? "whole" : "not whole") + "\n");
         ::umount(disk.c_str());
@@ -1227,11 +1284,12 @@ TEST(SaveKilled, ANoteOfADiskMountedAgainAsAnotherDeviceIsTold) {
     });
     if (run.status == 77) GTEST_SKIP() << "no loop device can be mounted here";
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "away: 0 told, 2 notes\n"
+    EXPECT_EQ(run.output, "away: 0 told, 3 notes\n"
                           "another device: yes\n" +
-                              file.string() + " " + copy.string() + "\n" + (disk / "plain.txt").string() +
-                              " the whole new file\n"
-                              "left: a temporary file, 2 notes, the copy whole\n");
+                              file.string() + " " + copy.string() + ", the whole new file\n" +
+                              (disk / "plain.txt").string() +
+                              ", the whole new file\n"
+                              "left: 2 temporary files, 3 notes, the copy whole\n");
 }
 
 // Where a disk mounted again has another device number and nothing tells
@@ -1484,7 +1542,7 @@ TEST(SaveKilled, ATornDocumentOnAShareWithoutInodeNumbersIsToldAtEveryStart) {
 
 // A folder deleted and made again on an ext4 disk, its new files given the
 // inode numbers of the files a killed save left (an unrelated "u~", an
-// unrelated file under the noted temporary name): they are not those
+// unrelated file under each noted temporary name): they are not those
 // files, told by their birth time, or by their generation where inodes
 // keep no birth time (128-byte inodes). Nothing is told, nothing removed.
 TEST(SaveKilled, FilesGivenTheNotedInodeNumbersAgainAreNotTheNotedFiles) {
@@ -1529,7 +1587,7 @@ TEST(SaveKilled, FilesGivenTheNotedInodeNumbersAgainAreNotTheNotedFiles) {
         });
         if (run.status == 77) GTEST_SKIP() << "no loop device can be mounted here";
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, "numbers given again: 2 of 2\n0 notes\nnothing removed: yes\n");
+        EXPECT_EQ(run.output, "numbers given again: 3 of 3\n0 notes\nnothing removed: yes\n");
     }
 }
 

@@ -2,11 +2,13 @@
 // the umask, the access list of a replaced one, no device or pipe replaced,
 // and the new contents written into the existing file where a rename could
 // not keep it (other names, an owner the user cannot give, a folder that
-// refuses the new file), with the old contents whole in a copy meanwhile.
+// refuses the new file), with the old contents whole in a copy meanwhile
+// and the new ones whole in a file of their own where the folder takes one.
 #include "platform/files.h"
 #include "support/otheruser.h"
 #include "support/temphome.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -283,13 +285,28 @@ TEST(SaveKeeps, AWriteInPlaceThatStopsLeavesTheOldContentsWhole) {
         });
     };
 
-    // Killed: the file is half written, the old contents are whole beside it.
+    // The new contents each killed save left whole under a temporary name
+    // (hidden), and the names beside them.
+    std::vector<std::string> wholeNew;
+    const auto visibleNames = [&] {
+        std::vector<std::string> visible;
+        for (const std::string& name : namesIn(folder)) {
+            if (!name.starts_with(".")) visible.push_back(name);
+            else if (std::find(wholeNew.begin(), wholeNew.end(), name) == wholeNew.end()) wholeNew.push_back(name);
+        }
+        return visible;
+    };
+
+    // Killed: the file is half written, the old contents are whole beside
+    // it, the new ones in a file of their own.
     EXPECT_EQ(inChild(false, [&] {
                   stopAt(true);
                   return saveCode(file, fresh);
               }),
               128 + SIGKILL);
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"note.txt", "note.txt~", "other.txt"}));
+    EXPECT_EQ(visibleNames(), (std::vector<std::string>{"note.txt", "note.txt~", "other.txt"}));
+    ASSERT_EQ(wholeNew.size(), 1u);
+    EXPECT_EQ(text(folder / wholeNew[0]), fresh);
     EXPECT_EQ(text(folder / "note.txt~"), old);
     EXPECT_EQ(statOf(folder / "note.txt~").st_mode & 07777, 0644u);  // the document's
     const std::string torn = text(file);
@@ -304,11 +321,14 @@ TEST(SaveKeeps, AWriteInPlaceThatStopsLeavesTheOldContentsWhole) {
                   return saveCode(file, fresh);
               }),
               128 + SIGKILL);
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"note.txt", "note.txt~", "note.txt~2", "other.txt"}));
+    EXPECT_EQ(visibleNames(), (std::vector<std::string>{"note.txt", "note.txt~", "note.txt~2", "other.txt"}));
+    ASSERT_EQ(wholeNew.size(), 2u);
+    for (const std::string& name : wholeNew) EXPECT_EQ(text(folder / name), fresh);
     EXPECT_EQ(text(folder / "note.txt~2"), torn);
     EXPECT_EQ(text(folder / "note.txt~"), old);
     fs::remove(folder / "note.txt~2");
     fs::remove(folder / "note.txt~");
+    for (const std::string& name : wholeNew) fs::remove(folder / name);
     ASSERT_TRUE(writeFileAtomic(FolderItem(file), old));
 
     // A failed write puts the old contents back and removes the copy; where

@@ -95,9 +95,10 @@ TEST_F(StartUpTest, CompleteStartUpSetsUpTheDefaultWindowAfterThePreferences) {
     EXPECT_EQ(Globals::gCR, "\n");
 }
 
-// A save the last run did not finish: the start names the document and
-// where its whole old contents are, and the button shows the copy in the
-// file manager; the document and the copy stay as they are. A start while
+// A save the last run did not finish: the start names the document, where
+// its whole old contents are and where its whole new ones are, and the
+// button shows the copy in the file manager; the document and both files
+// stay as they are. A start while
 // the document's folder is away (renamed for a while, a disk not mounted)
 // tells nothing and keeps the note for the first start that finds it back.
 TEST_F(StartUpTest, ASaveTheLastRunDidNotFinishIsToldAtTheStart) {
@@ -106,12 +107,17 @@ TEST_F(StartUpTest, ASaveTheLastRunDidNotFinishIsToldAtTheStart) {
     const fs::path folder = fs::path(home.path()) / "書類";
     fs::create_directories(folder);
     const platform::FolderItem file(folder / "予定.txt");
-    const std::string old(200 * 1024, 'o');
+    const std::string old(200 * 1024, 'o'), fresh(300 * 1024, 'n');
     ASSERT_TRUE(platform::writeFileAtomic(file, old));
     fs::create_hard_link(file.path(), folder / "別名.txt");
-    ASSERT_TRUE(testsupport::SaveKilledMidway(file, std::string(300 * 1024, 'n'), false));
+    ASSERT_TRUE(testsupport::SaveKilledMidway(file, fresh, false));
     const std::string torn = platform::readFile(file).value();
     const platform::FolderItem copy(folder / "予定.txt~");
+    // The new contents, whole under a temporary name (hidden).
+    std::vector<fs::path> whole;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().starts_with(".")) whole.push_back(e.path());
+    ASSERT_EQ(whole.size(), 1u);
 
     const fs::path away = fs::path(home.path()) / "書類（外したディスク）";
     fs::rename(folder, away);
@@ -134,12 +140,14 @@ TEST_F(StartUpTest, ASaveTheLastRunDidNotFinishIsToldAtTheStart) {
     EXPECT_EQ(told.explanation,
               "保存の途中でプログラムが終了したため、書類の一部だけが新しい内容になっているおそれがあります。"
               "保存する前の内容は、そのまま「" + copy.nativePath() +
-                  "」に残っています。このファイルは、必要がなくなったら削除してください"
+                  "」に残っています。保存していた新しい内容は、すべて「" + whole[0].string() +
+                  "」（隠しファイル）に残っています。これらのファイルは、必要がなくなったら削除してください"
                   "（それまでは、起動したときとこの書類を開いたときにお知らせします）。");
     EXPECT_EQ(told.buttons, (std::vector<std::string>{"Finderで表示", "閉じる"}));
     EXPECT_EQ(testsupport::launcherArguments(bin), std::make_pair(std::string("1"), folder.string()));
     EXPECT_EQ(platform::readFile(file).value(), torn);
     EXPECT_EQ(platform::readFile(copy).value(), old);
+    EXPECT_EQ(platform::readFile(platform::FolderItem(whole[0])).value(), fresh);
 }
 
 TEST_F(StartUpTest, StartPasswordGetsThreeTries) {
