@@ -386,18 +386,24 @@ private:
     // How long a timed event lasts, in seconds as its start's clock counts
     // them: to its DTEND (read in its own zone and turned into the start's)
     // or by its DURATION; 0 for an end no later than the start or one that
-    // is no time.
+    // is no time. at: the date it runs from, as the start's clock writes
+    // it; the start when none.
     // A DURATION's days keep the wall clock and its hours, minutes and
-    // seconds elapse (at: the date it runs from, as the start's clock
-    // writes it; the start when none), so across a change of the zone's
-    // offset the clock counts an hour more or less.
+    // seconds elapse; a date other than the start lasts the time its
+    // DTEND's first date elapses. So across a change of the zone's offset
+    // the clock counts an hour more or less.
     int64_t timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone, const ics::Stamp* at = nullptr);
     // Whether timedLength differs from date to date: a DURATION with
-    // hours, minutes or seconds from a start in a zone.
-    static bool lengthVaries(const IcsEvent& event, const ics::Stamp& start);
+    // hours, minutes or seconds, or a timed DTEND, from a start in a zone
+    // whose offset changes.
+    bool lengthVaries(const IcsEvent& event, const ics::Stamp& start);
+    // The seconds elapsed from the start to its DTEND, through UTC.
+    int64_t elapsedToEnd(const IcsEvent& event, const ics::Stamp& start);
     // The seconds as the start's clock counts them from at (as that clock
-    // writes it) to the end of duration.
+    // writes it) to the end of duration: its nominal seconds on the wall
+    // clock, then its exact seconds elapsed.
     int64_t clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, std::string_view duration);
+    int64_t clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, int64_t nominal, int64_t exact);
     // The seconds from a time of the event (from, as its start's clock
     // writes it) to an end value of zone endZone; 0 as timedLength says.
     int64_t lengthTo(const IcsEvent& event, const ics::Stamp& from, size_t zone, std::string_view end,

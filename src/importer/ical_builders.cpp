@@ -1060,27 +1060,51 @@ std::pair<int64_t, int64_t> iCal::daysCovered(const IcsEvent& event, const ics::
 
 int64_t iCal::timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone, const ics::Stamp* at) {
     if (event.dtend.empty()) return clockLength(event, at ? *at : start, zone, event.duration);
+    // The first date lasts to its DTEND as written; every other date the
+    // same time elapsed, which the start's clock may count an hour more or
+    // less.
+    const bool first = !at || (at->year == start.year && at->month == start.month && at->day == start.day &&
+                               ics::SecondOfDay(*at) == ics::SecondOfDay(start));
+    if (!first && lengthVaries(event, start)) return clockLength(event, *at, zone, 0, elapsedToEnd(event, start));
     return lengthTo(event, start, zone, event.dtend, event.dtendZone);
 }
 
 bool iCal::lengthVaries(const IcsEvent& event, const ics::Stamp& start) {
-    return event.dtend.empty() && start.hasTime && !start.utc && !event.tzid.empty() &&
-           durationParts(event.duration).exact > 0;
+    if (!start.hasTime || start.utc || event.tzid.empty()) return false;
+    if (event.dtend.empty() ? durationParts(event.duration).exact == 0 : !ics::Stamp::Parse(event.dtend).hasTime)
+        return false;
+    // A zone that keeps one offset counts the same on every date.
+    if (const size_t table = findZone(event.tzid); table != std::string::npos)
+        return Globals::gTzDSTf[table] != 0 && !Globals::gTzDSTd[table].empty();
+    const ics::ZoneOffsets* own = zoneBook().find(event.tzid);
+    return own && own->changes() > 0;
+}
+
+int64_t iCal::elapsedToEnd(const IcsEvent& event, const ics::Stamp& start) {
+    ics::Stamp from = start, to = ics::Stamp::Parse(event.dtend);
+    zoneTimeToUtc(event.tzid, from);
+    // An end with no zone, or one nobody knows, is read on the start's clock.
+    if (!to.utc && (event.dtendZone.empty() || !zoneTimeToUtc(event.dtendZone, to))) zoneTimeToUtc(event.tzid, to);
+    return std::clamp<int64_t>(ics::InstantOf(to) - ics::InstantOf(from), 0, kMostSeconds);
 }
 
 int64_t iCal::clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, std::string_view duration) {
     const DurationParts parts = durationParts(duration);
+    return clockLength(event, at, zone, parts.nominal, parts.exact);
+}
+
+int64_t iCal::clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, int64_t nominal, int64_t exact) {
     // A UTC or floating time, and a zone nobody knows, keep one offset.
-    if (parts.exact == 0 || !at.hasTime || at.utc || event.tzid.empty() ||
+    if (exact == 0 || !at.hasTime || at.utc || event.tzid.empty() ||
         (findZone(event.tzid) == std::string::npos && !zoneBook().find(event.tzid)))
-        return parts.nominal + parts.exact;
+        return nominal + exact;
     // The days on the wall clock, then the time elapsed from there, read
     // back on the wall clock.
     const int64_t from = ics::InstantOf(at);
-    ics::Stamp end = ics::StampOf(from + parts.nominal);
+    ics::Stamp end = ics::StampOf(from + nominal);
     end.hasTime = true;
     zoneTimeToUtc(event.tzid, end);
-    end = ics::StampOf(ics::InstantOf(end) + parts.exact);
+    end = ics::StampOf(ics::InstantOf(end) + exact);
     end.hasTime = end.utc = true;
     utcToZoneTime(event.tzid, zone, end);
     return std::clamp<int64_t>(ics::InstantOf(end) - from, 0, kMostSeconds);

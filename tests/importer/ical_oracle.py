@@ -135,13 +135,17 @@ def duration_parts(text):
     return 7 * w + d, 3600 * h + 60 * mi + sec
 
 
+def aware(wall, zone):
+    """A wall-clock time of zone as an aware time."""
+    return zone.localize(wall) if hasattr(zone, 'localize') else wall.replace(tzinfo=zone)
+
+
 def end_after(when, zone, days, seconds):
     """The wall-clock end of a duration from when (a wall-clock time of zone)."""
     wall = when + dt.timedelta(days=days)
     if zone is None or seconds == 0:
         return wall + dt.timedelta(seconds=seconds)
-    aware = zone.localize(wall) if hasattr(zone, 'localize') else wall.replace(tzinfo=zone)
-    utc = aware.astimezone(dt.timezone.utc) + dt.timedelta(seconds=seconds)
+    utc = aware(wall, zone).astimezone(dt.timezone.utc) + dt.timedelta(seconds=seconds)
     return utc.astimezone(zone).replace(tzinfo=None)
 
 
@@ -182,9 +186,14 @@ def event_days(ev, overridden, first, last, raw=None):
     span = 1
     length = None  # how long a timed event lasts
     exact = None   # or its DURATION's nominal days and exact seconds
+    elapsed = None  # or the seconds its DTEND lies after it, which every other date lasts
     if not all_day:
         if 'DTEND' in ev and isinstance(ev.decoded('DTEND'), dt.datetime):
-            length = as_naive(ev.decoded('DTEND'), zone) - start
+            end = ev.decoded('DTEND')
+            length = as_naive(end, zone) - start
+            if zone is not None:
+                end = end if end.tzinfo is not None else aware(end, zone)
+                elapsed = (end - start_value).total_seconds()
         elif 'DURATION' in ev:
             length = ev.decoded('DURATION')
             if raw is not None and raw['DURATION'] is not None:
@@ -242,6 +251,9 @@ def event_days(ev, overridden, first, last, raw=None):
         own = periods.get(when)
         if own is not None:
             span = ((max(own, when + dt.timedelta(seconds=1)) - dt.timedelta(seconds=1)).date() - d).days + 1
+        elif elapsed is not None and when != start:
+            end = max(end_after(when, zone, 0, elapsed), when + dt.timedelta(seconds=1))
+            span = ((end - dt.timedelta(seconds=1)).date() - d).days + 1
         elif exact is not None and length > dt.timedelta(0):
             span = ((end_after(when, zone, *exact) - dt.timedelta(seconds=1)).date() - d).days + 1
         elif length is not None and length > dt.timedelta(0):
@@ -820,13 +832,22 @@ def spans_mode(count, seed, year, table, zuru):
             last = max(first, last - dt.timedelta(seconds=1))
             return [first.date() + dt.timedelta(days=i) for i in range((last.date() - first.date()).days + 1)]
 
+        # Every date but the first lasts the time elapsed from the start
+        # to its DTEND.
+        elapsed = end_utc - utc_of_start(tzid, zone, zuru, start)
+
+        def end_of(o):
+            if o == start or tzid in ('', 'Z'):
+                return o + length
+            return wall_of_utc(zone, zuru, utc_of_start(tzid, zone, zuru, o) + elapsed)
+
         written, local = set(), set()
         for o in occurrences:
-            written.update(covered(o, o + length))
+            written.update(covered(o, end_of(o)))
             if tzid == '':
-                local.update(covered(o, o + length))
+                local.update(covered(o, end_of(o)))
             else:
-                local.update(covered(machine_time(zone, zuru, o), machine_time(zone, zuru, o + length)))
+                local.update(covered(machine_time(zone, zuru, o), machine_time(zone, zuru, end_of(o))))
         print('\t'.join([tzid, stamp(start) + ('Z' if tzid == 'Z' else ''), end_tzid, end_text, rule,
                          ','.join(day_text(d) for d in sorted(written)), ','.join(day_text(d) for d in sorted(local))]))
         made += 1
@@ -919,10 +940,22 @@ def firsts_mode(path, zuru):
         zone = start_value.tzinfo if isinstance(start_value, dt.datetime) else None
         start = as_naive(start_value, zone)
         length = dt.timedelta(0)
+        elapsed = None  # the seconds from a zoned start to its DTEND
         if 'DTEND' in ev:
-            length = as_naive(ev.decoded('DTEND'), zone) - start
+            end = ev.decoded('DTEND')
+            length = as_naive(end, zone) - start
+            if zone is not None and isinstance(end, dt.datetime):
+                elapsed = ((end if end.tzinfo is not None else aware(end, zone)) - start_value).total_seconds()
         elif 'DURATION' in ev:
             length = ev.decoded('DURATION')
+
+        def lasting(o):
+            """How long date o lasts on the start's clock: every date but the
+            first the time elapsed to a DTEND."""
+            if elapsed is None or o == start:
+                return length
+            return max(end_after(o, zone, 0, elapsed) - o, dt.timedelta(0))
+
         # Each date as the start's clock writes it, with how long it lasts.
         dates = []
         if 'RRULE' in ev:
@@ -930,7 +963,7 @@ def firsts_mode(path, zuru):
             rule = du.rrulestr(text, dtstart=start, ignoretz=True)
             if until is not None:
                 rule = rule.replace(until=until)
-            dates = [(o, length) for o in rule.between(dt.datetime(1890, 1, 1), dt.datetime(2041, 1, 1), inc=True)]
+            dates = [(o, lasting(o)) for o in rule.between(dt.datetime(1890, 1, 1), dt.datetime(2041, 1, 1), inc=True)]
         else:
             dates = [(start, length)]
         prop = ev.get('RDATE')
@@ -941,7 +974,7 @@ def firsts_mode(path, zuru):
                     end = end if isinstance(end, dt.timedelta) else as_naive(end, zone) - as_naive(begin, zone)
                     dates.append((as_naive(begin, zone), end))
                 else:
-                    dates.append((as_naive(x.dt, zone), length))
+                    dates.append((as_naive(x.dt, zone), lasting(as_naive(x.dt, zone))))
         left_out = {as_naive(v, zone) for v in values_of(ev, 'EXDATE')}
         dates = [d for d in set(dates) if d[0] not in left_out]
 

@@ -928,6 +928,32 @@ TEST_F(IcalBoardTest, ExactDurationsElapseAcrossSummerTime) {
         {"DTSTART;TZID=Europe/Berlin:20261024T233000", "DURATION:PT24H\r\n", {{2026, 10, 24}, {2026, 10, 25}}},
         // The same end written as DTEND.
         {berlin, "DTEND;TZID=Europe/Berlin:20260330T003000\r\n", threeDays},
+        // A repeat to a DTEND: each later date lasts the first's time
+        // elapsed (an extra date too, an end in UTC alike); the first keeps
+        // its DTEND as written.
+        {"DTSTART;TZID=Europe/Berlin:20260321T233000",
+         "DTEND;TZID=Europe/Berlin:20260322T233000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n",
+         {{2026, 3, 21}, {2026, 3, 22}, {2026, 3, 28}, {2026, 3, 29}, {2026, 3, 30}}},
+        {"DTSTART;TZID=Europe/Berlin:20260321T233000",
+         "DTEND:20260322T223000Z\r\nRDATE;TZID=Europe/Berlin:20260328T233000\r\n",
+         {{2026, 3, 21}, {2026, 3, 22}, {2026, 3, 28}, {2026, 3, 29}, {2026, 3, 30}}},
+        // A first date across the change lasts an hour less after it:
+        // 23:00 to 00:30 two days on becomes 23:00 to 23:30 the next day.
+        {"DTSTART;TZID=Europe/Berlin:20260328T230000",
+         "DTEND;TZID=Europe/Berlin:20260330T003000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n",
+         {{2026, 3, 28}, {2026, 3, 29}, {2026, 3, 30}, {2026, 4, 4}, {2026, 4, 5}}},
+        // Back to winter time a date loses an hour: 23:30 to 00:30 two days
+        // on becomes 23:30 to 23:30 the next day.
+        {"DTSTART;TZID=Europe/Berlin:20261017T233000",
+         "DTEND;TZID=Europe/Berlin:20261019T003000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n",
+         {{2026, 10, 17}, {2026, 10, 18}, {2026, 10, 19}, {2026, 10, 24}, {2026, 10, 25}}},
+        // All-day, UTC and floating repeats keep their length.
+        {"DTSTART;VALUE=DATE:20260328", "DTEND;VALUE=DATE:20260329\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n",
+         {{2026, 3, 28}, {2026, 4, 4}}},
+        {"DTSTART:20260321T233000Z", "DTEND:20260322T233000Z\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n",
+         {{2026, 3, 21}, {2026, 3, 22}, {2026, 3, 28}, {2026, 3, 29}}},
+        {"DTSTART:20260321T233000", "DTEND:20260322T233000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n",
+         {{2026, 3, 21}, {2026, 3, 22}, {2026, 3, 28}, {2026, 3, 29}}},
         // UTC and floating times keep one offset.
         {"DTSTART:20260328T233000Z", "DURATION:PT24H\r\n", twoDays},
         {"DTSTART:20260328T233000", "DURATION:PT24H\r\n", twoDays},
@@ -952,6 +978,11 @@ TEST_F(IcalBoardTest, ExactDurationsElapseAcrossSummerTime) {
               (std::vector<Day>{{2026, 10, 25}, {2026, 10, 26}}));
     EXPECT_EQ(days(event("DTSTART;TZID=Europe/Berlin:20261024T233000", "DURATION:PT25H\r\n")),
               (std::vector<Day>{{2026, 10, 25}, {2026, 10, 26}}));
+    // 16:30 Berlin is 00:30 in Tokyo the next day; the date across the
+    // change ends at 17:30 Berlin time, 00:30 in Tokyo.
+    EXPECT_EQ(days(event("DTSTART;TZID=Europe/Berlin:20260321T163000",
+                         "DTEND;TZID=Europe/Berlin:20260322T163000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n")),
+              (std::vector<Day>{{2026, 3, 22}, {2026, 3, 23}, {2026, 3, 29}, {2026, 3, 30}}));
 }
 
 // Every RRULE of an event gives dates: its dates are those of all its rules

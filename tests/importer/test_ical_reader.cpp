@@ -1337,6 +1337,10 @@ TEST_F(IcalReaderTest, CardPagesReadDurationsAsElapsedAndTakeTheFirstRule) {
     EXPECT_EQ(pages(zone + eventOf("30分", start + "DURATION:PT30M\r\n")),
               (std::vector<Page>{{1995, 1, 1, 0, "30分", ""}}));
     EXPECT_EQ(pages(zone + eventOf("1日", start + "DURATION:P1D\r\n")), (std::vector<Page>{{1995, 1, 1, 0, "1日", ""}}));
+    // A later date to a DTEND lasts its first date's 30 minutes elapsed.
+    EXPECT_EQ(pages(zone + eventOf("終了", "DTSTART;TZID=Edge/Zone:19941230T233000\r\n"
+                                           "DTEND;TZID=Edge/Zone:19941231T000000\r\nRRULE:FREQ=DAILY;COUNT=2\r\n")),
+              (std::vector<Page>{{1995, 1, 1, 0, "終了", ""}}));
     // Floating, one offset: ends at midnight, no day of the years.
     EXPECT_EQ(pages(eventOf("浮動", "DTSTART:19941231T233000\r\nDURATION:PT30M\r\n")), std::vector<Page>{});
 

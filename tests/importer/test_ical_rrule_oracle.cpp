@@ -210,6 +210,12 @@ TEST_F(IcalOracleTest, CalendarsGiveTheDaysOfDateutilsRuleset) {
         vevent("berlinPeriod", "DTSTART;TZID=Europe/Berlin:20260301T100000\r\nDURATION:PT1H\r\n"
                                    "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20260328T233000/PT24H,"
                                    "20260401T100000/20260402T020000\r\n"),
+        // A DTEND's time elapsed is every date's length (an extra date's
+        // too), an end in UTC as much as one in the start's zone.
+        vevent("berlinEnd", "DTSTART;TZID=Europe/Berlin:20260321T233000\r\nDTEND;TZID=Europe/Berlin:20260322T233000\r\n"
+                            "RRULE:FREQ=WEEKLY;COUNT=2\r\nRDATE;TZID=Europe/Berlin:20261024T233000\r\n"),
+        vevent("berlinEndUtc", "DTSTART;TZID=Europe/Berlin:20261017T233000\r\nDTEND:20261018T230000Z\r\n"
+                               "RRULE:FREQ=WEEKLY;COUNT=2\r\n"),
         // Every RRULE of an event; RFC 7529's Gregorian scale.
         vevent("twoRules", "DTSTART:20260105T090000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
                            "RRULE:FREQ=MONTHLY;BYMONTHDAY=5,20;COUNT=4\r\nEXDATE:20260120T090000\r\n") +
