@@ -1800,7 +1800,7 @@ void iCal::setBoardRules(const IcsEvent& event, const ics::Stamp& start, const s
         if (!stopped()) {
             // Named here when no other rule placed anything.
             const bool alone = items == 0 && !unread;
-            const int64_t own = placeOnBoard(first, rule, start, text, alone);
+            placeOnBoard(first, rule, start, text, alone);
             // A rule no stepper reads is placed on the start alone, and
             // named so.
             if (!alone && (unread || ruleUnread_))
