@@ -1306,7 +1306,7 @@ SameFileSystem onNotedFileSystem(const Note& note, int folderFd, const struct st
 // What a sweep finds of the file a note names.
 enum class Found {
     Damaged,  // no save of the noted document made the file there: the note is no note
-    Away,     // its folder cannot be looked into now, or is on another file system (a disk that is away)
+    Away,     // its folder cannot be looked into now, or is on another file system: a disk that is away
     Gone,     // its folder is there and holds no such file: the save is dealt with
     There,    // the very file the note names
     MayBe,    // a plain file under its name that nothing tells from another (its disk, or the file)
