@@ -426,6 +426,10 @@ int64_t coveredDays(const IcsEvent& event, const ics::Stamp& start) {
     return std::clamp<int64_t>(days, 1, kMostDays);
 }
 
+// An event's rules by number: its first RRULE, then the others.
+size_t ruleCount(const IcsEvent& event) { return event.moreRules.size() + 1; }
+template <class Event> auto& ruleAt(Event& event, size_t i) { return i == 0 ? event.rrule : event.moreRules[i - 1]; }
+
 // The first line of a summary, cut to a few dozen bytes on a character
 // boundary, for a list in a message.
 std::string shortSummary(std::string_view summary) {
@@ -923,13 +927,13 @@ std::optional<IcsEvent> iCal::withoutExtensions(const IcsEvent& event) {
     std::optional<IcsEvent> read;
     bool named = false;
     // Each of its rules.
-    for (size_t i = 0; i <= event.moreRules.size(); ++i) {
-        const std::string& rule = i == 0 ? event.rrule : event.moreRules[i - 1];
+    for (size_t i = 0; i < ruleCount(event); ++i) {
+        const std::string& rule = ruleAt(event, i);
         bool extensions = false;
         const std::optional<std::string> rest = ruleWithoutExtensions(rule, extensions);
         if (!rest) continue;
         if (!read) read = event;
-        (i == 0 ? read->rrule : read->moreRules[i - 1]) = *rest;
+        ruleAt(*read, i) = *rest;
         if (extensions && !named && !unreadableRule(*rest)) {
             run_.extensionsLeftOut.add(event.summary);
             named = true;
@@ -965,8 +969,8 @@ void iCal::noteUnknownZones(const IcsEvent& event) {
     for (size_t i = 0; i < event.exdates.size(); ++i) value(event.exdates[i], zoneOf(event.exdateZones, i));
     for (size_t i = 0; i < event.rdates.size(); ++i)
         value(std::string_view(event.rdates[i]).substr(0, event.rdates[i].find('/')), zoneOf(event.rdateZones, i));
-    for (size_t i = 0; i <= event.moreRules.size(); ++i) {
-        const std::string& rule = i == 0 ? event.rrule : event.moreRules[i - 1];
+    for (size_t i = 0; i < ruleCount(event); ++i) {
+        const std::string& rule = ruleAt(event, i);
         if (ics::FindNoCase(rule, "UNTIL") != std::string_view::npos) value(readRule(start, rule).until, {});
     }
     if (event.changed) {
@@ -1772,9 +1776,8 @@ IcsEvent iCal::withRule(const IcsEvent& event, const std::string& rrule, bool ex
 }
 
 std::optional<std::string> iCal::unreadableOf(const IcsEvent& event, const ics::Stamp& start) const {
-    if (readRule(start, event.rrule).unreadable) return event.rrule;
-    for (const std::string& rule : event.moreRules)
-        if (readRule(start, rule).unreadable) return rule;
+    for (size_t i = 0; i < ruleCount(event); ++i)
+        if (readRule(start, ruleAt(event, i)).unreadable) return ruleAt(event, i);
     return std::nullopt;
 }
 
@@ -1825,8 +1828,8 @@ void iCal::setCardRules(const IcsEvent& event, const ics::Stamp& start, CardDB& 
     std::optional<int64_t> firstKey;
     holdUnzoned_ = true;
     heldUtc_ = heldZone_ = false;
-    for (size_t i = 0; i <= event.moreRules.size(); ++i) {
-        const std::string& rule = i == 0 ? event.rrule : event.moreRules[i - 1];
+    for (size_t i = 0; i < ruleCount(event); ++i) {
+        const std::string& rule = ruleAt(event, i);
         const IcsEvent one = withRule(event, rule, false);
         const bool unread = ruleUnread_;
         const std::vector<Collected> first = datesInCardYears(one, readRule(start, rule), start, zone, 1);
