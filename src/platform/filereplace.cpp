@@ -617,8 +617,8 @@ public:
     // The file holds the whole new contents, synced: its note says so from
     // now on (synced itself), so that a process ended before the rename, or
     // while they are written into the document, leaves them to be named,
-    // not removed.
-    void markWhole();
+    // not removed. With false, no longer.
+    void markWhole(bool whole = true);
     // Gives the file a temporary name, noted first, where it has none.
     bool nameTemporarily(int& cause);
     // Gives the file `name`, never in the place of an entry there (EEXIST);
@@ -674,8 +674,8 @@ void NewFile::note(const std::string& name, bool named) {
     if (!note_.write(n, durable) && n.inode != 0) watch_.start(dirFd_, name, n.device, n.inode);
 }
 
-void NewFile::markWhole() {
-    whole_ = true;
+void NewFile::markWhole(bool whole) {
+    whole_ = whole;
     if (!name_.empty()) note(name_, true);
 }
 
@@ -1242,6 +1242,10 @@ bool writeInPlace(const Document& doc, const Contents& fresh, int& cause, NewFil
     }
     OldCopy copy;
     if (readable && !copy.make(doc.dirFd, doc.folder, doc.name, doc.path, fd, cause)) return false;
+    // Without a copy of the old contents nothing tells a document written
+    // into from one left as it was: the new file is not told as the whole
+    // new contents beside a document that kept its earlier ones.
+    if (!readable && carrier) carrier->markWhole(false);
     if (!fillFile(fd, fresh, cause, &doc.target)) {
         int restoreCause = 0;
         if (readable && fillFile(fd, Contents{copy.fd()}, restoreCause)) copy.remove();

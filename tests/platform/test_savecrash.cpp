@@ -347,6 +347,26 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
     }
 }
 
+// A file the user may write but not read is written into without a copy
+// of its old contents: killed meanwhile, the new file beside it is not told
+// as the whole new contents of a document that kept its earlier ones.
+TEST(SaveKilled, AWriteOnlyDocumentWrittenIntoIsNeverToldAsKeptAsItWas) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs an ordinary user to run as";
+    testsupport::TempHome home;
+    const fs::path dataHome = reachableFolder(home, "data", kNobody, 0700);
+    const fs::path folder = reachableFolder(home, "docs", kNobody, 0755);
+    const fs::path file = folder / "note.txt";
+    ASSERT_TRUE(writeFileAtomic(FolderItem(file), kOld));
+    fs::create_hard_link(file, folder / "other.txt");
+    ASSERT_EQ(::chown(file.c_str(), kNobody, testsupport::kNoGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
+    ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, false,
+                                              [&] { return testsupport::becomeNobody(dataHome); }));
+    EXPECT_NE(text(file), kOld);
+    for (int start = 0; start < 2; ++start)
+        for (const Told& told : unfinishedIn(true, dataHome)) EXPECT_TRUE(told.whole.empty()) << told.document;
+}
+
 TEST(SaveKilled, TheCopyTakesAVisibleNameBesideTheUsersOwn) {
     testsupport::TempHome home;
     const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
