@@ -420,8 +420,9 @@ private:
     // The most days after its own that one date of the event covers (its
     // span, and a day more for the time line's conversion), at most
     // kMostYearsBack years: how far back dates are stepped that may last
-    // into a day.
-    int64_t daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // into a day. lasting: the event's lengths, when read already.
+    int64_t daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone,
+                        const Lasting* lasting = nullptr);
     // Whether a date the event leaves out (EXDATE, a changed or cancelled
     // instance) is a date of one of its pages, so that the pages cannot
     // give its dates: answered for a rule of one date a day at the start's
@@ -458,9 +459,10 @@ private:
     std::vector<Collected> collect(const Series& series, const IcsEvent& event, size_t zone, int64_t firstDay,
                                    int64_t lastDay, size_t most);
     // An event's dates from a series, placed on the days firstDay to
-    // lastDay (day numbers).
+    // lastDay (day numbers). lasting: the event's lengths, when read
+    // already.
     void placeSeries(const Series& series, const IcsEvent& event, const std::string& text, size_t zone,
-                     int64_t firstDay, int64_t lastDay);
+                     int64_t firstDay, int64_t lastDay, const Lasting* lasting = nullptr);
 
     // The table entry of a zone name, letter case ignored; npos for none
     // (and for every name in a run without a table).

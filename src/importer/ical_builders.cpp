@@ -1106,12 +1106,15 @@ int64_t iCal::Lasting::at(const ics::Stamp& date) const {
 iCal::Lasting iCal::lastingOf(const IcsEvent& event, const ics::Stamp& start) {
     Lasting lasting;
     lasting.start = start;
-    // The start's clock, where its offset changes: a UTC or floating time,
-    // a zone nobody knows or one without changes, and a time line converted
+    // The start's clock, where its offset changes from the start on (a
+    // day's margin either way): a UTC or floating time, a zone nobody knows
+    // or one whose offset no longer changes, and a time line converted
     // without summer time keep one offset.
     const ics::ZoneOffsets* clock = nullptr;
     if (start.hasTime && !start.utc && !summerTimeOff())
-        if (const ics::ZoneOffsets* own = clockOf(event.tzid); own && own->changes() > 0) clock = own;
+        if (const ics::ZoneOffsets* own = clockOf(event.tzid);
+            own && own->changesAfter(ics::InstantOf(start) - 2 * ics::kDaySeconds))
+            clock = own;
     if (event.dtend.empty()) {
         const DurationParts parts = durationParts(event.duration);
         lasting.nominal = parts.nominal;
@@ -1915,16 +1918,19 @@ int64_t iCal::placeOnBoard(const IcsEvent& event, const Rule& rule, const ics::S
     // Dates that start before those days and last into them are stepped
     // too (back at most kMostYearsBack years); the steppers start a year
     // before the years they are given.
+    // The event's lengths, read once for it.
+    std::optional<Lasting> lasting;
+    if (start.hasTime) lasting = lastingOf(event, start);
     int64_t steppedFrom = firstYear;
     if (!single) {
-        const int64_t reach = daysReached(event, start, zone);
+        const int64_t reach = daysReached(event, start, zone, lasting ? &*lasting : nullptr);
         int64_t year = 0, month = 0, day = 0;
         ics::FromDayNumber(firstDay - reach, year, month, day);
         steppedFrom = std::min(firstYear, year + 1);
     }
     const Series series = seriesOf(event, rule, start, zone, steppedFrom, lastYear);
     itemsPlaced_ = startItems_ = extraItems_ = 0;
-    placeSeries(series, event, text, zone, firstDay, lastDay);
+    placeSeries(series, event, text, zone, firstDay, lastDay, lasting ? &*lasting : nullptr);
     const int64_t items = itemsPlaced_;
     // A rule placed without its rule (on its start and extra dates) is
     // named as such, unless no date got an item either (a start on a day
@@ -1937,13 +1943,13 @@ int64_t iCal::placeOnBoard(const IcsEvent& event, const Rule& rule, const ics::S
     return items;
 }
 
-int64_t iCal::daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
+int64_t iCal::daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone, const Lasting* read) {
     int64_t days = 0;
     if (!start.hasTime) {
         days = coveredDays(event, start) - 1;
     } else {
         // The event's own length, or an extra date's period's.
-        const Lasting lasting = lastingOf(event, start);
+        const Lasting lasting = read ? *read : lastingOf(event, start);
         int64_t length = lasting.at(start);
         for (size_t i = 0; i < event.rdates.size(); ++i)
             if (event.rdates[i].find('/') != std::string::npos)
@@ -1957,7 +1963,7 @@ int64_t iCal::daysReached(const IcsEvent& event, const ics::Stamp& start, size_t
 }
 
 void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::string& text, size_t zone,
-                       int64_t firstDay, int64_t lastDay) {
+                       int64_t firstDay, int64_t lastDay, const Lasting* lasting) {
     // A conversion of the time line may move dates a day or so: those
     // just outside the days may come inside them.
     const IcsOptions& o = run_.options;
@@ -1969,7 +1975,7 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
     Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, {}, 0, {}};
     if (!collected_ && series.start.hasTime) {
-        item.lasting = lastingOf(event, series.start);
+        item.lasting = lasting ? *lasting : lastingOf(event, series.start);
         item.spanSeconds = item.lasting.at(series.start);
     }
     const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);

@@ -38,6 +38,8 @@ public:
     void setBefore(int64_t offset) { before_ = offset; }
     void add(int64_t utc, int64_t offset) { changes_.emplace_back(utc, offset); }
     size_t changes() const { return changes_.size(); }
+    // Whether the offset changes after a UTC instant.
+    bool changesAfter(int64_t utc) const { return !changes_.empty() && changes_.back().first > utc; }
     // Sorts the changes (the one listed last at an instant wins) and drops
     // those that keep the offset.
     void order();
