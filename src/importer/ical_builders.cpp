@@ -1110,23 +1110,25 @@ iCal::Lasting iCal::lastingOf(const IcsEvent& event, const ics::Stamp& start) {
     // day's margin either way): a UTC or floating time, a zone nobody knows
     // or one whose offset no longer changes, and a time line converted
     // without summer time keep one offset.
-    const ics::ZoneOffsets* clock = nullptr;
-    if (start.hasTime && !start.utc && !summerTimeOff())
-        if (const ics::ZoneOffsets* own = clockOf(event.tzid);
-            own && own->changesAfter(ics::InstantOf(start) - 2 * ics::kDaySeconds))
-            clock = own;
+    // Looked up only for a length that elapses.
+    auto startClock = [&]() -> const ics::ZoneOffsets* {
+        if (!start.hasTime || start.utc || summerTimeOff()) return nullptr;
+        const ics::ZoneOffsets* own = clockOf(event.tzid);
+        return own && own->changesAfter(ics::InstantOf(start) - 2 * ics::kDaySeconds) ? own : nullptr;
+    };
     if (event.dtend.empty()) {
         const DurationParts parts = durationParts(event.duration);
         lasting.nominal = parts.nominal;
         lasting.exact = parts.exact;
-        if (parts.exact != 0) lasting.clock = clock;
+        if (parts.exact != 0) lasting.clock = startClock();
         return lasting;
     }
     // The first date lasts to its DTEND as written; every other date the
     // same time elapsed, which the start's clock may count an hour more or
     // less.
     lasting.first = lengthTo(event, start, event.dtend, event.dtendZone);
-    if (clock && ics::Stamp::Parse(event.dtend).hasTime) {
+    const ics::ZoneOffsets* clock = ics::Stamp::Parse(event.dtend).hasTime ? startClock() : nullptr;
+    if (clock) {
         lasting.exact = elapsedToEnd(event, start);
         lasting.clock = clock;
     } else {
@@ -1149,8 +1151,8 @@ int64_t iCal::elapsedToEnd(const IcsEvent& event, const ics::Stamp& start) {
 
 int64_t iCal::clockLength(const IcsEvent& event, const ics::Stamp& at, std::string_view duration) {
     const DurationParts parts = durationParts(duration);
-    const ics::ZoneOffsets* clock = at.hasTime && !at.utc && !summerTimeOff() ? clockOf(event.tzid) : nullptr;
-    return secondsOnClock(clock, at, parts.nominal, parts.exact);
+    const bool elapses = parts.exact != 0 && at.hasTime && !at.utc && !summerTimeOff();
+    return secondsOnClock(elapses ? clockOf(event.tzid) : nullptr, at, parts.nominal, parts.exact);
 }
 
 ics::Stamp iCal::asStartWrites(const IcsEvent& event, const ics::Stamp& start, std::string_view value,
