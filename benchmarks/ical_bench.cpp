@@ -314,22 +314,26 @@ std::string sharedUidCalendar(int masters) {
     return s + "END:VCALENDAR\r\n";
 }
 
-void BM_SharedUid(benchmark::State& state) {
-    const int masters = int(state.range(0));
-    const bool isCard = state.range(1) != 0;
+// Converts a calendar to a board or a card once per iteration, with the
+// sample table loaded, no time line, this year (2025) and the next.
+void convertWithTable(benchmark::State& state, const std::string& calendar, bool isCard) {
     QTemporaryDir dir;
     SampleTable table;
-    const platform::FolderItem source(dir.path().toStdString() + "/shared.ics");
-    platform::writeFileAtomic(source, sharedUidCalendar(masters));
+    const platform::FolderItem source(dir.path().toStdString() + "/calendar.ics");
+    platform::writeFileAtomic(source, calendar);
     Globals::gCR = "\n";
     Globals::gYY = 2025;
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
     setTimeLine(false);
     for (auto _ : state) {
-        const platform::FolderItem target(dir.path().toStdString() + (isCard ? "/shared.qmcs" : "/shared.qmbs"));
+        const platform::FolderItem target(dir.path().toStdString() + (isCard ? "/calendar.qmcs" : "/calendar.qmbs"));
         importer::iCal ical;
         if (ical.Execute(source, target, isCard) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
     }
+}
+
+void BM_SharedUid(benchmark::State& state) {
+    convertWithTable(state, sharedUidCalendar(int(state.range(0))), state.range(1) != 0);
 }
 BENCHMARK(BM_SharedUid)
     ->ArgsProduct({{1500, 6000}, {0, 1}})
@@ -360,19 +364,7 @@ std::string zonedWeeklyCalendar(const char* zone) {
 void BM_ZonedWeeklyToBoard(benchmark::State& state) {
     const char* zone = state.range(0) == 0 ? "Europe/Berlin" : "Asia/Tokyo";
     state.SetLabel(zone);
-    QTemporaryDir dir;
-    SampleTable table;
-    const platform::FolderItem source(dir.path().toStdString() + "/weekly.ics");
-    platform::writeFileAtomic(source, zonedWeeklyCalendar(zone));
-    Globals::gCR = "\n";
-    Globals::gYY = 2025;
-    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
-    setTimeLine(false);
-    for (auto _ : state) {
-        const platform::FolderItem target(dir.path().toStdString() + "/weekly.qmbs");
-        importer::iCal ical;
-        if (ical.Execute(source, target, false) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
-    }
+    convertWithTable(state, zonedWeeklyCalendar(zone), false);
 }
 BENCHMARK(BM_ZonedWeeklyToBoard)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -381,7 +373,6 @@ BENCHMARK(BM_ZonedWeeklyToBoard)->DenseRange(0, 1)->Unit(benchmark::kMillisecond
 // card: each rule's dates are placed (or its first date looked for) without
 // copying the other rules. Arg: card.
 void BM_ManyRulesOneEvent(benchmark::State& state) {
-    const bool isCard = state.range(0) != 0;
     std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\nBEGIN:VEVENT\r\n"
                     "UID:rules@bench.example\r\nDTSTART;TZID=Europe/Berlin:20250101T090000\r\n"
                     "DTEND;TZID=Europe/Berlin:20250101T100000\r\n";
@@ -389,19 +380,7 @@ void BM_ManyRulesOneEvent(benchmark::State& state) {
         s += "RRULE:FREQ=MONTHLY;BYMONTHDAY=" + std::to_string(1 + i % 28) + ";COUNT=" + std::to_string(1 + i % 7) +
              "\r\n";
     s += "SUMMARY:規則の多い予定\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-    QTemporaryDir dir;
-    SampleTable table;
-    const platform::FolderItem source(dir.path().toStdString() + "/rules.ics");
-    platform::writeFileAtomic(source, s);
-    Globals::gCR = "\n";
-    Globals::gYY = 2025;
-    Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
-    setTimeLine(false);
-    for (auto _ : state) {
-        const platform::FolderItem target(dir.path().toStdString() + (isCard ? "/rules.qmcs" : "/rules.qmbs"));
-        importer::iCal ical;
-        if (ical.Execute(source, target, isCard) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
-    }
+    convertWithTable(state, s, state.range(0) != 0);
 }
 BENCHMARK(BM_ManyRulesOneEvent)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
