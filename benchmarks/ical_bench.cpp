@@ -314,27 +314,75 @@ std::string sharedUidCalendar(int masters) {
     return s + "END:VCALENDAR\r\n";
 }
 
-void BM_SharedUid(benchmark::State& state) {
-    const int masters = int(state.range(0));
-    const bool isCard = state.range(1) != 0;
+// Converts a calendar to a board or a card once per iteration, with the
+// sample table loaded, no time line, this year (2025) and the next.
+void convertWithTable(benchmark::State& state, const std::string& calendar, bool isCard) {
     QTemporaryDir dir;
     SampleTable table;
-    const platform::FolderItem source(dir.path().toStdString() + "/shared.ics");
-    platform::writeFileAtomic(source, sharedUidCalendar(masters));
+    const platform::FolderItem source(dir.path().toStdString() + "/calendar.ics");
+    platform::writeFileAtomic(source, calendar);
     Globals::gCR = "\n";
     Globals::gYY = 2025;
     Globals::gPrefEx[Globals::gPrefEx_IcsYears] = 2;
     setTimeLine(false);
     for (auto _ : state) {
-        const platform::FolderItem target(dir.path().toStdString() + (isCard ? "/shared.qmcs" : "/shared.qmbs"));
+        const platform::FolderItem target(dir.path().toStdString() + (isCard ? "/calendar.qmcs" : "/calendar.qmbs"));
         importer::iCal ical;
         if (ical.Execute(source, target, isCard) != importer::iCal::Outcome::Saved) state.SkipWithError("not saved");
     }
+}
+
+void BM_SharedUid(benchmark::State& state) {
+    convertWithTable(state, sharedUidCalendar(int(state.range(0))), state.range(1) != 0);
 }
 BENCHMARK(BM_SharedUid)
     ->ArgsProduct({{1500, 6000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// 5,000 weekly meetings with a DTEND an hour or two after their start
+// (a third open-ended, a third ended by COUNT, a third by UNTIL in UTC),
+// into a board of this year and the next, no time line, the sample table
+// loaded: in Berlin, whose offset changes twice a year (a date's end is
+// taken on its clock), and its twin in Tokyo, which keeps one offset.
+// Arg: 0 Berlin, 1 Tokyo.
+std::string zonedWeeklyCalendar(const char* zone) {
+    std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\n";
+    for (int i = 0; i < 5000; ++i) {
+        const int month = 1 + i % 12, day = 1 + i % 28, hour = 8 + i % 14;
+        const std::string date = "2025" + two(month) + two(day);
+        s += "BEGIN:VEVENT\r\nUID:weekly-" + std::to_string(i) + "@bench.example\r\nDTSTART;TZID=" + zone + ":" +
+             date + "T" + two(hour) + "0000\r\nDTEND;TZID=" + zone + ":" + date + "T" + two(hour + 1 + i % 2) +
+             "3000\r\nRRULE:FREQ=WEEKLY";
+        if (i % 3 == 1) s += ";COUNT=" + std::to_string(10 + i % 40);
+        else if (i % 3 == 2) s += ";UNTIL=2026" + two(month) + two(day) + "T000000Z";
+        s += "\r\nSUMMARY:定例 " + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    }
+    return s + "END:VCALENDAR\r\n";
+}
+
+void BM_ZonedWeeklyToBoard(benchmark::State& state) {
+    const char* zone = state.range(0) == 0 ? "Europe/Berlin" : "Asia/Tokyo";
+    state.SetLabel(zone);
+    convertWithTable(state, zonedWeeklyCalendar(zone), false);
+}
+BENCHMARK(BM_ZonedWeeklyToBoard)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One event of 10,000 RRULEs (each a day of the month, a few months from a
+// start in Berlin), into a board of this year and the next and into a
+// card: each rule's dates are placed (or its first date looked for) without
+// copying the other rules. Arg: card.
+void BM_ManyRulesOneEvent(benchmark::State& state) {
+    std::string s = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\nBEGIN:VEVENT\r\n"
+                    "UID:rules@bench.example\r\nDTSTART;TZID=Europe/Berlin:20250101T090000\r\n"
+                    "DTEND;TZID=Europe/Berlin:20250101T100000\r\n";
+    for (int i = 0; i < 10000; ++i)
+        s += "RRULE:FREQ=MONTHLY;BYMONTHDAY=" + std::to_string(1 + i % 28) + ";COUNT=" + std::to_string(1 + i % 7) +
+             "\r\n";
+    s += "SUMMARY:規則の多い予定\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    convertWithTable(state, s, state.range(0) != 0);
+}
+BENCHMARK(BM_ManyRulesOneEvent)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 20 events that repeat daily and last 45 years each (1995 to the end of
 // 2039), into a board over all years with the time line: every day of the

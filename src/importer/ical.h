@@ -41,6 +41,8 @@ namespace ics {
 struct Stamp;
 class FullRule;
 class ZoneBook;
+class ZoneOffsets;
+struct TableZones;
 }
 
 // The iCalendar import options as the options dialog stores them.
@@ -175,6 +177,9 @@ struct IcsRun {
     // a name winning; made at the first look-up of the run.
     std::unordered_map<std::string, size_t> zones;
     bool zonesIndexed = false;
+    // The table's entries as read at their first look-up: each summer-time
+    // period's switch points, and the entry's clock as offset changes.
+    std::shared_ptr<ics::TableZones> tableZones;
     // The dates an n-th weekday rule holds in 400 years, by day code,
     // weekday, repeat and starting month.
     std::map<std::array<int64_t, 4>, int64_t> cycleDates;
@@ -338,6 +343,7 @@ private:
     struct Series;     // one event's dates on a board
     struct Placement;  // what an event's items are made of
     struct Pending;    // a day an event's item goes on, not placed yet
+    struct Lasting;    // how long an event's timed dates last
     struct TooManyCards {};  // thrown by the card builder past the page ceiling
     class PageRun;         // one card page's dates
     class PageComparison;  // a card's pages' dates set against the event's
@@ -391,34 +397,32 @@ private:
     // A DURATION's days keep the wall clock and its hours, minutes and
     // seconds elapse; a date other than the start lasts the time its
     // DTEND's first date elapses. So across a change of the zone's offset
-    // the clock counts an hour more or less.
-    int64_t timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone, const ics::Stamp* at = nullptr);
-    // Whether timedLength differs from date to date: a DURATION with
-    // hours, minutes or seconds, or a timed DTEND, from a start in a zone
-    // whose offset changes.
-    bool lengthVaries(const IcsEvent& event, const ics::Stamp& start);
+    // the clock counts an hour more or less (not where the time line is
+    // converted without summer time: its clock keeps one offset).
+    int64_t timedLength(const IcsEvent& event, const ics::Stamp& start, const ics::Stamp* at = nullptr);
+    // The same, read once for an event and asked for each of its dates.
+    Lasting lastingOf(const IcsEvent& event, const ics::Stamp& start);
     // The seconds elapsed from the start to its DTEND, through UTC.
     int64_t elapsedToEnd(const IcsEvent& event, const ics::Stamp& start);
     // The seconds as the start's clock counts them from at (as that clock
     // writes it) to the end of duration: its nominal seconds on the wall
     // clock, then its exact seconds elapsed.
-    int64_t clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, std::string_view duration);
-    int64_t clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, int64_t nominal, int64_t exact);
+    int64_t clockLength(const IcsEvent& event, const ics::Stamp& at, std::string_view duration);
     // The seconds from a time of the event (from, as its start's clock
     // writes it) to an end value of zone endZone; 0 as timedLength says.
-    int64_t lengthTo(const IcsEvent& event, const ics::Stamp& from, size_t zone, std::string_view end,
-                     std::string_view endZone);
+    int64_t lengthTo(const IcsEvent& event, const ics::Stamp& from, std::string_view end, std::string_view endZone);
     // A value of the event as its start's clock writes it: a UTC time
     // turned into the start's zone, a time of another zone (valueZone)
     // through UTC (RFC 5545 compares them as instants); a zone nobody
     // knows is read as the start's (zoneGuessed then set).
-    ics::Stamp asStartWrites(const IcsEvent& event, const ics::Stamp& start, size_t zone, std::string_view value,
+    ics::Stamp asStartWrites(const IcsEvent& event, const ics::Stamp& start, std::string_view value,
                              std::string_view valueZone = {});
     // The most days after its own that one date of the event covers (its
     // span, and a day more for the time line's conversion), at most
     // kMostYearsBack years: how far back dates are stepped that may last
-    // into a day.
-    int64_t daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    // into a day. lasting: the event's lengths, when read already.
+    int64_t daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone,
+                        const Lasting* lasting = nullptr);
     // Whether a date the event leaves out (EXDATE, a changed or cancelled
     // instance) is a date of one of its pages, so that the pages cannot
     // give its dates: answered for a rule of one date a day at the start's
@@ -455,9 +459,10 @@ private:
     std::vector<Collected> collect(const Series& series, const IcsEvent& event, size_t zone, int64_t firstDay,
                                    int64_t lastDay, size_t most);
     // An event's dates from a series, placed on the days firstDay to
-    // lastDay (day numbers).
+    // lastDay (day numbers). lasting: the event's lengths, when read
+    // already.
     void placeSeries(const Series& series, const IcsEvent& event, const std::string& text, size_t zone,
-                     int64_t firstDay, int64_t lastDay);
+                     int64_t firstDay, int64_t lastDay, const Lasting* lasting = nullptr);
 
     // The table entry of a zone name, letter case ignored; npos for none
     // (and for every name in a run without a table).
@@ -477,24 +482,29 @@ private:
     // it. Ends the run on a zone the table lacks (Abandon).
     int64_t localOffset(const ics::Stamp& stamp, std::string_view tzid, size_t zone, int64_t year, int64_t month,
                         int64_t day);
-    // The hours a wall-clock time of table entry zone is ahead of UTC on
-    // that day: its offset plus its daylight-saving shift (whatever the
-    // option says, and never told as damaged).
-    int64_t offsetFromUtc(size_t zone, int64_t year, int64_t month, int64_t day);
-    // A wall-clock date and hour of table entry zone turned into UTC
-    // (offsetFromUtc taken off).
-    void wallClockToUtc(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour);
-    // A UTC date and hour turned into the wall-clock time of table entry
-    // zone (offsetFromUtc added); the machine's offset for zone npos.
-    void utcToWallClock(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour);
-    // Zones the table lacks, from the calendar's VTIMEZONE or the system's
-    // zone data. A UTC time turned into the wall-clock time of zone tzid
-    // (table entry zone); the machine's offset for a zone nobody knows
-    // (utcGuessed then set) and for a floating start (tzid empty).
-    void utcToZoneTime(std::string_view tzid, size_t zone, ics::Stamp& v);
+    // The clock of a zone as the event's own values read it: the zone's
+    // true offset changes where the calendar's VTIMEZONE or the system's
+    // zone data knows it (IANA and Windows names), else the table's entry
+    // (its summer time over whole days, from the start switch day's
+    // midnight to the end switch day's); null for a zone nobody knows and
+    // for a floating time (tzid empty). Each reading of it is one: a
+    // wall-clock time read into UTC and back is that time again, wherever
+    // the clock neither skips nor repeats it.
+    const ics::ZoneOffsets* clockOf(std::string_view tzid);
+    // The clock the table's entry zone gives, read once for the run.
+    const ics::ZoneOffsets& tableClock(size_t zone);
+    // A UTC time turned into the wall-clock time of zone tzid; the
+    // machine's offset for a zone nobody knows (utcGuessed then set) and
+    // for a floating start (tzid empty).
+    void utcToZoneTime(std::string_view tzid, ics::Stamp& v);
     // A wall-clock time of zone tzid turned into UTC; false, and the time
     // left as written, for a zone nobody knows (zoneGuessed then set).
     bool zoneTimeToUtc(std::string_view tzid, ics::Stamp& v);
+    // Whether the time line is converted to the machine's time without
+    // summer time (the options' daylight-saving switch off): the event's
+    // lengths are then taken as that conversion reads its clock, one offset
+    // all year.
+    bool summerTimeOff() const;
     // Starts the zone book of a text, which the reading's passes then hand
     // the lines between its events.
     void startZoneBook(std::string_view text);
@@ -664,7 +674,7 @@ private:
     void setCardRules(const IcsEvent& event, const ics::Stamp& start, CardDB& doc);
     // The dates the changed instances of the event's UID leave out, read
     // once for each kind of start.
-    std::shared_ptr<const LeftOutDates> changedDates(const IcsEvent& event, const ics::Stamp& start, size_t zone);
+    std::shared_ptr<const LeftOutDates> changedDates(const IcsEvent& event, const ics::Stamp& start);
     // The event with one of its rules, its extra dates kept (with extra).
     static IcsEvent withRule(const IcsEvent& event, const std::string& rrule, bool extra);
     // The first rule of the event's rules that cannot be read, if any.

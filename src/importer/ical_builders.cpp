@@ -709,6 +709,22 @@ struct iCal::Series {
     }
 };
 
+// How long an event's timed dates last, in seconds as its start's clock
+// counts them: the first date (the start) to its DTEND as written, where it
+// has one (first, else -1); any date nominal seconds on the wall clock and
+// then exact seconds elapsed on the start's clock (clock: null where it
+// keeps one offset, or the length has no exact part).
+struct iCal::Lasting {
+    ics::Stamp start;
+    int64_t first = -1;
+    int64_t nominal = 0, exact = 0;
+    const ics::ZoneOffsets* clock = nullptr;
+    // Whether the length differs from date to date.
+    bool varies() const { return clock != nullptr; }
+    // How long the date at (as the start's clock writes it) lasts.
+    int64_t at(const ics::Stamp& date) const;
+};
+
 // A day an event's item goes on, after the time line's conversion, with
 // the date (as the start's clock writes it) whose time comes first on it.
 struct iCal::Pending {
@@ -746,9 +762,9 @@ struct iCal::Placement {
     // dates cover a day, it is in them once.
     std::vector<std::pair<int64_t, int64_t>> lasted;
     int64_t placedKey = 0;        // the last day given an item
-    // A duration with hours, minutes or seconds in a zone: each date's end
-    // is its own (the zone's offset may change on the way).
-    bool lengthVaries = false;
+    // How long its timed dates last: where the zone's offset may change on
+    // the way, each date's end is its own.
+    Lasting lasting;
 };
 
 iCal::Rule iCal::i_SetDays(std::string_view dtstart, std::string_view rrule) {
@@ -1037,10 +1053,13 @@ std::optional<iCal::Collected> iCal::lastingIntoTheYears(const IcsEvent& event, 
     size_t lastOwn = dates.size();
     for (size_t i = 0; i < dates.size(); ++i)
         if (dates[i].length < 0) lastOwn = i;
+    const Lasting lasting = lastingOf(event, start);
     for (size_t i = 0; i < dates.size(); ++i) {
         const Collected& date = dates[i];
         if (date.length < 0 && i != lastOwn) continue;
-        const int64_t reaches = daysCovered(event, start, zone, stampOf(start, date), date.length).second;
+        const ics::Stamp at = stampOf(start, date);
+        const int64_t length = date.length >= 0 ? date.length : at.hasTime ? lasting.at(at) : -1;
+        const int64_t reaches = daysCovered(event, start, zone, at, length).second;
         if (reaches > lastDay) {
             last = date;
             lastDay = reaches;
@@ -1055,33 +1074,71 @@ std::pair<int64_t, int64_t> iCal::daysCovered(const IcsEvent& event, const ics::
     const int64_t first = ics::DayNumber(at.year, at.month, at.day);
     if (!at.hasTime) return {first, first + coveredDays(event, start) - 1};
     const int64_t startSecond = ics::SecondOfDay(at);
-    const int64_t end = startSecond + (length >= 0 ? length : timedLength(event, start, zone, &at));
+    const int64_t end = startSecond + (length >= 0 ? length : timedLength(event, start, &at));
     const IcsOptions& o = run_.options;
     const When when{at, event.tzid, zone};
     return timedDays(when, first, at.year, at.month, at.day, startSecond, end,
                      o.timeInBody && o.localTime && run_.tzLoaded);
 }
 
-int64_t iCal::timedLength(const IcsEvent& event, const ics::Stamp& start, size_t zone, const ics::Stamp* at) {
-    if (event.dtend.empty()) return clockLength(event, at ? *at : start, zone, event.duration);
+namespace {
+
+// The seconds as a clock counts them from at (a wall-clock time of it) to
+// the end of nominal seconds on the wall clock and then exact seconds
+// elapsed: their sum where no clock is given (a UTC or floating time, a
+// zone nobody knows, one read without summer time).
+int64_t secondsOnClock(const ics::ZoneOffsets* clock, const ics::Stamp& at, int64_t nominal, int64_t exact) {
+    if (!clock || exact == 0 || !at.hasTime || at.utc) return nominal + exact;
+    const int64_t from = ics::InstantOf(at);
+    const int64_t utc = clock->utcOf(from + nominal) + exact;
+    return std::clamp<int64_t>(utc + clock->offsetAt(utc) - from, 0, kMostSeconds);
+}
+
+} // namespace
+
+int64_t iCal::Lasting::at(const ics::Stamp& date) const {
+    if (first >= 0 && date.year == start.year && date.month == start.month && date.day == start.day &&
+        ics::SecondOfDay(date) == ics::SecondOfDay(start))
+        return first;
+    return secondsOnClock(clock, date, nominal, exact);
+}
+
+iCal::Lasting iCal::lastingOf(const IcsEvent& event, const ics::Stamp& start) {
+    Lasting lasting;
+    lasting.start = start;
+    // The start's clock, where its offset changes from the start on (a
+    // day's margin either way): a UTC or floating time, a zone nobody knows
+    // or one whose offset no longer changes, and a time line converted
+    // without summer time keep one offset.
+    // Looked up only for a length that elapses.
+    auto startClock = [&]() -> const ics::ZoneOffsets* {
+        if (!start.hasTime || start.utc || summerTimeOff()) return nullptr;
+        const ics::ZoneOffsets* own = clockOf(event.tzid);
+        return own && own->changesAfter(ics::InstantOf(start) - 2 * ics::kDaySeconds) ? own : nullptr;
+    };
+    if (event.dtend.empty()) {
+        const DurationParts parts = durationParts(event.duration);
+        lasting.nominal = parts.nominal;
+        lasting.exact = parts.exact;
+        if (parts.exact != 0) lasting.clock = startClock();
+        return lasting;
+    }
     // The first date lasts to its DTEND as written; every other date the
     // same time elapsed, which the start's clock may count an hour more or
     // less.
-    const bool first = !at || (at->year == start.year && at->month == start.month && at->day == start.day &&
-                               ics::SecondOfDay(*at) == ics::SecondOfDay(start));
-    if (!first && lengthVaries(event, start)) return clockLength(event, *at, zone, 0, elapsedToEnd(event, start));
-    return lengthTo(event, start, zone, event.dtend, event.dtendZone);
+    lasting.first = lengthTo(event, start, event.dtend, event.dtendZone);
+    const ics::ZoneOffsets* clock = ics::Stamp::Parse(event.dtend).hasTime ? startClock() : nullptr;
+    if (clock) {
+        lasting.exact = elapsedToEnd(event, start);
+        lasting.clock = clock;
+    } else {
+        lasting.nominal = lasting.first;
+    }
+    return lasting;
 }
 
-bool iCal::lengthVaries(const IcsEvent& event, const ics::Stamp& start) {
-    if (!start.hasTime || start.utc || event.tzid.empty()) return false;
-    if (event.dtend.empty() ? durationParts(event.duration).exact == 0 : !ics::Stamp::Parse(event.dtend).hasTime)
-        return false;
-    // A zone that keeps one offset counts the same on every date.
-    if (const size_t table = findZone(event.tzid); table != std::string::npos)
-        return Globals::gTzDSTf[table] != 0 && !Globals::gTzDSTd[table].empty();
-    const ics::ZoneOffsets* own = zoneBook().find(event.tzid);
-    return own && own->changes() > 0;
+int64_t iCal::timedLength(const IcsEvent& event, const ics::Stamp& start, const ics::Stamp* at) {
+    return lastingOf(event, start).at(at ? *at : start);
 }
 
 int64_t iCal::elapsedToEnd(const IcsEvent& event, const ics::Stamp& start) {
@@ -1092,41 +1149,25 @@ int64_t iCal::elapsedToEnd(const IcsEvent& event, const ics::Stamp& start) {
     return std::clamp<int64_t>(ics::InstantOf(to) - ics::InstantOf(from), 0, kMostSeconds);
 }
 
-int64_t iCal::clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, std::string_view duration) {
+int64_t iCal::clockLength(const IcsEvent& event, const ics::Stamp& at, std::string_view duration) {
     const DurationParts parts = durationParts(duration);
-    return clockLength(event, at, zone, parts.nominal, parts.exact);
+    const bool elapses = parts.exact != 0 && at.hasTime && !at.utc && !summerTimeOff();
+    return secondsOnClock(elapses ? clockOf(event.tzid) : nullptr, at, parts.nominal, parts.exact);
 }
 
-int64_t iCal::clockLength(const IcsEvent& event, const ics::Stamp& at, size_t zone, int64_t nominal, int64_t exact) {
-    // A UTC or floating time, and a zone nobody knows, keep one offset.
-    if (exact == 0 || !at.hasTime || at.utc || event.tzid.empty() ||
-        (findZone(event.tzid) == std::string::npos && !zoneBook().find(event.tzid)))
-        return nominal + exact;
-    // The days on the wall clock, then the time elapsed from there, read
-    // back on the wall clock.
-    const int64_t from = ics::InstantOf(at);
-    ics::Stamp end = ics::StampOf(from + nominal);
-    end.hasTime = true;
-    zoneTimeToUtc(event.tzid, end);
-    end = ics::StampOf(ics::InstantOf(end) + exact);
-    end.hasTime = end.utc = true;
-    utcToZoneTime(event.tzid, zone, end);
-    return std::clamp<int64_t>(ics::InstantOf(end) - from, 0, kMostSeconds);
-}
-
-ics::Stamp iCal::asStartWrites(const IcsEvent& event, const ics::Stamp& start, size_t zone, std::string_view value,
+ics::Stamp iCal::asStartWrites(const IcsEvent& event, const ics::Stamp& start, std::string_view value,
                                std::string_view valueZone) {
     ics::Stamp v = ics::Stamp::Parse(value);
     if (v.hasTime && !v.utc && !valueZone.empty() && !ics::EqualsNoCase(valueZone, event.tzid))
         v.utc = zoneTimeToUtc(valueZone, v);
-    if (v.utc && !start.utc) utcToZoneTime(event.tzid, zone, v);
+    if (v.utc && !start.utc) utcToZoneTime(event.tzid, v);
     return v;
 }
 
-int64_t iCal::lengthTo(const IcsEvent& event, const ics::Stamp& start, size_t zone, std::string_view end,
+int64_t iCal::lengthTo(const IcsEvent& event, const ics::Stamp& start, std::string_view end,
                        std::string_view endZone) {
     if (!ics::Stamp::Parse(end).hasTime || !ics::RealDate(start.year, start.month, start.day)) return 0;
-    const ics::Stamp e = asStartWrites(event, start, zone, end, endZone);
+    const ics::Stamp e = asStartWrites(event, start, end, endZone);
     if (!ics::RealDate(e.year, e.month, e.day)) return 0;
     const int64_t days = ics::DayNumber(e.year, e.month, e.day) - ics::DayNumber(start.year, start.month, start.day);
     if (days > kMostDays) return kMostSeconds;
@@ -1274,12 +1315,12 @@ iCal::When iCal::extraWhen(const IcsEvent& event, const ics::Stamp& start, size_
     When when{written, event.tzid, zone};
     when.extra = true;
     if (written.hasTime) {
-        when.stamp = asStartWrites(event, start, zone, at, valueZone);
+        when.stamp = asStartWrites(event, start, at, valueZone);
         if (!start.utc) when.stamp.utc = false;
         if (slash != std::string_view::npos && start.hasTime) {
             const std::string_view end = value.substr(slash + 1);
             const bool duration = end.find_first_of("Pp") <= 1;
-            when.length = duration ? clockLength(event, when.stamp, zone, end) : lengthTo(event, when.stamp, zone, end, valueZone);
+            when.length = duration ? clockLength(event, when.stamp, end) : lengthTo(event, when.stamp, end, valueZone);
         }
     } else if (start.hasTime) {
         when.stamp = start;
@@ -1288,7 +1329,7 @@ iCal::When iCal::extraWhen(const IcsEvent& event, const ics::Stamp& start, size_
     return when;
 }
 
-std::shared_ptr<const LeftOutDates> iCal::changedDates(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
+std::shared_ptr<const LeftOutDates> iCal::changedDates(const IcsEvent& event, const ics::Stamp& start) {
     const ChangedInstances& changed = *event.changed;
     // What the reading depends on: the start's zone, whether it has a
     // time, whether it is in UTC.
@@ -1306,7 +1347,7 @@ std::shared_ptr<const LeftOutDates> iCal::changedDates(const IcsEvent& event, co
     auto dates = std::make_shared<LeftOutDates>();
     for (size_t i = 0; i < changed.values.size(); ++i) {
         const std::string_view valueZone = i < changed.zones.size() ? std::string_view(changed.zones[i]) : "";
-        const ics::Stamp d = asStartWrites(event, start, zone, changed.values[i], valueZone);
+        const ics::Stamp d = asStartWrites(event, start, changed.values[i], valueZone);
         if (!d.hasTime || !start.hasTime) dates->days.insert(dateKey(d));
         else dates->times.insert({dateKey(d), ics::SecondOfDay(d)});
     }
@@ -1326,7 +1367,7 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
     s.firstYear = firstYear;
     s.lastYear = lastYear;
     auto asStartWrites = [&](std::string_view value, std::string_view valueZone = {}) {
-        return this->asStartWrites(event, start, zone, value, valueZone);
+        return this->asStartWrites(event, start, value, valueZone);
     };
     auto zoneOf = [](const std::vector<std::string>& zones, size_t i) {
         return i < zones.size() ? std::string_view(zones[i]) : std::string_view();
@@ -1343,7 +1384,7 @@ iCal::Series iCal::seriesOf(const IcsEvent& event, const Rule& rule, const ics::
         else s.leftOutTimes.insert({dateKey(d), ics::SecondOfDay(d)});
     };
     for (size_t i = 0; i < event.exdates.size(); ++i) leaveOut(event.exdates[i], zoneOf(event.exdateZones, i));
-    if (event.changed) s.changed = changedDates(event, start, zone);
+    if (event.changed) s.changed = changedDates(event, start);
     for (size_t i = 0; i < event.rdates.size(); ++i) {
         When when = extraWhen(event, start, zone, i);
         const ics::Stamp& d = when.stamp;
@@ -1514,11 +1555,11 @@ void iCal::placeSpan(Placement& item, int64_t year, int64_t month, int64_t day, 
         const int64_t startSecond = ics::SecondOfDay(when ? when->stamp : item.start);
         const int64_t from = std::max(lastSecond, startSecond);
         int64_t length = when && when->length >= 0 ? when->length : item.spanSeconds;
-        if (item.lengthVaries && !(when && when->length >= 0)) {
+        if (item.lasting.varies() && !(when && when->length >= 0)) {
             ics::Stamp at = item.start;
             at.year = year, at.month = month, at.day = day;
             ics::SetSecondOfDay(at, from);
-            length = timedLength(item.event, item.start, item.zone, &at);
+            length = item.lasting.at(at);
         }
         const int64_t end = from + length;
         if (first < item.windowFirst - item.margin) {
@@ -1791,14 +1832,21 @@ void iCal::setBoardRules(const IcsEvent& event, const ics::Stamp& start, const s
     int64_t items = 0;
     bool unread = false;
     Placed placed;
+    // One copy of the event, which takes each rule in turn: the other rules
+    // are not copied for each.
+    IcsEvent one = withRule(event, event.rrule, false);
     try {
         for (const std::string& rule : event.moreRules) {
-            items += placeOnBoard(withRule(event, rule, false), readRule(start, rule), start, text, false);
+            one.rrule = rule;
+            items += placeOnBoard(one, readRule(start, rule), start, text, false);
             unread |= ruleUnread_;
             placed.start |= boardPlaced().start;
             if (stopped()) break;
         }
-        const IcsEvent first = withRule(event, event.rrule, true);
+        IcsEvent& first = one;
+        first.rrule = event.rrule;
+        first.rdates = event.rdates;
+        first.rdateZones = event.rdateZones;
         const Rule rule = readRule(start, event.rrule);
         if (!stopped()) {
             // Named here when no other rule placed anything.
@@ -1828,9 +1876,10 @@ void iCal::setCardRules(const IcsEvent& event, const ics::Stamp& start, CardDB& 
     std::optional<int64_t> firstKey;
     holdUnzoned_ = true;
     heldUtc_ = heldZone_ = false;
+    IcsEvent one = withRule(event, event.rrule, false);
     for (size_t i = 0; i < ruleCount(event); ++i) {
         const std::string& rule = ruleAt(event, i);
-        const IcsEvent one = withRule(event, rule, false);
+        one.rrule = rule;
         const bool unread = ruleUnread_;
         const std::vector<Collected> first = datesInCardYears(one, readRule(start, rule), start, zone, 1);
         ruleUnread_ = unread;
@@ -1842,7 +1891,9 @@ void iCal::setCardRules(const IcsEvent& event, const ics::Stamp& start, CardDB& 
     holdUnzoned_ = false;
     const int64_t pages = doc.pMxPage;
     const int64_t otherwise = run_.repeatsOtherwise.count, onePage = run_.onePageOnly.count;
-    const IcsEvent one = withRule(event, *chosen, true);
+    one.rrule = *chosen;
+    one.rdates = event.rdates;
+    one.rdateZones = event.rdateZones;
     const Rule rule = readRule(start, *chosen);
     addCardPages(one, rule, start, doc, true);
     // Pages that give the chosen rule's dates do not give the others'.
@@ -1869,16 +1920,19 @@ int64_t iCal::placeOnBoard(const IcsEvent& event, const Rule& rule, const ics::S
     // Dates that start before those days and last into them are stepped
     // too (back at most kMostYearsBack years); the steppers start a year
     // before the years they are given.
+    // The event's lengths, read once for it.
+    std::optional<Lasting> lasting;
+    if (start.hasTime) lasting = lastingOf(event, start);
     int64_t steppedFrom = firstYear;
     if (!single) {
-        const int64_t reach = daysReached(event, start, zone);
+        const int64_t reach = daysReached(event, start, zone, lasting ? &*lasting : nullptr);
         int64_t year = 0, month = 0, day = 0;
         ics::FromDayNumber(firstDay - reach, year, month, day);
         steppedFrom = std::min(firstYear, year + 1);
     }
     const Series series = seriesOf(event, rule, start, zone, steppedFrom, lastYear);
     itemsPlaced_ = startItems_ = extraItems_ = 0;
-    placeSeries(series, event, text, zone, firstDay, lastDay);
+    placeSeries(series, event, text, zone, firstDay, lastDay, lasting ? &*lasting : nullptr);
     const int64_t items = itemsPlaced_;
     // A rule placed without its rule (on its start and extra dates) is
     // named as such, unless no date got an item either (a start on a day
@@ -1891,26 +1945,27 @@ int64_t iCal::placeOnBoard(const IcsEvent& event, const Rule& rule, const ics::S
     return items;
 }
 
-int64_t iCal::daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone) {
+int64_t iCal::daysReached(const IcsEvent& event, const ics::Stamp& start, size_t zone, const Lasting* read) {
     int64_t days = 0;
     if (!start.hasTime) {
         days = coveredDays(event, start) - 1;
     } else {
         // The event's own length, or an extra date's period's.
-        int64_t length = timedLength(event, start, zone);
+        const Lasting lasting = read ? *read : lastingOf(event, start);
+        int64_t length = lasting.at(start);
         for (size_t i = 0; i < event.rdates.size(); ++i)
             if (event.rdates[i].find('/') != std::string::npos)
                 length = std::max(length, extraWhen(event, start, zone, i).length);
         // A change of the zone's offset on the way moves an elapsed end by
         // hours: a day more is looked at.
-        if (lengthVaries(event, start)) length += ics::kDaySeconds;
+        if (lasting.varies()) length += ics::kDaySeconds;
         if (length > 0) days = ics::FloorDiv(length + ics::kDaySeconds - 1, ics::kDaySeconds) + 1;
     }
     return std::min(days, kMostYearsBack * 366);
 }
 
 void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::string& text, size_t zone,
-                       int64_t firstDay, int64_t lastDay) {
+                       int64_t firstDay, int64_t lastDay, const Lasting* lasting) {
     // A conversion of the time line may move dates a day or so: those
     // just outside the days may come inside them.
     const IcsOptions& o = run_.options;
@@ -1920,10 +1975,10 @@ void iCal::placeSeries(const Series& given, const IcsEvent& event, const std::st
     const Rule& rule = series.rule;
     // A card's repeat is judged by the days its dates start on.
     const int64_t span = collected_ ? 1 : coveredDays(event, series.start);
-    Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, {}, 0};
+    Placement item{event, series.start, zone, text, ItemText(text), span, -1, firstDay, lastDay, margin, series.extra, 0, INT64_MIN, {}, {}, 0, {}};
     if (!collected_ && series.start.hasTime) {
-        item.spanSeconds = timedLength(event, series.start, zone);
-        item.lengthVaries = lengthVaries(event, series.start);
+        item.lasting = lasting ? *lasting : lastingOf(event, series.start);
+        item.spanSeconds = item.lasting.at(series.start);
     }
     const bool read = !rule.full || rule.weeks != 0 || expandFull(series, item);
     // A rule that cannot be stepped within bounds is placed without it, on

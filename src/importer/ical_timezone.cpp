@@ -3,6 +3,10 @@
 // the conversion of an event's time to the machine's time.
 #include "importer/ical.h"
 
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
 #include "docshared/numbertext.h"
 #include "foundation/caution.h"
 #include "foundation/datafolder.h"
@@ -50,38 +54,48 @@ int64_t tableNumber(std::string_view line, int field) {
 constexpr int64_t kMostHours = 24;
 bool fitsADay(int64_t hours) { return hours >= -kMostHours && hours <= kMostHours; }
 
-// One switch point of a daylight-saving period: month/week/weekday/hour,
-// week a number (the n-th such weekday) or "l" (the last Sunday).
-struct SwitchPoint {
-    int64_t month = 0, week = 0, weekday = 0;
-    bool last = false;
+} // namespace
 
-    // False for a point the table cannot mean: a month outside 1 to 12, a
-    // week that is neither "l" nor a number 1 to 9, or a weekday outside 0 to
-    // 6 with a week number.
-    bool parse(std::string_view text) {
-        const std::string m = docshared::NthField(text, "/", 1), w = docshared::NthField(text, "/", 2),
-                          d = docshared::NthField(text, "/", 3);
-        month = ics::Number(m);
-        last = ics::EqualsNoCase(w, "l");
-        week = ics::Number(w);
-        weekday = ics::Number(d);
-        if (m.empty() || month < 1 || month > 12) return false;
-        if (last) return true;
-        return !w.empty() && week >= 1 && week <= 9 && !d.empty() && weekday >= 0 && weekday <= 6;
-    }
+namespace ics {
 
-    // Its day in the year; 0 when the month has no such weekday.
-    int64_t dayIn(int64_t year) const {
-        if (last) {
-            const int64_t days = Globals::gDayCount(year, month);
-            return days - Globals::gCalcDow(year, month, days);
-        }
-        return Globals::gWeekDow(year, month, week * 10 + weekday, true);
-    }
+// One entry of the time-zone table as a run reads it at its first look-up:
+// its summer-time period read once, and its clock once asked.
+struct TableEntry {
+    // The entry as read: a table changed since is read again.
+    std::string period;
+    int64_t offset = 0, shift = 0;
+    bool read = false;
+    std::optional<TablePeriod> summer;  // none for no period or a damaged one
+    std::optional<ZoneOffsets> clock;
 };
 
-bool earlier(int64_t m1, int64_t d1, int64_t m2, int64_t d2) { return m1 < m2 || (m1 == m2 && d1 < d2); }
+struct TableZones {
+    // By table index, those looked up (a table may be long, its events
+    // few); an entry stays where it is while others are added.
+    std::unordered_map<size_t, TableEntry> entries;
+};
+
+} // namespace ics
+
+namespace {
+
+// Entry i of the loaded table (i below the table's size), read at its
+// first look-up in the run.
+ics::TableEntry& entryOf(IcsRun& run, size_t i) {
+    if (!run.tableZones) run.tableZones = std::make_shared<ics::TableZones>();
+    ics::TableEntry& e = run.tableZones->entries[i];
+    const std::string& period = Globals::gTzDSTd[i];
+    const int64_t offset = i < Globals::gTzTime.size() ? Globals::gTzTime[i] : 0;
+    const int64_t shift = i < Globals::gTzDSTf.size() ? Globals::gTzDSTf[i] : 0;
+    if (e.read && e.period == period && e.offset == offset && e.shift == shift) return e;
+    e = ics::TableEntry{};
+    e.read = true;
+    e.period = period;
+    e.offset = offset;
+    e.shift = shift;
+    if (!period.empty()) e.summer = ics::TablePeriod::Parse(period);
+    return e;
+}
 
 } // namespace
 
@@ -90,6 +104,7 @@ void iCal::i_LoadTzone() {
     run_.tzLoaded = false;
     run_.zones.clear();
     run_.zonesIndexed = false;
+    run_.tableZones.reset();
     platform::FolderItem file = Globals::gGetDataFolder("tzone.txt");
     if (file.isNull() || !file.isRegularFile()) file = Globals::gGetDataFolder("tzone");
     const std::optional<std::string> text =
@@ -129,12 +144,9 @@ size_t iCal::findZone(std::string_view tzid) {
 
 bool iCal::inDstPeriod(size_t index, int64_t year, int64_t month, int64_t day, bool tell) {
     if (index >= Globals::gTzDSTd.size() || index >= Globals::gTzName.size()) return false;
-    const std::string& period = Globals::gTzDSTd[index];
-    if (period.empty()) return false;
-    const size_t dash = period.find('-');
-    SwitchPoint start, end;
-    if (dash == std::string::npos || !start.parse(std::string_view(period).substr(0, dash)) ||
-        !end.parse(std::string_view(period).substr(dash + 1))) {
+    ics::TableEntry& entry = entryOf(run_, index);
+    if (entry.period.empty()) return false;
+    if (!entry.summer) {
         // Told once; the zone then simply has no summer time.
         if (tell && !run_.dstWarned) {
             run_.dstWarned = true;
@@ -143,13 +155,7 @@ bool iCal::inDstPeriod(size_t index, int64_t year, int64_t month, int64_t day, b
         return false;
     }
     if (year < 1 || year > 9999) return false;  // no weekdays to count
-    const int64_t sd = start.dayIn(year), ed = end.dayIn(year);
-    const bool afterStart = !earlier(month, day, start.month, sd);
-    const bool beforeEnd = earlier(month, day, end.month, ed);
-    // A period whose start follows its end (southern hemisphere) wraps the
-    // year end.
-    if (earlier(end.month, ed, start.month, sd)) return afterStart || beforeEnd;
-    return afterStart && beforeEnd;
+    return entry.summer->summerOn(year, month, day);
 }
 
 int64_t iCal::i_TimeZone2(size_t index, int64_t year, int64_t month, int64_t day) {
@@ -206,20 +212,23 @@ int64_t iCal::localOffset(const ics::Stamp& stamp, std::string_view tzid, size_t
     return i_TimeZone2(zone, year, month, day);
 }
 
-int64_t iCal::offsetFromUtc(size_t zone, int64_t year, int64_t month, int64_t day) {
-    // Whatever the option says: the zone's clocks do go forward.
-    const bool shifted = inDstPeriod(zone, year, month, day, false);
-    return Globals::gTzTime[zone] + (shifted ? Globals::gTzDSTf[zone] : 0);
+bool iCal::summerTimeOff() const {
+    const IcsOptions& o = run_.options;
+    return o.timeInBody && o.localTime && !o.dst && run_.tzLoaded;
 }
 
-void iCal::wallClockToUtc(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {
-    hour -= offsetFromUtc(zone, year, month, day);
-    ics::NormaliseHour(hour, year, month, day);
+const ics::ZoneOffsets& iCal::tableClock(size_t zone) {
+    ics::TableEntry& entry = entryOf(run_, zone);
+    if (!entry.clock)
+        entry.clock = entry.summer ? entry.summer->clock(entry.offset, entry.shift) : ics::TablePeriod::Fixed(entry.offset);
+    return *entry.clock;
 }
 
-void iCal::utcToWallClock(size_t zone, int64_t& year, int64_t& month, int64_t& day, int64_t& hour) {
-    hour += zone == std::string::npos ? Globals::gZuru : offsetFromUtc(zone, year, month, day);
-    ics::NormaliseHour(hour, year, month, day);
+const ics::ZoneOffsets* iCal::clockOf(std::string_view tzid) {
+    if (tzid.empty()) return nullptr;
+    if (const ics::ZoneOffsets* own = zoneBook().find(tzid)) return own;
+    const size_t zone = findZone(tzid);
+    return zone == std::string::npos ? nullptr : &tableClock(zone);
 }
 
 ics::ZoneBook& iCal::zoneBook() {
@@ -245,25 +254,19 @@ void setInstant(ics::Stamp& v, int64_t instant) {
 
 } // namespace
 
-void iCal::utcToZoneTime(std::string_view tzid, size_t zone, ics::Stamp& v) {
-    if (zone == std::string::npos && !tzid.empty()) {
-        if (const ics::ZoneOffsets* own = zoneBook().find(tzid)) {
-            const int64_t utc = ics::InstantOf(v);
-            setInstant(v, utc + own->offsetAt(utc));
-            return;
-        }
-        run_.utcGuessed = true;
+void iCal::utcToZoneTime(std::string_view tzid, ics::Stamp& v) {
+    const int64_t utc = ics::InstantOf(v);
+    if (const ics::ZoneOffsets* clock = clockOf(tzid)) {
+        setInstant(v, utc + clock->offsetAt(utc));
+        return;
     }
-    utcToWallClock(zone, v.year, v.month, v.day, v.hour);
+    if (!tzid.empty()) run_.utcGuessed = true;
+    setInstant(v, utc + 3600 * Globals::gZuru);
 }
 
 bool iCal::zoneTimeToUtc(std::string_view tzid, ics::Stamp& v) {
-    if (const size_t zone = findZone(tzid); zone != std::string::npos) {
-        wallClockToUtc(zone, v.year, v.month, v.day, v.hour);
-        return true;
-    }
-    if (const ics::ZoneOffsets* own = zoneBook().find(tzid)) {
-        setInstant(v, own->utcOf(ics::InstantOf(v)));
+    if (const ics::ZoneOffsets* clock = clockOf(tzid)) {
+        setInstant(v, clock->utcOf(ics::InstantOf(v)));
         return true;
     }
     run_.zoneGuessed = true;

@@ -12,10 +12,12 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "docshared/numbertext.h"
 #include "foundation/dates.h"
 #include "importer/ical.h"
 #include "importer/ical_periodsteps.h"
@@ -24,10 +26,8 @@ namespace importer::ics {
 
 namespace {
 
-// Changes are kept from this year (earlier ones as a rule's dates reach)
-// up to this one; later instants keep the last offset.
-constexpr int64_t kFirstYear = 1900;
-constexpr int64_t kLastYear = 2100;
+constexpr int64_t kFirstYear = kFirstClockYear;
+constexpr int64_t kLastYear = kLastClockYear;
 // No zone lies further than this from UTC.
 constexpr int64_t kMostOffset = 26 * 3600;
 
@@ -202,6 +202,94 @@ int64_t instantOf(const QDateTime& utc) {
 }
 
 } // namespace
+
+namespace {
+
+bool earlier(int64_t m1, int64_t d1, int64_t m2, int64_t d2) { return m1 < m2 || (m1 == m2 && d1 < d2); }
+
+} // namespace
+
+bool TablePeriod::SwitchPoint::parse(std::string_view text) {
+    const std::string m = docshared::NthField(text, "/", 1), w = docshared::NthField(text, "/", 2),
+                      d = docshared::NthField(text, "/", 3);
+    month = Number(m);
+    last = EqualsNoCase(w, "l");
+    week = Number(w);
+    weekday = Number(d);
+    if (m.empty() || month < 1 || month > 12) return false;
+    if (last) return true;
+    return !w.empty() && week >= 1 && week <= 9 && !d.empty() && weekday >= 0 && weekday <= 6;
+}
+
+int64_t TablePeriod::SwitchPoint::dayIn(int64_t year) const {
+    if (last) {
+        const int64_t days = Globals::gDayCount(year, month);
+        return days - Globals::gCalcDow(year, month, days);
+    }
+    return Globals::gWeekDow(year, month, week * 10 + weekday, true);
+}
+
+std::optional<TablePeriod> TablePeriod::Parse(std::string_view period) {
+    const size_t dash = period.find('-');
+    TablePeriod p;
+    if (dash == std::string_view::npos || !p.start_.parse(period.substr(0, dash)) ||
+        !p.end_.parse(period.substr(dash + 1)))
+        return std::nullopt;
+    return p;
+}
+
+bool TablePeriod::summerOn(int64_t year, int64_t month, int64_t day) {
+    if (year != year_) {
+        year_ = year;
+        startDay_ = start_.dayIn(year);
+        endDay_ = end_.dayIn(year);
+    }
+    const bool afterStart = !earlier(month, day, start_.month, startDay_);
+    const bool beforeEnd = earlier(month, day, end_.month, endDay_);
+    if (earlier(end_.month, endDay_, start_.month, startDay_)) return afterStart || beforeEnd;
+    return afterStart && beforeEnd;
+}
+
+ZoneOffsets TablePeriod::Fixed(int64_t offsetHours) {
+    ZoneOffsets zone;
+    zone.setBefore(3600 * offsetHours);
+    zone.order();
+    return zone;
+}
+
+ZoneOffsets TablePeriod::clock(int64_t offsetHours, int64_t shiftHours) {
+    if (shiftHours == 0) return Fixed(offsetHours);
+    const int64_t standard = 3600 * offsetHours, summer = 3600 * (offsetHours + shiftHours);
+    ZoneOffsets zone;
+    bool summerNow = summerOn(kFirstClockYear, 1, 1);
+    zone.setBefore(summerNow ? summer : standard);
+    for (int64_t year = kFirstClockYear; year <= kLastClockYear; ++year) {
+        // The days on which summer time may begin or end this year: the
+        // year's first and the two switch days (a switch day a month lacks
+        // counts from that month's first day, one past its end from the
+        // next month's).
+        summerOn(year, 1, 1);
+        std::array<int64_t, 3> days = {DayNumber(year, 1, 1), 0, 0};
+        const std::array<std::pair<int64_t, int64_t>, 2> points = {std::pair{start_.month, startDay_},
+                                                                   std::pair{end_.month, endDay_}};
+        for (size_t i = 0; i < points.size(); ++i) {
+            const auto [m, d] = points[i];
+            days[i + 1] = DayNumber(year, m, 1) + std::clamp<int64_t>(d, 1, Globals::gDayCount(year, m) + 1) - 1;
+        }
+        std::sort(days.begin(), days.end());
+        for (const int64_t dayNumber : days) {
+            int64_t y = 0, m = 0, d = 0;
+            FromDayNumber(dayNumber, y, m, d);
+            const bool now = summerOn(y, m, d);
+            if (now == summerNow) continue;
+            // A wall-clock midnight, read in the offset it ends.
+            zone.add(dayNumber * kDaySeconds - (summerNow ? summer : standard), now ? summer : standard);
+            summerNow = now;
+        }
+    }
+    zone.order();
+    return zone;
+}
 
 int64_t InstantOf(const Stamp& s) { return DayNumber(s.year, s.month, s.day) * kDaySeconds + SecondOfDay(s); }
 

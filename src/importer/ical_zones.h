@@ -16,6 +16,11 @@
 
 namespace importer::ics {
 
+// Zones' offset changes are kept from this year (earlier ones as a rule's
+// dates reach) up to this one; later instants keep the last offset.
+inline constexpr int64_t kFirstClockYear = 1900;
+inline constexpr int64_t kLastClockYear = 2100;
+
 // The offsets from UTC of one zone as a list of changes. Instants are
 // seconds counted as DayNumber(date) * kDaySeconds + SecondOfDay.
 class ZoneOffsets {
@@ -33,6 +38,8 @@ public:
     void setBefore(int64_t offset) { before_ = offset; }
     void add(int64_t utc, int64_t offset) { changes_.emplace_back(utc, offset); }
     size_t changes() const { return changes_.size(); }
+    // Whether the offset changes after a UTC instant.
+    bool changesAfter(int64_t utc) const { return !changes_.empty() && changes_.back().first > utc; }
     // Sorts the changes (the one listed last at an instant wins) and drops
     // those that keep the offset.
     void order();
@@ -43,6 +50,42 @@ private:
     // For each change, the wall-clock instant from which the offset after
     // it applies (never earlier than the one before).
     std::vector<int64_t> walls_;
+};
+
+// A summer-time period of the time-zone table ("3/2/0/2-11/1/0/2"): a
+// start and an end switch point, each month/week/weekday/hour, the week a
+// number (the n-th such weekday of the month) or "l" (the last Sunday).
+// Summer time covers whole days: from the start switch day through the
+// day before the end one (the hour is not consulted); a period whose start
+// follows its end in the year (in the southern hemisphere) wraps the year
+// end.
+class TablePeriod {
+public:
+    // None for a period the table cannot mean: no "-", a month outside 1
+    // to 12, a week that is neither "l" nor a number 1 to 9, a weekday
+    // outside 0 to 6 beside a week number.
+    static std::optional<TablePeriod> Parse(std::string_view period);
+    // Whether a date (of a year 1 to 9999) lies in the period.
+    bool summerOn(int64_t year, int64_t month, int64_t day);
+    // The clock of a zone offsetHours ahead of UTC whose clocks go forward
+    // by shiftHours over the period: each change at a wall-clock midnight
+    // (the start day's read in standard time, the end day's in summer
+    // time), from kFirstClockYear to kLastClockYear.
+    ZoneOffsets clock(int64_t offsetHours, int64_t shiftHours);
+    // The clock of a zone that keeps one offset.
+    static ZoneOffsets Fixed(int64_t offsetHours);
+
+private:
+    struct SwitchPoint {
+        int64_t month = 0, week = 0, weekday = 0;
+        bool last = false;
+        bool parse(std::string_view text);
+        // Its day in the year; 0 when the month has no such weekday.
+        int64_t dayIn(int64_t year) const;
+    };
+    SwitchPoint start_, end_;
+    // The switch days of the year last asked (dates mostly come in order).
+    int64_t year_ = INT64_MIN, startDay_ = 0, endDay_ = 0;
 };
 
 // A stamp as an instant, and back (the date carried as far as needed).

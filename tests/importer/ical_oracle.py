@@ -40,9 +40,10 @@ reference for the importer's repeat expansion.
       time-zone file TABLE (the machine at GMT+ZURU), floating or in UTC. One
       per line, tab-separated: the TZID ("" floating, "Z" UTC), DTSTART, RRULE,
       the EXDATE lines joined by "|", then the days of YEAR that hold a date
-      with their first time (YYYYMMDD@HHMMSS, comma-separated): as written,
-      then converted to the machine's time with summer time, as the table
-      reads (whole hours, whole days of summer time).
+      with their first time (YYYYMMDD@HHMMSS, comma-separated): as written
+      (UTC and other zones' values read on each zone's true clock), then
+      converted to the machine's time with summer time, as the table reads
+      (whole hours, whole days of summer time).
 
   ical_oracle.py zoned COUNT SEED FIRST LAST VTIMEZONE
       COUNT random rules (as random gives them) from a start in a zone the
@@ -53,6 +54,20 @@ reference for the importer's repeat expansion.
       values in UTC name dates of the rule. One per line, tab-separated: the
       TZID, DTSTART, RRULE, the EXDATE values joined by ",", then the days of
       the dates in the years FIRST to LAST as the start's clock writes them.
+  ical_oracle.py sweep PART PARTS FIRST LAST
+      Weekly meetings around every change of offset in the year FIRST of
+      Berlin, London, New York, Sydney and Auckland (part PART of PARTS of
+      those changes): from the Saturday a week before the change and from
+      the Saturday before it, starting at every quarter hour from 18:00 to
+      03:00 the next morning, lasting a quarter of an hour to three hours,
+      as DTEND (the meeting's true end on its clock) and as DURATION. One
+      per line, tab-separated: SUMMARY, the TZID, DTSTART, "DTEND" or
+      "DURATION" and its value, then the days the meetings cover in the
+      years FIRST to LAST as RFC 5545 reads them on the zone's true clock
+      (zoneinfo): each date after the first lasting the time its first
+      elapses to its DTEND (a time the clock shows twice read as its first)
+      or its hours and minutes elapsed (DURATION), an end at midnight not
+      covering that day.
   ical_oracle.py firsts FILE ZURU
       For each event that is not a changed instance: the date and time its
       card page should stand on, as dateutil's rruleset gives its dates
@@ -68,8 +83,9 @@ reference for the importer's repeat expansion.
       in zones of the time-zone file TABLE, in UTC or floating, some with an
       end, with extra dates in other zones before or after the start, some
       with the start left out, a few from before the years lasting into
-      them; their dates read as the table reads them (whole hours, summer
-      time by whole days) with the machine at GMT+ZURU. One per line,
+      them; their values read on each zone's true clock, their dates turned
+      into the machine's time (GMT+ZURU) as the table reads them (whole
+      hours, summer time by whole days). One per line,
       tab-separated: SUMMARY, the event's content lines joined by "|", then
       its card page's date and time as in firsts (as written, then in the
       machine's time).
@@ -544,10 +560,13 @@ def cards_mode(count, seed, synced=True):
 
 # --- Dates of many a day, as written and in the machine's time ------------
 #
-# The conversion follows the time-zone table the way the notebook's file
-# means it: whole hours, a summer time that covers whole days from its
-# start switch day through the day before its end one (wrapping the year
-# end when it starts later in the year than it ends).
+# An event's values (UNTIL, EXDATE and extra dates in UTC or another zone, an
+# end elapsed across a change of offset) are read on each zone's true clock
+# (zoneinfo). The conversion of the time line to the machine's time follows
+# the time-zone table the way the notebook's file means it: whole hours, a
+# summer time that covers whole days from its start switch day through the
+# day before its end one (wrapping the year end when it starts later in the
+# year than it ends).
 
 
 class Zone:
@@ -598,19 +617,36 @@ def in_summer(zone, day):
     return begins <= here < ends
 
 
+_TRUE_ZONES = {}
+
+
+def true_zone(name):
+    """The zone's true clock (python's zoneinfo, the system's zone data)."""
+    import zoneinfo
+    if name not in _TRUE_ZONES:
+        _TRUE_ZONES[name] = zoneinfo.ZoneInfo(name)
+    return _TRUE_ZONES[name]
+
+
 def wall_of_utc(zone, zuru, value):
-    """A UTC time as the zone's clock shows it (the machine's for none)."""
-    hours = zuru if zone is None else zone.offset + (zone.shift if in_summer(zone, value.date()) else 0)
-    return value + dt.timedelta(hours=hours)
+    """A UTC time as the zone's clock shows it (the machine's for none): an
+    event's values are read on the zone's true clock, wherever the system
+    knows it, as RFC 5545 reads them."""
+    if zone is None:
+        return value + dt.timedelta(hours=zuru)
+    return value.replace(tzinfo=dt.timezone.utc).astimezone(true_zone(zone.name)).replace(tzinfo=None)
 
 
 def utc_of_wall(zone, value):
-    return value - dt.timedelta(hours=zone.offset + (zone.shift if in_summer(zone, value.date()) else 0))
+    """A wall-clock time of the zone in UTC: a time its clock skips read with
+    the offset before the change, one it repeats as its first (RFC 5545
+    3.3.5; zoneinfo's fold 0)."""
+    return value.replace(tzinfo=true_zone(zone.name)).astimezone(dt.timezone.utc).replace(tzinfo=None)
 
 
 def utc_of_start(tzid, zone, zuru, wall):
     """A time of a start's clock (TZID tzid, "Z" UTC, "" floating: the
-    machine's) in UTC, as the table reads it."""
+    machine's) in UTC."""
     if tzid == 'Z':
         return wall
     if tzid == '':
@@ -929,6 +965,67 @@ def zoned_mode(count, seed, first, last, vtimezone_path):
         made += 1
 
 
+SWEEP_ZONES = ['Europe/Berlin', 'Europe/London', 'America/New_York', 'Australia/Sydney', 'Pacific/Auckland']
+
+
+def changes_in(zone, year):
+    """The days of a year on which the zone's offset changes."""
+    days = []
+    d = dt.date(year, 1, 1)
+    while d.year == year:
+        before = dt.datetime.combine(d, dt.time(0, 0), tzinfo=zone).utcoffset()
+        after = dt.datetime.combine(d, dt.time(23, 59), tzinfo=zone).utcoffset()
+        if before != after:
+            days.append(d)
+        d += dt.timedelta(days=1)
+    return days
+
+
+def sweep_mode(part, parts, first, last):
+    utc = dt.timezone.utc
+    changes = [(name, day) for name in SWEEP_ZONES for day in changes_in(true_zone(name), first)]
+    window_end = dt.datetime(last + 1, 1, 1)
+    for index, (name, change) in enumerate(changes):
+        if index % parts != part:
+            continue
+        zone = true_zone(name)
+
+        def instant(wall):
+            return wall.replace(tzinfo=zone).astimezone(utc)
+
+        def wall_of(at):
+            return at.astimezone(zone).replace(tzinfo=None)
+
+        for saturday in (change - dt.timedelta(days=8), change - dt.timedelta(days=1)):
+            for quarter in range(37):  # 18:00 to 03:00
+                start = dt.datetime.combine(saturday, dt.time(18, 0)) + dt.timedelta(minutes=15 * quarter)
+                for minutes in range(15, 181, 15):
+                    length = dt.timedelta(minutes=minutes)
+                    end = wall_of(instant(start) + length)
+                    dates = list(du.rrule(du.WEEKLY, dtstart=start, until=window_end - dt.timedelta(seconds=1)))
+                    for kind in ('DTEND', 'DURATION'):
+                        # The first date ends at its DTEND as written; every
+                        # date lasts the time elapsed to it (a DTEND the
+                        # clock shows twice read as its first), or the
+                        # DURATION's.
+                        elapsed = instant(end) - instant(start) if kind == 'DTEND' else length
+                        days = set()
+                        for date in dates:
+                            until = end if kind == 'DTEND' and date == start else wall_of(instant(date) + elapsed)
+                            last_day = max(date, until - dt.timedelta(seconds=1)).date()
+                            d = date.date()
+                            while d <= last_day:
+                                if first <= d.year <= last:
+                                    days.add(d)
+                                d += dt.timedelta(days=1)
+                        hours, rest = divmod(minutes, 60)
+                        value = stamp(end) if kind == 'DTEND' else 'PT' + ('%dH' % hours if hours else '') + (
+                            '%dM' % rest if rest else '')
+                        summary = '%s %s %s %s %s' % (name, change.strftime('%m%d'), stamp(start), minutes, kind)
+                        print('\t'.join([summary, name, stamp(start), kind, value,
+                                         ','.join(day_text(d) for d in sorted(days))]))
+
+
 def firsts_mode(path, zuru):
     import icalendar
     with open(path, 'rb') as f:
@@ -1081,6 +1178,8 @@ def main(argv):
         cards_mode(int(argv[2]), int(argv[3]), len(argv) < 5 or argv[4] != 'unsynced')
     elif argv[1] == 'spans':
         spans_mode(int(argv[2]), int(argv[3]), int(argv[4]), argv[5], int(argv[6]))
+    elif argv[1] == 'sweep':
+        sweep_mode(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
     elif argv[1] == 'firsts':
         firsts_mode(argv[2], int(argv[3]))
     elif argv[1] == 'randomfirsts':

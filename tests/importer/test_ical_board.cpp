@@ -60,9 +60,10 @@ protected:
         });
         return out;
     }
-    // A loaded table of New York alone, the machine at GMT+9.
-    void newYorkTable(const std::string& period) {
-        Globals::gTzName = {"America/New_York"};
+    // A loaded table of New York alone (under a name of the table's own,
+    // or one the system knows), the machine at GMT+9.
+    void newYorkTable(const std::string& period, const std::string& name = "America/New_York") {
+        Globals::gTzName = {name};
         Globals::gTzTime = {-5};
         Globals::gTzDSTd = {period};
         Globals::gTzDSTf = {1};
@@ -268,20 +269,29 @@ TEST_F(IcalBoardTest, ExdateAndChangedInstancesRemoveASingleItemToo) {
 
 TEST_F(IcalBoardTest, TheSummerTimeCautionComesOnlyWhenAConversionUsesThePeriod) {
     // A damaged period; UNTIL and EXDATE in UTC are still turned into the
-    // zone's time, which is no use of the period the user asked for.
-    newYorkTable("3/x/0/2-11/1/0/2");
-    const std::string series = event("DTSTART;TZID=America/New_York:20240702T100000",
-                                     "RRULE:FREQ=WEEKLY;UNTIL=20240716T150000Z\r\nEXDATE:20240709T150000Z\r\n");
-    for (const IcsOptions& off : {IcsOptions{}, IcsOptions{false, false, true, 0}}) {
-        ical.run().options = off;
-        EXPECT_EQ(days(series), (std::vector<Day>{{2024, 7, 2}, {2024, 7, 16}}));
-    }
-    EXPECT_TRUE(prompts.shown.empty());
+    // zone's time, which is no use of the period the user asked for: on the
+    // zone's true clock where the system knows it (14:00 UTC is 10:00 in New
+    // York in July), on the table's without summer time where only the
+    // table does (15:00 UTC is 10:00).
+    for (const auto& [zone, utc] : {std::pair<std::string, std::string>{"America/New_York", "14"},
+                                    std::pair<std::string, std::string>{"Office/New York", "15"}}) {
+        prompts.shown.clear();
+        ical.run() = importer::IcsRun();
+        newYorkTable("3/x/0/2-11/1/0/2", zone);
+        const std::string series = event("DTSTART;TZID=" + zone + ":20240702T100000",
+                                         "RRULE:FREQ=WEEKLY;UNTIL=20240716T" + utc + "0000Z\r\nEXDATE:20240709T" +
+                                             utc + "0000Z\r\n");
+        for (const IcsOptions& off : {IcsOptions{}, IcsOptions{false, false, true, 0}}) {
+            ical.run().options = off;
+            EXPECT_EQ(days(series), (std::vector<Day>{{2024, 7, 2}, {2024, 7, 16}})) << zone;
+        }
+        EXPECT_TRUE(prompts.shown.empty()) << zone;
 
-    ical.run().options = IcsOptions{true, true, true, 0};
-    EXPECT_EQ(days(series), (std::vector<Day>{{2024, 7, 3}, {2024, 7, 17}}));
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text, "タイムゾーン「America/New_York」の夏時間の指定が正しくありません。");
+        ical.run().options = IcsOptions{true, true, true, 0};
+        EXPECT_EQ(days(series), (std::vector<Day>{{2024, 7, 3}, {2024, 7, 17}})) << zone;
+        ASSERT_EQ(prompts.shown.size(), 1u) << zone;
+        EXPECT_EQ(prompts.shown[0].text, "タイムゾーン「" + zone + "」の夏時間の指定が正しくありません。");
+    }
 }
 
 TEST_F(IcalBoardTest, UntilInAZoneUsesTheTablesOffsetAndSummerTime) {

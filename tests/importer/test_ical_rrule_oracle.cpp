@@ -457,6 +457,66 @@ TEST_F(IcalOracleTest, ZonedStartsWithUtcUntilAndExdateGiveDateutilsDays) {
     std::printf("zoned rules %d, days %d, mismatches %d\n", rules, days, wrong);
 }
 
+// Weekly meetings around every change of offset of 2026 in Berlin, London,
+// New York, Sydney and Auckland, from the Saturday a week before it and the
+// Saturday before it, at every quarter hour from 18:00 to 03:00, a quarter
+// of an hour to three hours long, to a DTEND and by DURATION, with the
+// sample table loaded as a notebook has it, no time line and the time line
+// as written: each meeting's board days in 2026 and 2027 are those RFC
+// 5545 gives on the zone's true clock (zoneinfo), every date after the
+// first lasting the time the first elapses.
+TEST_F(IcalOracleTest, WeeklyMeetingsAroundEveryChangeOfOffsetGiveZoneinfosDays) {
+    Globals::gYY = 2026;
+    sampleTable();
+    const std::string lines = oracleLines({"sweep", "", "4", "2026", "2027"}, 0, 1);
+    // Each meeting titled by its number (short titles keep the board's text
+    // within its ceiling), named by the oracle's title where it differs.
+    std::string events;
+    std::map<std::string, std::vector<std::string>> want;
+    std::map<std::string, std::string> names;
+    for (const std::string& line : split(lines, '\n')) {
+        const std::vector<std::string> f = split(line, '\t');
+        ASSERT_EQ(f.size(), 6u) << line;
+        const std::string title = "m" + std::to_string(want.size()), zoned = ";TZID=" + f[1] + ":";
+        events += vevent(title, "DTSTART" + zoned + f[2] + "\r\n" +
+                                    (f[3] == "DTEND" ? "DTEND" + zoned : std::string("DURATION:")) + f[4] +
+                                    "\r\nRRULE:FREQ=WEEKLY\r\n");
+        want[title] = split(f[5], ',');
+        names[title] = f[0];
+    }
+    ASSERT_EQ(want.size(), 17760u);
+    const std::string text = calendar(events);
+    for (const IcsOptions& options : {IcsOptions{false, false, false, 2}, IcsOptions{true, false, false, 2}}) {
+        // Each day's texts, one an event, a time line before it as written.
+        std::map<std::string, std::vector<std::string>> got;
+        for (const testsupport::BoardItemOnDay& i : zonedItems(text, options)) {
+            char day[16];
+            std::snprintf(day, sizeof day, "%04d%02d%02d", int(i.year), int(i.month), int(i.day));
+            for (size_t at = 0; at <= i.text.size();) {
+                const size_t end = std::min(i.text.find("\n\n", at), i.text.size());
+                std::string_view piece = std::string_view(i.text).substr(at, end - at);
+                if (options.timeInBody) piece.remove_prefix(piece.find('\n') + 1);
+                got[std::string(piece)].push_back(day);
+                at = end + 2;
+            }
+        }
+        int wrong = 0, days = 0;
+        for (const auto& [summary, expected] : want) {
+            std::vector<std::string> given = got.count(summary) ? got.at(summary) : std::vector<std::string>();
+            std::sort(given.begin(), given.end());
+            days += int(expected.size());
+            if (given != expected && ++wrong <= 10)
+                ADD_FAILURE() << names[summary] << " time line " << options.timeInBody << "\n only got  "
+                              << ::testing::PrintToString(onlyIn(given, expected)) << "\n only want "
+                              << ::testing::PrintToString(onlyIn(expected, given));
+        }
+        EXPECT_EQ(wrong, 0) << options.timeInBody;
+        EXPECT_GT(days, 1500000);
+        std::printf("sweep: time line %d, meetings %zu, days %d, wrong %d\n", int(options.timeInBody), want.size(),
+                    days, wrong);
+    }
+}
+
 namespace {
 
 // The days a card page gives in 1995-2039: its date, and with a repeat code

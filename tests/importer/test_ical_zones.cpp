@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -392,4 +394,263 @@ TEST_F(IcalZonesTest, CalendarZonesAgreeWithTheSystemsZoneData) {
         }
         EXPECT_EQ(wrong, 0) << c.observances;
     }
+}
+
+namespace {
+
+using importer::ics::InstantOf;
+using importer::ics::ZoneOffsets;
+
+// An instant (as ZoneOffsets counts them) of a date and time.
+int64_t instant(int64_t year, int64_t month, int64_t day, int64_t hour = 0, int64_t minute = 0) {
+    importer::ics::Stamp s;
+    s.year = year, s.month = month, s.day = day, s.hour = hour, s.minute = minute;
+    return InstantOf(s);
+}
+
+// Every quarter hour of 2025 to 2027 read through a clock both ways: a UTC
+// instant's wall-clock time reads back as that instant, or, where the clock
+// repeats that time, as the first instant that shows it; a wall-clock
+// time reads back as itself unless the clock skips it. Answers what did
+// not.
+std::vector<std::string> readingsThatDiffer(const ZoneOffsets& clock) {
+    std::vector<std::string> wrong;
+    std::set<int64_t> shown;
+    const int64_t from = instant(2025, 1, 1), to = instant(2028, 1, 1);
+    for (int64_t utc = from - 86400; utc < to + 86400; utc += 900) {
+        const int64_t wall = utc + clock.offsetAt(utc);
+        const int64_t back = clock.utcOf(wall);
+        const bool repeated = back != utc && back + clock.offsetAt(back) == wall && back < utc;
+        if (back != utc && !repeated) wrong.push_back("utc " + std::to_string(utc));
+        shown.insert(wall);
+    }
+    for (int64_t wall = from; wall < to; wall += 900) {
+        const int64_t utc = clock.utcOf(wall);
+        if (utc + clock.offsetAt(utc) != wall && shown.count(wall)) wrong.push_back("wall " + std::to_string(wall));
+    }
+    return wrong;
+}
+
+} // namespace
+
+// One reading of an instant per clock: the system's zones (IANA and Windows
+// names) and every entry of the sample table, read as the table means it
+// (summer time over whole days, each change at a wall-clock midnight), read
+// a wall-clock time into UTC and back as that time, and a UTC instant into
+// the clock and back as that instant, wherever the clock neither skips nor
+// repeats the time.
+TEST_F(IcalZonesTest, EveryClockReadsAnInstantTheSameWayBothWays) {
+    for (const char* name : {"Europe/Berlin", "Europe/London", "America/New_York", "Australia/Sydney",
+                             "Pacific/Auckland", "Eastern Standard Time", "GMT Standard Time",
+                             "AUS Eastern Standard Time", "Asia/Kolkata", "America/St_Johns", "Asia/Tokyo"}) {
+        const auto clock = ZoneBook::SystemZone(name);
+        ASSERT_TRUE(clock) << name;
+        EXPECT_EQ(readingsThatDiffer(*clock), std::vector<std::string>{}) << name;
+    }
+    int entries = 0;
+    std::istringstream table(samplenotebook::kTimeZoneTable);
+    for (std::string line; std::getline(table, line);) {
+        if (line.rfind("//", 0) == 0) continue;
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+        f.resize(4);
+        auto period = importer::ics::TablePeriod::Parse(f[2]);
+        const ZoneOffsets clock = period ? period->clock(std::stoll(f[1]), std::stoll(f[3]))
+                                         : importer::ics::TablePeriod::Fixed(std::stoll(f[1]));
+        EXPECT_EQ(readingsThatDiffer(clock), std::vector<std::string>{}) << line;
+        // Summer time by the wall-clock date: every day of the period from
+        // its first hour on, none outside it.
+        if (period)
+            for (int64_t day = importer::ics::DayNumber(2025, 1, 1); day < importer::ics::DayNumber(2028, 1, 1); ++day) {
+                int64_t y = 0, m = 0, d = 0;
+                importer::ics::FromDayNumber(day, y, m, d);
+                const int64_t noon = instant(y, m, d, 12);
+                EXPECT_EQ(noon - clock.utcOf(noon), 3600 * (std::stoll(f[1]) + (period->summerOn(y, m, d) ? std::stoll(f[3]) : 0)))
+                    << line << " " << y << "-" << m << "-" << d;
+            }
+        ++entries;
+    }
+    EXPECT_EQ(entries, 52);
+    // New York in the table's reading: summer time from the midnight that
+    // begins 8 March 2026 (00:00 to 01:00 is skipped) to the one that
+    // begins 1 November (23:00 to 24:00 on 31 October comes twice).
+    auto newYork = importer::ics::TablePeriod::Parse("3/2/0/2-11/1/0/2")->clock(-5, 1);
+    EXPECT_EQ(newYork.utcOf(instant(2026, 3, 7, 23, 30)), instant(2026, 3, 8, 4, 30));
+    EXPECT_EQ(newYork.utcOf(instant(2026, 3, 8, 0, 30)), instant(2026, 3, 8, 5, 30));
+    EXPECT_EQ(newYork.utcOf(instant(2026, 3, 8, 1, 30)), instant(2026, 3, 8, 5, 30));
+    EXPECT_EQ(newYork.utcOf(instant(2026, 10, 31, 21, 30)), instant(2026, 11, 1, 1, 30));
+    EXPECT_EQ(newYork.utcOf(instant(2026, 10, 31, 23, 30)), instant(2026, 11, 1, 3, 30));
+    EXPECT_EQ(newYork.offsetAt(instant(2026, 11, 1, 4, 30)), -5 * 3600);
+    // A period that wraps the year end, and one whose switch day a month
+    // lacks (no fifth Sunday in February 2026: from the first of February).
+    auto sydney = importer::ics::TablePeriod::Parse("10/1/0/2-4/1/0/3")->clock(10, 1);
+    EXPECT_EQ(sydney.offsetAt(instant(2026, 1, 15)), 11 * 3600);
+    EXPECT_EQ(sydney.offsetAt(instant(2026, 7, 15)), 10 * 3600);
+    auto fifth = importer::ics::TablePeriod::Parse("2/5/0/2-11/1/0/2")->clock(0, 1);
+    EXPECT_EQ(fifth.offsetAt(instant(2026, 1, 31, 23)), 0);
+    EXPECT_EQ(fifth.offsetAt(instant(2026, 2, 1, 1)), 3600);
+}
+
+// A weekly meeting on a Saturday evening keeps its days across every change
+// of offset, to a DTEND and by DURATION, in zones the system knows under
+// IANA and Windows names (each also a row of the table): no Sunday gained
+// at the change to summer time, none lost at the change back, a length
+// taken from the zone's true change instants (2:00 in Berlin, not
+// midnight), without the time line and with it as written.
+TEST_F(IcalZonesTest, SaturdayEveningMeetingsKeepTheirDaysAcrossEveryChange) {
+    struct Case {
+        std::vector<std::string> zones;
+        std::string start, end, duration, rule;
+        std::vector<std::string> want;
+    };
+    const std::vector<std::string> newYork = {"America/New_York", "Eastern Standard Time"};
+    const std::vector<std::string> london = {"Europe/London", "GMT Standard Time"};
+    const std::vector<Case> cases = {
+        // 21:30 to 23:30 from 28 February: nothing on Sunday 8 March.
+        {newYork, "20260228T213000", "20260228T233000", "PT2H", "COUNT=3", {"2026-2-28", "2026-3-7", "2026-3-14"}},
+        // 22:30 to 00:30: Sunday 1 November kept.
+        {newYork, "20261024T223000", "20261025T003000", "PT2H", "COUNT=2",
+         {"2026-10-24", "2026-10-25", "2026-10-31", "2026-11-1"}},
+        // 23:00 to 00:00 in London: no Sunday 29 March; 23:15 to 01:00 keeps
+        // Sunday 25 October.
+        {london, "20260321T230000", "20260322T000000", "PT1H", "COUNT=2", {"2026-3-21", "2026-3-28"}},
+        {london, "20261017T231500", "20261018T010000", "PT1H45M", "COUNT=2",
+         {"2026-10-17", "2026-10-18", "2026-10-24", "2026-10-25"}},
+        // Berlin 23:00 to 01:00 from the evening before the change: two
+        // hours (2:00 is when the clocks go forward), every Sunday kept.
+        {{"Europe/Berlin", "W. Europe Standard Time"}, "20260328T230000", "20260329T010000", "PT2H", "COUNT=3",
+         {"2026-3-28", "2026-3-29", "2026-4-4", "2026-4-5", "2026-4-11", "2026-4-12"}},
+        // Auckland and Sydney: 21:00 to 00:00 from the evening before their
+        // change back in April ends at midnight every week after it.
+        {{"Pacific/Auckland"}, "20260404T210000", "20260405T000000", "PT3H", "COUNT=3",
+         {"2026-4-4", "2026-4-11", "2026-4-18"}},
+        {{"Australia/Sydney", "AUS Eastern Standard Time"}, "20261003T224500", "20261004T001500", "PT1H30M",
+         "COUNT=2", {"2026-10-3", "2026-10-4", "2026-10-10", "2026-10-11"}},
+    };
+    for (const IcsOptions& options : {IcsOptions{}, IcsOptions{true, false, false, 0}})
+        for (const Case& c : cases)
+            for (const std::string& zone : c.zones)
+                for (const std::string& end : {"DTEND;TZID=" + zone + ":" + c.end, "DURATION:" + c.duration}) {
+                    const std::string text = calendar(vevent("s", "DTSTART;TZID=" + zone + ":" + c.start + "\r\n" +
+                                                                      end + "\r\nRRULE:FREQ=WEEKLY;" + c.rule + "\r\n"));
+                    std::vector<std::string> got;
+                    for (const Item& i : items(text, options))
+                        got.push_back(std::to_string(i.year) + "-" + std::to_string(i.month) + "-" + std::to_string(i.day));
+                    EXPECT_EQ(got, c.want) << zone << " " << c.start << " " << end << " " << options.timeInBody;
+                }
+}
+
+// The meetings of a weekly series ending by UNTIL, EXDATE and RECURRENCE-ID
+// written in UTC, as Google and Thunderbird write them, are those the UTC
+// instants name, in every option: 01:30 UTC on 1 November 2026 is the 31
+// October meeting at 21:30 in New York (summer time until 2:00 on 1
+// November), under its IANA name, its Windows name, a row only the table
+// has, and a calendar's own VTIMEZONE; the same values written in the
+// zone give the same board.
+TEST_F(IcalZonesTest, UtcValuesOnASaturdayEveningLandOnTheMeetingTheyName) {
+    const std::string ownZone =
+        "BEGIN:VTIMEZONE\r\nTZID:Office East\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:20071104T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\n"
+        "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:20070311T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    // A row the system does not know, with New York's summer time.
+    testsupport::writeTestFile(dataFolder().child("tzone.txt"),
+                               std::string(samplenotebook::kTimeZoneTable) + "Office/New York,-5,3/2/0/2-11/1/0/2,1\n");
+    struct Case {
+        std::string utc, zoned;
+        std::vector<std::string> want;
+    };
+    // The event's lines, then those of a changed instance of it that moves
+    // a meeting to 21:30 on 30 October (the zone written @).
+    auto moved = [](const std::string& recurrenceId) {
+        return "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:s@test\r\nSUMMARY:moved\r\n" + recurrenceId +
+               "\r\nDTSTART;TZID=@:20261030T213000\r\nDTEND;TZID=@:20261030T233000\r\n";
+    };
+    const std::vector<Case> cases = {
+        {"RRULE:FREQ=WEEKLY;UNTIL=20261101T013000Z\r\n", "RRULE:FREQ=WEEKLY;UNTIL=@20261031T213000\r\n",
+         {"2026-10-17", "2026-10-24", "2026-10-31"}},
+        {"RRULE:FREQ=WEEKLY;UNTIL=20261101T012959Z\r\n", "RRULE:FREQ=WEEKLY;UNTIL=@20261031T212959\r\n",
+         {"2026-10-17", "2026-10-24"}},
+        {"RRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE:20261101T013000Z\r\n",
+         "RRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE;TZID=@:20261031T213000\r\n", {"2026-10-17", "2026-10-24", "2026-11-7"}},
+        // The spring evening: 02:30 UTC on 8 March is 21:30 on the 7th.
+        {"RRULE:FREQ=WEEKLY;COUNT=2\r\nEXDATE:20260308T023000Z\r\n",
+         "RRULE:FREQ=WEEKLY;COUNT=2\r\nEXDATE;TZID=@:20260307T213000\r\n", {"2026-3-14"}},
+        // The 31 October meeting moved to the 30th.
+        {"RRULE:FREQ=WEEKLY;COUNT=4\r\n" + moved("RECURRENCE-ID:20261101T013000Z"),
+         "RRULE:FREQ=WEEKLY;COUNT=4\r\n" + moved("RECURRENCE-ID;TZID=@:20261031T213000"),
+         {"2026-10-17", "2026-10-24", "2026-11-7", "2026-10-30"}},
+    };
+    for (const std::string& zone : {"America/New_York", "Eastern Standard Time", "Office/New York", "Office East"}) {
+        auto written = [&](std::string lines) {
+            for (size_t at; (at = lines.find("UNTIL=@")) != std::string::npos;) {
+                // An UNTIL in the zone: the start's own clock (RFC 5545 allows
+                // a local UNTIL beside a zoned start in older writers).
+                lines.erase(at + 6, 1);
+            }
+            for (size_t at; (at = lines.find("TZID=@")) != std::string::npos;) lines.replace(at + 5, 1, zone);
+            return lines;
+        };
+        for (const IcsOptions& options : {IcsOptions{}, IcsOptions{true, false, false, 0}, IcsOptions{true, true, true, 0},
+                                          IcsOptions{true, true, false, 0}}) {
+            const bool converted = options.localTime;
+            if (converted && zone == "Office East") continue;  // the table lacks it: refused when converting
+            for (const Case& c : cases) {
+                const std::string start = "DTSTART;TZID=" + zone + ":" +
+                                          (c.utc.find("20260308") != std::string::npos ? "20260307T213000"
+                                                                                        : "20261017T213000") +
+                                          "\r\nDTEND;TZID=" + zone + ":" +
+                                          (c.utc.find("20260308") != std::string::npos ? "20260307T233000"
+                                                                                        : "20261017T233000") +
+                                          "\r\n";
+                const std::vector<Item> utc = items(calendar(ownZone + vevent("s", start + written(c.utc))), options);
+                const std::vector<Item> inZone = items(calendar(ownZone + vevent("s", start + written(c.zoned))), options);
+                EXPECT_EQ(utc, inZone) << zone << " " << c.utc << " " << converted;
+                if (!options.timeInBody) {
+                    std::vector<std::string> got;
+                    for (const Item& i : utc)
+                        got.push_back(std::to_string(i.year) + "-" + std::to_string(i.month) + "-" + std::to_string(i.day));
+                    EXPECT_EQ(got, c.want) << zone << " " << c.utc;
+                }
+                EXPECT_EQ(ical.run().unzoned.count, 0) << zone;
+            }
+        }
+    }
+}
+
+// With the time line converted to the machine's time (GMT+9) without summer
+// time, a length is taken as that conversion reads the zone's clock, one
+// offset all year: a weekly day from Saturday 10:00 in New York (Sunday
+// 00:00 to Monday 00:00 here) covers its Sunday alone, in March too, by
+// DURATION and to a DTEND. With summer time the day elapses on the zone's
+// true clock, and the conversion moves each date by the table's offset on
+// its own day.
+TEST_F(IcalZonesTest, WithoutSummerTimeALengthIsTakenAsTheConversionReadsTheClock) {
+    auto days = [&](const std::string& text, const IcsOptions& options) {
+        std::vector<std::string> out;
+        for (const Item& i : items(text, options))
+            out.push_back(std::to_string(i.year) + "-" + std::to_string(i.month) + "-" + std::to_string(i.day));
+        return out;
+    };
+    for (const std::string zone : {"Eastern Standard Time", "America/New_York"})
+        for (const std::string end : {"DURATION:PT24H", "DURATION:PT1440M", "DTEND;TZID=@:20260301T100000"}) {
+            std::string length = end;
+            if (const size_t at = length.find('@'); at != std::string::npos) length.replace(at, 1, zone);
+            const std::string text = calendar(vevent("s", "DTSTART;TZID=" + zone + ":20260228T100000\r\n" + length +
+                                                              "\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\n"));
+            EXPECT_EQ(days(text, IcsOptions{true, true, false, 0}),
+                      (std::vector<std::string>{"2026-3-1", "2026-3-8", "2026-3-15", "2026-3-22"}))
+                << zone << " " << end;
+            EXPECT_EQ(days(text, IcsOptions{true, true, true, 0}),
+                      (std::vector<std::string>{"2026-3-1", "2026-3-8", "2026-3-14", "2026-3-15", "2026-3-21",
+                                                "2026-3-22"}))
+                << zone << " " << end;
+        }
+    // Berlin: 23:30 on the Saturday before the change is 07:30 here; a day
+    // later, without summer time, 07:30 again.
+    EXPECT_EQ(days(calendar(vevent("s", "DTSTART;TZID=Europe/Berlin:20260328T233000\r\nDURATION:PT24H\r\n")),
+                   IcsOptions{true, true, false, 0}),
+              (std::vector<std::string>{"2026-3-29", "2026-3-30"}));
 }
