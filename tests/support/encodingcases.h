@@ -269,13 +269,14 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"UTF-16 Ж without a mark read as UTF-16", markless("Ж"), 1, false, u16, {}, "Ж"},
         {"UTF-16 한국어 without a mark read as UTF-16", markless("한국어"), 1, true, u16, {sj}, "한국어"},
         // Little-endian UTF-16 without a mark and without ASCII: through
-        // the UTF-16 row the more plausible byte order is the default;
+        // the UTF-16 row the more plausible byte order is the default (the
+        // row's own reading keeping its button, as through any row);
         // through another row it is offered.
-        {"little-endian UTF-16 田中　太郎　様 read as UTF-16", little("田中　太郎　様"), 1, true, u16le, {},
+        {"little-endian UTF-16 田中　太郎　様 read as UTF-16", little("田中　太郎　様"), 1, true, u16le, {u16},
          "田中　太郎　様"},
         {"little-endian UTF-16 ＰＣ修理の見積もり　一式 read as UTF-16", little("ＰＣ修理の見積もり　一式"), 1, true, u16le,
          {u16}, "ＰＣ修理の見積もり　一式"},
-        {"little-endian UTF-16 田中 read as UTF-16", little("田中"), 1, true, u16le, {u16, u8}, "田中"},
+        {"little-endian UTF-16 田中 read as UTF-16", little("田中"), 1, true, u16le, {u8, u16}, "田中"},
         {"little-endian UTF-16 田中 read as UTF-8", little("田中"), 0, true, u8, {u16le}, "0u-N"},
         {"little-endian UTF-16 田中　太郎　様 read as Shift JIS", little("田中　太郎　様"), 2, true, u16le, {sj},
          "田中　太郎　様"},
