@@ -114,7 +114,6 @@ icu::UnicodeString spelledOut(const icu::UnicodeString& text, const icu::Normali
 constexpr std::pair<UChar, UChar> kStandardForms[] = {
     {0x514A, 0x514C},  // 兊 兌
     {0x519D, 0x5B9C},  // 冝 宜
-    {0x51DE, 0x7199},  // 凞 熙
     {0x51EC, 0x98A8},  // 凬 風
     {0x548A, 0x548C},  // 咊 和
     {0x5586, 0x54F2},  // 喆 哲
