@@ -393,9 +393,10 @@ enum class MemoOutcome {
 // What a text's bytes opened through a row come to, by the judgement the
 // question rests on and what the question shows (three buttons at most):
 // the bytes are `text` (UTF-8) as written.
-inline MemoOutcome OpeningOutcome(const std::string& bytes, const std::string& text, const std::string& row) {
+// `doubt` is what DoubtAboutEncoding gave for them.
+inline MemoOutcome OpeningOutcome(const std::optional<TextEnco::EncodingDoubt>& doubt, const std::string& bytes,
+                                  const std::string& text, const std::string& row) {
     const auto shows = [&](const std::string& enc) { return TextEnco::gEncText(bytes, enc, "UTF-8") == text; };
-    const std::optional<TextEnco::EncodingDoubt> doubt = TextEnco::DoubtAboutEncoding(bytes, row);
     if (!doubt) return shows(row) ? MemoOutcome::RightAtOnce : MemoOutcome::WrongAtOnce;
     std::vector<std::string> buttons(doubt->offered.begin(),
                                      doubt->offered.begin() + long(std::min<size_t>(3, doubt->offered.size())));
@@ -403,6 +404,10 @@ inline MemoOutcome OpeningOutcome(const std::string& bytes, const std::string& t
     if (shows(buttons.front())) return MemoOutcome::AskedRightDefault;
     return std::any_of(buttons.begin(), buttons.end(), shows) ? MemoOutcome::AskedWrongDefault
                                                               : MemoOutcome::AskedNoButtonRight;
+}
+
+inline MemoOutcome OpeningOutcome(const std::string& bytes, const std::string& text, const std::string& row) {
+    return OpeningOutcome(TextEnco::DoubtAboutEncoding(bytes, row), bytes, text, row);
 }
 
 // Counts of the outcomes by the memo's kind and encoding and the row.
