@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <bitset>
 #include <climits>
 #include <iterator>
 #include <utility>
@@ -161,6 +162,13 @@ constexpr std::pair<UChar, UChar> kStandardForms[] = {
 } // namespace
 
 UChar32 standardForm(UChar32 c) {
+    // Most letters are none: one bit each tells.
+    static const std::bitset<0x10000> vendor = [] {
+        std::bitset<0x10000> bits;
+        for (const auto& [form, standard] : kStandardForms) bits.set(form);
+        return bits;
+    }();
+    if (c < 0 || c > 0xFFFF || !vendor.test(size_t(c))) return c;
     const auto* end = std::end(kStandardForms);
     const auto* at = std::lower_bound(std::begin(kStandardForms), end, c,
                                       [](const std::pair<UChar, UChar>& p, UChar32 v) { return UChar32(p.first) < v; });
@@ -205,23 +213,18 @@ Broken breakLetters(const icu::UnicodeString& letters) {
         const long total = best[size_t(from)].cost + cost;
         if (total < best[size_t(to)].cost) best[size_t(to)] = {total, from, word};
     };
-    // The words of the dictionary that the letters from i on begin with;
-    // with `wordsOnly`, those of two or more letters. Whether a word of the
-    // one letter at i is among them.
-    auto words = [&](const icu::UnicodeString& t, int32_t i, int32_t next, bool wordsOnly) {
-        bool single = false;
+    // The words of two or more letters that the letters from i on begin
+    // with, vendor forms of kanji taken as their standard forms.
+    auto standardWords = [&](int32_t i) {
         icu::UCharsTrie trie(d);
         UStringTrieResult found = USTRINGTRIE_NO_MATCH;
         for (int32_t j = i, letters = 0; j < n && letters < kLongestWord; ++j) {
-            found = j == i ? trie.first(t[j]) : trie.next(t[j]);
-            if (!U16_IS_LEAD(t[j])) ++letters;
-            if (USTRINGTRIE_HAS_VALUE(found) && !U16_IS_LEAD(t[j]) && (letters > 1 || !wordsOnly)) {
-                single = single || j + 1 == next;
-                reach(i, j + 1, trie.getValue(), letters > 1);
-            }
+            found = j == i ? trie.first(standard[j]) : trie.next(standard[j]);
+            if (!U16_IS_LEAD(standard[j])) ++letters;
+            if (USTRINGTRIE_HAS_VALUE(found) && !U16_IS_LEAD(standard[j]) && letters > 1)
+                reach(i, j + 1, trie.getValue(), true);
             if (!USTRINGTRIE_HAS_NEXT(found)) break;
         }
-        return single;
     };
     for (int32_t i = 0; i < n; i = s.moveIndex32(i, 1)) {
         if (best[size_t(i)].cost == LONG_MAX) continue;
@@ -229,10 +232,20 @@ Broken breakLetters(const icu::UnicodeString& letters) {
         const int32_t next = i + U16_LENGTH(c);
         bool single = false;
         if (d) {
-            single = words(s, i, next, false);
+            icu::UCharsTrie trie(d);
+            UStringTrieResult found = USTRINGTRIE_NO_MATCH;
+            for (int32_t j = i, letters = 0; j < n && letters < kLongestWord; ++j) {
+                found = j == i ? trie.first(s[j]) : trie.next(s[j]);
+                if (!U16_IS_LEAD(s[j])) ++letters;
+                if (USTRINGTRIE_HAS_VALUE(found) && !U16_IS_LEAD(s[j])) {
+                    single = single || j + 1 == next;
+                    reach(i, j + 1, trie.getValue(), letters > 1);
+                }
+                if (!USTRINGTRIE_HAS_NEXT(found)) break;
+            }
             // A vendor form makes the words its standard form makes; by
             // itself it is the letter it is.
-            if (!standard.isEmpty()) words(standard, i, next, true);
+            if (!standard.isEmpty()) standardWords(i);
         }
         if (!single) reach(i, next, kUnknownCost, false);
         // A run of katakana weighs as one word from its first letter on.
