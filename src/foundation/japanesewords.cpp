@@ -7,7 +7,10 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <bitset>
 #include <climits>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace TextEnco::JapaneseWords {
@@ -102,7 +105,75 @@ icu::UnicodeString spelledOut(const icu::UnicodeString& text, const icu::Normali
     return out;
 }
 
+// Kanji that code page 932's vendor rows (NEC's selection of IBM's
+// extensions and IBM's own) add as another form of a kanji of JIS X 0208,
+// as family and given names write them ("髙橋", "山﨑", "德永", "栁田",
+// "濵田", "瀨戸"). The dictionary holds the names in their standard form,
+// and a vendor form counts as that. (The vendor rows' compatibility
+// ideographs, "隆" and "神" among them, are their standard forms by
+// normalisation already.) Sorted by the vendor form.
+constexpr std::pair<UChar, UChar> kStandardForms[] = {
+    {0x514A, 0x514C},  // 兊 兌
+    {0x519D, 0x5B9C},  // 冝 宜
+    {0x51EC, 0x98A8},  // 凬 風
+    {0x548A, 0x548C},  // 咊 和
+    {0x5586, 0x54F2},  // 喆 哲
+    {0x589E, 0x5897},  // 增 増
+    {0x5BEC, 0x5BDB},  // 寬 寛
+    {0x5D27, 0x5D69},  // 崧 嵩
+    {0x5FB7, 0x5FB3},  // 德 徳
+    {0x6085, 0x60A6},  // 悅 悦
+    {0x608A, 0x54F2},  // 悊 哲
+    {0x6460, 0x7DCF},  // 摠 総
+    {0x654E, 0x6559},  // 敎 教
+    {0x663B, 0x6602},  // 昻 昂
+    {0x6673, 0x6670},  // 晳 晰
+    {0x66FB, 0x6607},  // 曻 昇
+    {0x6766, 0x6749},  // 杦 杉
+    {0x6801, 0x67F3},  // 栁 柳
+    {0x6852, 0x6851},  // 桒 桑
+    {0x6A46, 0x7121},  // 橆 無
+    {0x6A6B, 0x6A2A},  // 橫 横
+    {0x6DF8, 0x6E05},  // 淸 清
+    {0x6FF5, 0x6FF1},  // 濵 濱
+    {0x7028, 0x702C},  // 瀨 瀬
+    {0x7147, 0x8F1D},  // 煇 輝
+    {0x7501, 0x74F6},  // 甁 瓶
+    {0x7DA0, 0x7DD1},  // 綠 緑
+    {0x7DD6, 0x7DD2},  // 緖 緒
+    {0x7F47, 0x6A3D},  // 罇 樽
+    {0x7FA1, 0x7FA8},  // 羡 羨
+    {0x85B0, 0x85AB},  // 薰 薫
+    {0x88F5, 0x88F4},  // 裵 裴
+    {0x8CF4, 0x983C},  // 賴 頼
+    {0x8D12, 0x8CE2},  // 贒 賢
+    {0x90DE, 0x90CE},  // 郞 郎
+    {0x9115, 0x90F7},  // 鄕 郷
+    {0x9206, 0x925B},  // 鈆 鉛
+    {0x969D, 0x5CF6},  // 隝 島
+    {0x974D, 0x9DB4},  // 靍 鶴
+    {0x974F, 0x9DB4},  // 靏 鶴
+    {0x9751, 0x9752},  // 靑 青
+    {0x9AD9, 0x9AD8},  // 髙 高
+    {0x9ED1, 0x9ED2},  // 黑 黒
+    {0xFA11, 0x5D0E},  // 﨑 崎
+};
+
 } // namespace
+
+UChar32 standardForm(UChar32 c) {
+    // Most letters are none: one bit each tells.
+    static const std::bitset<0x10000> vendor = [] {
+        std::bitset<0x10000> bits;
+        for (const auto& [form, standard] : kStandardForms) bits.set(form);
+        return bits;
+    }();
+    if (c < 0 || c > 0xFFFF || !vendor.test(size_t(c))) return c;
+    const auto* end = std::end(kStandardForms);
+    const auto* at = std::lower_bound(std::begin(kStandardForms), end, c,
+                                      [](const std::pair<UChar, UChar>& p, UChar32 v) { return UChar32(p.first) < v; });
+    return at != end && UChar32(at->first) == c ? UChar32(at->second) : c;
+}
 
 Broken breakLetters(const icu::UnicodeString& letters) {
     Broken result;
@@ -119,6 +190,16 @@ Broken breakLetters(const icu::UnicodeString& letters) {
     const int32_t n = s.length();
     result.letters = s.countChar32();
     if (n == 0) return result;
+    // The letters with code page 932's vendor forms of kanji as their
+    // standard forms (each one UTF-16 unit, as its form is); empty where
+    // none is.
+    icu::UnicodeString standard;
+    for (int32_t i = 0; i < n; ++i) {
+        const UChar32 form = standardForm(s[i]);
+        if (form == s[i]) continue;
+        if (standard.isEmpty()) standard = s;
+        standard.setCharAt(i, UChar(form));
+    }
     const UChar* d = dictionary();
     // Cheapest cost up to each position, and the step that reached it.
     struct Step {
@@ -131,6 +212,19 @@ Broken breakLetters(const icu::UnicodeString& letters) {
     auto reach = [&](int32_t from, int32_t to, long cost, bool word) {
         const long total = best[size_t(from)].cost + cost;
         if (total < best[size_t(to)].cost) best[size_t(to)] = {total, from, word};
+    };
+    // The words of two or more letters that the letters from i on begin
+    // with, vendor forms of kanji taken as their standard forms.
+    auto standardWords = [&](int32_t i) {
+        icu::UCharsTrie trie(d);
+        UStringTrieResult found = USTRINGTRIE_NO_MATCH;
+        for (int32_t j = i, letters = 0; j < n && letters < kLongestWord; ++j) {
+            found = j == i ? trie.first(standard[j]) : trie.next(standard[j]);
+            if (!U16_IS_LEAD(standard[j])) ++letters;
+            if (USTRINGTRIE_HAS_VALUE(found) && !U16_IS_LEAD(standard[j]) && letters > 1)
+                reach(i, j + 1, trie.getValue(), true);
+            if (!USTRINGTRIE_HAS_NEXT(found)) break;
+        }
     };
     for (int32_t i = 0; i < n; i = s.moveIndex32(i, 1)) {
         if (best[size_t(i)].cost == LONG_MAX) continue;
@@ -149,6 +243,9 @@ Broken breakLetters(const icu::UnicodeString& letters) {
                 }
                 if (!USTRINGTRIE_HAS_NEXT(found)) break;
             }
+            // A vendor form makes the words its standard form makes; by
+            // itself it is the letter it is.
+            if (!standard.isEmpty()) standardWords(i);
         }
         if (!single) reach(i, next, kUnknownCost, false);
         // A run of katakana weighs as one word from its first letter on.

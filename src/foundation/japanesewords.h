@@ -22,6 +22,12 @@ struct Broken {
 };
 Broken breakLetters(const icu::UnicodeString& letters);
 
+// The kanji of JIS X 0208 whose other form a kanji of code page 932's
+// vendor rows is ("髙" -> "高", "﨑" -> "崎", "德" -> "徳", "濵" -> "濱"),
+// else the letter itself. breakLetters finds in a vendor form the words of
+// two or more letters its standard form makes ("髙橋" is "高橋").
+UChar32 standardForm(UChar32 c);
+
 // The cost of a letter that is no word of the dictionary (ICU's), and about
 // what a rare kanji standing alone costs.
 constexpr long kUnknownCost = 255;

@@ -503,9 +503,9 @@ bool kanjiWithoutWord(const std::vector<UChar32>& chars, size_t b, size_t e) {
 // not a modifier symbol or spacing accent, "˻", "¸") or stands in a word
 // whose letters one language writes. A word may mix kanji, hiragana and
 // katakana of either width as Japanese does (half-width katakana following
-// their spelling rules), and ASCII letters may stand against such a word
-// ("CD返却", "Tシャツ", "ATMｼﾊﾗｲ"); Latin, Greek and Cyrillic letters may meet
-// in a formula ("Δt") beside ASCII ones. Words of
+// their spelling rules), and ASCII letters or one Greek letter may stand
+// against such a word ("CD返却", "Tシャツ", "ATMｼﾊﾗｲ", "β版"); Latin, Greek
+// and Cyrillic letters may meet in a formula ("Δt") beside ASCII ones. Words of
 // those alphabets beyond ASCII, and a letter of them standing alone, hold a
 // vowel among them unless the text's other such words do ("нн" is how the
 // half-width "ﾐｽﾐｽ" reads as UTF-8; a Greek letter standing alone needs none),
@@ -533,22 +533,31 @@ Written judgeWritten(const std::vector<UChar32>& text) {
     std::vector<uint32_t> signScripts;
     auto isMark = [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0; };
     auto japaneseClass = [](uint32_t cls) { return cls == kJapanese || cls == kHalfWidthKana; };
-    // Whether a word's letters [b, e) are ASCII ones against a Japanese word:
-    // one run of each, the Japanese one holding kana, or a word of the
-    // dictionary, or one kanji ("CD返却", "Tシャツ", "ATMｼﾊﾗｲ", "JR線",
-    // "Excel表"); not kanji that make no word ("ATM縞弉", the Shift JIS
-    // "ATMｼﾊﾗｲ" read as EUC-JP).
-    auto asciiAgainstJapanese = [&](const std::vector<UChar32>& chars, size_t b, size_t e) {
-        size_t ascii = 0, capitals = 0, japanese = 0, kana = 0, halfWidth = 0, runs = 0, start = e;
+    // Whether a word's letters [b, e) are ASCII ones, or one Greek letter
+    // (a sign of science and versions), against a Japanese word: one run of
+    // each, the Japanese one holding kana, or a word of the dictionary, or
+    // one kanji ("CD返却", "Tシャツ", "ATMｼﾊﾗｲ", "JR線", "Excel表", "β版",
+    // "αテスト", "Ω単位"); not kanji that make no word ("ATM縞弉", the Shift
+    // JIS "ATMｼﾊﾗｲ" read as EUC-JP), nor a Greek letter against half-width
+    // katakana.
+    auto lettersAgainstJapanese = [&](const std::vector<UChar32>& chars, size_t b, size_t e) {
+        size_t ascii = 0, capitals = 0, greek = 0, japanese = 0, kana = 0, halfWidth = 0, runs = 0, start = e;
+        bool lettersSide = false;
         for (size_t k = b; k < e; ++k) {
             const UChar32 c = chars[k];
-            if (k == b || (c < 0x80) != (chars[k - 1] < 0x80)) ++runs;
+            const uint32_t cls = WrittenLetters::runClass(table.of(c));
+            const bool isGreek = c >= 0x80 && cls == kGreek;
+            if (k == b || (c < 0x80 || isGreek) != lettersSide) ++runs;
+            lettersSide = c < 0x80 || isGreek;
             if (c < 0x80) {
                 ++ascii;
                 capitals += c <= 'Z';
                 continue;
             }
-            const uint32_t cls = WrittenLetters::runClass(table.of(c));
+            if (isGreek) {
+                ++greek;
+                continue;
+            }
             if (!japaneseClass(cls) && cls != kJoins) return false;
             start = std::min(start, k);
             ++japanese;
@@ -556,12 +565,13 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             halfWidth += cls == kHalfWidthKana;
         }
         if (runs != 2) return false;
+        if (greek > 0 && (greek > 1 || ascii > 0 || halfWidth > 0)) return false;
         // Statements print capitals beside half-width katakana; lower-case
         // letters glued to them are how words of UTF-8 with an accented
         // letter read as Shift JIS ("Cafﾃｩ" is "Café").
         if (halfWidth > 0 && capitals < ascii) return false;
         if (kana > 0) return true;
-        if (japanese == 1) return capitals == ascii;
+        if (japanese == 1) return greek > 0 || capitals == ascii;
         return !kanjiWithoutWord(chars, start, start + japanese);
     };
     // One word's letters [b, e) of `chars`; false when no writer writes it.
@@ -640,8 +650,8 @@ Written judgeWritten(const std::vector<UChar32>& text) {
             if (k - from < 2 && ((from > b && fullWidth(from - 1)) || (k < e && fullWidth(k)))) return false;
         }
         // Runs of several alphabets meet beside an ASCII one ("Δt"); ASCII
-        // letters stand against a Japanese word.
-        if (runs > 1 && !(mixedAlphabets && asciiRun) && !asciiAgainstJapanese(chars, b, e)) return false;
+        // letters or a Greek letter stand against a Japanese word.
+        if (runs > 1 && !(mixedAlphabets && asciiRun) && !lettersAgainstJapanese(chars, b, e)) return false;
         if (wordBeyond && isAlphabet(firstClass) && runs == 1) {
             // Greek letters are signs of formulas, alone or side by side
             // ("λ", "α-βγ", "βγ"), vowel or none. A consonant of another
@@ -662,7 +672,7 @@ Written judgeWritten(const std::vector<UChar32>& text) {
         // The word's Japanese letters, one run of them at most by now.
         size_t jb = b, je = b;
         for (size_t k = b; japaneseLetters && k < e; ++k) {
-            if (chars[k] < 0x80) continue;
+            if (chars[k] < 0x80 || WrittenLetters::runClass(table.of(chars[k])) == kGreek) continue;
             if (je == b) jb = k;
             je = k + 1;
         }
@@ -1151,6 +1161,7 @@ struct Weighed {
     bool oneCharacter = false; // so, and two bytes: one character, too little to tell
     bool control = false;      // holds a control character (tab, line ends and form feed aside)
     size_t beyondAscii = 0;    // its characters beyond ASCII
+    bool otherScript = false;  // a letter of a script but Latin, Greek, Cyrillic and Japanese
     bool onePerLine = false;   // one of them at most on each line
     long score = 0;            // the guess's Japanese score, for the readings it scores
 };
@@ -1220,7 +1231,11 @@ Plausibility plausibility(const std::vector<UChar32>& chars) {
         const JapaneseWords::Broken broken = JapaneseWords::breakLetters(run);
         const bool alone = std::all_of(chars.begin(), chars.begin() + long(start), isBlank) &&
                            std::all_of(chars.begin() + long(i), chars.end(), isBlank);
-        const bool glued = (start > 0 && isAsciiLetter(chars[start - 1])) || (i < n && isAsciiLetter(chars[i]));
+        // A letter that stands against Japanese words: ASCII, or Greek.
+        const auto against = [&](UChar32 x) {
+            return isAsciiLetter(x) || WrittenLetters::runClass(table.of(x)) == kGreek;
+        };
+        const bool glued = (start > 0 && against(chars[start - 1])) || (i < n && against(chars[i]));
         const bool byItself = broken.letters == 1 && !kanaOnly && !alone && !glued;
         p.cost += broken.cost + kLooseKanjiCost * (broken.looseKanji + (byItself ? 1 : 0));
         const bool kanaWord = broken.letters >= 3 || (!glued && broken.letters == 2 && broken.wordLetters > 0);
@@ -1255,6 +1270,9 @@ Weighed weigh(std::string_view window, bool cut, const std::string& name, JisLev
         return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || (c >= 0x7F && c <= 0x9F);
     });
     w.beyondAscii = size_t(std::count_if(chars.begin(), chars.end(), [](UChar32 c) { return c >= 0x80; }));
+    w.otherScript = std::any_of(chars.begin(), chars.end(), [](UChar32 c) {
+        return c >= 0x80 && WrittenLetters::runClass(WrittenLetters::get().of(c)) >= kOtherScript;
+    });
     w.onePerLine = true;
     for (size_t i = 0, onLine = 0; i < chars.size() && w.onePerLine; ++i) {
         onLine = chars[i] == '\n' || chars[i] == '\r' ? 0 : onLine + (chars[i] >= 0x80);
@@ -1364,6 +1382,10 @@ bool aboutAsPlausible(const Weighed& other, const Weighed& chosen, bool chosenOu
     // stands against one letter or sign of an eight-bit text ("偃臥" is the
     // Shift JIS "PC∝"), tells nothing against it.
     if (chosen.utf16 && !other.utf16 && (!chosen.allWords || other.beyondAscii == 1)) return true;
+    // Words of another script (Hangul, which code page 932's vendor kanji
+    // make of UTF-8: "힐쑏" is the NEC-selected "德川聡") tell nothing
+    // against a text of the scripts the cost weighs.
+    if (chosen.written == Written::Foreign && chosen.otherScript && other.written == Written::Text) return true;
     if (chosenOutright && !other.word) return false;
     return costAgainst(other, chosen) <= costAgainst(chosen, other) + kAboutAsPlausible;
 }
@@ -1425,8 +1447,12 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
                    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || (c >= 0x7F && c <= 0x9F);
                });
     };
+    // The chosen reading so counted is still words of a script someone
+    // writes ("한국어"): where no other reading is a text, it leads.
+    bool mineOtherScript = false;
     if (eightBitClean(mine) || std::any_of(others.begin(), others.end(), eightBitClean)) {
-        if (mine.utf16 && mine.written == Written::Foreign) mine.written = Written::No;
+        mineOtherScript = mine.utf16 && mine.written == Written::Foreign;
+        if (mineOtherScript) mine.written = Written::No;
         for (Weighed& o : others)
             if (o.utf16 && o.written == Written::Foreign) o.written = Written::No;
     }
@@ -1442,13 +1468,14 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
     // orders: little-endian is the default where it is a text more
     // plausible than the big-endian reading, which is offered beside it
     // (one character of two bytes is too little to tell: big-endian stays
-    // the default where it is a text).
-    if (mine.utf16 && lookup(chosen) == Enc::UTF16) {
+    // the default). Where the big-endian reading is no text, the most
+    // plausible other reading is the default, as through any row: the
+    // little-endian one where it is that.
+    if (mine.utf16 && lookup(chosen) == Enc::UTF16 && isText(mine) && !mine.oneCharacter) {
         const auto little = std::find_if(others.begin(), others.end(), [](const Weighed& o) { return o.utf16; });
-        if (little != others.end() && isText(*little) &&
-            (!isText(mine) || (!mine.oneCharacter && morePlausible(*little, mine)))) {
+        if (little != others.end() && isText(*little) && morePlausible(*little, mine)) {
             doubt.offered.push_back(little->name);
-            if (mine.clean) doubt.offered.push_back(chosen);
+            doubt.offered.push_back(chosen);
             for (const Weighed* t : texts)
                 if (t != &*little) doubt.offered.push_back(t->name);
             return doubt;
@@ -1487,10 +1514,12 @@ std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const st
         return std::nullopt;
     }
     const Weighed& best = others.front();
-    if (!morePlausible(best, mine) || (texts.empty() && mine.clean && !mine.control)) {
-        // A clean chosen reading against others that are no text either
-        // ("한국어" of UTF-16 through its row, whose Hangul are no text
-        // beside a clean eight-bit reading): the user's choice leads.
+    if (!morePlausible(best, mine) || (texts.empty() && mine.clean && !mine.control && mineOtherScript)) {
+        // A chosen reading of words of another script against others that
+        // are no text either ("한국어" of UTF-16 through its row, whose
+        // Hangul count as no text beside a clean eight-bit reading): the
+        // user's choice leads. Where the chosen reading is no text at all,
+        // the guess does ("β版" of UTF-8 through the UTF-16 row).
         doubt.offered = {chosen, best.name};
         return doubt;
     }

@@ -83,15 +83,17 @@ struct EncodingDoubt {
 // Whether a reading is a text: it fits (every byte sequence read) and is
 // signs and words each of letters that one language writes by ICU's locale
 // data (a Japanese word mixing kanji and kana of either width, ASCII letters
-// against such a word, letters of one alphabet side by side, a letter of an
-// alphabet standing alone); the signs of the Japanese code tables (JIS X
-// 0208's punctuation, symbols, full-width digits and letters, code page
-// 932's row 13: "①", "㌔", "Ⅲ", "㈱") stand anywhere. Kanji that make no word
-// of ICU's Japanese dictionary, three or more together or in two or more
-// words, or three or more alone whatever stands between them, most making
-// no word, are none; so is a sign of a script's own (a radical of Yi) away
+// or one Greek letter against such a word: "CD返却", "β版"; letters of one
+// alphabet side by side, a letter of an alphabet standing alone); the signs
+// of the Japanese code tables (JIS X 0208's punctuation, symbols, full-width
+// digits and letters, code page 932's row 13: "①", "㌔", "Ⅲ", "㈱") stand
+// anywhere. Kanji that make no word of ICU's Japanese dictionary, three or
+// more together or in two or more words, or three or more alone whatever
+// stands between them, most making no word, are none; a kanji of code page
+// 932's vendor rows makes the words its standard form makes ("髙橋" is
+// "高橋", "濵田" "濱田"). A sign of a script's own (a radical of Yi) away
 // from its letters, a modifier symbol, and any control character but tab,
-// line ends and form feed.
+// line ends and form feed are none either.
 //
 // Dropping the question is one rule, weighed before every other: nothing
 // is asked only where the chosen reading is a text, free of control
@@ -107,15 +109,18 @@ struct EncodingDoubt {
 // them (half-width katakana as their full-width forms), kanji in no word
 // costing more. Another text is about as plausible where it costs at most a
 // little more than the chosen, and, where the guess takes the chosen UTF-8
-// for UTF-8 outright, its Japanese letters make a word. Where the chosen
-// reading does not fit or is no text, the most plausible other reading is
-// the default (weighed: fits, holds no control character, is a text, costs
-// less; between readings that are no text the Japanese guess's and the
-// Japanese score) and every other that is a text is offered after it, then
-// the chosen where it fits and there is room; where no other reading is a
-// text the chosen, fitting and free of control characters, leads; nothing
-// is asked where it so fits, the guess agrees with it and no other reading
-// is a text.
+// for UTF-8 outright, its Japanese letters make a word; against a chosen
+// reading of words of another script (Hangul) every text of the scripts
+// the cost weighs is. Where the chosen reading does not fit or is no text,
+// the most plausible other reading is the default (weighed: fits, holds no
+// control character, is a text, costs less; between readings that are no
+// text the Japanese guess's and the Japanese score) and every other that
+// is a text is offered after it, then the chosen where it fits and there
+// is room (or nothing else is offered); where no other reading is a text
+// the chosen leads only where it is words of another script that a UTF-16
+// reading counts as none (below); nothing is asked where it fits, is free
+// of control characters, the guess agrees with it and no other reading is
+// a text.
 //
 // Bytes without a byte-order mark are also read as UTF-16 of both byte
 // orders and judged alike. There two bytes are one character whatever they
@@ -127,9 +132,10 @@ struct EncodingDoubt {
 // of other scripts' words (where the Japanese encodings' kanji, kana and
 // signs land: Hangul, Yi, Vai) or of one letter standing alone counts as no
 // text where another encoding reads the bytes cleanly. Through the UTF-16
-// row the little-endian reading is the default where it is a text more
-// plausible than the big-endian one (which stays the default for one
-// character of two bytes).
+// row the little-endian reading is the default where both byte orders read
+// as texts and it is the more plausible (one character of two bytes keeps
+// big-endian), and where the big-endian reading is no text and it is the
+// most plausible of the other readings.
 std::optional<EncodingDoubt> DoubtAboutEncoding(std::string_view bytes, const std::string& chosen);
 
 } // namespace TextEnco

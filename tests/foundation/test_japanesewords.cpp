@@ -1,6 +1,9 @@
 #include "foundation/japanesewords.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <string>
 
 namespace {
 
@@ -56,4 +59,67 @@ TEST(JapaneseWords, HalfWidthKatakanaAndIterationMarksWeighAsTheLettersTheyStand
     EXPECT_GT(broken("ほぼ").wordLetters, 0);
     EXPECT_LE(broken("ﾓﾘ").cost, 2 * TextEnco::JapaneseWords::kRareKanjiCost);
     EXPECT_LE(broken("ｽｲﾄﾞｳﾘｮｳｷﾝ").cost, 9 * TextEnco::JapaneseWords::kRareKanjiCost);
+}
+
+// Names written with the kanji that code page 932's vendor rows add (NEC's
+// selection and IBM's) weigh as the same names in their standard forms:
+// the dictionary's words are found in them, the other letters cost alike.
+// A vendor form standing by itself is the rare letter it is.
+TEST(JapaneseWords, VendorKanjiMakeTheWordsTheirStandardFormsMake) {
+    const struct {
+        const char* vendor;
+        const char* standard;
+    } names[] = {
+        {"髙橋聡", "高橋聡"}, {"濵田圭", "濱田圭"},   {"栁田隆", "柳田隆"},     {"山﨑葵", "山崎葵"},
+        {"德永亮", "徳永亮"}, {"瀨戸一郎", "瀬戸一郎"}, {"增田花子", "増田花子"}, {"黑木", "黒木"},
+        {"靑山", "青山"},     {"淸水", "清水"},       {"髙﨑", "高崎"},         {"宮﨑", "宮崎"},
+    };
+    for (const auto& n : names) {
+        const Broken vendor = broken(n.vendor), standard = broken(n.standard);
+        EXPECT_EQ(vendor.cost, standard.cost) << n.vendor;
+        EXPECT_EQ(vendor.wordLetters, standard.wordLetters) << n.vendor;
+        EXPECT_EQ(vendor.looseKanji, standard.looseKanji) << n.vendor;
+        EXPECT_GT(vendor.wordLetters, 0) << n.vendor;
+    }
+    // The compatibility ideographs of the vendor rows ("隆" U+F9DC) are
+    // their standard forms by normalisation.
+    EXPECT_EQ(broken("栁田\xEF\xA7\x9C").cost, broken("柳田隆").cost);
+    // Standing by itself a vendor form is no word of the dictionary, as it
+    // was: not the common kanji its standard form is.
+    EXPECT_EQ(broken("髙").cost, TextEnco::JapaneseWords::kUnknownCost);
+    EXPECT_LT(broken("高").cost, broken("髙").cost);
+}
+
+// Every vendor form is a kanji of code page 932's vendor rows, every
+// standard form one of JIS X 0208, and no standard form is itself a vendor
+// form.
+TEST(JapaneseWords, VendorFormsAreKanjiOfTheVendorRowsAndTheirStandardFormsOfJisX0208) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* sjis = ucnv_open("windows-31j", &err);
+    UConverter* euc = ucnv_open("EUC-JP", &err);
+    ASSERT_TRUE(U_SUCCESS(err));
+    const auto bytes = [&](UConverter* cnv, UChar32 c) {
+        const icu::UnicodeString u(c);
+        char out[8];
+        UErrorCode e = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(cnv);
+        ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &e);
+        const int32_t n = ucnv_fromUChars(cnv, out, sizeof out, u.getBuffer(), u.length(), &e);
+        return U_SUCCESS(e) ? std::string(out, size_t(n)) : std::string();
+    };
+    int forms = 0;
+    for (UChar32 c = 0x3400; c <= 0xFAFF; ++c) {
+        const UChar32 standard = TextEnco::JapaneseWords::standardForm(c);
+        if (standard == c) continue;
+        ++forms;
+        const std::string vendor = bytes(sjis, c), jis = bytes(euc, standard);
+        ASSERT_EQ(vendor.size(), 2u) << std::hex << c;
+        EXPECT_TRUE(std::string("\xED\xEE\xFA\xFB\xFC").find(vendor[0]) != std::string::npos) << std::hex << c;
+        ASSERT_EQ(jis.size(), 2u) << std::hex << standard;
+        EXPECT_TRUE(uint8_t(jis[0]) >= 0xB0 && uint8_t(jis[0]) <= 0xF4) << std::hex << standard;
+        EXPECT_EQ(TextEnco::JapaneseWords::standardForm(standard), standard) << std::hex << standard;
+    }
+    EXPECT_GE(forms, 40);
+    ucnv_close(sjis);
+    ucnv_close(euc);
 }

@@ -269,16 +269,57 @@ inline std::vector<ReturnCase> ReturnCases(const std::string& japanese) {
         {"UTF-16 Ж without a mark read as UTF-16", markless("Ж"), 1, false, u16, {}, "Ж"},
         {"UTF-16 한국어 without a mark read as UTF-16", markless("한국어"), 1, true, u16, {sj}, "한국어"},
         // Little-endian UTF-16 without a mark and without ASCII: through
-        // the UTF-16 row the more plausible byte order is the default;
+        // the UTF-16 row the more plausible byte order is the default (the
+        // row's own reading keeping its button, as through any row);
         // through another row it is offered.
-        {"little-endian UTF-16 田中　太郎　様 read as UTF-16", little("田中　太郎　様"), 1, true, u16le, {},
+        {"little-endian UTF-16 田中　太郎　様 read as UTF-16", little("田中　太郎　様"), 1, true, u16le, {u16},
          "田中　太郎　様"},
         {"little-endian UTF-16 ＰＣ修理の見積もり　一式 read as UTF-16", little("ＰＣ修理の見積もり　一式"), 1, true, u16le,
          {u16}, "ＰＣ修理の見積もり　一式"},
-        {"little-endian UTF-16 田中 read as UTF-16", little("田中"), 1, true, u16le, {u16, u8}, "田中"},
+        {"little-endian UTF-16 田中 read as UTF-16", little("田中"), 1, true, u16le, {u8, u16}, "田中"},
         {"little-endian UTF-16 田中 read as UTF-8", little("田中"), 0, true, u8, {u16le}, "0u-N"},
         {"little-endian UTF-16 田中　太郎　様 read as Shift JIS", little("田中　太郎　様"), 2, true, u16le, {sj},
          "田中　太郎　様"},
+        // Names with the kanji code page 932's vendor rows add weigh as in
+        // their standard forms (濵田 as 濱田): the EUC-JP "濵田 圭" (FA F0 C5
+        // C4 20 B7 BD 0A) opens at once through its own row, and is offered
+        // beside the Shift JIS reading "橳ﾅﾄ ｷｽ", a text too, through that
+        // row.
+        {"EUC-JP 濵田 圭 read as EUC", euc("濵田 圭\n"), 3, false, eu, {}, "濵田 圭\n"},
+        {"EUC-JP 濵田 圭 read as Shift JIS", euc("濵田 圭\n"), 2, true, sj, {eu}, "橳ﾅﾄ ｷｽ\n"},
+        {"EUC-JP 濵田 圭 read as UTF-8", euc("濵田 圭\n"), 0, true, eu, {sj}, "濵田 圭\n"},
+        {"EUC-JP 濵田 圭 read as UTF-16", euc("濵田 圭\n"), 1, true, eu, {sj, u16}, "濵田 圭\n"},
+        {"EUC-JP 栁田 隆 read as EUC", euc("栁田 隆\n"), 3, false, eu, {}, "栁田 隆\n"},
+        {"Shift JIS 髙橋 聡 read as Shift JIS", sjis("髙橋 聡\n"), 2, false, sj, {}, "髙橋 聡\n"},
+        {"Shift JIS 髙橋 聡 read as UTF-16", sjis("髙橋 聡\n"), 1, true, sj, {u16}, "髙橋 聡\n"},
+        {"UTF-8 德永 亮 read as UTF-8", "德永 亮\n", 0, false, u8, {}, "德永 亮\n"},
+        // NEC's selection of the vendor kanji: "德川聡" is the UTF-8 Hangul
+        // "힐쑏", which tells nothing against it.
+        {"Shift JIS (NEC) 德川聡 read as UTF-8", "\xED\x9E\x90\xEC\x91\x8F\n", 0, true, u8, {sj}, "힐쑏\n"},
+        // Little-endian UTF-16 without a mark through the UTF-16 row: the
+        // more plausible reading is the default.
+        {"little-endian UTF-16 德田 聡 read as UTF-16", little("德田 聡\n"), 1, true, u16le, {u16}, "德田 聡\n"},
+        {"little-endian UTF-16 山﨑 葵 read as UTF-16", little("山﨑 葵\n"), 1, true, u16le, {u16}, "山﨑 葵\n"},
+        {"little-endian UTF-16 ⅱ read as UTF-16", little("ⅱ\n"), 1, true, u16le, {u16}, "ⅱ\n"},
+        {"little-endian UTF-16 β版 read as UTF-16", little("β版\n"), 1, true, u16le, {u16}, "β版\n"},
+        {"little-endian UTF-16 αテスト read as UTF-16", little("αテスト\n"), 1, true, u16le, {u16}, "αテスト\n"},
+        // A Greek letter stands against a Japanese word. Other files
+        // through the UTF-16 row are not taken for UTF-16 where its reading
+        // is no text: the guess leads.
+        {"UTF-8 β版 read as UTF-8", "β版\n", 0, false, u8, {}, "β版\n"},
+        {"UTF-8 β版 read as UTF-16", "β版\n", 1, true, u8, {u16}, "β版\n"},
+        {"UTF-8 αテスト read as UTF-16", "αテスト\n", 1, true, u8, {u16}, "αテスト\n"},
+        {"UTF-8 髙橋様 read as UTF-16", "髙橋様\n", 1, true, u8, {u16}, "髙橋様\n"},
+        {"UTF-8 ⅰ 序文 read as UTF-16", "ⅰ 序文\n", 1, true, u8, {u16}, "ⅰ 序文\n"},
+        {"EUC-JP β版 read as Shift JIS", euc("β版\n"), 2, true, eu, {sj}, "β版\n"},
+        {"Shift JIS 来週 read as UTF-16", sjis("来週\n"), 1, true, sj, {u16}, "来週\n"},
+        // Statement lines through the other Japanese row: the row's
+        // reading is a text (two kanji may be a name; a kanji beside
+        // digits), the default, the line as written on a button.
+        {"EUC-JP ｺﾒ 5KG 2,180 read as Shift JIS", euc("ｺﾒ 5KG 2,180\n"), 2, true, sj, {eu}, "室者 5KG 2,180\n"},
+        {"Shift JIS ｺﾒ 5KG 2,180 read as EUC", sjis("ｺﾒ 5KG 2,180\n"), 3, true, eu, {sj}, "災 5KG 2,180\n"},
+        {"EUC-JP 04/25 ｷｭｳﾖ 235,400 read as Shift JIS", euc("04/25 ｷｭｳﾖ 235,400\n"), 2, true, eu, {sj},
+         "04/25 ｷｭｳﾖ 235,400\n"},
         // Through the UTF-16 row EUC-JP's kanji read as Hangul, its kana as
         // radicals of Yi, ASCII as kanji that make no word: none is a text.
         {"EUC-JP 田中 read as UTF-16", euc("田中"), 1, true, eu, {u16}, "田中"},
@@ -348,6 +389,26 @@ enum class MemoOutcome {
     AskedNoButtonRight,
     WrongAtOnce,
 };
+
+// What a text's bytes opened through a row come to, by the judgement the
+// question rests on and what the question shows (three buttons at most):
+// the bytes are `text` (UTF-8) as written.
+// `doubt` is what DoubtAboutEncoding gave for them.
+inline MemoOutcome OpeningOutcome(const std::optional<TextEnco::EncodingDoubt>& doubt, const std::string& bytes,
+                                  const std::string& text, const std::string& row) {
+    const auto shows = [&](const std::string& enc) { return TextEnco::gEncText(bytes, enc, "UTF-8") == text; };
+    if (!doubt) return shows(row) ? MemoOutcome::RightAtOnce : MemoOutcome::WrongAtOnce;
+    std::vector<std::string> buttons(doubt->offered.begin(),
+                                     doubt->offered.begin() + long(std::min<size_t>(3, doubt->offered.size())));
+    if (buttons.empty()) buttons.push_back(row);
+    if (shows(buttons.front())) return MemoOutcome::AskedRightDefault;
+    return std::any_of(buttons.begin(), buttons.end(), shows) ? MemoOutcome::AskedWrongDefault
+                                                              : MemoOutcome::AskedNoButtonRight;
+}
+
+inline MemoOutcome OpeningOutcome(const std::string& bytes, const std::string& text, const std::string& row) {
+    return OpeningOutcome(TextEnco::DoubtAboutEncoding(bytes, row), bytes, text, row);
+}
 
 // Counts of the outcomes by the memo's kind and encoding and the row.
 class MemoTally {
