@@ -1976,6 +1976,9 @@ TEST(SaveKilled, AfterLaterSavesWhatAKilledSaveLeftIsToldAsAnEarlierSavesOlderTh
         }
         EXPECT_EQ(noticesShown(FolderItem(memo)), told);
         if (secondName) EXPECT_EQ(noticesShown(FolderItem(link)), told);
+        // So it stays whatever the memo holds later (another program's save).
+        rewrite(memo, "edited elsewhere");
+        EXPECT_EQ(noticesShown(), told);
         EXPECT_TRUE(noticesShown(FolderItem(namesake)).empty());
         // Kept as they were.
         EXPECT_EQ(namesIn(folder), left);
@@ -2060,6 +2063,9 @@ TEST(SaveKilled, AtEveryStepOfALaterSaveWhatAnEarlierOneLeftIsToldTruly) {
             ASSERT_TRUE(save.status == 0 || save.status == 128 + SIGKILL) << save.status;
             const bool finished = text(file) == kLater;
             if (save.status == 0) EXPECT_TRUE(finished);
+            // A save that finished has told the earlier one's notes so,
+            // whatever the document holds later (another program's save).
+            if (save.status == 0) rewrite(file, "edited elsewhere");
             for (int start = 0; start < 2; ++start) {
                 SCOPED_TRACE("start " + std::to_string(start + 1));
                 std::map<fs::path, std::string> named;
@@ -2084,6 +2090,13 @@ TEST(SaveKilled, AtEveryStepOfALaterSaveWhatAnEarlierOneLeftIsToldTruly) {
                     ASSERT_TRUE(named.contains(f)) << f << " is not named";
                     EXPECT_TRUE(named[f] == contents) << f << " changed";
                 }
+            }
+            // Once told so, it stays so, whatever the document holds later
+            // (another program's save).
+            if (finished) {
+                rewrite(file, "edited elsewhere");
+                for (const Told& t : unfinishedIn(false, dataHome))
+                    if (earlier.contains(t.copy.empty() ? t.whole.front() : t.copy)) EXPECT_TRUE(t.later);
             }
             if (save.status == 0) {
                 EXPECT_TRUE(finished);
