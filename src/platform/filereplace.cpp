@@ -310,17 +310,20 @@ struct Identity {
     bool known() const { return device != 0 && inode != 0; }
 };
 
-// The identity of the plain file `name` in the folder open as dirFd (links
-// not followed), opened to read its generation where it may be; none where
-// it cannot be looked at.
+// The identity of the file `name` in the folder open as dirFd (links not
+// followed), as a note knows it: a plain file is opened to read its
+// generation where its file system keeps no birth time. None where it
+// cannot be looked at.
 Identity identityIn(int dirFd, const std::string& name) {
+    Identity id;
+    if (!identityOf(-1, dirFd, name, id.device, id.inode, id.mark)) return {};
+    struct stat st {};
+    if (id.mark.kind != FileMark::Kind::Inode || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return id;
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     FdCloser closer(fd);
-    struct stat st {};
-    Identity id;
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        !identityOf(fd, dirFd, name, id.device, id.inode, id.mark))
-        return {};
+    if (fd >= 0 && !identityOf(fd, dirFd, name, id.device, id.inode, id.mark)) return {};
     return id;
 }
 
@@ -1617,7 +1620,7 @@ void appendToNote(int notesFd, const std::string& name, int fd, size_t length, c
     saveStep();
 }
 
-// The hash by which a later save's contents are known again: SHA-256, in
+// The hash by which a later save's contents are known again: BLAKE2b-256, in
 // hexadecimal.
 class ContentsHash {
 public:
@@ -1625,7 +1628,7 @@ public:
     std::string hex() const { return hash_.result().toHex().toStdString(); }
 
 private:
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    QCryptographicHash hash_{QCryptographicHash::Blake2b_256};
 };
 
 // Whether the plain file `document`, its folder reached without links,
@@ -1668,7 +1671,10 @@ struct KeptNote {
 // is told nothing.
 class EarlierSaves {
 public:
-    explicit EarlierSaves(std::vector<KeptNote> notes) : notes_(std::move(notes)) {}
+    // Notes told already that a later save finished need nothing more.
+    explicit EarlierSaves(std::vector<KeptNote> notes) : notes_(std::move(notes)) {
+        std::erase_if(notes_, [](const KeptNote& kept) { return kept.note.later == LaterSave::Finished; });
+    }
     // Each piece of the new contents, in order.
     void add(const char* p, size_t size) {
         if (notes_.empty()) return;
