@@ -317,6 +317,8 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
                 EXPECT_EQ(t.document, file);
                 if (!copies.empty()) EXPECT_NE(std::find(copies.begin(), copies.end(), t.copy), copies.end()) << t.copy;
                 EXPECT_EQ(t.others, 0u);
+                // No later save of the document: none is told as overtaken.
+                EXPECT_FALSE(t.later);
                 toldWhole.insert(toldWhole.end(), t.whole.begin(), t.whole.end());
             }
             // Each file left with the whole new contents is named.
