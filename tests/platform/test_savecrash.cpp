@@ -2197,3 +2197,47 @@ TEST(SaveKilled, ACopyWhoseDocumentIsGoneFromItsPathMayBeThatOfADocumentOfItsNam
     EXPECT_TRUE(copiesUnderItsNames(FolderItem(here)).empty());
     ASSERT_EQ(unfinishedSaves(FolderItem(noted)).size(), 1u);
 }
+
+// On a disk whose files have no birth time (ext4 with small inodes), a note
+// knows its document by its generation: the document moved with its folder
+// is still told its save for sure, the copy and the new file beside it
+// where they are now; a document of its name elsewhere is told nothing.
+TEST(SaveKilled, ADocumentMovedOnADiskWithoutBirthTimesIsKnownByItsGeneration) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs the superuser";
+    testsupport::TempHome home;
+    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+    const auto made = ext4Image(home, {"-I", "128"});
+    if (!made) GTEST_SKIP() << "no mkfs.ext4";
+    const fs::path image = made->first, disk = made->second;
+    const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
+        LoopDevice loop(image);
+        if (!loop.attached() || ::mount(loop.path().c_str(), disk.c_str(), "ext4", 0, nullptr) != 0) return 77;
+        const fs::path folder = disk / "書類", file = folder / "card.qmc";
+        testsupport::writeTestFile(FolderItem(file), kOld);
+        fs::create_hard_link(file, folder / "別名.qmc");
+        if (!testsupport::SaveKilledMidway(FolderItem(file), kNew, false)) return 3;
+        struct statx sx {};
+        if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &sx) != 0) return 3;
+        put(out, std::string("birth time: ") + ((sx.stx_mask & STATX_BTIME) ? "yes" : "no") + "\n");
+        const fs::path renamed = disk / "改名した書類";
+        fs::rename(folder, renamed);
+        testsupport::writeTestFile(FolderItem(disk / "他" / "card.qmc"), kOld);
+        for (const UnfinishedSave& s : unfinishedSaves(FolderItem(renamed / "card.qmc"))) {
+            put(out, s.document.path().lexically_relative(disk).string() + ", " +
+                         s.copy.path().lexically_relative(disk).string() + (s.mayBe ? " may be" : " for sure"));
+            for (const LeftFile& f : s.left)
+                put(out, f.file.path().parent_path() == renamed && f.whole && text(f.file.path()) == kNew
+                             ? ", the whole new file beside it"
+                             : ", another file");
+            put(out, "\n");
+        }
+        put(out, std::to_string(unfinishedSaves(FolderItem(disk / "他" / "card.qmc")).size()) + " told elsewhere\n");
+        ::umount(disk.c_str());
+        return 0;
+    });
+    if (run.status == 77) GTEST_SKIP() << "no loop device can be mounted here";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "birth time: no\n"
+                          "改名した書類/card.qmc, 改名した書類/card.qmc~ for sure, the whole new file beside it\n"
+                          "0 told elsewhere\n");
+}
