@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <optional>
 #include <sys/acl.h>
@@ -28,6 +29,8 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <QCryptographicHash>
 
 namespace fs = std::filesystem;
 
@@ -187,16 +190,16 @@ int openNotesFolder(bool make, int& cause) {
 
 // ---- Notes ---------------------------------------------------------------------
 
-// Notes of this form; those of the form before it neither tell a new file
-// whose whole contents are synced nor where the copies folder lay, that of
-// the form before that do not tell a copy's temporary file from the new
-// file's, those of the two forms before that know the noted file by its
-// device and inode only, and those of the first name no file system.
-constexpr const char* kNoteMark = "save-note 5";
-constexpr const char* kFourthNoteMark = "save-note 4";
-constexpr const char* kThirdNoteMark = "save-note 3";
-constexpr const char* kSecondNoteMark = "save-note 2";
-constexpr const char* kFirstNoteMark = "save-note 1";
+// The forms of notes, the first first: those of the second name the noted
+// file's file system, the third know it by what tells it from every other
+// file that had its number, the fourth tell a copy's temporary file from
+// the new file's, the fifth tell a new file whose whole contents are
+// synced and where the copies folder lay, and the sixth know the document
+// by its identity too. Notes of every form are read, each of its own length.
+constexpr const char* kNoteForms[] = {"save-note 1", "save-note 2", "save-note 3",
+                                      "save-note 4", "save-note 5", "save-note 6"};
+constexpr size_t kNoteFields[] = {7, 9, 11, 11, 12, 16};
+constexpr int kNoteForm = 6;
 constexpr const char* kNoteSuffix = ".note";
 constexpr off_t kNoteMaxBytes = 64 * 1024;
 // An empty note this young may be one whose name came before its contents.
@@ -299,6 +302,51 @@ bool identityOf(int fd, int dirFd, const std::string& name, std::uint64_t& devic
     return true;
 }
 
+// A file as a note knows it: its device and inode number and what tells it
+// from every other file that had that number. A device 0 is not known.
+struct Identity {
+    std::uint64_t device = 0, inode = 0;
+    FileMark mark;
+    bool known() const { return device != 0 && inode != 0; }
+};
+
+// The identity of the file `name` in the folder open as dirFd (links not
+// followed), as a note knows it: a plain file is opened to read its
+// generation where its file system keeps no birth time. None where it
+// cannot be looked at.
+Identity identityIn(int dirFd, const std::string& name) {
+    Identity id;
+    if (!identityOf(-1, dirFd, name, id.device, id.inode, id.mark)) return {};
+    struct stat st {};
+    if (id.mark.kind != FileMark::Kind::Inode || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return id;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FdCloser closer(fd);
+    if (fd >= 0 && !identityOf(fd, dirFd, name, id.device, id.inode, id.mark)) return {};
+    return id;
+}
+
+// Whether two identities are those of one file: Same where device, inode
+// number and a birth time or generation agree; Different where, on one
+// device that numbers its files for good, the numbers or those marks
+// differ; Unknown where nothing tells (not known, another device, a
+// number alone, which a later file may be given again).
+enum class SameFile { Same, Different, Unknown };
+SameFile compareIdentities(const Identity& a, const Identity& b) {
+    using Kind = FileMark::Kind;
+    if (!a.known() || !b.known() || a.device != b.device) return SameFile::Unknown;
+    if (a.mark.kind == Kind::Unstable || b.mark.kind == Kind::Unstable) return SameFile::Unknown;
+    if (a.inode != b.inode) return SameFile::Different;
+    if (a.mark.kind == Kind::Inode || b.mark.kind == Kind::Inode || a.mark.kind != b.mark.kind) return SameFile::Unknown;
+    return a.mark.value == b.mark.value ? SameFile::Same : SameFile::Different;
+}
+
+// What a later save of the noted document has done: nothing yet, begun to
+// put its contents (of the size and hash noted) in the document's place,
+// or finished.
+enum class LaterSave { None, Pending, Finished };
+
 // What a running save has on disk: a temporary file on its way to the
 // document's name, or to a copy's name (of the copy of the document's old
 // contents in the making), or that copy.
@@ -316,6 +364,17 @@ struct Note {
     std::uint64_t device = 0, inode = 0;  // the noted file's; 0 while not known
     FileMark mark;                        // the noted file's (Inode for the forms before)
     FileSystemName fileSystem;            // the noted file's
+    // The document's own identity when the save began: none for a new
+    // document, and in the forms before.
+    Identity documentId;
+    // Told by later saves of the document once the save is over (appended
+    // to the note, the last one whole counting).
+    LaterSave later = LaterSave::None;
+    std::uint64_t laterSize = 0;  // Pending: the size and hash of the contents
+    std::string laterHash;        // the later save puts in the document's place
+    // As read: the bytes of the note that were read as whole; what follows
+    // them was cut short (or is no note's).
+    size_t length = 0;
 
     // Notes the file under its noted name in the folder open as dirFd (or,
     // without a name yet, the one open as fd): its identity as that name
@@ -331,25 +390,15 @@ struct Note {
     bool sameFileAs(const Note& other) const {
         return device == other.device && inode == other.inode && mark == other.mark;
     }
+    // Whether other notes the same file of the same save, whatever later
+    // saves told of it.
+    bool sameSaveAs(const Note& other) const {
+        return copy == other.copy && copyInMaking == other.copyInMaking && whole == other.whole &&
+               document == other.document && file == other.file && sameFileAs(other);
+    }
 };
 
-// Fields end in NUL, which no path holds; the last one marks a whole note.
-std::string noteText(const Note& n) {
-    const std::string fields[] = {kNoteMark,
-                                  n.copy           ? "copy"
-                                  : n.copyInMaking ? "copy in making"
-                                  : n.whole        ? "whole temporary"
-                                                   : "temporary",
-                                  n.document,
-                                  n.file,
-                                  std::to_string(n.device),
-                                  std::to_string(n.inode),
-                                  n.fileSystem.uuid,
-                                  n.fileSystem.fsid,
-                                  kMarkNames[static_cast<int>(n.mark.kind)],
-                                  n.mark.value,
-                                  !n.copiesWithNotes ? "" : *n.copiesWithNotes ? "with notes" : "apart",
-                                  "end"};
+std::string fieldsText(std::initializer_list<std::string> fields) {
     std::string text;
     for (const std::string& field : fields) {
         text += field;
@@ -358,31 +407,81 @@ std::string noteText(const Note& n) {
     return text;
 }
 
+// Fields end in NUL, which no path holds; the last one marks a whole note.
+// What later saves tell is appended to it (laterText), never written over it.
+std::string noteText(const Note& n) {
+    const auto markName = [](const FileMark& m) { return kMarkNames[static_cast<int>(m.kind)]; };
+    return fieldsText({kNoteForms[kNoteForm - 1],
+                       n.copy           ? "copy"
+                       : n.copyInMaking ? "copy in making"
+                       : n.whole        ? "whole temporary"
+                                        : "temporary",
+                       n.document,
+                       n.file,
+                       std::to_string(n.device),
+                       std::to_string(n.inode),
+                       n.fileSystem.uuid,
+                       n.fileSystem.fsid,
+                       markName(n.mark),
+                       n.mark.value,
+                       !n.copiesWithNotes ? "" : *n.copiesWithNotes ? "with notes" : "apart",
+                       std::to_string(n.documentId.device),
+                       std::to_string(n.documentId.inode),
+                       markName(n.documentId.mark),
+                       n.documentId.mark.value,
+                       "end"});
+}
+
+constexpr const char* kLaterField = "later save";
+constexpr size_t kLaterFields = 5;
+
+// What a later save tells a note: appended to it, so that a process ended
+// while it is written leaves the note as it was, and the part cut short
+// is not read.
+std::string laterText(LaterSave later, std::uint64_t size = 0, const std::string& hash = {}) {
+    const bool pending = later == LaterSave::Pending;
+    return fieldsText({kLaterField, pending ? "pending" : "finished", pending ? std::to_string(size) : "",
+                       pending ? hash : "", "end"});
+}
+
 bool parseNumber(const std::string& text, std::uint64_t& out) {
     const char* end = text.data() + text.size();
     const auto [p, ec] = std::from_chars(text.data(), end, out);
     return !text.empty() && ec == std::errc() && p == end;
 }
 
+// A mark as a note names it; none where the name is no mark's, or the
+// mark and its value do not go together.
+std::optional<FileMark> parseMark(const std::string& kindName, const std::string& value) {
+    const auto kind = std::find(std::begin(kMarkNames), std::end(kMarkNames), kindName);
+    if (kind == std::end(kMarkNames)) return std::nullopt;
+    const FileMark mark{static_cast<FileMark::Kind>(kind - std::begin(kMarkNames)), value};
+    const bool valued = mark.kind == FileMark::Kind::BirthTime || mark.kind == FileMark::Kind::Generation;
+    if (valued == value.empty()) return std::nullopt;
+    return mark;
+}
+
 std::optional<Note> parseNote(const std::string& text) {
     std::vector<std::string> fields;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = text.find('\0', start);
-        if (end == std::string::npos) return std::nullopt;
+    std::vector<size_t> ends;  // where each field's NUL ends
+    size_t start = 0;
+    for (size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
         fields.push_back(text.substr(start, end - start));
-        start = end + 1;
+        ends.push_back(end + 1);
     }
-    const bool first = fields.size() == 7 && fields[0] == kFirstNoteMark;
-    const bool second = fields.size() == 9 && fields[0] == kSecondNoteMark;
-    const bool latest = fields.size() == 12 && fields[0] == kNoteMark;
-    const bool fourth = fields.size() == 11 && fields[0] == kFourthNoteMark;
-    if (!first && !second && !latest && !fourth && (fields.size() != 11 || fields[0] != kThirdNoteMark))
-        return std::nullopt;
-    const bool inMaking = (latest || fourth) && fields[1] == "copy in making";
-    const bool whole = latest && fields[1] == "whole temporary";
-    if (fields.back() != "end" || (fields[1] != "copy" && fields[1] != "temporary" && !inMaking && !whole))
+    if (fields.empty()) return std::nullopt;
+    const auto form = std::find(std::begin(kNoteForms), std::end(kNoteForms), fields[0]);
+    if (form == std::end(kNoteForms)) return std::nullopt;
+    const int number = static_cast<int>(form - std::begin(kNoteForms)) + 1;
+    const size_t size = kNoteFields[number - 1];
+    // What later saves told may follow, the last part cut short.
+    if (fields.size() < size) return std::nullopt;
+    const bool inMaking = number >= 4 && fields[1] == "copy in making";
+    const bool whole = number >= 5 && fields[1] == "whole temporary";
+    if (fields[size - 1] != "end" || (fields[1] != "copy" && fields[1] != "temporary" && !inMaking && !whole))
         return std::nullopt;
     Note n;
+    n.length = ends[size - 1];
     n.copy = fields[1] == "copy";
     n.copyInMaking = inMaking;
     n.whole = whole;
@@ -390,17 +489,40 @@ std::optional<Note> parseNote(const std::string& text) {
     n.file = fields[3];
     if (n.document.empty() || n.document.front() != '/' || n.file.empty() || n.file.front() != '/') return std::nullopt;
     if (!parseNumber(fields[4], n.device) || !parseNumber(fields[5], n.inode)) return std::nullopt;
-    if (!first) n.fileSystem = {fields[6], fields[7]};
-    if (first || second) return n;
-    const auto kind = std::find(std::begin(kMarkNames), std::end(kMarkNames), fields[8]);
-    if (kind == std::end(kMarkNames)) return std::nullopt;
-    n.mark = {static_cast<FileMark::Kind>(kind - std::begin(kMarkNames)), fields[9]};
-    const bool valued = n.mark.kind == FileMark::Kind::BirthTime || n.mark.kind == FileMark::Kind::Generation;
-    if (valued == n.mark.value.empty()) return std::nullopt;
-    if (!latest) return n;
-    const std::string& lay = fields[10];
-    if (lay == "with notes" || lay == "apart") n.copiesWithNotes = lay == "with notes";
-    else if (!lay.empty()) return std::nullopt;
+    if (number >= 2) n.fileSystem = {fields[6], fields[7]};
+    if (number >= 3) {
+        const std::optional<FileMark> mark = parseMark(fields[8], fields[9]);
+        if (!mark) return std::nullopt;
+        n.mark = *mark;
+    }
+    if (number >= 5) {
+        const std::string& lay = fields[10];
+        if (lay == "with notes" || lay == "apart") n.copiesWithNotes = lay == "with notes";
+        else if (!lay.empty()) return std::nullopt;
+    }
+    if (number >= 6) {
+        const std::optional<FileMark> documentMark = parseMark(fields[13], fields[14]);
+        if (!parseNumber(fields[11], n.documentId.device) || !parseNumber(fields[12], n.documentId.inode) ||
+            !documentMark)
+            return std::nullopt;
+        n.documentId.mark = *documentMark;
+    }
+    // What later saves told, each part whole; one of another shape ends it.
+    for (size_t at = size; at + kLaterFields <= fields.size(); at += kLaterFields) {
+        if (fields[at] != kLaterField || fields[at + kLaterFields - 1] != "end") break;
+        const std::string& state = fields[at + 1];
+        std::uint64_t laterSize = 0;
+        if (state == "finished") {
+            n.later = LaterSave::Finished;
+        } else if (state == "pending" && parseNumber(fields[at + 2], laterSize) && !fields[at + 3].empty()) {
+            n.later = LaterSave::Pending;
+            n.laterSize = laterSize;
+            n.laterHash = fields[at + 3];
+        } else {
+            break;
+        }
+        n.length = ends[at + kLaterFields - 1];
+    }
     return n;
 }
 
@@ -504,6 +626,13 @@ void HeldNote::close() {
 }
 
 // ---- Files on their way to a name ------------------------------------------------
+
+// The document a save writes, as its notes name it: its path, and its
+// identity when the save began (none for a new one).
+struct NotedDocument {
+    std::string path;
+    Identity id;
+};
 
 // A temporary name that no note names (the notes folder takes none) is
 // watched by a process of its own for as long as the save has it: should
@@ -610,7 +739,7 @@ public:
     // of the old ones; copiesWithNotes tells, for a file in the copies
     // folder, whether that folder is on the notes' disk. False with cause
     // set.
-    bool make(int dirFd, const fs::path& folder, const std::string& document, mode_t mode, int& cause,
+    bool make(int dirFd, const fs::path& folder, const NotedDocument& document, mode_t mode, int& cause,
               bool oldContents = false, std::optional<bool> copiesWithNotes = std::nullopt);
     int fd() const { return fd_; }
     const std::string& temporaryName() const { return name_; }
@@ -639,7 +768,7 @@ private:
 
     int dirFd_ = -1;  // not owned
     fs::path folder_;
-    std::string document_;
+    NotedDocument document_;
     bool oldContents_ = false;
     bool whole_ = false;
     std::optional<bool> copiesWithNotes_;
@@ -655,7 +784,8 @@ void NewFile::note(const std::string& name, bool named) {
     n.copyInMaking = oldContents_;
     n.whole = whole_;
     n.copiesWithNotes = copiesWithNotes_;
-    n.document = document_;
+    n.document = document_.path;
+    n.documentId = document_.id;
     n.file = (folder_ / name).string();
     if (fd_ >= 0) {
         n.identify(fd_, dirFd_, named ? name : std::string());
@@ -679,7 +809,7 @@ void NewFile::markWhole(bool whole) {
     if (!name_.empty()) note(name_, true);
 }
 
-bool NewFile::make(int dirFd, const fs::path& folder, const std::string& document, mode_t mode, int& cause,
+bool NewFile::make(int dirFd, const fs::path& folder, const NotedDocument& document, mode_t mode, int& cause,
                    bool oldContents, std::optional<bool> copiesWithNotes) {
     discard();
     dirFd_ = dirFd;
@@ -871,7 +1001,7 @@ public:
     // the private folder. False with cause set when neither takes it, or
     // when no note of the copy can be kept (kNoteNotWritten with the
     // system's cause).
-    bool make(int dirFd, const fs::path& folder, const std::string& name, const std::string& document, int docFd,
+    bool make(int dirFd, const fs::path& folder, const std::string& name, const NotedDocument& document, int docFd,
               int& cause);
     int fd() const { return file_.fd(); }
     // The copy and its note go.
@@ -880,8 +1010,8 @@ public:
     void keep();
 
 private:
-    bool makeIn(int folderFd, const fs::path& folder, const std::string& name, const std::string& document, int docFd,
-                int& cause, std::optional<bool> copiesWithNotes = std::nullopt);
+    bool makeIn(int folderFd, const fs::path& folder, const std::string& name, const NotedDocument& document,
+                int docFd, int& cause, std::optional<bool> copiesWithNotes = std::nullopt);
 
     int privateFd_ = -1;
     int folderFd_ = -1;  // where the copy is; not owned unless privateFd_
@@ -890,8 +1020,8 @@ private:
     HeldNote note_;
 };
 
-bool OldCopy::make(int dirFd, const fs::path& folder, const std::string& name, const std::string& document, int docFd,
-                   int& cause) {
+bool OldCopy::make(int dirFd, const fs::path& folder, const std::string& name, const NotedDocument& document,
+                   int docFd, int& cause) {
     if (makeIn(dirFd, folder, name, document, docFd, cause)) return true;
     // The private folder's copy would go unnoted too.
     if (cause & kNoteNotWritten) return false;
@@ -1059,7 +1189,7 @@ void shareAsTheDocument(int copyFd, int docFd, const fs::path& document) {
     ::fchmod(copyFd, modeWithin(list));
 }
 
-bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& name, const std::string& document,
+bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& name, const NotedDocument& document,
                      int docFd, int& cause, std::optional<bool> copiesWithNotes) {
     if (!file_.make(folderFd, folder, document, 0600, cause, true, copiesWithNotes) ||
         !fillFile(file_.fd(), Contents{docFd}, cause)) {
@@ -1068,7 +1198,7 @@ bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& na
         return false;
     }
     // The private folder's copies stay the user's own.
-    if (folderFd != privateFd_) shareAsTheDocument(file_.fd(), docFd, document);
+    if (folderFd != privateFd_) shareAsTheDocument(file_.fd(), docFd, document.path);
     cause = EEXIST;
     for (int n = 1; n <= kMaxCopyNumber && cause == EEXIST; ++n) {
         const std::string candidate = copyName(name, n);
@@ -1078,7 +1208,8 @@ bool OldCopy::makeIn(int folderFd, const fs::path& folder, const std::string& na
         Note note;
         note.copy = true;
         note.copiesWithNotes = copiesWithNotes;
-        note.document = document;
+        note.document = document.path;
+        note.documentId = document.id;
         note.file = (folder / candidate).string();
         // A copy nobody would be told of is no copy: the save stops here.
         const bool identified = note.identify(file_.fd(), folderFd, {});
@@ -1208,6 +1339,8 @@ struct Document {
     std::string name;  // in the folder
     fs::path target;   // as the save resolved it (for the test hooks)
     std::string path;  // folder / name
+    Identity id;       // the file's when the save began, where there is one
+    NotedDocument noted() const { return {path, id}; }
 };
 
 // Writes `fresh` into the existing document, whose owner, group, links,
@@ -1218,7 +1351,10 @@ struct Document {
 // `carrier`, where given, is the temporary file the new contents come from:
 // it goes once they are in the document, before the copy of the old ones,
 // so that a process ended at any moment leaves a file with each whole.
-bool writeInPlace(const Document& doc, const Contents& fresh, int& cause, NewFile* carrier = nullptr) {
+// beforeWriting, where given, runs once the old contents are kept, just
+// before the document's first byte changes.
+bool writeInPlace(const Document& doc, const Contents& fresh, int& cause, NewFile* carrier = nullptr,
+                  const std::function<void()>& beforeWriting = nullptr) {
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
     bool readable = true;
     int fd = ::openat(doc.dirFd, doc.name.c_str(), O_RDWR | kFlags);
@@ -1241,11 +1377,12 @@ bool writeInPlace(const Document& doc, const Contents& fresh, int& cause, NewFil
         return false;
     }
     OldCopy copy;
-    if (readable && !copy.make(doc.dirFd, doc.folder, doc.name, doc.path, fd, cause)) return false;
+    if (readable && !copy.make(doc.dirFd, doc.folder, doc.name, doc.noted(), fd, cause)) return false;
     // Without a copy of the old contents nothing tells a document written
     // into from one left as it was: the new file is not told as the whole
     // new contents beside a document that kept its earlier ones.
     if (!readable && carrier) carrier->markWhole(false);
+    if (beforeWriting) beforeWriting();
     if (!fillFile(fd, fresh, cause, &doc.target)) {
         int restoreCause = 0;
         if (readable && fillFile(fd, Contents{copy.fd()}, restoreCause)) copy.remove();
@@ -1392,13 +1529,30 @@ Found lookForNotedFile(const Note& note, dev_t notesDevice, int& folderFd) {
     return isNotedFile(note, folderFd, name);
 }
 
+// How a note is of the document a sweep is for: of another; of it, under
+// the path it names, or, where the document is the file under the path
+// the note names, under another (a link); or of it where it is now, after
+// it was moved or renamed, by the identity the note knows it by.
+enum class Match { No, Named, Moved };
+
 // The document a sweep is for: every one when path is empty.
 struct SweepFor {
     std::string path;
     std::optional<FileIdentity> identity;
-    bool matches(const Note& note) const {
-        if (path.empty() || note.document == path) return true;
-        return identity && plainFileIdentity(FolderItem(note.document)) == identity;
+    Identity documentId;  // the document's own, where it is known
+    Match matches(const Note& note) const {
+        if (path.empty() || note.document == path) return Match::Named;
+        if (identity && plainFileIdentity(FolderItem(note.document)) == identity) return Match::Named;
+        return compareIdentities(note.documentId, documentId) == SameFile::Same ? Match::Moved : Match::No;
+    }
+    // Whether a note that is not of the document is surely another's: its
+    // document is under the path it names, or its identity tells it from
+    // this one. Else the document it names may be this one, moved (from
+    // another disk, or noted without its identity).
+    bool isAnothers(const Note& note) const {
+        return matches(note) == Match::No &&
+               (plainFileIdentity(FolderItem(note.document)) ||
+                compareIdentities(note.documentId, documentId) == SameFile::Different);
     }
 };
 
@@ -1439,6 +1593,144 @@ std::optional<Note> readNote(int fd, const struct stat& st) {
     return parseNote(text);
 }
 
+// ---- What later saves tell the notes of earlier ones -------------------------------------
+
+// What later saves append to a note stays well below what a note may hold.
+constexpr off_t kNoteTellingMaxBytes = kNoteMaxBytes / 2;
+
+// Appends `told` to the note `name` of the notes folder open as notesFd,
+// open as fd, whose whole part (what parseNote read) is `length` bytes: a
+// part cut short after it goes. Synced. The caller holds the note's lock.
+void appendToNote(int notesFd, const std::string& name, int fd, size_t length, const std::string& told) {
+    // Written through a descriptor of its own where the one held only reads.
+    const int out = ::openat(notesFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    FdCloser closer(out);
+    struct stat held {}, st {};
+    if (out < 0 || ::fstat(fd, &held) != 0 || ::fstat(out, &st) != 0 || st.st_dev != held.st_dev ||
+        st.st_ino != held.st_ino || static_cast<off_t>(length + told.size()) > kNoteTellingMaxBytes)
+        return;
+    for (size_t done = 0; done < told.size();) {
+        const ssize_t n = ::pwrite(out, told.data() + done, told.size() - done, static_cast<off_t>(length + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+    if (::ftruncate(out, static_cast<off_t>(length + told.size())) != 0) return;
+    ::fsync(out);
+    saveStep();
+}
+
+// The hash by which a later save's contents are known again: BLAKE2b-256, in
+// hexadecimal.
+class ContentsHash {
+public:
+    void add(const char* p, size_t size) { hash_.addData(QByteArrayView(p, static_cast<qsizetype>(size))); }
+    std::string hex() const { return hash_.result().toHex().toStdString(); }
+
+private:
+    QCryptographicHash hash_{QCryptographicHash::Blake2b_256};
+};
+
+// Whether the plain file `document`, its folder reached without links,
+// holds exactly contents of that size and hash.
+bool holdsContents(const fs::path& document, std::uint64_t size, const std::string& hash) {
+    const int dirFd = openFolderWithoutLinks(document.parent_path());
+    FdCloser dirCloser(dirFd);
+    const int fd = dirFd < 0 ? -1
+                             : ::openat(dirFd, document.filename().c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FdCloser closer(fd);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != size)
+        return false;
+    ContentsHash read;
+    std::string buffer(64 * 1024, '\0');
+    std::uint64_t offset = 0;
+    for (ssize_t n; offset < size; offset += static_cast<std::uint64_t>(n)) {
+        n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) n = 0;
+        else if (n <= 0) return false;
+        read.add(buffer.data(), static_cast<size_t>(n));
+    }
+    return read.hex() == hash;
+}
+
+// A note a sweep left for a save that did not finish: its name, and what it
+// said then.
+struct KeptNote {
+    std::string name;
+    Note note;
+};
+
+// The notes of earlier saves of a document that did not finish, as the
+// sweep before a later save of it left them. Before that save puts its
+// contents in the document's place, each is told their size and hash, so
+// that wherever a process ends, a start knows whether the document holds
+// them (pending); once the save has finished, each is told so (finished).
+// A note whose save is running again, or that is no longer the one swept,
+// is told nothing.
+class EarlierSaves {
+public:
+    // Notes told already that a later save finished need nothing more.
+    explicit EarlierSaves(std::vector<KeptNote> notes) : notes_(std::move(notes)) {
+        std::erase_if(notes_, [](const KeptNote& kept) { return kept.note.later == LaterSave::Finished; });
+    }
+    // Each piece of the new contents, in order.
+    void add(const char* p, size_t size) {
+        if (notes_.empty()) return;
+        hash_.add(p, size);
+        size_ += size;
+    }
+    void pending() {
+        if (notes_.empty() || pendingTold_) return;
+        pendingTold_ = true;
+        tell(laterText(LaterSave::Pending, size_, hash_.hex()));
+    }
+    void finished() {
+        if (!notes_.empty()) tell(laterText(LaterSave::Finished));
+    }
+
+private:
+    void tell(const std::string& told) const {
+        int cause = 0;
+        const int notesFd = openNotesFolder(false, cause);
+        FdCloser notesCloser(notesFd);
+        if (notesFd < 0) return;
+        for (const KeptNote& kept : notes_) {
+            const int fd = ::openat(notesFd, kept.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            FdCloser closer(fd);
+            struct stat st {};
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) continue;
+            const std::optional<Note> now = readNote(fd, st);
+            if (now && now->sameSaveAs(kept.note) && now->later != LaterSave::Finished)
+                appendToNote(notesFd, kept.name, fd, now->length, told);
+        }
+    }
+
+    std::vector<KeptNote> notes_;
+    ContentsHash hash_;
+    std::uint64_t size_ = 0;
+    bool pendingTold_ = false;
+};
+
+// Whether a save of the noted document finished after the noted one: told
+// so, or told the contents it was putting in the document's place, which
+// `document` now holds (then the note, open as fd and held, is told it
+// finished, so that it holds whatever the document holds later). Known
+// answers are kept in `known` for the other notes of the sweep.
+bool laterSaveFinished(const Note& note, const fs::path& document, int notesFd, const std::string& name, int fd,
+                       std::map<std::string, bool>& known) {
+    if (note.later != LaterSave::Pending) return note.later == LaterSave::Finished;
+    const std::string key = document.string() + '\0' + std::to_string(note.laterSize) + '\0' + note.laterHash;
+    const auto it = known.find(key);
+    const bool finished = it != known.end() ? it->second
+                                            : (known[key] = holdsContents(document, note.laterSize, note.laterHash));
+    if (finished) appendToNote(notesFd, name, fd, note.length, laterText(LaterSave::Finished));
+    return finished;
+}
+
+// ---- Sweeps -----------------------------------------------------------------------------------
+
 // The path a sweep answers for a file a note names: a file in the copies
 // folder under the copies folder's path as HOME spells it now.
 FolderItem answered(const Note& note) {
@@ -1447,15 +1739,27 @@ FolderItem answered(const Note& note) {
     return FolderItem(programFolderPath(kCopiesFolderName) / file.filename());
 }
 
+bool besideItsDocument(const Note& note) {
+    return fs::path(note.file).lexically_normal().parent_path() ==
+           fs::path(note.document).lexically_normal().parent_path();
+}
+
 // Goes through the notes that no running save holds: temporary files of the
 // document are removed, with their notes, but for those that hold the
 // save's whole new contents; notes of copies that are gone go; the copies
 // still there are answered, and so are the temporary files that hold the
 // whole new contents or cannot be known as the notes' own, each with the
-// copy of its document, where one is answered.
-std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
+// copy of its document, where one is answered, of the same save, before or
+// after a later one of the document finished. A document that moved (its
+// identity the note's) is answered where it is now, and a file that was
+// beside it, not where the note names it, is looked for beside it there
+// (answered, never removed there). The notes that stay are put in kept,
+// where it is given.
+std::vector<UnfinishedSave> sweepNotes(const SweepFor& which, std::vector<KeptNote>* kept = nullptr) {
     std::vector<UnfinishedSave> found;
-    std::map<std::string, std::vector<LeftFile>> left;  // by document
+    // By document, and whether a later save of it finished.
+    std::map<std::pair<std::string, bool>, std::vector<LeftFile>> left;
+    std::map<std::string, bool> laterKnown;
     forEachNote([&](int notesFd, dev_t notesDevice, const std::string& name, int fd) {
         // Held: its save is running.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
@@ -1468,42 +1772,70 @@ std::vector<UnfinishedSave> sweepNotes(const SweepFor& which) {
                 ::unlinkat(notesFd, name.c_str(), 0);
             return;
         }
-        if (!which.matches(*note)) return;
+        const Match match = which.matches(*note);
+        if (match == Match::No) return;
         // What a note names is trusted only as far as the save that wrote
         // it could have made it: any other note goes, naming nothing. A
         // note whose folder cannot be looked into stays, naming nothing,
         // until it can.
         int folderFd = -1;
-        const Found file = lookForNotedFile(*note, notesDevice, folderFd);
+        Found file = lookForNotedFile(*note, notesDevice, folderFd);
         FdCloser folderCloser(folderFd);
-        if (file == Found::Away) return;
-        if (note->copy && (file == Found::There || file == Found::MayBe)) {
-            found.push_back({FolderItem(note->document), answered(*note), file == Found::MayBe, {}});
-            return;
+        FolderItem document(note->document), at = answered(*note);
+        bool movedWithIt = false;
+        if (match == Match::Moved) {
+            document = FolderItem(which.path);
+            if ((file == Found::Away || file == Found::Gone) && besideItsDocument(*note)) {
+                Note moved = *note;
+                const fs::path folder = fs::path(which.path).parent_path();
+                moved.document = (folder / fs::path(note->document).filename()).string();
+                moved.file = (folder / fs::path(note->file).filename()).string();
+                int movedFd = -1;
+                const Found there = lookForNotedFile(moved, notesDevice, movedFd);
+                FdCloser movedCloser(movedFd);
+                if (there == Found::There || there == Found::MayBe) {
+                    file = there;
+                    at = FolderItem(moved.file);
+                    movedWithIt = true;
+                }
+            }
         }
-        // A temporary file that may be another's stays, named to the user,
-        // and so does one that holds the save's whole new contents.
-        if (file == Found::MayBe || (file == Found::There && note->whole)) {
-            left[note->document].push_back({answered(*note), note->copyInMaking, file == Found::There});
-            return;
+        const auto keep = [&] {
+            if (kept) kept->push_back({name, *note});
+        };
+        if (file == Found::Away) return keep();
+        // A copy stays, answered; a temporary file that may be another's
+        // stays, named to the user, and so does one that holds the save's
+        // whole new contents.
+        const bool there = file == Found::There || file == Found::MayBe;
+        if (there && (note->copy || file == Found::MayBe || note->whole)) {
+            const bool later = laterSaveFinished(*note, document.path(), notesFd, name, fd, laterKnown);
+            if (note->copy) found.push_back({document, at, file == Found::MayBe, {}, later});
+            else left[{document.path().string(), later}].push_back({at, note->copyInMaking, file == Found::There});
+            return keep();
         }
+        // Nothing is removed where the document is now.
+        if (movedWithIt) return keep();
         if (file == Found::There) ::unlinkat(folderFd, fs::path(note->file).filename().c_str(), 0);
         ::unlinkat(notesFd, name.c_str(), 0);
     });
     const auto inOrder = [](const UnfinishedSave& a, const UnfinishedSave& b) {
-        return std::make_pair(a.document.path(), a.copy.path()) < std::make_pair(b.document.path(), b.copy.path());
+        return std::make_tuple(a.document.path(), a.laterSaveFinished ? 0 : 1, a.copy.path()) <
+               std::make_tuple(b.document.path(), b.laterSaveFinished ? 0 : 1, b.copy.path());
     };
     std::sort(found.begin(), found.end(), inOrder);
-    // The files left go with the document's first copy, where it has one.
-    for (auto& [path, files] : left) {
+    // The files left go with the document's first copy of the same save,
+    // where it has one.
+    for (auto& [key, files] : left) {
         std::sort(files.begin(), files.end(),
                   [](const LeftFile& a, const LeftFile& b) { return a.file.path() < b.file.path(); });
-        const FolderItem document(path);
-        const auto withCopy = std::find_if(found.begin(), found.end(), [&document](const UnfinishedSave& save) {
-            return save.document.path() == document.path();
+        const FolderItem document(key.first);
+        const bool later = key.second;
+        const auto withCopy = std::find_if(found.begin(), found.end(), [&](const UnfinishedSave& save) {
+            return save.document.path() == document.path() && save.laterSaveFinished == later;
         });
         if (withCopy != found.end()) withCopy->left = std::move(files);
-        else found.push_back({document, FolderItem(), false, std::move(files)});
+        else found.push_back({document, FolderItem(), false, std::move(files), later});
     }
     std::sort(found.begin(), found.end(), inOrder);
     return found;
@@ -1523,6 +1855,9 @@ SweepFor sweepFor(const FolderItem& document) {
         const fs::path file = target ? *target : document.path();
         which.path = (folderPath(folderOf(file)) / file.filename()).string();
         which.identity = plainFileIdentity(document);
+        const int dirFd = ::open(folderOf(file).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        FdCloser dirCloser(dirFd);
+        if (dirFd >= 0) which.documentId = identityIn(dirFd, file.filename().string());
     }
     return which;
 }
@@ -1536,7 +1871,7 @@ std::vector<std::pair<dev_t, ino_t>> copiesNotedForOthers(const SweepFor& which)
         struct stat st {};
         if (::fstat(fd, &st) != 0) return;
         const std::optional<Note> note = readNote(fd, st);
-        if (!note || !note->copy || which.matches(*note)) return;
+        if (!note || !note->copy || !which.isAnothers(*note)) return;
         int folderFd = -1;
         const Found file = lookForNotedFile(*note, notesDevice, folderFd);
         FdCloser folderCloser(folderFd);
@@ -1600,7 +1935,10 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
         if (failure == 0) failure = cause;
         return false;
     };
+    // The notes of earlier saves of the document that did not finish.
+    std::optional<EarlierSaves> earlier;
     const auto finish = [&](bool ok) {
+        if (ok && earlier) earlier->finished();
         lastWriteError = ok ? 0 : failure;
         if (error) *error = lastWriteError;
         return ok;
@@ -1619,7 +1957,7 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     if (dirFd < 0) return finish(fail(errno));
     FdCloser dirCloser(dirFd);
     const fs::path folder = folderPath(dir);
-    const Document doc{dirFd, folder, name, *target, (folder / name).string()};
+    Document doc{dirFd, folder, name, *target, (folder / name).string(), {}};
     struct stat old {};
     const bool replacing = ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replacing && S_ISDIR(old.st_mode)) return finish(fail(EISDIR));
@@ -1628,9 +1966,15 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     // A file marked read-only is refused, though the folder would let it be
     // replaced.
     if (replacing && !userMayWrite(FolderItem(*target))) return finish(fail(refusalCause(dirFd)));
-    // What an earlier save of this document ended midway left goes first.
-    SweepFor self{doc.path, replacing ? std::optional(FileIdentity(old.st_dev, old.st_ino)) : std::nullopt};
-    sweepNotes(self);
+    // The notes know the document by its identity too, should it move.
+    if (replacing) doc.id = identityIn(dirFd, name);
+    // What an earlier save of this document ended midway left goes first;
+    // what it left for the user is told of this save as it goes.
+    SweepFor self{doc.path, replacing ? std::optional(FileIdentity(old.st_dev, old.st_ino)) : std::nullopt, doc.id};
+    std::vector<KeptNote> kept;
+    sweepNotes(self, &kept);
+    earlier.emplace(std::move(kept));
+    const auto beforeWriting = [&earlier] { earlier->pending(); };
     // A rename cannot keep the other names of a file with several.
     bool inPlace = replacing && old.st_nlink > 1;
 
@@ -1638,22 +1982,25 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     // user's own until it has the replaced file's mode.
     NewFile fresh;
     int cause = 0;
-    if (!fresh.make(dirFd, doc.folder, doc.path, replacing ? 0600 : 0666, cause)) {
+    if (!fresh.make(dirFd, doc.folder, doc.noted(), replacing ? 0600 : 0666, cause)) {
         if (!replacing || !folderRefusal(cause)) return finish(fail(cause));
         // The folder takes nothing new: the contents are made in memory and
         // written into the file.
         std::string bytes;
-        const WritePiece keep = [&bytes](const char* p, size_t size) {
+        const WritePiece keep = [&bytes, &earlier](const char* p, size_t size) {
             bytes.append(p, size);
+            earlier->add(p, size);
             return true;
         };
         if (!produce(keep)) return finish(fail(0));
-        return finish(writeInPlace(doc, Contents{-1, &bytes}, failure));
+        return finish(writeInPlace(doc, Contents{-1, &bytes}, failure, nullptr, beforeWriting));
     }
     if (replacing && !inPlace) inPlace = !carryOwnershipAndAttributes(fresh.fd(), *target, old);
-    const WritePiece write = [&fresh, &fail](const char* p, size_t size) {
+    const WritePiece write = [&fresh, &fail, &earlier](const char* p, size_t size) {
         int cause = 0;
-        return detail::writeAll(fresh.fd(), p, size, cause) || fail(cause);
+        if (!detail::writeAll(fresh.fd(), p, size, cause)) return fail(cause);
+        earlier->add(p, size);
+        return true;
     };
     bool ok = produce(write);
     if (!ok) fail(0);
@@ -1666,7 +2013,7 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
             int unnamed = 0;
             fresh.nameTemporarily(unnamed);
         }
-        return finish(writeInPlace(doc, Contents{fresh.fd()}, failure, &fresh));
+        return finish(writeInPlace(doc, Contents{fresh.fd()}, failure, &fresh, beforeWriting));
     }
     // The mode last, as a change of owner clears its set-user and set-group
     // bits.
@@ -1680,6 +2027,8 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
     if (const int closeError = fresh.close(); closeError != 0 && ok) ok = fail(closeError);
     if (!ok) return finish(false);
     const std::string& tmpName = fresh.temporaryName();
+    // From here the document may hold the new contents.
+    earlier->pending();
     const bool refused = replacing && replaceShouldBeRefused(*target);
     if (refused || ::renameat(dirFd, tmpName.c_str(), dirFd, name.c_str()) != 0) {
         // A folder that refuses the rename (one shared with a sticky bit)
@@ -1690,7 +2039,8 @@ bool writeFileAtomic(const FolderItem& f, const std::function<bool(const WritePi
                               ? ::openat(dirFd, tmpName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)
                               : -1;
         FdCloser againCloser(again);
-        return finish(again >= 0 ? writeInPlace(doc, Contents{again}, failure, &fresh) : fail(renameCause));
+        return finish(again >= 0 ? writeInPlace(doc, Contents{again}, failure, &fresh, beforeWriting)
+                                 : fail(renameCause));
     }
     fresh.renamed();
     saveStep();

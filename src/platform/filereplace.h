@@ -96,6 +96,10 @@ struct UnfinishedSave {
     // cannot be read now. It may be the copy, or another file.
     bool mayBe = false;
     std::vector<LeftFile> left;
+    // A later save of the document finished: what the save left is older
+    // than the document now (the document holds neither its contents from
+    // before that save nor a part of the new ones).
+    bool laterSaveFinished = false;
 };
 // Tidies what saves ended midway left behind and answers the copies they
 // kept and the files they left, for the document given (any spelling of
@@ -111,7 +115,15 @@ struct UnfinishedSave {
 // removed, unless its note says it holds the save's whole new contents,
 // synced: then it stays, and is answered among the files left, as a copy
 // stays, and is answered, for as long as it is where its note says. Any
-// other note goes, as does a note whose file is gone from its folder. The
+// other note goes, as does a note whose file is gone from its folder. Once
+// a later save of the same document (of the noted path, or of the file the
+// note knows the document by, wherever it is now) has finished, what such a
+// save left is answered with laterSaveFinished: each later save tells the
+// notes it leaves of the contents it puts in the document's place before
+// it puts them there, and that it finished once it has. A document that
+// moved is known by the identity its notes noted (device, inode number and
+// birth time or generation): answered where it is now, and a file that was
+// beside it, not where its note says, is looked for beside it there. The
 // copies folder is known by the path it resolves to, however HOME was
 // spelled at the save or is now. A note whose folder cannot be looked into, for whatever
 // cause (not there, not the user's to enter, a share not answering, a link
@@ -138,10 +150,11 @@ std::vector<UnfinishedSave> unfinishedSaves(const FolderItem& document = FolderI
 // The plain files (links not followed) under the names a save gives the
 // copy of a document's old contents ("name~", "name~2", ...), in that
 // order, beside the document, then in the program's copies folder, but
-// for those a note of the user's own names as another document's copy:
-// where no note of the user's own names a copy, one of them may still hold
-// the contents from before a save that did not finish (another user's, or
-// one whose note was lost).
+// for those a note of the user's own names as another document's copy (a
+// document under the path the note names, or one its identity tells from
+// this one): where no note of the user's own names a copy, one of them may
+// still hold the contents from before a save that did not finish (another
+// user's, one whose note was lost, or of this document before it moved).
 std::vector<FolderItem> copiesUnderItsNames(const FolderItem& document);
 
 // The program's own folder under the user's data folder that takes the

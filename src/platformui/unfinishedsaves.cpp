@@ -14,12 +14,23 @@ constexpr const char* kClose = "閉じる";
 
 std::string quoted(const FolderItem& f) { return "「" + f.nativePath() + "」"; }
 
-std::string notFinished(const UnfinishedSave& save) { return quoted(save.document) + "の保存が最後まで終わっていません。"; }
+std::string notFinished(const UnfinishedSave& save) {
+    return quoted(save.document) +
+           (save.laterSaveFinished ? "の以前の保存が最後まで終わっていませんでした。" : "の保存が最後まで終わっていません。");
+}
+
+constexpr const char* kUntilRemoved =
+    "必要がなくなったら削除してください（それまでは、起動したときとこの書類を開いたときにお知らせします）。";
 
 // Until the user removes the file or files named.
 std::string toldUntilRemoved(size_t files) {
-    return std::string(files > 1 ? "これらのファイルは" : "このファイルは") +
-           "、必要がなくなったら削除してください（それまでは、起動したときとこの書類を開いたときにお知らせします）。";
+    return std::string(files > 1 ? "これらのファイルは" : "このファイルは") + "、" + kUntilRemoved;
+}
+
+// The same, for files older than the document now.
+std::string olderAndToldUntilRemoved(size_t files) {
+    return std::string(files > 1 ? "これらのファイルは、どれも" : "このファイルは") + "書類の今の内容より古いものです。" +
+           kUntilRemoved;
 }
 
 std::string quotedList(const std::vector<FolderItem>& files) {
@@ -65,7 +76,29 @@ bool endedBeforeTheDocument(const UnfinishedSave& save) {
            std::all_of(save.left.begin(), save.left.end(), [](const LeftFile& f) { return f.whole; });
 }
 
+// What a save that a later one of the document overtook left, older than
+// the document now: the copy of its contents from before that save, where
+// it was written into, and the files that save was writing.
+std::string whatAnEarlierSaveLeft(const UnfinishedSave& save, bool sameKind) {
+    std::string text = "その後の保存は最後まで終わっていて、書類はそれより新しい内容になっています。";
+    if (!save.copy.isNull() && save.mayBe)
+        text += quoted(save.copy) + (sameKind ? "に同じ種類の書類があります。" : "にファイルがあります。") +
+                "終わらなかった保存をする前の内容かもしれません。";
+    else if (!save.copy.isNull())
+        text += "終わらなかった保存をする前の内容は、そのまま" + quoted(save.copy) + "に残っています。";
+    std::vector<FolderItem> fresh, copying;
+    for (const LeftFile& f : save.left) {
+        if (f.whole) text += "終わらなかった保存で書いていた内容は、すべて" + quotedShown(f.file) + "に残っています。";
+        else (f.oldContents ? copying : fresh).push_back(f.file);
+    }
+    if (!fresh.empty()) text += quotedList(fresh) + "に、終わらなかった保存の途中で書いていたファイルが残っています。";
+    if (!copying.empty())
+        text += quotedList(copying) + "に、終わらなかった保存をする前の内容を写している途中だったファイルが残っています。";
+    return text + olderAndToldUntilRemoved(save.left.size() + (save.copy.isNull() ? 0 : 1));
+}
+
 std::string whereTheOldContentsAre(const UnfinishedSave& save, bool sameKind = false) {
+    if (save.laterSaveFinished) return whatAnEarlierSaveLeft(save, sameKind);
     const std::string torn = "保存の途中でプログラムが終了したため、書類の一部だけが新しい内容になっているおそれがあります。";
     std::string text;
     if (endedBeforeTheDocument(save)) text = "書類は保存する前の内容のままです。" + whatWasLeft(save.left);

@@ -18,7 +18,9 @@ namespace platform {
 // as what may hold the new contents (or a part of the copy being made), a
 // file left whole as the one that holds the whole new contents (the
 // document keeping its earlier ones where the save left nothing else),
-// each where it is. Its "Finderで表示" button shows the copy's folder (or
+// each where it is; once a later save of the document finished, each as
+// what an earlier save left, older than the document now. Its
+// "Finderで表示" button shows the copy's folder (or
 // the first file left's) in the desktop's file manager. Nothing is
 // changed: the files stay until the user removes them, and are told of
 // again at the next start and when the document is opened.

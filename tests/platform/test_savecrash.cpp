@@ -145,19 +145,22 @@ bool replacementKilledWhileNamed(const fs::path& dataHome, const fs::path& file,
 }
 
 // An unfinished save as a start tells it: the document, the copy of its
-// old contents, the files left that hold the whole new ones, and how many
-// other files left it names.
+// old contents, the files left that hold the whole new ones, how many
+// other files left it names, and whether a later save of the document
+// finished.
 struct Told {
     fs::path document, copy;
     std::vector<fs::path> whole;
     size_t others = 0;
+    bool later = false;
 };
 
 // What unfinishedSaves answers in a child (the notes are the user's own).
 std::vector<Told> unfinishedIn(bool asNobody, const fs::path& dataHome, const FolderItem& document = FolderItem()) {
     const ChildEnd end = inChild(asNobody, dataHome, [&](int out) {
         for (const UnfinishedSave& s : unfinishedSaves(document)) {
-            put(out, s.document.nativePath() + "\n" + s.copy.nativePath() + "\n" + std::to_string(s.left.size()) + "\n");
+            put(out, s.document.nativePath() + "\n" + s.copy.nativePath() + "\n" +
+                         (s.laterSaveFinished ? "later\n" : "-\n") + std::to_string(s.left.size()) + "\n");
             for (const LeftFile& f : s.left) put(out, (f.whole ? "whole " : "other ") + f.file.nativePath() + "\n");
         }
         return 0;
@@ -165,9 +168,10 @@ std::vector<Told> unfinishedIn(bool asNobody, const fs::path& dataHome, const Fo
     EXPECT_EQ(end.status, 0);
     std::vector<Told> found;
     std::istringstream lines(end.output);
-    for (std::string document, copy, count; std::getline(lines, document) && std::getline(lines, copy) &&
-                                            std::getline(lines, count);) {
+    for (std::string document, copy, later, count; std::getline(lines, document) && std::getline(lines, copy) &&
+                                                   std::getline(lines, later) && std::getline(lines, count);) {
         Told t{document, copy};
+        t.later = later == "later";
         std::string file;
         for (size_t n = std::stoul(count); n > 0 && std::getline(lines, file); --n) {
             if (file.starts_with("whole ")) t.whole.emplace_back(file.substr(6));
@@ -313,6 +317,8 @@ TEST(SaveKilled, AtEveryStepTheDocumentOrAWholeCopyOfItsOldContentsRemains) {
                 EXPECT_EQ(t.document, file);
                 if (!copies.empty()) EXPECT_NE(std::find(copies.begin(), copies.end(), t.copy), copies.end()) << t.copy;
                 EXPECT_EQ(t.others, 0u);
+                // No later save of the document: none is told as overtaken.
+                EXPECT_FALSE(t.later);
                 toldWhole.insert(toldWhole.end(), t.whole.begin(), t.whole.end());
             }
             // Each file left with the whole new contents is named.
@@ -1879,4 +1885,359 @@ TEST(SaveKilled, ACopiesFolderWhoseDiskIsAwayKeepsItsNotes) {
     EXPECT_EQ(run.output, "the copy on its disk: whole\n"
                           "away: 1 notes\n1 notes\n"
                           "back: told: note.txt, note.txt~ for sure\n1 notes\n");
+}
+
+namespace {
+
+// The contents of a document's n-th save.
+std::string nthSave(int n) { return pattern("第" + std::to_string(n) + "版の内容 ", 100 * 1024 + static_cast<size_t>(n) * 1000); }
+
+// A save of the file in a process of its own, as by the program started
+// anew.
+bool savedByAProcessOfItsOwn(const fs::path& dataHome, const fs::path& file, const std::string& contents) {
+    return inChild(false, dataHome, [&](int) { return writeFileAtomic(FolderItem(file), contents) ? 0 : 1; }).status == 0;
+}
+
+// The notices a start shows, each as its text and explanation.
+std::vector<std::pair<std::string, std::string>> noticesShown(const FolderItem& document = FolderItem()) {
+    ScopedScriptedPrompts prompts;
+    TellUnfinishedSaves(nullptr, document);
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const auto& s : prompts.shown) shown.emplace_back(s.text, s.explanation);
+    return shown;
+}
+
+std::string quotedPath(const fs::path& p) { return "「" + p.string() + "」"; }
+
+constexpr const char* kUntilRemoved =
+    "必要がなくなったら削除してください（それまでは、起動したときとこの書類を開いたときにお知らせします）。";
+
+} // namespace
+
+// A memo saved five times, its sixth save killed (at its rename; where the
+// memo has a second name, while it was written into), then saved twice
+// more, each save by the program started anew. Before the later saves, and
+// after saves of another memo of the same name in another folder, the
+// notice is what it was; after them, every start, and the opening of the
+// memo under either name, names what the sixth save left, kept as it was,
+// as what an earlier save left, older than the memo now. Once the user
+// removes those files, nothing is told and no note is left.
+TEST(SaveKilled, AfterLaterSavesWhatAKilledSaveLeftIsToldAsAnEarlierSavesOlderThanTheDocument) {
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "a second name: written into" : "replaced");
+        testsupport::TempHome home;
+        const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+        const fs::path folder = fs::path(home.path()) / "書類", elsewhere = fs::path(home.path()) / "別の書類";
+        const fs::path memo = folder / "メモ.txt", link = folder / "メモの別名.txt", namesake = elsewhere / "メモ.txt";
+        fs::create_directories(folder);
+        fs::create_directories(elsewhere);
+        for (int n = 1; n <= 5; ++n) ASSERT_TRUE(savedByAProcessOfItsOwn(dataHome, memo, nthSave(n)));
+        ASSERT_TRUE(writeFileAtomic(FolderItem(namesake), nthSave(1)));
+        if (secondName) {
+            fs::create_hard_link(memo, link);
+            ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(memo), kNew, false));
+        } else {
+            ASSERT_TRUE(replacementKilledAtTheRename(dataHome, memo));
+        }
+        fs::path fresh;
+        for (const std::string& name : namesIn(folder))
+            if (hidden(name)) fresh = folder / name;
+        ASSERT_FALSE(fresh.empty());
+        const fs::path copy = folder / "メモ.txt~";
+        ASSERT_EQ(fs::exists(copy), secondName);
+        const std::vector<std::string> left = namesIn(folder);
+        const std::string heading = quotedPath(memo) + "の保存が最後まで終わっていません。";
+        const std::string before =
+            secondName ? "保存の途中でプログラムが終了したため、書類の一部だけが新しい内容になっているおそれがあります。"
+                         "保存する前の内容は、そのまま" +
+                             quotedPath(copy) + "に残っています。保存していた新しい内容は、すべて" + quotedPath(fresh) +
+                             "（隠しファイル）に残っています。これらのファイルは、" + kUntilRemoved
+                       : "書類は保存する前の内容のままです。保存していた新しい内容は、すべて" + quotedPath(fresh) +
+                             "（隠しファイル）に残っています。このファイルは、" + kUntilRemoved;
+        // Saves of another document of the same name tell it nothing.
+        for (int n = 2; n <= 3; ++n) ASSERT_TRUE(savedByAProcessOfItsOwn(dataHome, namesake, nthSave(n)));
+        EXPECT_EQ(noticesShown(), (std::vector<std::pair<std::string, std::string>>{{heading, before}}));
+
+        for (int n = 7; n <= 8; ++n) ASSERT_TRUE(savedByAProcessOfItsOwn(dataHome, memo, nthSave(n)));
+        EXPECT_EQ(text(memo), nthSave(8));
+        if (secondName) EXPECT_EQ(text(link), nthSave(8));
+        const std::string earlier = quotedPath(memo) + "の以前の保存が最後まで終わっていませんでした。";
+        const std::string after =
+            "その後の保存は最後まで終わっていて、書類はそれより新しい内容になっています。" +
+            (secondName ? "終わらなかった保存をする前の内容は、そのまま" + quotedPath(copy) + "に残っています。"
+                        : std::string()) +
+            "終わらなかった保存で書いていた内容は、すべて" + quotedPath(fresh) + "（隠しファイル）に残っています。" +
+            (secondName ? "これらのファイルは、どれも" : "このファイルは") + "書類の今の内容より古いものです。" +
+            kUntilRemoved;
+        const std::vector<std::pair<std::string, std::string>> told{{earlier, after}};
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(aStartTells(dataHome), std::string("told: メモ.txt") + (secondName ? ", メモ.txt~ for sure" : "") +
+                                                 ", left: the whole new contents for sure\n" +
+                                                 (secondName ? "2" : "1") + " notes\n");
+            EXPECT_EQ(noticesShown(), told);
+        }
+        EXPECT_EQ(noticesShown(FolderItem(memo)), told);
+        if (secondName) EXPECT_EQ(noticesShown(FolderItem(link)), told);
+        // So it stays whatever the memo holds later (another program's save).
+        rewrite(memo, "edited elsewhere");
+        EXPECT_EQ(noticesShown(), told);
+        EXPECT_TRUE(noticesShown(FolderItem(namesake)).empty());
+        // Kept as they were.
+        EXPECT_EQ(namesIn(folder), left);
+        EXPECT_EQ(text(fresh), kNew);
+        if (secondName) EXPECT_EQ(text(copy), nthSave(5));
+
+        fs::remove(fresh);
+        if (secondName) fs::remove(copy);
+        EXPECT_EQ(aStartTells(dataHome), "0 notes\n");
+        EXPECT_TRUE(noticesShown().empty());
+    }
+}
+
+namespace {
+
+// A later save's contents, of another length than kNew and kOld.
+const std::string kLater = pattern("後の保存 later ", 200 * 1024);
+
+struct LaterSaveCase {
+    std::string label;
+    bool hardLink = false;
+    bool folderRefuses = false;  // the folder takes no new file: both copies in the copies folder
+    bool renameRefused = false;  // the folder refuses the rename: written into from the new file
+};
+
+} // namespace
+
+// An earlier save killed (at its rename, or while it wrote into the
+// document), then a later save of the document killed at every step of its
+// way, in each way a save can go: at each, two starts name every file the
+// earlier save left, kept as it was, and tell it as an earlier save's,
+// older than the document, exactly where the document holds the later
+// save's whole contents; the files the later save left are told as its
+// own, never with the earlier save's.
+TEST(SaveKilled, AtEveryStepOfALaterSaveWhatAnEarlierOneLeftIsToldTruly) {
+    testsupport::TempHome home;
+    const std::vector<LaterSaveCase> cases = {
+        {"replaced", false, false, false},
+        {"another name (hard link)", true, false, false},
+        {"a folder that takes no new file (simulated)", false, true, false},
+        {"a folder that refuses the rename (simulated)", false, false, true},
+    };
+    int n = 0;
+    for (const LaterSaveCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        bool toldLaterBeforeItsEnd = false, toldEarlierWhileKilled = false;
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE("the later save killed at step " + std::to_string(step));
+            ASSERT_LT(step, 500);
+            const std::string tag = std::to_string(n++);
+            const fs::path folder = fs::path(home.path()) / ("docs" + tag), file = folder / "note.txt";
+            const fs::path dataHome = fs::path(home.path()) / ("data" + tag);
+            fs::create_directories(folder);
+            testsupport::writeTestFile(FolderItem(file), kOld);
+            if (c.hardLink) fs::create_hard_link(file, folder / "other.txt");
+            if (c.hardLink || c.folderRefuses) {
+                ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, c.folderRefuses, [&] {
+                    return ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1) == 0;
+                }));
+            } else {
+                ASSERT_TRUE(replacementKilledAtTheRename(dataHome, file));
+            }
+            // What the earlier save left, and what it holds.
+            std::map<fs::path, std::string> earlier;
+            for (const fs::path& f : {folder, privateFolderIn(dataHome)})
+                for (const std::string& name : namesIn(f))
+                    if (hidden(name) || name.ends_with("~")) earlier[f / name] = text(f / name);
+            // The copy of the old contents where it wrote into the document, and
+            // its whole new contents where a new file could be made.
+            ASSERT_EQ(earlier.size(), c.hardLink ? 2u : 1u);
+
+            const ChildEnd save = inChild(false, dataHome, [&](int) {
+                if (c.folderRefuses)
+                    setNewFileRefusalHook([folder](const fs::path& p) { return p == folder ? EACCES : 0; });
+                if (c.renameRefused) setReplaceRefusalHook([file](const fs::path& p) { return p == file; });
+                int steps = 0;
+                setSaveStepHook([&] {
+                    if (++steps == step) ::raise(SIGKILL);
+                });
+                return writeFileAtomic(FolderItem(file), kLater) ? 0 : 1;
+            });
+            ASSERT_TRUE(save.status == 0 || save.status == 128 + SIGKILL) << save.status;
+            const bool finished = text(file) == kLater;
+            if (save.status == 0) EXPECT_TRUE(finished);
+            // A save that finished has told the earlier one's notes so,
+            // whatever the document holds later (another program's save).
+            if (save.status == 0) rewrite(file, "edited elsewhere");
+            for (int start = 0; start < 2; ++start) {
+                SCOPED_TRACE("start " + std::to_string(start + 1));
+                std::map<fs::path, std::string> named;
+                for (const Told& t : unfinishedIn(false, dataHome)) {
+                    EXPECT_EQ(t.document, file);
+                    std::vector<fs::path> files = t.whole;
+                    if (!t.copy.empty()) files.push_back(t.copy);
+                    bool earlierSaves = false, laterSaves = false;
+                    for (const fs::path& f : files) {
+                        (earlier.contains(f) ? earlierSaves : laterSaves) = true;
+                        named[f] = text(f);
+                    }
+                    // Told as an earlier save's exactly where the document
+                    // holds the later one's contents, and then never with
+                    // the later save's own files, which are never told so.
+                    // (Two saves that did not finish, neither overtaken, are
+                    // told together, as before.)
+                    EXPECT_EQ(t.later, earlierSaves && finished) << files.front();
+                    if (t.later || finished) EXPECT_FALSE(earlierSaves && laterSaves) << files.front();
+                }
+                for (const auto& [f, contents] : earlier) {
+                    ASSERT_TRUE(named.contains(f)) << f << " is not named";
+                    EXPECT_TRUE(named[f] == contents) << f << " changed";
+                }
+            }
+            // Once told so, it stays so, whatever the document holds later
+            // (another program's save).
+            if (finished) {
+                rewrite(file, "edited elsewhere");
+                for (const Told& t : unfinishedIn(false, dataHome))
+                    if (earlier.contains(t.copy.empty() ? t.whole.front() : t.copy)) EXPECT_TRUE(t.later);
+            }
+            if (save.status == 0) {
+                EXPECT_TRUE(finished);
+                break;
+            }
+            toldLaterBeforeItsEnd = toldLaterBeforeItsEnd || finished;
+            toldEarlierWhileKilled = toldEarlierWhileKilled || !finished;
+        }
+        // Kill points met both: the later contents in the document's place
+        // before the save's end, and the document without them.
+        EXPECT_TRUE(toldLaterBeforeItsEnd);
+        EXPECT_TRUE(toldEarlierWhileKilled);
+    }
+}
+
+// A document torn by a save killed while it wrote into it, moved by the
+// user afterwards: to another folder, or with its folder renamed. Where it
+// is now, it is told its save, for sure, as its notes know it by its
+// identity: the copy in the program's copies folder, or beside it (looked
+// for beside it where it is now, where the folder moved), and the new
+// contents the save left; nothing is removed. Another document of its
+// name, elsewhere, is told nothing of them, and is not offered its copy.
+TEST(SaveKilled, ADocumentMovedAfterAKilledSaveIsToldItsOwnCopy) {
+    const struct {
+        const char* label;
+        bool copiesFolder;   // the folder took no new file: the copy went to the copies folder
+        bool folderRenamed;  // else the document moved to another folder
+    } cases[] = {
+        {"the copy in the copies folder, the document moved", true, false},
+        {"the copy in the copies folder, its folder renamed", true, true},
+        {"the copy beside it, the document moved", false, false},
+        {"the copy beside it, its folder renamed", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempHome home;
+        const fs::path base(home.path()), folder = base / "書類", file = folder / "card.qmc";
+        testsupport::writeTestFile(FolderItem(file), kOld);
+        if (!c.copiesFolder) fs::create_hard_link(file, folder / "別名.qmc");
+        ASSERT_TRUE(testsupport::SaveKilledMidway(FolderItem(file), kNew, c.copiesFolder));
+        fs::path copy = c.copiesFolder ? privateCopiesFolder().path() / "card.qmc~" : folder / "card.qmc~", fresh;
+        for (const std::string& name : namesIn(folder))
+            if (hidden(name)) fresh = folder / name;
+        ASSERT_EQ(text(copy), kOld);
+        ASSERT_EQ(fresh.empty(), c.copiesFolder);
+
+        fs::path moved;
+        if (c.folderRenamed) {
+            const fs::path renamed = base / "改名した書類";
+            fs::rename(folder, renamed);
+            moved = renamed / "card.qmc";
+            if (!c.copiesFolder) copy = renamed / copy.filename();
+            if (!fresh.empty()) fresh = renamed / fresh.filename();
+        } else {
+            fs::create_directories(base / "移した先");
+            moved = base / "移した先" / "card.qmc";
+            fs::rename(file, moved);
+        }
+        const fs::path namesake = base / "他の書類" / "card.qmc";
+        testsupport::writeTestFile(FolderItem(namesake), kOld);
+        for (int look = 0; look < 2; ++look) {
+            const std::vector<UnfinishedSave> found = unfinishedSaves(FolderItem(moved));
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].document.path(), moved);
+            EXPECT_EQ(found[0].copy.path(), copy);
+            EXPECT_FALSE(found[0].mayBe);
+            EXPECT_FALSE(found[0].laterSaveFinished);
+            ASSERT_EQ(found[0].left.size(), fresh.empty() ? 0u : 1u);
+            if (!fresh.empty()) EXPECT_EQ(found[0].left[0].file.path(), fresh);
+            if (!fresh.empty()) EXPECT_TRUE(found[0].left[0].whole);
+            EXPECT_TRUE(unfinishedSaves(FolderItem(namesake)).empty());
+            EXPECT_TRUE(copiesUnderItsNames(FolderItem(namesake)).empty());
+        }
+        EXPECT_EQ(text(copy), kOld);
+        if (!fresh.empty()) EXPECT_EQ(text(fresh), kNew);
+    }
+}
+
+// A note that does not know its document's identity (of a form before),
+// whose document is no longer where the note names it: the copy it names
+// in the copies folder may be the contents of a document of that name
+// elsewhere, moved, and is offered to it under its names, never told as
+// its own for sure; where a document is under the path the note names,
+// the copy is that document's, and offered to no other.
+TEST(SaveKilled, ACopyWhoseDocumentIsGoneFromItsPathMayBeThatOfADocumentOfItsName) {
+    testsupport::TempHome home;
+    const fs::path base(home.path()), noted = base / "前の場所" / "card.qmc", here = base / "今の場所" / "card.qmc";
+    const fs::path copy = privateCopiesFolder().path() / "card.qmc~";
+    testsupport::writeTestFile(FolderItem(copy), kOld);
+    testsupport::writeTestFile(FolderItem(here), "torn");
+    fs::create_directories(noted.parent_path());
+    plantNote("copy", true, noted, copy, identityOf(copy), 2);
+    EXPECT_TRUE(unfinishedSaves(FolderItem(here)).empty());
+    EXPECT_EQ(copiesUnderItsNames(FolderItem(here)), std::vector<FolderItem>{FolderItem(copy)});
+    testsupport::writeTestFile(FolderItem(noted), "another card");
+    EXPECT_TRUE(copiesUnderItsNames(FolderItem(here)).empty());
+    ASSERT_EQ(unfinishedSaves(FolderItem(noted)).size(), 1u);
+}
+
+// On a disk whose files have no birth time (ext4 with small inodes), a note
+// knows its document by its generation: the document moved with its folder
+// is still told its save for sure, the copy and the new file beside it
+// where they are now; a document of its name elsewhere is told nothing.
+TEST(SaveKilled, ADocumentMovedOnADiskWithoutBirthTimesIsKnownByItsGeneration) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs the superuser";
+    testsupport::TempHome home;
+    const fs::path dataHome = fs::path(home.path()) / ".local" / "share";
+    const auto made = ext4Image(home, {"-I", "128"});
+    if (!made) GTEST_SKIP() << "no mkfs.ext4";
+    const fs::path image = made->first, disk = made->second;
+    const ChildEnd run = inMountNamespace(dataHome, [&](int out) {
+        LoopDevice loop(image);
+        if (!loop.attached() || ::mount(loop.path().c_str(), disk.c_str(), "ext4", 0, nullptr) != 0) return 77;
+        const fs::path folder = disk / "書類", file = folder / "card.qmc";
+        testsupport::writeTestFile(FolderItem(file), kOld);
+        fs::create_hard_link(file, folder / "別名.qmc");
+        if (!testsupport::SaveKilledMidway(FolderItem(file), kNew, false)) return 3;
+        struct statx sx {};
+        if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &sx) != 0) return 3;
+        put(out, std::string("birth time: ") + ((sx.stx_mask & STATX_BTIME) ? "yes" : "no") + "\n");
+        const fs::path renamed = disk / "改名した書類";
+        fs::rename(folder, renamed);
+        testsupport::writeTestFile(FolderItem(disk / "他" / "card.qmc"), kOld);
+        for (const UnfinishedSave& s : unfinishedSaves(FolderItem(renamed / "card.qmc"))) {
+            put(out, s.document.path().lexically_relative(disk).string() + ", " +
+                         s.copy.path().lexically_relative(disk).string() + (s.mayBe ? " may be" : " for sure"));
+            for (const LeftFile& f : s.left)
+                put(out, f.file.path().parent_path() == renamed && f.whole && text(f.file.path()) == kNew
+                             ? ", the whole new file beside it"
+                             : ", another file");
+            put(out, "\n");
+        }
+        put(out, std::to_string(unfinishedSaves(FolderItem(disk / "他" / "card.qmc")).size()) + " told elsewhere\n");
+        ::umount(disk.c_str());
+        return 0;
+    });
+    if (run.status == 77) GTEST_SKIP() << "no loop device can be mounted here";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "birth time: no\n"
+                          "改名した書類/card.qmc, 改名した書類/card.qmc~ for sure, the whole new file beside it\n"
+                          "0 told elsewhere\n");
 }

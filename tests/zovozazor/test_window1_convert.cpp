@@ -1081,3 +1081,58 @@ TEST_F(ConvertTest, AnUnreadableDocumentsMessageDoesNotOfferAnotherDocumentsNote
     EXPECT_NE(prompts_.shown[0].explanation.find("「" + copy.string() + "」に残っています。"), std::string::npos)
         << prompts_.shown[0].explanation;
 }
+
+// A card torn by a save killed while it wrote into it, its old contents in
+// the program's copies folder, noted, then moved by the user: to another
+// folder, or with its folder renamed. Selecting it where it is now names
+// the save, under its path now, and its copy, for sure. A card of the same
+// name elsewhere that does not read is never offered that copy, though the
+// path the note names holds no card now.
+TEST_F(ConvertTest, SelectingATornCardMovedAfterItsSaveNamesItsCopy) {
+    for (const bool folderRenamed : {false, true}) {
+        SCOPED_TRACE(folderRenamed ? "its folder renamed" : "moved to another folder");
+        const fs::path before = root_ / (folderRenamed ? "前の名前" : "前の場所");
+        fs::create_directories(before);
+        const fs::path card = before / "card.qmc";
+        fs::copy_file(root_ / "card.qmc", card);
+        ASSERT_TRUE(testsupport::SaveKilledMidway(platform::FolderItem(card), std::string(300 * 1024, 'b'), true));
+        const fs::path copy = platform::privateCopiesFolder().path() / "card.qmc~";
+        ASSERT_TRUE(fs::exists(copy));
+        const fs::path now = root_ / (folderRenamed ? "新しい名前" : "移した先");
+        if (folderRenamed) {
+            fs::rename(before, now);
+        } else {
+            fs::create_directories(now);
+            fs::rename(card, now / "card.qmc");
+        }
+        // Another card of its name that does not read.
+        const fs::path other = root_ / "別のカード" / "card.qmc";
+        w1test::writeFile(other, std::string(300 * 1024, 'b'));
+
+        listFolder(now);
+        RecordingWindow1& w = open();
+        prompts_.shown.clear();
+        clickRow(w, "card.qmc");
+        ASSERT_EQ(prompts_.shown.size(), 1u);
+        EXPECT_EQ(prompts_.shown[0].text, "この書類は読み込めません。");
+        const std::string& told = prompts_.shown[0].explanation;
+        EXPECT_NE(told.find("「" + (now / "card.qmc").string() + "」の保存が最後まで終わっていません。"), std::string::npos)
+            << told;
+        EXPECT_NE(told.find("保存する前の内容は、そのまま「" + copy.string() + "」に残っています。"), std::string::npos)
+            << told;
+        EXPECT_EQ(prompts_.shown[0].buttons, (std::vector<std::string>{"Finderで表示", "閉じる"}));
+
+        closeWindow();
+        listFolder(other.parent_path());
+        RecordingWindow1& again = open();
+        prompts_.shown.clear();
+        clickRow(again, "card.qmc");
+        ASSERT_EQ(prompts_.shown.size(), 1u);
+        EXPECT_EQ(prompts_.shown[0].text, "この書類は読み込めません。");
+        EXPECT_EQ(prompts_.shown[0].explanation.find("card.qmc~"), std::string::npos) << prompts_.shown[0].explanation;
+        closeWindow();
+        fs::remove(copy);
+        fs::remove_all(now);
+        fs::remove_all(other.parent_path());
+    }
+}
