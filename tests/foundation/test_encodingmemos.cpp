@@ -29,14 +29,14 @@ namespace {
 // is no text; the little-endian one, kanji that make no word, was the
 // default, the most plausible reading of all is now.
 //
-// Against 6941be8, what issue 88's rules brought: 55 own-row openings
-// asked where they opened at once (Shift JIS words and names of two bytes a
-// character, whose UTF-16 reading is a text too; Latin UTF-8 memos of one
-// two-byte letter, whose EUC-JP reading is a kanji), 2 statements in
-// EUC-JP through the Shift JIS row now right by default, and two right
-// defaults lost: the Shift JIS "ﾐｽ" through the UTF-8 row ("н" is a text)
-// and the UTF-8 "Żółw" through the Shift JIS row (the row's reading is a
-// text), each asked with a right button.
+// Against 6941be8, what the one-letter-or-sign rule and the alphabet rules
+// brought: 55 own-row openings asked where they opened at once (Shift JIS
+// words and names of two bytes a character, whose UTF-16 reading is a text
+// too; Latin UTF-8 memos of one two-byte letter, whose EUC-JP reading is a
+// kanji), 2 statements in EUC-JP through the Shift JIS row now right by
+// default, and two right defaults lost: the Shift JIS "ﾐｽ" through the
+// UTF-8 row ("н" is a text) and the UTF-8 "Żółw" through the Shift JIS
+// row (the row's reading is a text), each asked with a right button.
 const std::map<std::string, std::string> kOpenings = {
     {"cyrillic in UTF-8", "24/0/0/0/0 0/24/0/0/0 0/22/2/0/0 0/24/0/0/0 1ccf2e1036080425"},
     // cd43cb8: 19/8/0/0/0 0/19/8/0/0 0/19/8/0/0 0/19/8/0/0

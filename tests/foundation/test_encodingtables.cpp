@@ -141,10 +141,10 @@ std::string settingName(const testing::TestParamInfo<Setting>& info);
 //   character, too little to tell) was the default; the most plausible
 //   reading of all is now, as through any row.
 //
-// Against 6941be8, the changes that issue 88's rules brought (nothing
-// opened wrong without a question, no question without a right button, no
-// wrong Return through the own row) and these, each asked with a right
-// button:
+// Against 6941be8, the changes that the one-letter-or-sign rule and the
+// alphabet rules brought (nothing opened wrong without a question, no
+// question without a right button, no wrong Return through the own row)
+// and these, each asked with a right button:
 //   right -> asked, through the own row (Shift JIS alone, "PC" and "3" +
 //   a character + LF; UTF-8 after ASCII): one letter or sign is also one
 //   UTF-16 character, or a sign of UTF-8 is a kanji of EUC-JP; every other
